@@ -1,0 +1,49 @@
+#include "api/Json.hpp"
+#include "api/Routes.hpp"
+#include "api/UserJson.hpp"
+#include "domain/AuthService.hpp"
+
+namespace kestrun::api {
+namespace {
+
+http::Response signedIn(int status, const domain::SignedIn& session) {
+    return jsonResponse(status, boost::json::object{{"token", session.token},
+                                                    {"user", userToJson(session.user, EmailField::Include)}});
+}
+
+}  // namespace
+
+void addAuthRoutes(Router& router, domain::AuthService& auth) {
+    router.add("POST", "/auth/register", [&auth](const http::Request& request, const RouteParams&) {
+        auto body = parseObject(request);
+        auto username = requireString(body, "username");
+        auto email = requireString(body, "email");
+        auto password = requireString(body, "password");
+        return signedIn(201, auth.registerUser(username, email, password, request.remote_address));
+    });
+    router.add("POST", "/auth/login", [&auth](const http::Request& request, const RouteParams&) {
+        auto body = parseObject(request);
+        auto email = requireString(body, "email");
+        auto password = requireString(body, "password");
+        return signedIn(200, auth.login(email, password, request.remote_address));
+    });
+    router.add("POST", "/auth/forgot-password", [&auth](const http::Request& request, const RouteParams&) {
+        auto body = parseObject(request);
+        auth.forgotPassword(requireString(body, "email"), request.remote_address);
+        return successResponse();
+    });
+    router.add("POST", "/auth/reset-password", [&auth](const http::Request& request, const RouteParams&) {
+        auto body = parseObject(request);
+        auto token = requireString(body, "token");
+        auto password = requireString(body, "password");
+        auth.resetPassword(token, password, request.remote_address);
+        return successResponse();
+    });
+    router.add("POST", "/auth/confirm-email", [&auth](const http::Request& request, const RouteParams&) {
+        auto body = parseObject(request);
+        auth.confirmEmail(requireString(body, "token"), request.remote_address);
+        return successResponse();
+    });
+}
+
+}  // namespace kestrun::api

@@ -1,0 +1,45 @@
+#include "api/Json.hpp"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "domain/DomainError.hpp"
+
+namespace kestrun::api {
+
+using domain::DomainError;
+using domain::ErrorKind;
+
+boost::json::object parseObject(const http::Request& request) {
+    boost::system::error_code error;
+    boost::json::value value = boost::json::parse(request.body, error);
+    if (error) throw DomainError(ErrorKind::BadRequest, "Die Anfrage enthält kein gültiges JSON.");
+    if (!value.is_object()) throw DomainError(ErrorKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
+    return std::move(value.as_object());
+}
+
+std::string requireString(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || value->is_null()) {
+        throw DomainError(ErrorKind::BadRequest, std::string("Das Feld \"") + field + "\" fehlt.");
+    }
+    if (!value->is_string()) {
+        throw DomainError(ErrorKind::BadRequest, std::string("Das Feld \"") + field + "\" muss ein Text sein.");
+    }
+    return std::string(value->as_string());
+}
+
+http::Response jsonResponse(int status, const boost::json::value& body) {
+    http::Response response;
+    response.status = status;
+    response.body = boost::json::serialize(body);
+    return response;
+}
+
+http::Response errorResponse(int status, const std::string& germanMessage) {
+    return jsonResponse(status, boost::json::object{{"error", germanMessage}});
+}
+
+http::Response successResponse() { return jsonResponse(200, boost::json::object{{"success", true}}); }
+
+}  // namespace kestrun::api

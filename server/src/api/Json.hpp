@@ -1,0 +1,21 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <string>
+
+#include "http/Message.hpp"
+
+namespace kestrun::api {
+
+// The request body as a JSON object; refuses anything else with a German error.
+boost::json::object parseObject(const http::Request& request);
+
+// A required text field; refuses a missing field or one of another kind.
+std::string requireString(const boost::json::object& object, const char* field);
+
+http::Response jsonResponse(int status, const boost::json::value& body);
+http::Response errorResponse(int status, const std::string& germanMessage);
+http::Response successResponse();
+
+}  // namespace kestrun::api

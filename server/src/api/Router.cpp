@@ -1,0 +1,85 @@
+#include "api/Router.hpp"
+
+namespace kestrun::api {
+namespace {
+
+int hexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+bool percentDecode(const std::string& text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        char decoded = static_cast<char>(high * 16 + low);
+        if (decoded == '\0' || decoded == '/') return false;
+        out += decoded;
+        i += 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool splitPath(const std::string& rawPath, std::vector<std::string>& segments) {
+    segments.clear();
+    if (rawPath.empty() || rawPath.front() != '/') return false;
+    std::size_t start = 1;
+    while (start <= rawPath.size()) {
+        std::size_t end = rawPath.find('/', start);
+        if (end == std::string::npos) end = rawPath.size();
+        std::string decoded;
+        if (!percentDecode(rawPath.substr(start, end - start), decoded)) return false;
+        if (!decoded.empty() || end < rawPath.size()) segments.push_back(decoded);
+        start = end + 1;
+    }
+    return true;
+}
+
+void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
+    Route route{method, pattern, {}, std::move(handler)};
+    splitPath(pattern, route.segments);
+    routes_.push_back(std::move(route));
+}
+
+Router::Match Router::match(const std::string& method, const std::string& path) const {
+    Match result;
+    std::vector<std::string> segments;
+    if (!splitPath(path, segments)) return result;
+    for (const Route& route : routes_) {
+        if (route.segments.size() != segments.size()) continue;
+        RouteParams params;
+        bool matches = true;
+        for (std::size_t i = 0; i < segments.size() && matches; ++i) {
+            const std::string& expected = route.segments[i];
+            if (!expected.empty() && expected.front() == ':') {
+                matches = !segments[i].empty();
+                params[expected.substr(1)] = segments[i];
+            } else {
+                matches = expected == segments[i];
+            }
+        }
+        if (!matches) continue;
+        if (route.method != method) {
+            result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            continue;
+        }
+        result.handler = &route.handler;
+        result.pattern = route.pattern;
+        result.params = std::move(params);
+        result.allowedMethods.clear();
+        return result;
+    }
+    return result;
+}
+
+}  // namespace kestrun::api

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "http/Message.hpp"
+
+namespace kestrun::api {
+
+using RouteParams = std::map<std::string, std::string>;
+using Handler = std::function<http::Response(const http::Request&, const RouteParams&)>;
+
+// Maps a method and a path such as "/servers/:id/leave" to its handler. Path segments are matched after
+// percent-decoding; a ":name" segment matches any one non-empty segment and is handed over as a parameter.
+class Router {
+public:
+    void add(const std::string& method, const std::string& pattern, Handler handler);
+
+    struct Match {
+        const Handler* handler = nullptr;  // null when nothing matched
+        std::string pattern;               // the route's pattern, a label for metrics
+        RouteParams params;
+        std::string allowedMethods;  // when the path is known but not for this method, e.g. "GET, POST"
+    };
+    Match match(const std::string& method, const std::string& path) const;
+
+private:
+    struct Route {
+        std::string method;
+        std::string pattern;
+        std::vector<std::string> segments;
+        Handler handler;
+    };
+    std::vector<Route> routes_;
+};
+
+// Splits a raw path into its percent-decoded segments; returns false for a malformed path.
+bool splitPath(const std::string& rawPath, std::vector<std::string>& segments);
+
+}  // namespace kestrun::api

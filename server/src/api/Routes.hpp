@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include "api/Router.hpp"
+
+namespace kestrun::domain {
+class AuthService;
+}
+namespace kestrun::ops {
+class Metrics;
+}
+
+namespace kestrun::api {
+
+// Each feature family adds its routes, written relative to "/api".
+void addAuthRoutes(Router& router, domain::AuthService& auth);
+void addUserRoutes(Router& router, domain::AuthService& auth);
+void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
+
+}  // namespace kestrun::api

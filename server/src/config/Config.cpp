@@ -1,0 +1,216 @@
+#include "config/Config.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <toml++/toml.h>
+
+extern char** environ;
+
+namespace kestrun::config {
+namespace {
+
+struct Setting {
+    std::string name;  // flag without "--"; TOML key with "_" for "-"; env KESTRUN_ + upper case with "_"
+    std::string help;
+    std::function<void(Config&, const std::string&)> assign;
+};
+
+unsigned parseUnsigned(const std::string& name, const std::string& text) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        throw ConfigError("Setting '" + name + "' needs a whole number, got '" + text + "'");
+    }
+    return value;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');) {
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> all = {
+        {"listen", "Address and port to listen on", [](Config& c, const std::string& v) { c.listen = v; }},
+        {"data-dir", "Folder for the database, uploads and the mail outbox",
+         [](Config& c, const std::string& v) { c.data_dir = v; }},
+        {"database", "Database: empty for SQLite in the data folder, or a postgresql:// URL",
+         [](Config& c, const std::string& v) { c.database = v; }},
+        {"web-root", "Folder of the built web client served at /",
+         [](Config& c, const std::string& v) { c.web_root = v; }},
+        {"public-url", "Origin users reach this server at, used in mail links (default http://<listen>)",
+         [](Config& c, const std::string& v) { c.public_url = v; }},
+        {"smtp", "SMTP URL, e.g. smtp://user:password@mail.example:587; empty writes mails to <data-dir>/outbox",
+         [](Config& c, const std::string& v) { c.smtp = v; }},
+        {"mail-from", "Sender address of outgoing mails", [](Config& c, const std::string& v) { c.mail_from = v; }},
+        {"cors-origins", "Comma-separated origins admitted for cross-origin requests besides the public URL",
+         [](Config& c, const std::string& v) { c.cors_origins = splitList(v); }},
+        {"io-threads", "Network threads (0: one per core)",
+         [](Config& c, const std::string& v) { c.io_threads = parseUnsigned("io-threads", v); }},
+        {"worker-threads", "Threads for request handling and database work (0: four per core)",
+         [](Config& c, const std::string& v) { c.worker_threads = parseUnsigned("worker-threads", v); }},
+        {"max-body-bytes", "Largest accepted request body in bytes",
+         [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
+        {"auth-rate-per-address", "Sign-in, registration and password requests per minute and client address",
+         [](Config& c, const std::string& v) { c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v); }},
+        {"auth-rate-per-account", "Sign-in and password requests per minute and account",
+         [](Config& c, const std::string& v) { c.auth_rate_per_account = parseUnsigned("auth-rate-per-account", v); }},
+        {"session-days", "Days a sign-in stays valid",
+         [](Config& c, const std::string& v) { c.session_days = parseUnsigned("session-days", v); }},
+        {"log-level", "trace, debug, info, warn, error or off", [](Config& c, const std::string& v) { c.log_level = v; }},
+    };
+    return all;
+}
+
+std::string tomlKey(const std::string& name) {
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '-', '_');
+    return key;
+}
+
+std::string environmentName(const std::string& name) {
+    std::string key = "KESTRUN_" + tomlKey(name);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    return key;
+}
+
+std::string tomlValueText(const std::string& key, const toml::node& node) {
+    if (auto text = node.value<std::string>()) return *text;
+    if (auto number = node.value<int64_t>()) return std::to_string(*number);
+    if (auto array = node.as_array()) {
+        std::string joined;
+        for (const auto& element : *array) {
+            auto text = element.value<std::string>();
+            if (!text) throw ConfigError("Setting '" + key + "' must be a list of texts");
+            joined += (joined.empty() ? "" : ",") + *text;
+        }
+        return joined;
+    }
+    throw ConfigError("Setting '" + key + "' has a value of the wrong kind");
+}
+
+void applyTomlFile(Config& config, const std::string& path) {
+    toml::table table;
+    try {
+        table = toml::parse_file(path);
+    } catch (const toml::parse_error& error) {
+        throw ConfigError("Cannot read config file '" + path + "': " + std::string(error.description()));
+    }
+    for (const auto& [key, node] : table) {
+        std::string name(key.str());
+        auto it = std::find_if(settings().begin(), settings().end(),
+                               [&](const Setting& s) { return tomlKey(s.name) == name; });
+        if (it == settings().end()) throw ConfigError("Unknown setting '" + name + "' in " + path);
+        it->assign(config, tomlValueText(name, node));
+    }
+}
+
+}  // namespace
+
+std::string Config::effectivePublicUrl() const {
+    std::string url = public_url.empty() ? "http://" + listen : public_url;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::string Config::effectiveDatabase() const {
+    if (database.empty()) return "sqlite:" + databaseFile().string();
+    if (database.rfind("postgres", 0) == 0 || database.rfind("sqlite:", 0) == 0) return database;
+    return "sqlite:" + database;  // a plain path names an SQLite file
+}
+
+std::vector<std::string> Config::allowedOrigins() const {
+    std::vector<std::string> origins = cors_origins;
+    std::string publicOrigin = effectivePublicUrl();
+    auto schemeEnd = publicOrigin.find("://");
+    auto pathStart = schemeEnd == std::string::npos ? std::string::npos : publicOrigin.find('/', schemeEnd + 3);
+    if (pathStart != std::string::npos) publicOrigin.resize(pathStart);
+    origins.push_back(publicOrigin);
+    return origins;
+}
+
+std::string Config::listenHost() const {
+    auto colon = listen.rfind(':');
+    if (colon == std::string::npos) throw ConfigError("Setting 'listen' needs host:port, got '" + listen + "'");
+    std::string host = listen.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return host;
+}
+
+unsigned short Config::listenPort() const {
+    auto colon = listen.rfind(':');
+    unsigned port = colon == std::string::npos ? 0 : parseUnsigned("listen", listen.substr(colon + 1));
+    if (port == 0 || port > 65535) throw ConfigError("Setting 'listen' needs a port from 1 to 65535");
+    return static_cast<unsigned short>(port);
+}
+
+LoadResult loadConfig(int argc, const char* const* argv, const std::map<std::string, std::string>& environment) {
+    CLI::App app{"kestrun-server: the Kestrun chat backend"};
+    app.set_version_flag("--version", KESTRUN_VERSION);
+    std::string configFile;
+    app.add_option("--config", configFile, "TOML file with settings (keys as the flags, '_' for '-'); env KESTRUN_CONFIG");
+    std::vector<std::pair<const Setting*, std::string>> flagValues;
+    flagValues.reserve(settings().size());
+    std::vector<CLI::Option*> flagOptions;
+    for (const auto& setting : settings()) {
+        flagValues.emplace_back(&setting, "");
+        flagOptions.push_back(app.add_option("--" + setting.name, flagValues.back().second,
+                                             setting.help + "; env " + environmentName(setting.name)));
+    }
+
+    LoadResult result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.exit = true;
+        result.message = app.help();
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.exit = true;
+        result.message = KESTRUN_VERSION;
+        return result;
+    } catch (const CLI::ParseError& error) {
+        throw ConfigError(error.what());
+    }
+
+    if (configFile.empty()) {
+        if (auto it = environment.find("KESTRUN_CONFIG"); it != environment.end()) configFile = it->second;
+    }
+    if (!configFile.empty()) applyTomlFile(result.config, configFile);
+    for (const auto& setting : settings()) {
+        if (auto it = environment.find(environmentName(setting.name)); it != environment.end()) {
+            setting.assign(result.config, it->second);
+        }
+    }
+    for (std::size_t i = 0; i < flagOptions.size(); ++i) {
+        if (flagOptions[i]->count() > 0) flagValues[i].first->assign(result.config, flagValues[i].second);
+    }
+    result.config.listenPort();  // refuses a bad listen address before anything starts
+    if (result.config.io_threads == 0) result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
+    if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;
+    return result;
+}
+
+std::map<std::string, std::string> processEnvironment() {
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text(*entry);
+        auto equals = text.find('=');
+        if (equals != std::string::npos && text.rfind("KESTRUN_", 0) == 0) {
+            environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+        }
+    }
+    return environment;
+}
+
+}  // namespace kestrun::config

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrun::config {
+
+struct Config {
+    std::string listen = "127.0.0.1:8080";
+    std::filesystem::path data_dir = "data";
+    std::string database;  // empty: SQLite file in the data folder; "postgresql://…" selects PostgreSQL
+    std::filesystem::path web_root = "client/dist";
+    std::string public_url;  // empty: http:// followed by the listen address
+    std::string smtp;        // empty: mails go to the outbox folder
+    std::string mail_from = "Kestrun <no-reply@localhost>";
+    std::vector<std::string> cors_origins = {"kestrun://app"};
+    unsigned io_threads = 0;      // 0: one per core
+    unsigned worker_threads = 0;  // 0: four per core
+    std::size_t max_body_bytes = 1024 * 1024;
+    unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
+    unsigned auth_rate_per_account = 10;  // auth requests per minute and account
+    unsigned session_days = 90;
+    std::string log_level = "info";
+
+    std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
+    std::filesystem::path outboxDir() const { return data_dir / "outbox"; }
+    std::string effectivePublicUrl() const;
+    std::string effectiveDatabase() const;
+    std::vector<std::string> allowedOrigins() const;  // the configured ones plus the public URL's origin
+    std::string listenHost() const;
+    unsigned short listenPort() const;
+};
+
+// Thrown for any setting that cannot be used; the message names the setting.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LoadResult {
+    Config config;
+    bool exit = false;  // --help or --version was asked for; `message` holds the text
+    std::string message;
+};
+
+// Defaults, then the TOML file (--config or KESTRUN_CONFIG), then KESTRUN_* environment variables, then flags.
+LoadResult loadConfig(int argc, const char* const* argv, const std::map<std::string, std::string>& environment);
+
+std::map<std::string, std::string> processEnvironment();
+
+}  // namespace kestrun::config

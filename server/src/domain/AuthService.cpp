@@ -1,0 +1,169 @@
+#include "domain/AuthService.hpp"
+
+#include <chrono>
+
+#include "domain/Crypto.hpp"
+#include "domain/DomainError.hpp"
+#include "domain/Validation.hpp"
+
+namespace kestrun::domain {
+namespace {
+
+const char* const kWrongCredentials = "E-Mail oder Passwort ist falsch.";
+const char* const kTooManyAttempts = "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.";
+
+std::int64_t steadyMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void refuseRedemption(store::Redemption outcome) {
+    switch (outcome) {
+        case store::Redemption::Done:
+            return;
+        case store::Redemption::Unknown:
+            throw DomainError(ErrorKind::BadRequest, "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
+        case store::Redemption::Expired:
+            throw DomainError(ErrorKind::BadRequest, "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
+        case store::Redemption::AlreadyUsed:
+            throw DomainError(ErrorKind::BadRequest, "Dieser Link wurde bereits verwendet.");
+        case store::Redemption::EmailTaken:
+            throw DomainError(ErrorKind::Conflict,
+                              "Diese E-Mail-Adresse wird inzwischen von einem anderen Konto verwendet.");
+    }
+}
+
+}  // namespace
+
+AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings, Clock clock)
+    : users_(database),
+      sessions_(database),
+      tokens_(database),
+      mail_(mail),
+      settings_(std::move(settings)),
+      clock_(std::move(clock)),
+      perAddress_(settings_.auth_rate_per_address),
+      perAccount_(settings_.auth_rate_per_account),
+      // Sign-in attempts for unknown addresses verify against this, so they take as long as real ones.
+      dummyPasswordHash_(hashPassword(newSecretToken())) {}
+
+void AuthService::limitAddress(const std::string& address) {
+    if (!perAddress_.allow(address, steadyMillis())) throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+}
+
+void AuthService::limitAccount(const std::string& accountKey) {
+    if (!perAccount_.allow(accountKey, steadyMillis())) throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+}
+
+SignedIn AuthService::startSession(const model::User& user) {
+    SignedIn result{newSecretToken(), user};
+    std::int64_t now = clock_();
+    sessions_.create(hashToken(result.token), user.id, now, now + std::int64_t{settings_.session_days} * 86400);
+    return result;
+}
+
+std::string AuthService::link(const std::string& route, const std::string& token) const {
+    return settings_.public_url + route + "?token=" + token;
+}
+
+SignedIn AuthService::registerUser(const std::string& username, const std::string& email, const std::string& password,
+                                   const std::string& address) {
+    limitAddress(address);
+    model::User user;
+    user.username = normalizeUsername(username);
+    user.email = normalizeEmail(email);
+    checkPassword(password);
+    user.id = newUuid();
+    user.created_at = isoTimestamp();
+    switch (users_.create(user, usernameKey(user.username), hashPassword(password))) {
+        case store::UniqueField::Username:
+            throw DomainError(ErrorKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
+        case store::UniqueField::Email:
+            throw DomainError(ErrorKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
+        case store::UniqueField::None:
+            break;
+    }
+    return startSession(user);
+}
+
+SignedIn AuthService::login(const std::string& email, const std::string& password, const std::string& address) {
+    limitAddress(address);
+    std::string normalized;
+    try {
+        normalized = normalizeEmail(email);
+    } catch (const DomainError&) {
+        throw DomainError(ErrorKind::Unauthorized, kWrongCredentials);
+    }
+    limitAccount(normalized);
+    auto credentials = users_.findCredentialsByEmail(normalized);
+    bool valid = verifyPassword(credentials ? credentials->password_hash : dummyPasswordHash_, password);
+    if (!credentials || !valid) throw DomainError(ErrorKind::Unauthorized, kWrongCredentials);
+    return startSession(credentials->user);
+}
+
+void AuthService::forgotPassword(const std::string& email, const std::string& address) {
+    limitAddress(address);
+    std::string normalized = normalizeEmail(email);
+    limitAccount(normalized);
+    auto credentials = users_.findCredentialsByEmail(normalized);
+    if (!credentials) return;
+    std::string token = newSecretToken();
+    tokens_.create(hashToken(token), store::TokenPurpose::PasswordReset, credentials->user.id, std::nullopt,
+                   clock_() + settings_.password_reset_seconds);
+    mail_.send({credentials->user.email, "Kestrun: Passwort zurücksetzen",
+                "Hallo " + credentials->user.username +
+                    ",\n\njemand – hoffentlich du – möchte das Passwort deines Kestrun-Kontos zurücksetzen. "
+                    "Über diesen Link vergibst du ein neues Passwort:\n\n" +
+                    link("/reset-password", token) +
+                    "\n\nDer Link ist eine Stunde lang gültig und funktioniert nur einmal. Wenn du das nicht "
+                    "warst, ignoriere diese E-Mail einfach; dein Passwort bleibt dann unverändert.\n"});
+}
+
+void AuthService::resetPassword(const std::string& token, const std::string& password, const std::string& address) {
+    limitAddress(address);
+    checkPassword(password);
+    refuseRedemption(tokens_.redeemPasswordReset(hashToken(token), hashPassword(password), clock_()));
+}
+
+void AuthService::confirmEmail(const std::string& token, const std::string& address) {
+    limitAddress(address);
+    refuseRedemption(tokens_.redeemEmailChange(hashToken(token), clock_()));
+}
+
+std::string AuthService::requestEmailChange(const model::User& user, const std::string& newEmail,
+                                            const std::string& password, const std::string& address) {
+    limitAddress(address);
+    limitAccount(user.id);
+    std::string normalized = normalizeEmail(newEmail);
+    auto credentials = users_.findCredentialsById(user.id);
+    if (!credentials || !verifyPassword(credentials->password_hash, password)) {
+        throw DomainError(ErrorKind::Forbidden, "Das Passwort ist falsch.");
+    }
+    if (normalized == credentials->user.email) {
+        throw DomainError(ErrorKind::BadRequest, "Das ist bereits deine E-Mail-Adresse.");
+    }
+    if (users_.emailTaken(normalized)) {
+        throw DomainError(ErrorKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
+    }
+    std::string token = newSecretToken();
+    tokens_.create(hashToken(token), store::TokenPurpose::EmailChange, user.id, normalized,
+                   clock_() + settings_.email_change_seconds);
+    mail_.send({normalized, "Kestrun: Neue E-Mail-Adresse bestätigen",
+                "Hallo " + credentials->user.username +
+                    ",\n\nbitte bestätige, dass du dich bei Kestrun künftig mit dieser E-Mail-Adresse anmelden "
+                    "möchtest:\n\n" +
+                    link("/confirm-email", token) +
+                    "\n\nDer Link ist 24 Stunden lang gültig und funktioniert nur einmal. Bis zur Bestätigung "
+                    "bleibt deine bisherige Adresse gültig. Wenn du das nicht warst, ignoriere diese E-Mail.\n"});
+    return "Bestätigungslink wurde an " + normalized + " gesendet";
+}
+
+std::optional<model::User> AuthService::authenticate(const std::string& token) {
+    if (token.empty()) return std::nullopt;
+    auto userId = sessions_.findUserId(hashToken(token), clock_());
+    if (!userId) return std::nullopt;
+    return users_.findById(*userId);
+}
+
+}  // namespace kestrun::domain

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrun::domain {
+
+// A bearer or mail token: 256 random bits, URL-safe base64 without padding.
+std::string newSecretToken();
+
+// What the store keeps of a token: its SHA-256, hex encoded. The token itself is never stored.
+std::string hashToken(const std::string& token);
+
+// A random (version 4) UUID in its usual text form.
+std::string newUuid();
+
+// Argon2id in libsodium's self-describing string form.
+std::string hashPassword(const std::string& password);
+bool verifyPassword(const std::string& passwordHash, const std::string& password);
+
+}  // namespace kestrun::domain

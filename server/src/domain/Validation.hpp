@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace kestrun::domain {
+
+// Each check throws a DomainError with a German text when the value is not acceptable.
+
+// Trims surrounding white space and lower-cases the address; refuses anything that is not a plain address.
+std::string normalizeEmail(const std::string& email);
+
+// Trims surrounding white space; 2 to 32 characters, none of them white space or control characters.
+std::string normalizeUsername(const std::string& username);
+
+// The form in which user names must be unique: "Anna" and "anna" are the same name.
+std::string usernameKey(const std::string& normalizedUsername);
+
+// 8 to 128 characters.
+void checkPassword(const std::string& password);
+
+// Number of Unicode code points in UTF-8 text; invalid UTF-8 counts each stray byte.
+std::size_t codePointCount(const std::string& text);
+
+}  // namespace kestrun::domain

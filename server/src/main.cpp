@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <spdlog/spdlog.h>
+
+#include "api/Application.hpp"
+#include "api/Routes.hpp"
+#include "config/Config.hpp"
+#include "domain/AuthService.hpp"
+#include "mail/MailQueue.hpp"
+#include "mail/OutboxMailer.hpp"
+#include "mail/SmtpMailer.hpp"
+#include "ops/Metrics.hpp"
+#include "store/Database.hpp"
+#include "store/Migrations.hpp"
+#include "transport/HttpServer.hpp"
+
+namespace {
+
+using namespace kestrun;
+
+std::unique_ptr<domain::MailSender> makeMailDelivery(const config::Config& config) {
+    if (config.smtp.empty()) {
+        spdlog::info("no SMTP server configured: mails are written to {}", config.outboxDir().string());
+        return std::make_unique<mail::OutboxMailer>(config.outboxDir(), config.mail_from);
+    }
+    return std::make_unique<mail::SmtpMailer>(config.smtp, config.mail_from);
+}
+
+int serve(const config::Config& config) {
+    spdlog::set_level(spdlog::level::from_str(config.log_level));
+    std::filesystem::create_directories(config.data_dir);
+
+    store::Database database(config.effectiveDatabase(), config.worker_threads);
+    int applied = store::migrate(database);
+    spdlog::info("database ready ({} migrations applied)", applied);
+
+    mail::MailQueue mailQueue(makeMailDelivery(config));
+    domain::AuthSettings authSettings;
+    authSettings.public_url = config.effectivePublicUrl();
+    authSettings.session_days = config.session_days;
+    authSettings.auth_rate_per_address = config.auth_rate_per_address;
+    authSettings.auth_rate_per_account = config.auth_rate_per_account;
+    domain::AuthService auth(database, mailQueue, authSettings);
+
+    ops::Metrics metrics;
+    api::Router router;
+    api::addOpsRoutes(router, metrics, [&database] {
+        try {
+            return database.read([](soci::session& sql) {
+                int one = 0;
+                sql << "SELECT 1", soci::into(one);
+                return one == 1;
+            });
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    api::addAuthRoutes(router, auth);
+    api::addUserRoutes(router, auth);
+
+    api::StaticFiles webClient(config.web_root);
+    if (!webClient.available()) {
+        spdlog::warn("no built web client in '{}': only the API is served", config.web_root.string());
+    }
+    api::Application application(std::move(router), std::move(webClient), config.allowedOrigins(), metrics);
+
+    transport::ServerOptions options;
+    options.host = config.listenHost();
+    options.port = config.listenPort();
+    options.io_threads = config.io_threads;
+    options.worker_threads = config.worker_threads;
+    options.max_body_bytes = config.max_body_bytes;
+    transport::HttpServer server(
+        options, [&application](const http::Request& request) { return application.handle(request); }, metrics);
+    server.bind();
+    spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
+                 config.effectivePublicUrl());
+    server.run();
+    spdlog::info("stopped");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
+        if (loaded.exit) {
+            std::fputs(loaded.message.c_str(), stdout);
+            std::fputs("\n", stdout);
+            return 0;
+        }
+        return serve(loaded.config);
+    } catch (const config::ConfigError& error) {
+        std::fprintf(stderr, "kestrun-server: %s\n", error.what());
+        return 2;
+    } catch (const std::exception& error) {
+        spdlog::critical("cannot start: {}", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace kestrun::ops {
+
+// Request counters by route and status, a latency histogram by route, and open connections,
+// rendered in the Prometheus text format.
+class Metrics {
+public:
+    void recordRequest(const std::string& route, int status, double seconds);
+    void connectionOpened() { ++openConnections_; }
+    void connectionClosed() { --openConnections_; }
+    std::string render() const;
+
+    static constexpr std::array<double, 12> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                                                0.1,   0.25,   0.5,   1.0,  2.5,   5.0};
+
+private:
+    struct Histogram {
+        std::array<unsigned long long, kLatencyBuckets.size()> buckets{};
+        unsigned long long count = 0;
+        double sum = 0;
+    };
+
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, int>, unsigned long long> requests_;
+    std::map<std::string, Histogram> latency_;
+    std::atomic<long> openConnections_{0};
+};
+
+}  // namespace kestrun::ops

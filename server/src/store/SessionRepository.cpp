@@ -1,0 +1,26 @@
+#include "store/SessionRepository.hpp"
+
+#include "store/Database.hpp"
+
+namespace kestrun::store {
+
+void SessionRepository::create(const std::string& tokenHash, const std::string& userId, std::int64_t createdAt,
+                               std::int64_t expiresAt) {
+    database_.write([&](soci::session& sql) {
+        sql << "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) "
+               "VALUES (:hash, :user, :created, :expires)",
+            soci::use(tokenHash), soci::use(userId), soci::use(createdAt), soci::use(expiresAt);
+    });
+}
+
+std::optional<std::string> SessionRepository::findUserId(const std::string& tokenHash, std::int64_t now) {
+    return database_.read([&](soci::session& sql) -> std::optional<std::string> {
+        std::string userId;
+        sql << "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now", soci::use(tokenHash),
+            soci::use(now), soci::into(userId);
+        if (!sql.got_data()) return std::nullopt;
+        return userId;
+    });
+}
+
+}  // namespace kestrun::store

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "http/Message.hpp"
+
+namespace kestrun::ops {
+class Metrics;
+}
+
+namespace kestrun::transport {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    unsigned short port = 8080;
+    unsigned io_threads = 1;
+    unsigned worker_threads = 4;
+    std::size_t max_body_bytes = 1024 * 1024;
+    std::size_t max_header_bytes = 16 * 1024;
+    std::chrono::seconds idle_timeout{60};
+    std::chrono::seconds shutdown_grace{10};
+};
+
+// Called on a worker thread for every complete request; must not throw.
+using RequestHandler = std::function<http::Response(const http::Request&)>;
+
+// HTTP/1.1 with keep-alive. Runs until SIGINT or SIGTERM, then stops accepting, lets requests in flight
+// finish (up to the grace period), closes the remaining connections and returns.
+class HttpServer {
+public:
+    HttpServer(ServerOptions options, RequestHandler handler, ops::Metrics& metrics);
+    ~HttpServer();
+
+    // Binds the listening socket; throws std::runtime_error when that fails.
+    void bind();
+    // Serves until a stop signal arrives.
+    void run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrun::transport
