@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building and testing need: Debian packages (only the missing ones) and the npm workspace.
+# Quick when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git curl ca-certificates
+    libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
+    libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
+    libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev
+    nodejs npm
+)
+if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
+    packages+=(postgresql-15 chromium python3-aiosmtpd fonts-dejavu-core)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+    npm ci --no-audit --no-fund
+fi
