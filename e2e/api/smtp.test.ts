@@ -1,0 +1,52 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, expect, it } from 'vitest';
+
+import { call, freePort, linkToken, register, startServer, type TestServer } from './testServer';
+
+// Mails go through a real SMTP server on loopback when one is configured.
+let sink: ChildProcess;
+let maildir: string;
+let server: TestServer;
+
+beforeAll(async () => {
+  maildir = mkdtempSync(path.join(tmpdir(), 'kestrun-smtp-'));
+  const port = await freePort();
+  sink = spawn('/usr/bin/aiosmtpd', ['-n', '-l', `127.0.0.1:${port}`, '-c', 'aiosmtpd.handlers.Mailbox', path.join(maildir, 'mail')], {
+    stdio: 'ignore',
+  });
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  server = await startServer([`--smtp=smtp://127.0.0.1:${port}`, '--mail-from=Kestrun <konto@kestrun.test>']);
+});
+
+afterAll(async () => {
+  await server?.stop();
+  sink?.kill('SIGTERM');
+  rmSync(maildir, { recursive: true, force: true });
+});
+
+async function deliveredMails(): Promise<string[]> {
+  const folder = path.join(maildir, 'mail', 'new');
+  for (let i = 0; i < 100; i += 1) {
+    try {
+      const files = readdirSync(folder);
+      if (files.length > 0) return files.map((file) => readFileSync(path.join(folder, file), 'utf8'));
+    } catch {
+      // not created yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return [];
+}
+
+it('delivers the reset mail through SMTP instead of the outbox', async () => {
+  const account = await register(server, 'Smtp');
+  expect((await call(server, 'POST', '/auth/forgot-password', { email: account.email })).status).toBe(200);
+  const mails = await deliveredMails();
+  expect(mails).toHaveLength(1);
+  expect(mails[0]).toContain(`To: ${account.email}`);
+  expect(mails[0]).toContain('From: Kestrun <konto@kestrun.test>');
+  expect(linkToken(mails[0].replace(/\r\n/g, '\n'), server.origin, '/reset-password')).toMatch(/^[A-Za-z0-9_-]{43}$/);
+});

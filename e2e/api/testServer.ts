@@ -1,0 +1,169 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const serverBinary = process.env.KESTRUN_SERVER_BIN ?? path.join(repoRoot, 'build/server/kestrun-server');
+
+export interface TestServer {
+  origin: string;
+  dataDir: string;
+  process: ChildProcess;
+  output: () => string;
+  /** Sends SIGTERM and resolves with the exit code. */
+  stop: () => Promise<number | null>;
+}
+
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const address = probe.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitUntilHealthy(origin: string, child: ChildProcess, output: () => string): Promise<void> {
+  const deadline = Date.now() + 20_000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`kestrun-server exited early:\n${output()}`);
+    try {
+      const response = await fetch(`${origin}/api/healthz`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`kestrun-server did not become healthy:\n${output()}`);
+}
+
+/**
+ * Starts kestrun-server on a free loopback port with a fresh data folder. The database is SQLite in that
+ * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended and so override the defaults.
+ */
+export async function startServer(args: string[] = []): Promise<TestServer> {
+  const port = await freePort();
+  const origin = `http://127.0.0.1:${port}`;
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-api-'));
+  const database = process.env.KESTRUN_TEST_DATABASE;
+  const child = spawn(
+    serverBinary,
+    [
+      `--listen=127.0.0.1:${port}`,
+      `--data-dir=${dataDir}`,
+      `--web-root=${path.join(repoRoot, 'client/dist')}`,
+      `--public-url=${origin}`,
+      '--auth-rate-per-address=100000',
+      '--log-level=warn',
+      ...(database ? [`--database=${database}`] : []),
+      ...args,
+    ],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  let log = '';
+  child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
+  child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));
+  const output = () => log;
+  const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)));
+  await waitUntilHealthy(origin, child, output);
+  return {
+    origin,
+    dataDir,
+    process: child,
+    output,
+    stop: async () => {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      const code = await exited;
+      rmSync(dataDir, { recursive: true, force: true });
+      return code;
+    },
+  };
+}
+
+export interface ApiAnswer {
+  status: number;
+  body: any;
+  headers: Headers;
+}
+
+export async function call(
+  server: TestServer,
+  method: string,
+  apiPath: string,
+  body?: unknown,
+  token?: string,
+): Promise<ApiAnswer> {
+  const headers: Record<string, string> = {};
+  if (body !== undefined) headers['Content-Type'] = 'application/json';
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const response = await fetch(`${server.origin}/api${apiPath}`, {
+    method,
+    headers,
+    body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let parsed: unknown = text;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    // not JSON: kept as text so a test can say so
+  }
+  return { status: response.status, body: parsed, headers: response.headers };
+}
+
+let counter = 0;
+/** A user name and address no other test uses, also across runs against the same database. */
+export function uniqueAccount(prefix = 'user') {
+  counter += 1;
+  const tag = `${prefix}${Date.now().toString(36)}${process.pid}${counter}`;
+  return { username: tag, email: `${tag}@example.org`, password: 'richtig-geheim-1' };
+}
+
+export async function register(server: TestServer, prefix?: string) {
+  const account = uniqueAccount(prefix);
+  const answer = await call(server, 'POST', '/auth/register', account);
+  if (answer.status !== 201) throw new Error(`registration failed: ${JSON.stringify(answer.body)}`);
+  return { ...account, token: answer.body.token as string, user: answer.body.user };
+}
+
+/** The newest mail in the outbox addressed to `to`, waiting briefly for the mail queue. */
+export async function outboxMail(server: TestServer, to: string, timeoutMs = 5000): Promise<string> {
+  const deadline = Date.now() + timeoutMs;
+  const folder = path.join(server.dataDir, 'outbox');
+  while (Date.now() < deadline) {
+    let files: string[] = [];
+    try {
+      files = readdirSync(folder).filter((name) => name.endsWith('.eml')).sort().reverse();
+    } catch {
+      // no mail written yet
+    }
+    for (const file of files) {
+      const text = readFileSync(path.join(folder, file), 'utf8');
+      if (text.includes(`\r\nTo: ${to}\r\n`)) return text;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`no mail to ${to} in the outbox`);
+}
+
+export function outboxCount(server: TestServer): number {
+  try {
+    return readdirSync(path.join(server.dataDir, 'outbox')).filter((name) => name.endsWith('.eml')).length;
+  } catch {
+    return 0;
+  }
+}
+
+/** The token of the first link to `route` in a mail. */
+export function linkToken(mail: string, origin: string, route: string): string {
+  const match = mail.match(new RegExp(`${origin.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}${route}\\?token=([A-Za-z0-9_-]+)`));
+  if (!match) throw new Error(`no ${route} link in mail:\n${mail}`);
+  return match[1];
+}

@@ -1,0 +1,19 @@
+import { defineConfig } from 'vitest/config';
+
+// Black-box tests of the HTTP API against a real kestrun-server process. KESTRUN_API_SUITE names the
+// database engine of this run (sqlite or postgresql) and so the results file.
+const suite = process.env.KESTRUN_API_SUITE ?? 'sqlite';
+const junitDir = process.env.JUNIT_DIR ?? 'test-results';
+
+export default defineConfig({
+  test: {
+    include: ['api/**/*.test.ts'],
+    environment: 'node',
+    // The files share one database; migrations and fixtures must not race.
+    fileParallelism: false,
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+    reporters: ['default', 'junit'],
+    outputFile: { junit: `${junitDir}/api-${suite}.xml` },
+  },
+});
