@@ -1,0 +1,34 @@
+import type { ReactNode } from 'react'
+
+interface AuthFrameProps {
+  subtitle: string
+  /** Shown in the error line; no line at all while empty. */
+  error?: string
+  children: ReactNode
+}
+
+/** The centred box shared by every screen that shows before a session exists. */
+export function AuthFrame({ subtitle, error, children }: AuthFrameProps) {
+  return (
+    <div className="auth-page">
+      <section className="auth-box">
+        <h1 className="auth-title">Kestrun</h1>
+        <h2 className="auth-subtitle">{subtitle}</h2>
+        {error ? (
+          <p className="auth-error" role="alert">
+            {error}
+          </p>
+        ) : null}
+        {children}
+      </section>
+    </div>
+  )
+}
+
+export function SubmitButton({ busy, label }: { busy: boolean; label: string }) {
+  return (
+    <button type="submit" className="button-primary" disabled={busy}>
+      {busy ? '...' : label}
+    </button>
+  )
+}

@@ -1,0 +1,47 @@
+import { useState, type FormEvent } from 'react'
+import { Link } from 'react-router'
+import { apiClient } from '../core/apiClient'
+import { AuthFrame, SubmitButton } from './AuthFrame'
+import { useRequestState } from './useRequestState'
+
+export function ForgotPasswordScreen() {
+  const [email, setEmail] = useState('')
+  const [sent, setSent] = useState(false)
+  const { busy, error, run } = useRequestState()
+
+  function submit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault()
+    void run(async () => {
+      await apiClient.post('/auth/forgot-password', { email })
+      setSent(true)
+    }, 'Fehler beim Senden')
+  }
+
+  return (
+    <AuthFrame subtitle="Passwort vergessen" error={error}>
+      {sent ? (
+        // The same text after every success, so the answer tells nothing about which addresses exist.
+        <p className="auth-notice">
+          Falls ein Konto mit dieser E-Mail existiert, wurde eine E-Mail mit weiteren Schritten
+          gesendet. Schau auch im Spam-Ordner nach.
+        </p>
+      ) : (
+        <form className="auth-form" onSubmit={submit}>
+          <input
+            type="email"
+            placeholder="Email"
+            aria-label="Email"
+            autoComplete="email"
+            required
+            value={email}
+            onChange={(event) => setEmail(event.target.value)}
+          />
+          <SubmitButton busy={busy} label="Link senden" />
+        </form>
+      )}
+      <p className="auth-links">
+        <Link to="/login">Zurück zum Login</Link>
+      </p>
+    </AuthFrame>
+  )
+}

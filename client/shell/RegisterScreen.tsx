@@ -1,0 +1,96 @@
+import { useState, type FormEvent } from 'react'
+import { Link, useNavigate } from 'react-router'
+import { apiClient } from '../core/apiClient'
+import type { AuthAnswer } from '../core/records'
+import { sessionStore } from '../core/sessionStore'
+import { AuthFrame, SubmitButton } from './AuthFrame'
+import { useRequestState } from './useRequestState'
+
+export function RegisterScreen() {
+  const navigate = useNavigate()
+  const [username, setUsername] = useState('')
+  const [email, setEmail] = useState('')
+  const [password, setPassword] = useState('')
+  const [confirmation, setConfirmation] = useState('')
+  const [showPasswords, setShowPasswords] = useState(false)
+  const { busy, error, setError, run } = useRequestState()
+
+  function submit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault()
+    if (password !== confirmation) {
+      setError('Die Passwörter stimmen nicht überein')
+      return
+    }
+    void run(async () => {
+      const { data } = await apiClient.post<AuthAnswer>('/auth/register', {
+        username,
+        email,
+        password,
+      })
+      sessionStore.getState().login(data.token, data.user)
+      void navigate('/app')
+    }, 'Fehler bei der Registrierung')
+  }
+
+  const passwordType = showPasswords ? 'text' : 'password'
+  const toggleLabel = showPasswords ? 'Passwort verbergen' : 'Passwort anzeigen'
+
+  return (
+    <AuthFrame subtitle="Account erstellen" error={error}>
+      <form className="auth-form" onSubmit={submit}>
+        <input
+          type="text"
+          placeholder="Username"
+          aria-label="Username"
+          autoComplete="username"
+          required
+          value={username}
+          onChange={(event) => setUsername(event.target.value)}
+        />
+        <input
+          type="email"
+          placeholder="Email"
+          aria-label="Email"
+          autoComplete="email"
+          required
+          value={email}
+          onChange={(event) => setEmail(event.target.value)}
+        />
+        <div className="password-field">
+          <input
+            type={passwordType}
+            placeholder="Passwort"
+            aria-label="Passwort"
+            autoComplete="new-password"
+            required
+            value={password}
+            onChange={(event) => setPassword(event.target.value)}
+          />
+          <button
+            type="button"
+            className="password-toggle"
+            tabIndex={-1}
+            title={toggleLabel}
+            aria-label={toggleLabel}
+            onClick={() => setShowPasswords((shown) => !shown)}
+          >
+            {showPasswords ? '🙈' : '👁️'}
+          </button>
+        </div>
+        <input
+          type={passwordType}
+          placeholder="Passwort bestätigen"
+          aria-label="Passwort bestätigen"
+          autoComplete="new-password"
+          required
+          value={confirmation}
+          onChange={(event) => setConfirmation(event.target.value)}
+        />
+        <SubmitButton busy={busy} label="Registrieren" />
+      </form>
+      <p className="auth-links">
+        Bereits ein Account? <Link to="/login">Einloggen</Link>
+      </p>
+    </AuthFrame>
+  )
+}
