@@ -1,4 +1,4 @@
-import { defineConfig } from 'vitest/config'
+import { defineConfig } from 'vitest/config';
 
 // Unit tests of the web client only; the browser suite under e2e/ runs through Playwright.
 // JSX is compiled by Vite's own transform, which follows the `jsx` setting of tsconfig.json.
@@ -10,4 +10,4 @@ export default defineConfig({
     setupFiles: ['client/testSetup.ts'],
     restoreMocks: true,
   },
-})
+});

@@ -2,11 +2,11 @@
 
 interface ImportMetaEnv {
   /** Origin of the REST API without a trailing slash; default: the serving origin + "/api". */
-  readonly VITE_API_BASE_URL?: string
+  readonly VITE_API_BASE_URL?: string;
   /** Address of the gateway; default: the serving origin with ws/wss scheme + "/ws". */
-  readonly VITE_GATEWAY_URL?: string
+  readonly VITE_GATEWAY_URL?: string;
 }
 
 interface ImportMeta {
-  readonly env: ImportMetaEnv
+  readonly env: ImportMetaEnv;
 }

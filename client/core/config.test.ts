@@ -1,23 +1,17 @@
-import { describe, expect, it } from 'vitest'
-import { resolveConfig } from './config'
+import { describe, expect, it } from 'vitest';
+import { resolveConfig } from './config';
 
-const httpOrigin = { protocol: 'http:', host: '127.0.0.1:8080', origin: 'http://127.0.0.1:8080' }
+const httpOrigin = { protocol: 'http:', host: '127.0.0.1:8080', origin: 'http://127.0.0.1:8080' };
 const httpsOrigin = {
   protocol: 'https:',
   host: 'chat.example.org',
   origin: 'https://chat.example.org',
-}
+};
 
 describe('resolveConfig', () => {
   it.each([
     ['plain http origin', {}, httpOrigin, 'http://127.0.0.1:8080/api', 'ws://127.0.0.1:8080/ws'],
-    [
-      'https origin uses wss',
-      {},
-      httpsOrigin,
-      'https://chat.example.org/api',
-      'wss://chat.example.org/ws',
-    ],
+    ['https origin uses wss', {}, httpsOrigin, 'https://chat.example.org/api', 'wss://chat.example.org/ws'],
     [
       'explicit values win',
       { VITE_API_BASE_URL: 'https://api.example.org', VITE_GATEWAY_URL: 'wss://gw.example.org/ws' },
@@ -40,6 +34,6 @@ describe('resolveConfig', () => {
       'wss://chat.example.org/ws',
     ],
   ])('%s', (_name, env, origin, apiBaseUrl, gatewayUrl) => {
-    expect(resolveConfig(env, origin)).toEqual({ apiBaseUrl, gatewayUrl })
-  })
-})
+    expect(resolveConfig(env, origin)).toEqual({ apiBaseUrl, gatewayUrl });
+  });
+});

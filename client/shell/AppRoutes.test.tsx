@@ -1,15 +1,15 @@
-import { act, screen } from '@testing-library/react'
-import { afterEach, describe, expect, it } from 'vitest'
-import { sessionStore } from '../core/sessionStore'
-import { renderApp } from './testing/renderApp'
+import { act, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { sessionStore } from '../core/sessionStore';
+import { renderApp } from './testing/renderApp';
 
-const user = { id: 'u-1', username: 'alice' }
+const user = { id: 'u-1', username: 'alice' };
 
 function signIn(token: string | null, withUser = true) {
-  sessionStore.setState({ token, user: token !== null && withUser ? user : null })
+  sessionStore.setState({ token, user: token !== null && withUser ? user : null });
 }
 
-afterEach(() => signIn(null))
+afterEach(() => signIn(null));
 
 describe('route guard', () => {
   it.each([
@@ -27,53 +27,50 @@ describe('route guard', () => {
     ['/invite/abc', false, '/invite/abc', 'Einladung'],
     ['/invite/abc', true, '/invite/abc', 'Einladung'],
   ])('%s signed in: %s → %s', async (path, signedIn, expected, text) => {
-    signIn(signedIn ? 'tok-1' : null)
+    signIn(signedIn ? 'tok-1' : null);
 
-    const app = renderApp(path)
+    const app = renderApp(path);
 
-    expect(await screen.findByText(text)).toBeInTheDocument()
-    expect(app.location()).toBe(expected)
-  })
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(app.location()).toBe(expected);
+  });
 
   it('looks at the token alone: an unreadable stored user still opens the shell', async () => {
-    signIn('tok-1', false)
+    signIn('tok-1', false);
 
-    const app = renderApp('/app')
+    const app = renderApp('/app');
 
-    expect(await screen.findByText('🚪 Ausloggen')).toBeInTheDocument()
-    expect(app.location()).toBe('/app')
-  })
+    expect(await screen.findByText('🚪 Ausloggen')).toBeInTheDocument();
+    expect(app.location()).toBe('/app');
+  });
 
   it('signing out on "/app" leads to the sign-in screen without a reload', async () => {
-    signIn('tok-1')
-    const app = renderApp('/app')
-    expect(await screen.findByText('alice')).toBeInTheDocument()
+    signIn('tok-1');
+    const app = renderApp('/app');
+    expect(await screen.findByText('alice')).toBeInTheDocument();
 
-    act(() => screen.getByRole('button', { name: '🚪 Ausloggen' }).click())
+    act(() => screen.getByRole('button', { name: '🚪 Ausloggen' }).click());
 
-    expect(await screen.findByText('Willkommen zurück')).toBeInTheDocument()
-    expect(app.location()).toBe('/login')
-    expect(sessionStore.getState().token).toBeNull()
-  })
-})
+    expect(await screen.findByText('Willkommen zurück')).toBeInTheDocument();
+    expect(app.location()).toBe('/login');
+    expect(sessionStore.getState().token).toBeNull();
+  });
+});
 
 describe('invite page', () => {
   it('signed out, leads to the sign-in screen with the way back', () => {
-    renderApp('/invite/Xy7-q')
+    renderApp('/invite/Xy7-q');
 
-    expect(screen.getByText('Xy7-q')).toBeInTheDocument()
-    expect(screen.getByRole('link', { name: 'Einloggen' })).toHaveAttribute(
-      'href',
-      '/login?redirect=/invite/Xy7-q',
-    )
-  })
+    expect(screen.getByText('Xy7-q')).toBeInTheDocument();
+    expect(screen.getByRole('link', { name: 'Einloggen' })).toHaveAttribute('href', '/login?redirect=/invite/Xy7-q');
+  });
 
   it('signed in, shows the code and a way into the app instead of a sign-in link', () => {
-    signIn('tok-1')
-    renderApp('/invite/Xy7-q')
+    signIn('tok-1');
+    renderApp('/invite/Xy7-q');
 
-    expect(screen.getByText('Xy7-q')).toBeInTheDocument()
-    expect(screen.queryByRole('link', { name: 'Einloggen' })).toBeNull()
-    expect(screen.getByRole('link', { name: 'Zur App' })).toHaveAttribute('href', '/app')
-  })
-})
+    expect(screen.getByText('Xy7-q')).toBeInTheDocument();
+    expect(screen.queryByRole('link', { name: 'Einloggen' })).toBeNull();
+    expect(screen.getByRole('link', { name: 'Zur App' })).toHaveAttribute('href', '/app');
+  });
+});

@@ -1,10 +1,10 @@
-import type { ReactNode } from 'react'
+import type { ReactNode } from 'react';
 
 interface AuthFrameProps {
-  subtitle: string
+  subtitle: string;
   /** Shown in the error line; no line at all while empty. */
-  error?: string
-  children: ReactNode
+  error?: string;
+  children: ReactNode;
 }
 
 /** The centred box shared by every screen that shows before a session exists. */
@@ -22,7 +22,7 @@ export function AuthFrame({ subtitle, error, children }: AuthFrameProps) {
         {children}
       </section>
     </div>
-  )
+  );
 }
 
 export function SubmitButton({ busy, label }: { busy: boolean; label: string }) {
@@ -30,5 +30,5 @@ export function SubmitButton({ busy, label }: { busy: boolean; label: string }) 
     <button type="submit" className="button-primary" disabled={busy}>
       {busy ? '...' : label}
     </button>
-  )
+  );
 }

@@ -1,20 +1,20 @@
-import { useState, type FormEvent } from 'react'
-import { Link } from 'react-router'
-import { apiClient } from '../core/apiClient'
-import { AuthFrame, SubmitButton } from './AuthFrame'
-import { useRequestState } from './useRequestState'
+import { useState, type FormEvent } from 'react';
+import { Link } from 'react-router';
+import { apiClient } from '../core/apiClient';
+import { AuthFrame, SubmitButton } from './AuthFrame';
+import { useRequestState } from './useRequestState';
 
 export function ForgotPasswordScreen() {
-  const [email, setEmail] = useState('')
-  const [sent, setSent] = useState(false)
-  const { busy, error, run } = useRequestState()
+  const [email, setEmail] = useState('');
+  const [sent, setSent] = useState(false);
+  const { busy, error, run } = useRequestState();
 
   function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
+    event.preventDefault();
     void run(async () => {
-      await apiClient.post('/auth/forgot-password', { email })
-      setSent(true)
-    }, 'Fehler beim Senden')
+      await apiClient.post('/auth/forgot-password', { email });
+      setSent(true);
+    }, 'Fehler beim Senden');
   }
 
   return (
@@ -22,8 +22,8 @@ export function ForgotPasswordScreen() {
       {sent ? (
         // The same text after every success, so the answer tells nothing about which addresses exist.
         <p className="auth-notice">
-          Falls ein Konto mit dieser E-Mail existiert, wurde eine E-Mail mit weiteren Schritten
-          gesendet. Schau auch im Spam-Ordner nach.
+          Falls ein Konto mit dieser E-Mail existiert, wurde eine E-Mail mit weiteren Schritten gesendet. Schau auch im
+          Spam-Ordner nach.
         </p>
       ) : (
         <form className="auth-form" onSubmit={submit}>
@@ -43,5 +43,5 @@ export function ForgotPasswordScreen() {
         <Link to="/login">Zurück zum Login</Link>
       </p>
     </AuthFrame>
-  )
+  );
 }

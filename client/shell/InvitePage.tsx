@@ -1,14 +1,14 @@
-import { Link, useParams } from 'react-router'
-import { useSessionStore } from '../core/sessionStore'
-import { AuthFrame } from './AuthFrame'
+import { Link, useParams } from 'react-router';
+import { useSessionStore } from '../core/sessionStore';
+import { AuthFrame } from './AuthFrame';
 
 /**
  * Landing view of an invite link. Signed out, it leads to the sign-in screen, which returns here
  * afterwards; joining the server is not offered yet.
  */
 export function InvitePage() {
-  const { code = '' } = useParams()
-  const signedIn = useSessionStore((state) => state.token !== null)
+  const { code = '' } = useParams();
+  const signedIn = useSessionStore((state) => state.token !== null);
 
   return (
     <AuthFrame subtitle="Einladung">
@@ -23,5 +23,5 @@ export function InvitePage() {
         )}
       </p>
     </AuthFrame>
-  )
+  );
 }

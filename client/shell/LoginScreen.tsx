@@ -1,26 +1,26 @@
-import { useState, type FormEvent } from 'react'
-import { Link, useNavigate, useSearchParams } from 'react-router'
-import { apiClient } from '../core/apiClient'
-import type { AuthAnswer } from '../core/records'
-import { sessionStore } from '../core/sessionStore'
-import { AuthFrame, SubmitButton } from './AuthFrame'
-import { redirectTarget } from './redirectTarget'
-import { useRequestState } from './useRequestState'
+import { useState, type FormEvent } from 'react';
+import { Link, useNavigate, useSearchParams } from 'react-router';
+import { apiClient } from '../core/apiClient';
+import type { AuthAnswer } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { AuthFrame, SubmitButton } from './AuthFrame';
+import { redirectTarget } from './redirectTarget';
+import { useRequestState } from './useRequestState';
 
 export function LoginScreen() {
-  const navigate = useNavigate()
-  const [searchParams] = useSearchParams()
-  const [email, setEmail] = useState('')
-  const [password, setPassword] = useState('')
-  const { busy, error, run } = useRequestState()
+  const navigate = useNavigate();
+  const [searchParams] = useSearchParams();
+  const [email, setEmail] = useState('');
+  const [password, setPassword] = useState('');
+  const { busy, error, run } = useRequestState();
 
   function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
+    event.preventDefault();
     void run(async () => {
-      const { data } = await apiClient.post<AuthAnswer>('/auth/login', { email, password })
-      sessionStore.getState().login(data.token, data.user)
-      void navigate(redirectTarget(searchParams.get('redirect')))
-    }, 'Fehler beim Login')
+      const { data } = await apiClient.post<AuthAnswer>('/auth/login', { email, password });
+      sessionStore.getState().login(data.token, data.user);
+      void navigate(redirectTarget(searchParams.get('redirect')));
+    }, 'Fehler beim Login');
   }
 
   return (
@@ -53,5 +53,5 @@ export function LoginScreen() {
         Noch kein Account? <Link to="/register">Registrieren</Link>
       </p>
     </AuthFrame>
-  )
+  );
 }

@@ -1,39 +1,39 @@
-import { useState, type FormEvent } from 'react'
-import { Link, useNavigate } from 'react-router'
-import { apiClient } from '../core/apiClient'
-import type { AuthAnswer } from '../core/records'
-import { sessionStore } from '../core/sessionStore'
-import { AuthFrame, SubmitButton } from './AuthFrame'
-import { useRequestState } from './useRequestState'
+import { useState, type FormEvent } from 'react';
+import { Link, useNavigate } from 'react-router';
+import { apiClient } from '../core/apiClient';
+import type { AuthAnswer } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { AuthFrame, SubmitButton } from './AuthFrame';
+import { useRequestState } from './useRequestState';
 
 export function RegisterScreen() {
-  const navigate = useNavigate()
-  const [username, setUsername] = useState('')
-  const [email, setEmail] = useState('')
-  const [password, setPassword] = useState('')
-  const [confirmation, setConfirmation] = useState('')
-  const [showPasswords, setShowPasswords] = useState(false)
-  const { busy, error, setError, run } = useRequestState()
+  const navigate = useNavigate();
+  const [username, setUsername] = useState('');
+  const [email, setEmail] = useState('');
+  const [password, setPassword] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  const [showPasswords, setShowPasswords] = useState(false);
+  const { busy, error, setError, run } = useRequestState();
 
   function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
+    event.preventDefault();
     if (password !== confirmation) {
-      setError('Die Passwörter stimmen nicht überein')
-      return
+      setError('Die Passwörter stimmen nicht überein');
+      return;
     }
     void run(async () => {
       const { data } = await apiClient.post<AuthAnswer>('/auth/register', {
         username,
         email,
         password,
-      })
-      sessionStore.getState().login(data.token, data.user)
-      void navigate('/app')
-    }, 'Fehler bei der Registrierung')
+      });
+      sessionStore.getState().login(data.token, data.user);
+      void navigate('/app');
+    }, 'Fehler bei der Registrierung');
   }
 
-  const passwordType = showPasswords ? 'text' : 'password'
-  const toggleLabel = showPasswords ? 'Passwort verbergen' : 'Passwort anzeigen'
+  const passwordType = showPasswords ? 'text' : 'password';
+  const toggleLabel = showPasswords ? 'Passwort verbergen' : 'Passwort anzeigen';
 
   return (
     <AuthFrame subtitle="Account erstellen" error={error}>
@@ -92,5 +92,5 @@ export function RegisterScreen() {
         Bereits ein Account? <Link to="/login">Einloggen</Link>
       </p>
     </AuthFrame>
-  )
+  );
 }

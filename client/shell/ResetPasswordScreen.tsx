@@ -1,15 +1,15 @@
-import { useEffect, useState, type FormEvent } from 'react'
-import { Link, useNavigate, useSearchParams } from 'react-router'
-import { apiClient } from '../core/apiClient'
-import { AuthFrame, SubmitButton } from './AuthFrame'
-import { useRequestState } from './useRequestState'
+import { useEffect, useState, type FormEvent } from 'react';
+import { Link, useNavigate, useSearchParams } from 'react-router';
+import { apiClient } from '../core/apiClient';
+import { AuthFrame, SubmitButton } from './AuthFrame';
+import { useRequestState } from './useRequestState';
 
 /** How long the success text stays before the view moves on to the sign-in screen. */
-export const RESET_REDIRECT_DELAY_MS = 2500
+export const RESET_REDIRECT_DELAY_MS = 2500;
 
 export function ResetPasswordScreen() {
-  const [searchParams] = useSearchParams()
-  const token = searchParams.get('token')
+  const [searchParams] = useSearchParams();
+  const token = searchParams.get('token');
 
   if (!token) {
     return (
@@ -21,42 +21,40 @@ export function ResetPasswordScreen() {
           <Link to="/login">Zurück zum Login</Link>
         </p>
       </AuthFrame>
-    )
+    );
   }
-  return <ResetPasswordForm token={token} />
+  return <ResetPasswordForm token={token} />;
 }
 
 function ResetPasswordForm({ token }: { token: string }) {
-  const navigate = useNavigate()
-  const [password, setPassword] = useState('')
-  const [confirmation, setConfirmation] = useState('')
-  const [done, setDone] = useState(false)
-  const { busy, error, setError, run } = useRequestState()
+  const navigate = useNavigate();
+  const [password, setPassword] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  const [done, setDone] = useState(false);
+  const { busy, error, setError, run } = useRequestState();
 
   useEffect(() => {
-    if (!done) return
-    const timer = window.setTimeout(() => void navigate('/login'), RESET_REDIRECT_DELAY_MS)
-    return () => window.clearTimeout(timer)
-  }, [done, navigate])
+    if (!done) return;
+    const timer = window.setTimeout(() => void navigate('/login'), RESET_REDIRECT_DELAY_MS);
+    return () => window.clearTimeout(timer);
+  }, [done, navigate]);
 
   function submit(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault()
+    event.preventDefault();
     if (password !== confirmation) {
-      setError('Passwörter stimmen nicht überein')
-      return
+      setError('Passwörter stimmen nicht überein');
+      return;
     }
     void run(async () => {
-      await apiClient.post('/auth/reset-password', { token, password })
-      setDone(true)
-    }, 'Fehler beim Zurücksetzen')
+      await apiClient.post('/auth/reset-password', { token, password });
+      setDone(true);
+    }, 'Fehler beim Zurücksetzen');
   }
 
   return (
     <AuthFrame subtitle="Neues Passwort vergeben" error={error}>
       {done ? (
-        <p className="auth-notice">
-          Passwort erfolgreich geändert. Du wirst gleich zum Login weitergeleitet...
-        </p>
+        <p className="auth-notice">Passwort erfolgreich geändert. Du wirst gleich zum Login weitergeleitet...</p>
       ) : (
         <form className="auth-form" onSubmit={submit}>
           <input
@@ -84,5 +82,5 @@ function ResetPasswordForm({ token }: { token: string }) {
         <Link to="/login">Zurück zum Login</Link>
       </p>
     </AuthFrame>
-  )
+  );
 }

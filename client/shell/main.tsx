@@ -1,11 +1,11 @@
-import { StrictMode } from 'react'
-import { createRoot } from 'react-dom/client'
-import { BrowserRouter } from 'react-router'
-import '../assets/styles.css'
-import { AppRoutes } from './AppRoutes'
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router';
+import '../assets/styles.css';
+import { AppRoutes } from './AppRoutes';
 
-const container = document.getElementById('root')
-if (!container) throw new Error('index.html has no #root element')
+const container = document.getElementById('root');
+if (!container) throw new Error('index.html has no #root element');
 
 createRoot(container).render(
   <StrictMode>
@@ -13,4 +13,4 @@ createRoot(container).render(
       <AppRoutes />
     </BrowserRouter>
   </StrictMode>,
-)
+);

@@ -3,6 +3,6 @@
  * "//host" and "/\host" start with "/" but name another site, so they are not in-app paths.
  */
 export function redirectTarget(redirect: string | null): string {
-  if (redirect && redirect.startsWith('/') && !/^\/[/\\]/.test(redirect)) return redirect
-  return '/app'
+  if (redirect && redirect.startsWith('/') && !/^\/[/\\]/.test(redirect)) return redirect;
+  return '/app';
 }

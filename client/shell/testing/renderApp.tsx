@@ -1,13 +1,13 @@
-import { act, render } from '@testing-library/react'
-import { StrictMode, useEffect } from 'react'
-import { MemoryRouter, useLocation, useNavigate, type NavigateFunction } from 'react-router'
-import { AppRoutes } from '../AppRoutes'
+import { act, render } from '@testing-library/react';
+import { StrictMode, useEffect } from 'react';
+import { MemoryRouter, useLocation, useNavigate, type NavigateFunction } from 'react-router';
+import { AppRoutes } from '../AppRoutes';
 
 function RouterProbe({ onNavigate }: { onNavigate: (navigate: NavigateFunction) => void }) {
-  const location = useLocation()
-  const navigate = useNavigate()
-  useEffect(() => onNavigate(navigate), [navigate, onNavigate])
-  return <output data-testid="location">{location.pathname + location.search}</output>
+  const location = useLocation();
+  const navigate = useNavigate();
+  useEffect(() => onNavigate(navigate), [navigate, onNavigate]);
+  return <output data-testid="location">{location.pathname + location.search}</output>;
 }
 
 /**
@@ -16,10 +16,10 @@ function RouterProbe({ onNavigate }: { onNavigate: (navigate: NavigateFunction) 
  * `navigate(to)` moves within the page as a link would.
  */
 export function renderApp(path: string) {
-  let navigateInPage: NavigateFunction | undefined
+  let navigateInPage: NavigateFunction | undefined;
   const onNavigate = (navigate: NavigateFunction) => {
-    navigateInPage = navigate
-  }
+    navigateInPage = navigate;
+  };
   const view = render(
     <StrictMode>
       <MemoryRouter initialEntries={[path]}>
@@ -27,10 +27,10 @@ export function renderApp(path: string) {
         <RouterProbe onNavigate={onNavigate} />
       </MemoryRouter>
     </StrictMode>,
-  )
+  );
   return {
     ...view,
     location: () => view.getByTestId('location').textContent,
     navigate: (to: string) => act(() => void navigateInPage?.(to)),
-  }
+  };
 }
