@@ -1,4 +1,5 @@
 import { existsSync } from 'node:fs';
+import { connect } from 'node:net';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -41,8 +42,8 @@ describe('request handling', () => {
 });
 
 describe('cross-origin requests', () => {
-  it.each(['kestrun://app', 'http://localhost:5173', server?.origin])('admits %s with Authorization and Content-Type', async (origin) => {
-    const allowed = origin ?? server.origin;
+  it.each(['kestrun://app', 'http://localhost:5173', 'the public URL'])('admits %s with Authorization and Content-Type', async (origin) => {
+    const allowed = origin === 'the public URL' ? server.origin : origin;
     const response = await fetch(`${server.origin}/api/users/me`, {
       method: 'OPTIONS',
       headers: { Origin: allowed, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' },
@@ -81,6 +82,19 @@ describe('operations', () => {
   });
 });
 
+function rawRequestHead(target: TestServer, rawPath: string): Promise<string> {
+  const { hostname, port } = new URL(target.origin);
+  return new Promise((resolve, reject) => {
+    const socket = connect(Number(port), hostname, () => {
+      socket.write(`GET ${rawPath} HTTP/1.1\r\nHost: ${hostname}\r\nConnection: close\r\n\r\n`);
+    });
+    let answer = '';
+    socket.on('data', (chunk) => (answer += chunk.toString()));
+    socket.on('end', () => resolve(answer.slice(0, answer.indexOf('\r\n\r\n'))));
+    socket.on('error', reject);
+  });
+}
+
 describe.runIf(existsSync(path.join(repoRoot, 'client/dist/index.html')))('web client', () => {
   it.each(['/', '/login', '/invite/abc123', '/reset-password'])('serves the start page for %s', async (route) => {
     const response = await fetch(`${server.origin}${route}`);
@@ -89,10 +103,14 @@ describe.runIf(existsSync(path.join(repoRoot, 'client/dist/index.html')))('web c
     expect(await response.text()).toContain('<div id="root">');
   });
 
-  it.each(['/assets/fehlt.js', '/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/.hidden'])('serves nothing for %s', async (route) => {
-    const response = await fetch(`${server.origin}${route}`);
-    expect(response.status).toBe(404);
-  });
+  it.each(['/assets/fehlt.js', '/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/assets/..%2f..%2fetc/passwd', '/.hidden'])(
+    'serves nothing for %s',
+    async (route) => {
+      // Sent as written: fetch() would resolve the dots before the server sees them.
+      const head = await rawRequestHead(server, route);
+      expect(head).toMatch(/^HTTP\/1\.1 404 /);
+    },
+  );
 });
 
 describe('shutdown', () => {

@@ -33,25 +33,26 @@ describe('POST /auth/register', () => {
     expect(me.body).toEqual(user);
   });
 
-  const valid = { username: 'gueltig', email: 'gueltig@example.org', password: 'lang-genug-1' };
+  type Account = ReturnType<typeof uniqueAccount>;
   it.each([
-    ['missing user name', { email: valid.email, password: valid.password }, 'Das Feld "username" fehlt.'],
-    ['missing address', { username: valid.username, password: valid.password }, 'Das Feld "email" fehlt.'],
-    ['missing password', { username: valid.username, email: valid.email }, 'Das Feld "password" fehlt.'],
-    ['number as name', { ...valid, username: 42 }, 'Das Feld "username" muss ein Text sein.'],
-    ['address without @', { ...valid, email: 'gueltig.example.org' }, 'Bitte gib eine gültige E-Mail-Adresse ein.'],
-    ['address without domain dot', { ...valid, email: 'a@localhost' }, 'Bitte gib eine gültige E-Mail-Adresse ein.'],
-    ['address with space', { ...valid, email: 'a b@example.org' }, 'Bitte gib eine gültige E-Mail-Adresse ein.'],
-    ['short password', { ...valid, password: 'kurz123' }, 'Das Passwort muss mindestens 8 Zeichen lang sein.'],
-    ['one-letter name', { ...valid, username: 'x' }, 'Der Benutzername muss 2 bis 32 Zeichen lang sein.'],
-    ['name too long', { ...valid, username: 'n'.repeat(33) }, 'Der Benutzername muss 2 bis 32 Zeichen lang sein.'],
-    ['name with a space', { ...valid, username: 'zwei worte' }, 'Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.'],
-  ])('refuses %s and stores nothing', async (_case, body, error) => {
-    const answer = await call(server, 'POST', '/auth/register', body);
+    ['missing user name', (a: Account) => ({ email: a.email, password: a.password }), 'Das Feld "username" fehlt.'],
+    ['missing address', (a: Account) => ({ username: a.username, password: a.password }), 'Das Feld "email" fehlt.'],
+    ['missing password', (a: Account) => ({ username: a.username, email: a.email }), 'Das Feld "password" fehlt.'],
+    ['number as name', (a: Account) => ({ ...a, username: 42 }), 'Das Feld "username" muss ein Text sein.'],
+    ['address without @', (a: Account) => ({ ...a, email: a.email.replace('@', '.') }), 'Bitte gib eine gültige E-Mail-Adresse ein.'],
+    ['address without domain dot', (a: Account) => ({ ...a, email: a.email.replace('example.org', 'localhost') }), 'Bitte gib eine gültige E-Mail-Adresse ein.'],
+    ['address with space', (a: Account) => ({ ...a, email: `a ${a.email}` }), 'Bitte gib eine gültige E-Mail-Adresse ein.'],
+    ['short password', (a: Account) => ({ ...a, password: 'kurz123' }), 'Das Passwort muss mindestens 8 Zeichen lang sein.'],
+    ['one-letter name', (a: Account) => ({ ...a, username: 'x' }), 'Der Benutzername muss 2 bis 32 Zeichen lang sein.'],
+    ['name too long', (a: Account) => ({ ...a, username: 'n'.repeat(33) }), 'Der Benutzername muss 2 bis 32 Zeichen lang sein.'],
+    ['name with a space', (a: Account) => ({ ...a, username: `zwei ${a.username}` }), 'Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.'],
+  ])('refuses %s and stores nothing', async (_case, bodyFor, error) => {
+    const account = uniqueAccount('refused');
+    const answer = await call(server, 'POST', '/auth/register', bodyFor(account));
     expect(answer.status).toBe(400);
     expect(answer.body).toEqual({ error });
-    const login = await call(server, 'POST', '/auth/login', { email: valid.email, password: valid.password });
-    expect(login.status).toBe(401);
+    // Neither the name nor the address was taken by the refused request.
+    expect((await call(server, 'POST', '/auth/register', account)).status).toBe(201);
   });
 
   it('refuses a taken name, whatever its case, and a taken address', async () => {

@@ -123,7 +123,7 @@ let counter = 0;
 export function uniqueAccount(prefix = 'user') {
   counter += 1;
   const tag = `${prefix}${Date.now().toString(36)}${process.pid}${counter}`;
-  return { username: tag, email: `${tag}@example.org`, password: 'richtig-geheim-1' };
+  return { username: tag, email: `${tag.toLowerCase()}@example.org`, password: 'richtig-geheim-1' };
 }
 
 export async function register(server: TestServer, prefix?: string) {

@@ -2,9 +2,39 @@
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <boost/url/parse.hpp>
 #include <stdexcept>
 
 namespace kestrun::store {
+namespace {
+
+std::string quoted(const std::string& value) {
+    std::string out = "'";
+    for (char ch : value) {
+        if (ch == '\\' || ch == '\'') out += '\\';
+        out += ch;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::string libpqConnectionString(const std::string& url) {
+    auto parsed = boost::urls::parse_uri(url);
+    if (!parsed) throw std::invalid_argument("The database URL is not a valid URL");
+    std::string text;
+    auto add = [&text](const std::string& key, const std::string& value) {
+        if (!value.empty()) text += (text.empty() ? "" : " ") + key + "=" + quoted(value);
+    };
+    add("host", parsed->encoded_host().decode());
+    add("port", std::string(parsed->port()));
+    std::string path = parsed->path();
+    add("dbname", path.empty() ? "" : path.substr(1));
+    add("user", parsed->user());
+    add("password", parsed->password());
+    for (auto param : parsed->params()) add(param.key, param.value);
+    return text;
+}
 
 Database::Database(const std::string& url, std::size_t poolSize)
     : poolSize_(poolSize), pool_(std::make_unique<soci::connection_pool>(poolSize)) {
@@ -25,7 +55,7 @@ Database::Database(const std::string& url, std::size_t poolSize)
             session << "PRAGMA synchronous=NORMAL";
             session << "PRAGMA foreign_keys=ON";
         } else {
-            session.open(soci::postgresql, url);
+            session.open(soci::postgresql, libpqConnectionString(url));
             session << "SET client_min_messages TO WARNING";
         }
     }

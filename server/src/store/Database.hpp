@@ -49,6 +49,9 @@ private:
     std::mutex writerMutex_;
 };
 
+// "postgresql://user:password@host:port/db?sslmode=require" in libpq's key=value form.
+std::string libpqConnectionString(const std::string& url);
+
 // True when the error is a violation of a unique constraint (on either engine).
 bool isUniqueViolation(const soci::soci_error& error);
 
