@@ -13,7 +13,8 @@ using RouteParams = std::map<std::string, std::string>;
 using Handler = std::function<http::Response(const http::Request&, const RouteParams&)>;
 
 // Maps a method and a path such as "/servers/:id/leave" to its handler. Path segments are matched after
-// percent-decoding; a ":name" segment matches any one non-empty segment and is handed over as a parameter.
+// percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment and is
+// handed over as a parameter.
 class Router {
 public:
     void add(const std::string& method, const std::string& pattern, Handler handler);

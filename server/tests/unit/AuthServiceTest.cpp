@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "TestDatabase.hpp"
+#include "domain/AuthService.hpp"
+#include "domain/Crypto.hpp"
+#include "domain/DomainError.hpp"
+#include "store/Migrations.hpp"
+
+using namespace kestrun;
+using domain::DomainError;
+
+namespace {
+
+class RecordingMail : public domain::MailSender {
+public:
+    void send(const domain::OutgoingMail& mail) override { sent.push_back(mail); }
+    std::vector<domain::OutgoingMail> sent;
+
+    std::string tokenOfLastLink(const std::string& route) const {
+        std::smatch match;
+        std::regex link("https://chat\\.example" + route + "\\?token=([A-Za-z0-9_-]+)");
+        if (sent.empty() || !std::regex_search(sent.back().text, match, link)) return "";
+        return match[1];
+    }
+};
+
+std::string refusal(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DomainError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+class AuthServiceTest : public testing::TestWithParam<std::string> {
+protected:
+    AuthServiceTest() : test_(GetParam()) {
+        store::migrate(test_.database());
+        domain::AuthSettings settings;
+        settings.public_url = "https://chat.example";
+        settings.session_days = 2;
+        auth_ = std::make_unique<domain::AuthService>(test_.database(), mail_, settings, [this] { return now_; });
+    }
+
+    TestDatabase test_;
+    RecordingMail mail_;
+    std::int64_t now_ = 1'800'000'000;
+    std::unique_ptr<domain::AuthService> auth_;
+};
+
+TEST_P(AuthServiceTest, StoresOnlyTheHashOfSessionTokens) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auto stored = test_.database().read([](soci::session& sql) {
+        std::string hash;
+        sql << "SELECT token_hash FROM sessions", soci::into(hash);
+        return hash;
+    });
+    EXPECT_EQ(stored, domain::hashToken(session.token));
+    EXPECT_EQ(auth_->authenticate(session.token)->id, session.user.id);
+    EXPECT_FALSE(auth_->authenticate(stored).has_value());
+}
+
+TEST_P(AuthServiceTest, SessionsExpire) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    now_ += 2 * 86400 - 1;
+    EXPECT_TRUE(auth_->authenticate(session.token).has_value());
+    now_ += 1;
+    EXPECT_FALSE(auth_->authenticate(session.token).has_value());
+}
+
+TEST_P(AuthServiceTest, ResetLinksExpireAfterAnHourAndWorkOnce) {
+    auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->forgotPassword("anna@example.org", "a");
+    std::string late = mail_.tokenOfLastLink("/reset-password");
+    auth_->forgotPassword("anna@example.org", "a");
+    std::string timely = mail_.tokenOfLastLink("/reset-password");
+    ASSERT_FALSE(late.empty());
+    ASSERT_NE(late, timely);
+
+    now_ += 3600;
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(late, "neues-passwort", "a"); }),
+              "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
+    now_ -= 1;
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(timely, "neues-passwort", "a"); }), "");
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(timely, "noch-ein-passwort", "a"); }),
+              "Dieser Link wurde bereits verwendet.");
+    EXPECT_NO_THROW(auth_->login("anna@example.org", "neues-passwort", "a"));
+}
+
+TEST_P(AuthServiceTest, ForgottenPasswordForUnknownAddressSendsNothing) {
+    auth_->forgotPassword("niemand@example.org", "a");
+    EXPECT_TRUE(mail_.sent.empty());
+}
+
+TEST_P(AuthServiceTest, EmailChangeLinksExpireAfterADay) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->requestEmailChange(session.user, "neu@example.org", "richtig-geheim", "a");
+    std::string token = mail_.tokenOfLastLink("/confirm-email");
+    EXPECT_EQ(mail_.sent.back().to, "neu@example.org");
+    now_ += 24 * 3600;
+    EXPECT_EQ(refusal([&] { auth_->confirmEmail(token, "a"); }),
+              "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
+    EXPECT_EQ(auth_->authenticate(session.token)->email, "anna@example.org");
+}
+
+TEST_P(AuthServiceTest, ATokenOfOnePurposeDoesNotServeTheOther) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->requestEmailChange(session.user, "neu@example.org", "richtig-geheim", "a");
+    std::string token = mail_.tokenOfLastLink("/confirm-email");
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(token, "neues-passwort", "a"); }),
+              "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
+}
+
+TEST_P(AuthServiceTest, LimitsRequestsPerAddress) {
+    for (int i = 0; i < 30; ++i) auth_->forgotPassword("x" + std::to_string(i) + "@example.org", "10.1.1.1");
+    EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.1"); }),
+              "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.");
+    EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.2"); }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, testing::ValuesIn(testEngines()));

@@ -1,0 +1,88 @@
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "TempFolder.hpp"
+#include "config/Config.hpp"
+
+using kestrun::config::ConfigError;
+using kestrun::config::loadConfig;
+
+namespace {
+
+kestrun::config::Config load(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
+    args.insert(args.begin(), "kestrun-server");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    return loadConfig(static_cast<int>(argv.size()), argv.data(), environment).config;
+}
+
+}  // namespace
+
+TEST(Config, RunsWithDefaultsAlone) {
+    auto config = load({});
+    EXPECT_EQ(config.listen, "127.0.0.1:8080");
+    EXPECT_EQ(config.effectiveDatabase(), "sqlite:data/kestrun.db");
+    EXPECT_EQ(config.effectivePublicUrl(), "http://127.0.0.1:8080");
+    EXPECT_TRUE(config.smtp.empty());
+    EXPECT_GT(config.io_threads, 0u);
+}
+
+TEST(Config, LaterSourcesWinOverEarlierOnes) {
+    TempFolder folder;
+    auto file = folder.path() / "kestrun.toml";
+    std::ofstream(file) << "listen = \"127.0.0.1:7000\"\ndata_dir = \"/srv/from-file\"\n"
+                           "public_url = \"https://chat.example/\"\ncors_origins = [\"https://a.example\"]\n"
+                           "session_days = 7\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        std::string listen, dataDir;
+    };
+    const std::vector<Case> cases = {
+        {"file only", {"--config", file.string()}, {}, "127.0.0.1:7000", "/srv/from-file"},
+        {"env over file", {"--config", file.string()}, {{"KESTRUN_LISTEN", "0.0.0.0:7100"}}, "0.0.0.0:7100",
+         "/srv/from-file"},
+        {"flag over env", {"--config", file.string(), "--listen", "0.0.0.0:7200"},
+         {{"KESTRUN_LISTEN", "0.0.0.0:7100"}}, "0.0.0.0:7200", "/srv/from-file"},
+        {"file named by env", {"--data-dir", "/srv/flag"}, {{"KESTRUN_CONFIG", file.string()}}, "127.0.0.1:7000",
+         "/srv/flag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = load(c.args, c.environment);
+        EXPECT_EQ(config.listen, c.listen);
+        EXPECT_EQ(config.data_dir, c.dataDir);
+        EXPECT_EQ(config.effectivePublicUrl(), "https://chat.example");
+        EXPECT_EQ(config.session_days, 7u);
+        EXPECT_EQ(config.allowedOrigins(), (std::vector<std::string>{"https://a.example", "https://chat.example"}));
+    }
+}
+
+TEST(Config, DatabaseSetting) {
+    EXPECT_EQ(load({"--database", "postgresql://k@db/kestrun"}).effectiveDatabase(), "postgresql://k@db/kestrun");
+    EXPECT_EQ(load({"--database", "/var/lib/k.db"}).effectiveDatabase(), "sqlite:/var/lib/k.db");
+    EXPECT_EQ(load({"--data-dir", "/srv/k"}).effectiveDatabase(), "sqlite:/srv/k/kestrun.db");
+}
+
+TEST(Config, RefusesUnusableSettings) {
+    TempFolder folder;
+    auto file = folder.path() / "bad.toml";
+    std::ofstream(file) << "listn = \"127.0.0.1:1\"\n";
+    EXPECT_THROW(load({"--config", file.string()}), ConfigError);
+    EXPECT_THROW(load({"--io-threads", "viele"}), ConfigError);
+    EXPECT_THROW(load({"--listen", "127.0.0.1"}), ConfigError);
+    EXPECT_THROW(load({}, {{"KESTRUN_LISTEN", "127.0.0.1:99999"}}), ConfigError);
+    EXPECT_THROW(load({"--no-such-flag"}), ConfigError);
+    EXPECT_THROW(load({"--config", (folder.path() / "missing.toml").string()}), ConfigError);
+}
+
+TEST(Config, HelpListsEverySetting) {
+    const char* argv[] = {"kestrun-server", "--help"};
+    auto result = loadConfig(2, argv, {});
+    ASSERT_TRUE(result.exit);
+    for (const char* flag : {"--listen", "--data-dir", "--database", "--web-root", "--public-url", "--smtp",
+                             "--config", "KESTRUN_SMTP"}) {
+        EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
+    }
+}
