@@ -2,6 +2,10 @@ import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vite';
 
+// Backend that `npm run dev` forwards API and gateway traffic to, so the dev server behaves like the
+// single origin kestrun-server provides in production.
+const devBackend = process.env.KESTRUN_DEV_BACKEND ?? 'http://127.0.0.1:8080';
+
 // The client is built from its own folder; `dist/` is what kestrun-server serves at `/`.
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
@@ -9,5 +13,11 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+  },
+  server: {
+    proxy: {
+      '/api': { target: devBackend, changeOrigin: true },
+      '/ws': { target: devBackend.replace(/^http/, 'ws'), ws: true, changeOrigin: true },
+    },
   },
 });
