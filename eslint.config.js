@@ -16,8 +16,6 @@ export default tseslint.config(
       'host/**',
       'bench/**',
       'scripts/**',
-      'e2e/api/**',
-      'e2e/vitest.api.config.ts',
     ],
   },
   js.configs.recommended,

@@ -1,6 +1,15 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { call, linkToken, outboxCount, outboxMail, register, startServer, uniqueAccount, type TestServer } from './testServer';
+import {
+  call,
+  linkToken,
+  outboxCount,
+  outboxMail,
+  register,
+  startServer,
+  uniqueAccount,
+  type TestServer,
+} from './testServer';
 
 let server: TestServer;
 beforeAll(async () => {
@@ -40,8 +49,12 @@ describe('password reset', () => {
     expect(reset.status).toBe(200);
 
     expect((await call(server, 'GET', '/users/me', undefined, account.token)).status).toBe(401);
-    expect((await call(server, 'POST', '/auth/login', { email: account.email, password: account.password })).status).toBe(401);
-    expect((await call(server, 'POST', '/auth/login', { email: account.email, password: 'ganz-neu-2026' })).status).toBe(200);
+    expect(
+      (await call(server, 'POST', '/auth/login', { email: account.email, password: account.password })).status,
+    ).toBe(401);
+    expect(
+      (await call(server, 'POST', '/auth/login', { email: account.email, password: 'ganz-neu-2026' })).status,
+    ).toBe(200);
 
     const again = await call(server, 'POST', '/auth/reset-password', { token, password: 'noch-einmal-1' });
     expect(again.status).toBe(400);
@@ -49,7 +62,11 @@ describe('password reset', () => {
   });
 
   it.each([
-    ['an unknown token', { token: 'unbekannt', password: 'neues-passwort' }, 'Dieser Link ist ungültig. Bitte fordere einen neuen an.'],
+    [
+      'an unknown token',
+      { token: 'unbekannt', password: 'neues-passwort' },
+      'Dieser Link ist ungültig. Bitte fordere einen neuen an.',
+    ],
     ['a missing token', { password: 'neues-passwort' }, 'Das Feld "token" fehlt.'],
   ])('refuses %s', async (_case, body, error) => {
     const answer = await call(server, 'POST', '/auth/reset-password', body);
@@ -68,7 +85,13 @@ describe('e-mail change', () => {
   it('moves the account to the new address only after the link is confirmed', async () => {
     const account = await register(server, 'Move');
     const newEmail = uniqueAccount('moved').email;
-    const request = await call(server, 'POST', '/users/me/change-email', { newEmail, password: account.password }, account.token);
+    const request = await call(
+      server,
+      'POST',
+      '/users/me/change-email',
+      { newEmail, password: account.password },
+      account.token,
+    );
     expect(request.status).toBe(200);
     expect(request.body).toEqual({ message: `Bestätigungslink wurde an ${newEmail} gesendet` });
     expect((await call(server, 'GET', '/users/me', undefined, account.token)).body.email).toBe(account.email);
@@ -78,8 +101,12 @@ describe('e-mail change', () => {
     expect(confirm.status).toBe(200);
 
     expect((await call(server, 'GET', '/users/me', undefined, account.token)).body.email).toBe(newEmail);
-    expect((await call(server, 'POST', '/auth/login', { email: newEmail, password: account.password })).status).toBe(200);
-    expect((await call(server, 'POST', '/auth/login', { email: account.email, password: account.password })).status).toBe(401);
+    expect((await call(server, 'POST', '/auth/login', { email: newEmail, password: account.password })).status).toBe(
+      200,
+    );
+    expect(
+      (await call(server, 'POST', '/auth/login', { email: account.email, password: account.password })).status,
+    ).toBe(401);
 
     const again = await call(server, 'POST', '/auth/confirm-email', { token });
     expect(again.status).toBe(400);
@@ -90,11 +117,36 @@ describe('e-mail change', () => {
     const account = await register(server, 'NoMove');
     const other = await register(server, 'Other');
     const cases: Array<[unknown, string | undefined, number, string]> = [
-      [{ newEmail: uniqueAccount().email, password: 'falsches-passwort' }, account.token, 403, 'Das Passwort ist falsch.'],
-      [{ newEmail: other.email, password: account.password }, account.token, 409, 'Diese E-Mail-Adresse wird bereits verwendet.'],
-      [{ newEmail: account.email, password: account.password }, account.token, 400, 'Das ist bereits deine E-Mail-Adresse.'],
-      [{ newEmail: 'kaputt', password: account.password }, account.token, 400, 'Bitte gib eine gültige E-Mail-Adresse ein.'],
-      [{ newEmail: uniqueAccount().email, password: account.password }, undefined, 401, 'Nicht angemeldet. Bitte melde dich erneut an.'],
+      [
+        { newEmail: uniqueAccount().email, password: 'falsches-passwort' },
+        account.token,
+        403,
+        'Das Passwort ist falsch.',
+      ],
+      [
+        { newEmail: other.email, password: account.password },
+        account.token,
+        409,
+        'Diese E-Mail-Adresse wird bereits verwendet.',
+      ],
+      [
+        { newEmail: account.email, password: account.password },
+        account.token,
+        400,
+        'Das ist bereits deine E-Mail-Adresse.',
+      ],
+      [
+        { newEmail: 'kaputt', password: account.password },
+        account.token,
+        400,
+        'Bitte gib eine gültige E-Mail-Adresse ein.',
+      ],
+      [
+        { newEmail: uniqueAccount().email, password: account.password },
+        undefined,
+        401,
+        'Nicht angemeldet. Bitte melde dich erneut an.',
+      ],
     ];
     for (const [body, token, status, error] of cases) {
       const answer = await call(server, 'POST', '/users/me/change-email', body, token);

@@ -25,7 +25,11 @@ describe('request handling', () => {
   });
 
   it('refuses a body over the limit and keeps serving', async () => {
-    const answer = await call(server, 'POST', '/auth/register', { username: 'gross', email: 'g@example.org', password: 'x'.repeat(70_000) });
+    const answer = await call(server, 'POST', '/auth/register', {
+      username: 'gross',
+      email: 'g@example.org',
+      password: 'x'.repeat(70_000),
+    });
     expect(answer.status).toBe(413);
     expect(answer.body).toEqual({ error: 'Die Anfrage ist zu groß.' });
     expect((await call(server, 'GET', '/healthz')).status).toBe(200);
@@ -42,16 +46,23 @@ describe('request handling', () => {
 });
 
 describe('cross-origin requests', () => {
-  it.each(['kestrun://app', 'http://localhost:5173', 'the public URL'])('admits %s with Authorization and Content-Type', async (origin) => {
-    const allowed = origin === 'the public URL' ? server.origin : origin;
-    const response = await fetch(`${server.origin}/api/users/me`, {
-      method: 'OPTIONS',
-      headers: { Origin: allowed, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' },
-    });
-    expect(response.status).toBe(204);
-    expect(response.headers.get('access-control-allow-origin')).toBe(allowed);
-    expect(response.headers.get('access-control-allow-headers')).toBe('Authorization, Content-Type');
-  });
+  it.each(['kestrun://app', 'http://localhost:5173', 'the public URL'])(
+    'admits %s with Authorization and Content-Type',
+    async (origin) => {
+      const allowed = origin === 'the public URL' ? server.origin : origin;
+      const response = await fetch(`${server.origin}/api/users/me`, {
+        method: 'OPTIONS',
+        headers: {
+          Origin: allowed,
+          'Access-Control-Request-Method': 'GET',
+          'Access-Control-Request-Headers': 'authorization',
+        },
+      });
+      expect(response.status).toBe(204);
+      expect(response.headers.get('access-control-allow-origin')).toBe(allowed);
+      expect(response.headers.get('access-control-allow-headers')).toBe('Authorization, Content-Type');
+    },
+  );
 
   it('does not admit other origins', async () => {
     const response = await fetch(`${server.origin}/api/healthz`, { headers: { Origin: 'https://fremd.example' } });
@@ -103,14 +114,17 @@ describe.runIf(existsSync(path.join(repoRoot, 'client/dist/index.html')))('web c
     expect(await response.text()).toContain('<div id="root">');
   });
 
-  it.each(['/assets/fehlt.js', '/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/assets/..%2f..%2fetc/passwd', '/.hidden'])(
-    'serves nothing for %s',
-    async (route) => {
-      // Sent as written: fetch() would resolve the dots before the server sees them.
-      const head = await rawRequestHead(server, route);
-      expect(head).toMatch(/^HTTP\/1\.1 404 /);
-    },
-  );
+  it.each([
+    '/assets/fehlt.js',
+    '/../../etc/passwd',
+    '/%2e%2e/%2e%2e/etc/passwd',
+    '/assets/..%2f..%2fetc/passwd',
+    '/.hidden',
+  ])('serves nothing for %s', async (route) => {
+    // Sent as written: fetch() would resolve the dots before the server sees them.
+    const head = await rawRequestHead(server, route);
+    expect(head).toMatch(/^HTTP\/1\.1 404 /);
+  });
 });
 
 describe('shutdown', () => {

@@ -14,9 +14,13 @@ let server: TestServer;
 beforeAll(async () => {
   maildir = mkdtempSync(path.join(tmpdir(), 'kestrun-smtp-'));
   const port = await freePort();
-  sink = spawn('/usr/bin/aiosmtpd', ['-n', '-l', `127.0.0.1:${port}`, '-c', 'aiosmtpd.handlers.Mailbox', path.join(maildir, 'mail')], {
-    stdio: 'ignore',
-  });
+  sink = spawn(
+    '/usr/bin/aiosmtpd',
+    ['-n', '-l', `127.0.0.1:${port}`, '-c', 'aiosmtpd.handlers.Mailbox', path.join(maildir, 'mail')],
+    {
+      stdio: 'ignore',
+    },
+  );
   await new Promise((resolve) => setTimeout(resolve, 800));
   server = await startServer([`--smtp=smtp://127.0.0.1:${port}`, '--mail-from=Kestrun <konto@kestrun.test>']);
 });
@@ -46,7 +50,8 @@ it('delivers the reset mail through SMTP instead of the outbox', async () => {
   expect((await call(server, 'POST', '/auth/forgot-password', { email: account.email })).status).toBe(200);
   const mails = await deliveredMails();
   expect(mails).toHaveLength(1);
-  expect(mails[0]).toContain(`To: ${account.email}`);
-  expect(mails[0]).toContain('From: Kestrun <konto@kestrun.test>');
-  expect(linkToken(mails[0].replace(/\r\n/g, '\n'), server.origin, '/reset-password')).toMatch(/^[A-Za-z0-9_-]{43}$/);
+  const mail = mails[0] ?? '';
+  expect(mail).toContain(`To: ${account.email}`);
+  expect(mail).toContain('From: Kestrun <konto@kestrun.test>');
+  expect(linkToken(mail, server.origin, '/reset-password')).toMatch(/^[A-Za-z0-9_-]{43}$/);
 });

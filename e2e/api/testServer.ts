@@ -87,9 +87,27 @@ export async function startServer(args: string[] = []): Promise<TestServer> {
   };
 }
 
+export interface UserRecord {
+  id: string;
+  username: string;
+  email: string;
+  created_at: string;
+  [field: string]: unknown;
+}
+
+/** The fields the API answers carry; which of them are present depends on the request. */
+export interface ApiBody extends Partial<UserRecord> {
+  token?: string;
+  user?: UserRecord;
+  error?: string;
+  message?: string;
+  status?: string;
+  success?: boolean;
+}
+
 export interface ApiAnswer {
   status: number;
-  body: any;
+  body: ApiBody;
   headers: Headers;
 }
 
@@ -109,13 +127,11 @@ export async function call(
     body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
   });
   const text = await response.text();
-  let parsed: unknown = text;
   try {
-    parsed = JSON.parse(text);
+    return { status: response.status, body: JSON.parse(text) as ApiBody, headers: response.headers };
   } catch {
-    // not JSON: kept as text so a test can say so
+    throw new Error(`${method} ${apiPath} answered ${response.status} without JSON: ${text}`);
   }
-  return { status: response.status, body: parsed, headers: response.headers };
 }
 
 let counter = 0;
@@ -130,7 +146,7 @@ export async function register(server: TestServer, prefix?: string) {
   const account = uniqueAccount(prefix);
   const answer = await call(server, 'POST', '/auth/register', account);
   if (answer.status !== 201) throw new Error(`registration failed: ${JSON.stringify(answer.body)}`);
-  return { ...account, token: answer.body.token as string, user: answer.body.user };
+  return { ...account, token: answer.body.token!, user: answer.body.user! };
 }
 
 /** The newest mail in the outbox addressed to `to`, waiting briefly for the mail queue. */
@@ -140,7 +156,10 @@ export async function outboxMail(server: TestServer, to: string, timeoutMs = 500
   while (Date.now() < deadline) {
     let files: string[] = [];
     try {
-      files = readdirSync(folder).filter((name) => name.endsWith('.eml')).sort().reverse();
+      files = readdirSync(folder)
+        .filter((name) => name.endsWith('.eml'))
+        .sort()
+        .reverse();
     } catch {
       // no mail written yet
     }
@@ -163,7 +182,9 @@ export function outboxCount(server: TestServer): number {
 
 /** The token of the first link to `route` in a mail. */
 export function linkToken(mail: string, origin: string, route: string): string {
-  const match = mail.match(new RegExp(`${origin.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}${route}\\?token=([A-Za-z0-9_-]+)`));
-  if (!match) throw new Error(`no ${route} link in mail:\n${mail}`);
+  const match = mail.match(
+    new RegExp(`${origin.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}${route}\\?token=([A-Za-z0-9_-]+)`),
+  );
+  if (!match?.[1]) throw new Error(`no ${route} link in mail:\n${mail}`);
   return match[1];
 }
