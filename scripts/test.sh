@@ -28,6 +28,7 @@ suite() {
     "$@" || status=1
 }
 
+suite "Format and lint" scripts/lint.sh
 suite "C++ unit tests" env KESTRUN_TEST_POSTGRES="$pgurl" \
     ctest --test-dir build --output-on-failure --parallel "$(nproc)" --output-junit "$results/server-unit.xml"
 suite "API tests on SQLite" env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e

@@ -1,5 +1,6 @@
-#include <cstdio>
 #include <spdlog/spdlog.h>
+
+#include <cstdio>
 
 #include "api/Application.hpp"
 #include "api/Routes.hpp"
@@ -70,7 +71,8 @@ int serve(const config::Config& config) {
     options.worker_threads = config.worker_threads;
     options.max_body_bytes = config.max_body_bytes;
     transport::HttpServer server(
-        options, [&application](const http::Request& request) { return application.handle(request); }, metrics);
+        options, [&application](const http::Request& request) { return application.handle(request); },
+        metrics);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());

@@ -1,8 +1,9 @@
 #include "api/Application.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <chrono>
-#include <spdlog/spdlog.h>
 
 #include "api/Json.hpp"
 #include "domain/DomainError.hpp"

@@ -16,14 +16,16 @@ namespace kestrun::api {
 // Everything the server answers over HTTP: the REST API under "/api", the web client at "/", CORS,
 // error bodies, metrics and one log line per request. Runs on worker threads, never on network threads.
 class Application {
-public:
-    Application(Router router, StaticFiles webClient, std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
+  public:
+    Application(Router router, StaticFiles webClient, std::vector<std::string> allowedOrigins,
+                ops::Metrics& metrics);
 
     http::Response handle(const http::Request& request) const;
 
-private:
+  private:
     http::Response dispatch(const http::Request& request, std::string& routeLabel) const;
-    http::Response dispatchApi(const http::Request& request, const std::string& apiPath, std::string& routeLabel) const;
+    http::Response dispatchApi(const http::Request& request, const std::string& apiPath,
+                               std::string& routeLabel) const;
     void addCorsHeaders(const http::Request& request, http::Response& response) const;
 
     Router router_;

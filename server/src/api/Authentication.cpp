@@ -15,7 +15,8 @@ model::User requireUser(domain::AuthService& auth, const http::Request& request)
     }
     auto user = auth.authenticate(token);
     if (!user) {
-        throw domain::DomainError(domain::ErrorKind::Unauthorized, "Nicht angemeldet. Bitte melde dich erneut an.");
+        throw domain::DomainError(domain::ErrorKind::Unauthorized,
+                                  "Nicht angemeldet. Bitte melde dich erneut an.");
     }
     return *user;
 }

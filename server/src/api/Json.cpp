@@ -14,7 +14,8 @@ boost::json::object parseObject(const http::Request& request) {
     boost::system::error_code error;
     boost::json::value value = boost::json::parse(request.body, error);
     if (error) throw DomainError(ErrorKind::BadRequest, "Die Anfrage enthält kein gültiges JSON.");
-    if (!value.is_object()) throw DomainError(ErrorKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
+    if (!value.is_object())
+        throw DomainError(ErrorKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
     return std::move(value.as_object());
 }
 
@@ -24,7 +25,8 @@ std::string requireString(const boost::json::object& object, const char* field) 
         throw DomainError(ErrorKind::BadRequest, std::string("Das Feld \"") + field + "\" fehlt.");
     }
     if (!value->is_string()) {
-        throw DomainError(ErrorKind::BadRequest, std::string("Das Feld \"") + field + "\" muss ein Text sein.");
+        throw DomainError(ErrorKind::BadRequest,
+                          std::string("Das Feld \"") + field + "\" muss ein Text sein.");
     }
     return std::string(value->as_string());
 }

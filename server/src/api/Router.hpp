@@ -16,7 +16,7 @@ using Handler = std::function<http::Response(const http::Request&, const RoutePa
 // percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment and is
 // handed over as a parameter.
 class Router {
-public:
+  public:
     void add(const std::string& method, const std::string& pattern, Handler handler);
 
     struct Match {
@@ -27,7 +27,7 @@ public:
     };
     Match match(const std::string& method, const std::string& path) const;
 
-private:
+  private:
     struct Route {
         std::string method;
         std::string pattern;

@@ -1,12 +1,13 @@
 #include "config/Config.hpp"
 
+#include <toml++/toml.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <functional>
 #include <sstream>
 #include <thread>
-#include <toml++/toml.h>
 
 extern char** environ;
 
@@ -50,9 +51,11 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) { c.web_root = v; }},
         {"public-url", "Origin users reach this server at, used in mail links (default http://<listen>)",
          [](Config& c, const std::string& v) { c.public_url = v; }},
-        {"smtp", "SMTP URL, e.g. smtp://user:password@mail.example:587; empty writes mails to <data-dir>/outbox",
+        {"smtp",
+         "SMTP URL, e.g. smtp://user:password@mail.example:587; empty writes mails to <data-dir>/outbox",
          [](Config& c, const std::string& v) { c.smtp = v; }},
-        {"mail-from", "Sender address of outgoing mails", [](Config& c, const std::string& v) { c.mail_from = v; }},
+        {"mail-from", "Sender address of outgoing mails",
+         [](Config& c, const std::string& v) { c.mail_from = v; }},
         {"cors-origins", "Comma-separated origins admitted for cross-origin requests besides the public URL",
          [](Config& c, const std::string& v) { c.cors_origins = splitList(v); }},
         {"io-threads", "Network threads (0: one per core)",
@@ -62,12 +65,17 @@ const std::vector<Setting>& settings() {
         {"max-body-bytes", "Largest accepted request body in bytes",
          [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
         {"auth-rate-per-address", "Sign-in, registration and password requests per minute and client address",
-         [](Config& c, const std::string& v) { c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v); }},
+         [](Config& c, const std::string& v) {
+             c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v);
+         }},
         {"auth-rate-per-account", "Sign-in and password requests per minute and account",
-         [](Config& c, const std::string& v) { c.auth_rate_per_account = parseUnsigned("auth-rate-per-account", v); }},
+         [](Config& c, const std::string& v) {
+             c.auth_rate_per_account = parseUnsigned("auth-rate-per-account", v);
+         }},
         {"session-days", "Days a sign-in stays valid",
          [](Config& c, const std::string& v) { c.session_days = parseUnsigned("session-days", v); }},
-        {"log-level", "trace, debug, info, warn, error or off", [](Config& c, const std::string& v) { c.log_level = v; }},
+        {"log-level", "trace, debug, info, warn, error or off",
+         [](Config& c, const std::string& v) { c.log_level = v; }},
     };
     return all;
 }
@@ -133,7 +141,8 @@ std::vector<std::string> Config::allowedOrigins() const {
     std::vector<std::string> origins = cors_origins;
     std::string publicOrigin = effectivePublicUrl();
     auto schemeEnd = publicOrigin.find("://");
-    auto pathStart = schemeEnd == std::string::npos ? std::string::npos : publicOrigin.find('/', schemeEnd + 3);
+    auto pathStart =
+        schemeEnd == std::string::npos ? std::string::npos : publicOrigin.find('/', schemeEnd + 3);
     if (pathStart != std::string::npos) publicOrigin.resize(pathStart);
     origins.push_back(publicOrigin);
     return origins;
@@ -141,7 +150,8 @@ std::vector<std::string> Config::allowedOrigins() const {
 
 std::string Config::listenHost() const {
     auto colon = listen.rfind(':');
-    if (colon == std::string::npos) throw ConfigError("Setting 'listen' needs host:port, got '" + listen + "'");
+    if (colon == std::string::npos)
+        throw ConfigError("Setting 'listen' needs host:port, got '" + listen + "'");
     std::string host = listen.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     return host;
@@ -154,11 +164,13 @@ unsigned short Config::listenPort() const {
     return static_cast<unsigned short>(port);
 }
 
-LoadResult loadConfig(int argc, const char* const* argv, const std::map<std::string, std::string>& environment) {
+LoadResult loadConfig(int argc, const char* const* argv,
+                      const std::map<std::string, std::string>& environment) {
     CLI::App app{"kestrun-server: the Kestrun chat backend"};
     app.set_version_flag("--version", KESTRUN_VERSION);
     std::string configFile;
-    app.add_option("--config", configFile, "TOML file with settings (keys as the flags, '_' for '-'); env KESTRUN_CONFIG");
+    app.add_option("--config", configFile,
+                   "TOML file with settings (keys as the flags, '_' for '-'); env KESTRUN_CONFIG");
     std::vector<std::pair<const Setting*, std::string>> flagValues;
     flagValues.reserve(settings().size());
     std::vector<CLI::Option*> flagOptions;
@@ -196,7 +208,8 @@ LoadResult loadConfig(int argc, const char* const* argv, const std::map<std::str
         if (flagOptions[i]->count() > 0) flagValues[i].first->assign(result.config, flagValues[i].second);
     }
     result.config.listenPort();  // refuses a bad listen address before anything starts
-    if (result.config.io_threads == 0) result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
+    if (result.config.io_threads == 0)
+        result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
     if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;
     return result;
 }

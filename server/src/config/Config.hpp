@@ -36,7 +36,7 @@ struct Config {
 
 // Thrown for any setting that cannot be used; the message names the setting.
 class ConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -46,8 +46,10 @@ struct LoadResult {
     std::string message;
 };
 
-// Defaults, then the TOML file (--config or KESTRUN_CONFIG), then KESTRUN_* environment variables, then flags.
-LoadResult loadConfig(int argc, const char* const* argv, const std::map<std::string, std::string>& environment);
+// Defaults, then the TOML file (--config or KESTRUN_CONFIG), then KESTRUN_* environment variables, then
+// flags.
+LoadResult loadConfig(int argc, const char* const* argv,
+                      const std::map<std::string, std::string>& environment);
 
 std::map<std::string, std::string> processEnvironment();
 

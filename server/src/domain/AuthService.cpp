@@ -10,7 +10,8 @@ namespace kestrun::domain {
 namespace {
 
 const char* const kWrongCredentials = "E-Mail oder Passwort ist falsch.";
-const char* const kTooManyAttempts = "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.";
+const char* const kTooManyAttempts =
+    "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.";
 
 std::int64_t steadyMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -23,9 +24,11 @@ void refuseRedemption(store::Redemption outcome) {
         case store::Redemption::Done:
             return;
         case store::Redemption::Unknown:
-            throw DomainError(ErrorKind::BadRequest, "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
+            throw DomainError(ErrorKind::BadRequest,
+                              "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
         case store::Redemption::Expired:
-            throw DomainError(ErrorKind::BadRequest, "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
+            throw DomainError(ErrorKind::BadRequest,
+                              "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
         case store::Redemption::AlreadyUsed:
             throw DomainError(ErrorKind::BadRequest, "Dieser Link wurde bereits verwendet.");
         case store::Redemption::EmailTaken:
@@ -49,17 +52,20 @@ AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettin
       dummyPasswordHash_(hashPassword(newSecretToken())) {}
 
 void AuthService::limitAddress(const std::string& address) {
-    if (!perAddress_.allow(address, steadyMillis())) throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+    if (!perAddress_.allow(address, steadyMillis()))
+        throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
 }
 
 void AuthService::limitAccount(const std::string& accountKey) {
-    if (!perAccount_.allow(accountKey, steadyMillis())) throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+    if (!perAccount_.allow(accountKey, steadyMillis()))
+        throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
 }
 
 SignedIn AuthService::startSession(const model::User& user) {
     SignedIn result{newSecretToken(), user};
     std::int64_t now = clock_();
-    sessions_.create(hashToken(result.token), user.id, now, now + std::int64_t{settings_.session_days} * 86400);
+    sessions_.create(hashToken(result.token), user.id, now,
+                     now + std::int64_t{settings_.session_days} * 86400);
     return result;
 }
 
@@ -67,8 +73,8 @@ std::string AuthService::link(const std::string& route, const std::string& token
     return settings_.public_url + route + "?token=" + token;
 }
 
-SignedIn AuthService::registerUser(const std::string& username, const std::string& email, const std::string& password,
-                                   const std::string& address) {
+SignedIn AuthService::registerUser(const std::string& username, const std::string& email,
+                                   const std::string& password, const std::string& address) {
     limitAddress(address);
     model::User user;
     user.username = normalizeUsername(username);
@@ -87,7 +93,8 @@ SignedIn AuthService::registerUser(const std::string& username, const std::strin
     return startSession(user);
 }
 
-SignedIn AuthService::login(const std::string& email, const std::string& password, const std::string& address) {
+SignedIn AuthService::login(const std::string& email, const std::string& password,
+                            const std::string& address) {
     limitAddress(address);
     std::string normalized;
     try {
@@ -120,7 +127,8 @@ void AuthService::forgotPassword(const std::string& email, const std::string& ad
                     "warst, ignoriere diese E-Mail einfach; dein Passwort bleibt dann unverändert.\n"});
 }
 
-void AuthService::resetPassword(const std::string& token, const std::string& password, const std::string& address) {
+void AuthService::resetPassword(const std::string& token, const std::string& password,
+                                const std::string& address) {
     limitAddress(address);
     checkPassword(password);
     refuseRedemption(tokens_.redeemPasswordReset(hashToken(token), hashPassword(password), clock_()));
@@ -149,13 +157,14 @@ std::string AuthService::requestEmailChange(const model::User& user, const std::
     std::string token = newSecretToken();
     tokens_.create(hashToken(token), store::TokenPurpose::EmailChange, user.id, normalized,
                    clock_() + settings_.email_change_seconds);
-    mail_.send({normalized, "Kestrun: Neue E-Mail-Adresse bestätigen",
-                "Hallo " + credentials->user.username +
-                    ",\n\nbitte bestätige, dass du dich bei Kestrun künftig mit dieser E-Mail-Adresse anmelden "
-                    "möchtest:\n\n" +
-                    link("/confirm-email", token) +
-                    "\n\nDer Link ist 24 Stunden lang gültig und funktioniert nur einmal. Bis zur Bestätigung "
-                    "bleibt deine bisherige Adresse gültig. Wenn du das nicht warst, ignoriere diese E-Mail.\n"});
+    mail_.send(
+        {normalized, "Kestrun: Neue E-Mail-Adresse bestätigen",
+         "Hallo " + credentials->user.username +
+             ",\n\nbitte bestätige, dass du dich bei Kestrun künftig mit dieser E-Mail-Adresse anmelden "
+             "möchtest:\n\n" +
+             link("/confirm-email", token) +
+             "\n\nDer Link ist 24 Stunden lang gültig und funktioniert nur einmal. Bis zur Bestätigung "
+             "bleibt deine bisherige Adresse gültig. Wenn du das nicht warst, ignoriere diese E-Mail.\n"});
     return "Bestätigungslink wurde an " + normalized + " gesendet";
 }
 

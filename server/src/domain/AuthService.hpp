@@ -35,8 +35,9 @@ struct SignedIn {
 // Accounts and sessions: registration, sign-in, password reset and e-mail change.
 // Every refusal is a DomainError with a German text. `address` is the client's network address.
 class AuthService {
-public:
-    AuthService(store::Database& database, MailSender& mail, AuthSettings settings, Clock clock = systemSeconds);
+  public:
+    AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
+                Clock clock = systemSeconds);
 
     SignedIn registerUser(const std::string& username, const std::string& email, const std::string& password,
                           const std::string& address);
@@ -46,13 +47,13 @@ public:
     void resetPassword(const std::string& token, const std::string& password, const std::string& address);
     void confirmEmail(const std::string& token, const std::string& address);
     // Sends a confirmation link to the new address; returns the text to show.
-    std::string requestEmailChange(const model::User& user, const std::string& newEmail, const std::string& password,
-                                   const std::string& address);
+    std::string requestEmailChange(const model::User& user, const std::string& newEmail,
+                                   const std::string& password, const std::string& address);
 
     // The user of a valid bearer token.
     std::optional<model::User> authenticate(const std::string& token);
 
-private:
+  private:
     void limitAddress(const std::string& address);
     void limitAccount(const std::string& accountKey);
     SignedIn startSession(const model::User& user);

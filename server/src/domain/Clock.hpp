@@ -11,7 +11,8 @@ namespace kestrun::domain {
 using Clock = std::function<std::int64_t()>;
 
 inline std::int64_t systemSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

@@ -1,7 +1,8 @@
 #include "domain/Crypto.hpp"
 
-#include <array>
 #include <sodium.h>
+
+#include <array>
 #include <stdexcept>
 
 namespace kestrun::domain {
@@ -54,8 +55,9 @@ std::string newUuid() {
 std::string hashPassword(const std::string& password) {
     ensureSodium();
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error("out of memory while hashing a password");
     }
     return std::string(out.data());

@@ -10,11 +10,12 @@ enum class ErrorKind { BadRequest, Unauthorized, Forbidden, NotFound, Conflict, 
 
 // A refusal caused by the user. Its message is German and meant to be shown as it is.
 class DomainError : public std::runtime_error {
-public:
-    DomainError(ErrorKind kind, const std::string& germanMessage) : std::runtime_error(germanMessage), kind_(kind) {}
+  public:
+    DomainError(ErrorKind kind, const std::string& germanMessage)
+        : std::runtime_error(germanMessage), kind_(kind) {}
     ErrorKind kind() const { return kind_; }
 
-private:
+  private:
     ErrorKind kind_;
 };
 

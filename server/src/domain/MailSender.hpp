@@ -12,7 +12,7 @@ struct OutgoingMail {
 
 // Delivers mails; implementations may queue them, so `send` never waits for a mail server.
 class MailSender {
-public:
+  public:
     virtual ~MailSender() = default;
     virtual void send(const OutgoingMail& mail) = 0;
 };

@@ -31,7 +31,8 @@ std::size_t RateLimiter::trackedKeys() const {
 
 void RateLimiter::forgetFullBuckets(std::int64_t nowMillis) {
     lastSweepMillis_ = nowMillis;
-    std::erase_if(buckets_, [&](const auto& entry) { return nowMillis - entry.second.updatedMillis >= kMinuteMillis; });
+    std::erase_if(buckets_,
+                  [&](const auto& entry) { return nowMillis - entry.second.updatedMillis >= kMinuteMillis; });
 }
 
 }  // namespace kestrun::domain

@@ -35,8 +35,8 @@ bool validDomain(const std::string& domain) {
 }  // namespace
 
 std::size_t codePointCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 std::string normalizeEmail(const std::string& email) {
@@ -46,11 +46,13 @@ std::string normalizeEmail(const std::string& email) {
     auto at = address.find('@');
     bool valid = address.size() <= 254 && at != std::string::npos && at > 0 && at <= 64 &&
                  address.find('@', at + 1) == std::string::npos &&
-                 std::none_of(address.begin(), address.end(), [](unsigned char ch) { return isAsciiSpaceOrControl(ch); });
+                 std::none_of(address.begin(), address.end(),
+                              [](unsigned char ch) { return isAsciiSpaceOrControl(ch); });
     if (valid) {
         std::string local = address.substr(0, at);
         valid = local.front() != '.' && local.back() != '.' && local.find("..") == std::string::npos &&
-                local.find_first_of("()<>,;:\\\"[]") == std::string::npos && validDomain(address.substr(at + 1));
+                local.find_first_of("()<>,;:\\\"[]") == std::string::npos &&
+                validDomain(address.substr(at + 1));
     }
     if (!valid) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine gültige E-Mail-Adresse ein.");
     return address;
@@ -63,7 +65,8 @@ std::string normalizeUsername(const std::string& username) {
         throw DomainError(ErrorKind::BadRequest, "Der Benutzername muss 2 bis 32 Zeichen lang sein.");
     }
     if (std::any_of(name.begin(), name.end(), [](unsigned char ch) { return isAsciiSpaceOrControl(ch); })) {
-        throw DomainError(ErrorKind::BadRequest, "Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.");
+        throw DomainError(ErrorKind::BadRequest,
+                          "Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.");
     }
     return name;
 }
@@ -77,8 +80,10 @@ std::string usernameKey(const std::string& normalizedUsername) {
 
 void checkPassword(const std::string& password) {
     std::size_t length = codePointCount(password);
-    if (length < 8) throw DomainError(ErrorKind::BadRequest, "Das Passwort muss mindestens 8 Zeichen lang sein.");
-    if (length > 128) throw DomainError(ErrorKind::BadRequest, "Das Passwort darf höchstens 128 Zeichen lang sein.");
+    if (length < 8)
+        throw DomainError(ErrorKind::BadRequest, "Das Passwort muss mindestens 8 Zeichen lang sein.");
+    if (length > 128)
+        throw DomainError(ErrorKind::BadRequest, "Das Passwort darf höchstens 128 Zeichen lang sein.");
 }
 
 }  // namespace kestrun::domain

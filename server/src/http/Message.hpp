@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
-// Plain HTTP values: the transport layer fills a Request and writes a Response, nothing above it sees sockets.
+// Plain HTTP values: the transport layer fills a Request and writes a Response, nothing above it sees
+// sockets.
 namespace kestrun::http {
 
 struct Request {
-    std::string method;          // upper case, e.g. "GET"
-    std::string path;            // the raw path of the target, without the query
-    std::string query;           // the raw query, without "?"
+    std::string method;                          // upper case, e.g. "GET"
+    std::string path;                            // the raw path of the target, without the query
+    std::string query;                           // the raw query, without "?"
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::string remote_address;

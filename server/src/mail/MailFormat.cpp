@@ -1,7 +1,8 @@
 #include "mail/MailFormat.hpp"
 
-#include <ctime>
 #include <sodium.h>
+
+#include <ctime>
 
 #include "domain/Crypto.hpp"
 
@@ -57,8 +58,9 @@ std::string formatMail(const std::string& from, const domain::OutgoingMail& mail
     std::string domainPart = addressOf(from);
     domainPart = domainPart.substr(domainPart.find('@') + 1);
     std::string headers = "From: " + withoutLineBreaks(from) + "\nTo: " + withoutLineBreaks(mail.to) +
-                          "\nSubject: " + encodedWord(withoutLineBreaks(mail.subject)) + "\nDate: " + rfc5322Date() +
-                          "\nMessage-ID: <" + domain::newUuid() + "@" + domainPart + ">" +
+                          "\nSubject: " + encodedWord(withoutLineBreaks(mail.subject)) +
+                          "\nDate: " + rfc5322Date() + "\nMessage-ID: <" + domain::newUuid() + "@" +
+                          domainPart + ">" +
                           "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8"
                           "\nContent-Transfer-Encoding: 8bit\n\n";
     return withCrlf(headers + mail.text);

@@ -13,12 +13,12 @@ namespace kestrun::mail {
 // Hands mails to a background thread, so a request never waits for (or reveals the speed of) delivery.
 // A failed delivery is retried a few times, then logged. Pending mails are delivered before destruction ends.
 class MailQueue : public domain::MailSender {
-public:
+  public:
     explicit MailQueue(std::unique_ptr<domain::MailSender> delivery);
     ~MailQueue() override;
     void send(const domain::OutgoingMail& mail) override;
 
-private:
+  private:
     void run();
 
     std::unique_ptr<domain::MailSender> delivery_;

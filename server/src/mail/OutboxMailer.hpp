@@ -9,11 +9,11 @@ namespace kestrun::mail {
 
 // Writes each mail as an .eml file into a folder, so password resets work without a mail server.
 class OutboxMailer : public domain::MailSender {
-public:
+  public:
     OutboxMailer(std::filesystem::path folder, std::string from);
     void send(const domain::OutgoingMail& mail) override;
 
-private:
+  private:
     std::filesystem::path folder_;
     std::string from_;
     std::mutex mutex_;

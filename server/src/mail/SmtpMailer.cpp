@@ -1,7 +1,8 @@
 #include "mail/SmtpMailer.hpp"
 
-#include <cstring>
 #include <curl/curl.h>
+
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -46,7 +47,8 @@ void SmtpMailer::send(const domain::OutgoingMail& mail) {
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     CURLcode result = curl_easy_perform(curl.get());
     curl_slist_free_all(recipients);
-    if (result != CURLE_OK) throw std::runtime_error(std::string("SMTP delivery failed: ") + curl_easy_strerror(result));
+    if (result != CURLE_OK)
+        throw std::runtime_error(std::string("SMTP delivery failed: ") + curl_easy_strerror(result));
 }
 
 }  // namespace kestrun::mail

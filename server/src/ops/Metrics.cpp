@@ -37,8 +37,8 @@ std::string Metrics::render() const {
     out << "# HELP kestrun_http_requests_total HTTP requests by route and status.\n"
         << "# TYPE kestrun_http_requests_total counter\n";
     for (const auto& [key, count] : requests_) {
-        out << "kestrun_http_requests_total{route=\"" << escapeLabel(key.first) << "\",status=\"" << key.second
-            << "\"} " << count << "\n";
+        out << "kestrun_http_requests_total{route=\"" << escapeLabel(key.first) << "\",status=\""
+            << key.second << "\"} " << count << "\n";
     }
     out << "# HELP kestrun_http_request_duration_seconds Time from a complete request to its response.\n"
         << "# TYPE kestrun_http_request_duration_seconds histogram\n";
@@ -48,7 +48,8 @@ std::string Metrics::render() const {
             out << "kestrun_http_request_duration_seconds_bucket{" << label << ",le=\"" << kLatencyBuckets[i]
                 << "\"} " << histogram.buckets[i] << "\n";
         }
-        out << "kestrun_http_request_duration_seconds_bucket{" << label << ",le=\"+Inf\"} " << histogram.count << "\n"
+        out << "kestrun_http_request_duration_seconds_bucket{" << label << ",le=\"+Inf\"} " << histogram.count
+            << "\n"
             << "kestrun_http_request_duration_seconds_sum{" << label << "} " << histogram.sum << "\n"
             << "kestrun_http_request_duration_seconds_count{" << label << "} " << histogram.count << "\n";
     }

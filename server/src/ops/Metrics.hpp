@@ -12,16 +12,16 @@ namespace kestrun::ops {
 // Request counters by route and status, a latency histogram by route, and open connections,
 // rendered in the Prometheus text format.
 class Metrics {
-public:
+  public:
     void recordRequest(const std::string& route, int status, double seconds);
     void connectionOpened() { ++openConnections_; }
     void connectionClosed() { --openConnections_; }
     std::string render() const;
 
     static constexpr std::array<double, 12> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
-                                                                0.1,   0.25,   0.5,   1.0,  2.5,   5.0};
+                                                               0.1,   0.25,   0.5,   1.0,  2.5,   5.0};
 
-private:
+  private:
     struct Histogram {
         std::array<unsigned long long, kLatencyBuckets.size()> buckets{};
         unsigned long long count = 0;

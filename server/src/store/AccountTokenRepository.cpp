@@ -25,7 +25,8 @@ StoredToken claim(soci::session& sql, const std::string& tokenHash, TokenPurpose
     sql << "SELECT user_id, new_email, expires_at, used_at FROM account_tokens "
            "WHERE token_hash = :hash AND purpose = :purpose",
         soci::use(tokenHash), soci::use(purposeText), soci::into(token.userId),
-        soci::into(token.newEmail, newEmailIndicator), soci::into(expiresAt), soci::into(usedAt, usedIndicator);
+        soci::into(token.newEmail, newEmailIndicator), soci::into(expiresAt),
+        soci::into(usedAt, usedIndicator);
     if (!sql.got_data()) return token;
     if (usedIndicator == soci::i_ok) {
         token.state = Redemption::AlreadyUsed;
@@ -37,7 +38,7 @@ StoredToken claim(soci::session& sql, const std::string& tokenHash, TokenPurpose
     }
     soci::statement update = (sql.prepare << "UPDATE account_tokens SET used_at = :now "
                                              "WHERE token_hash = :hash AND used_at IS NULL",
-                               soci::use(now), soci::use(tokenHash));
+                              soci::use(now), soci::use(tokenHash));
     update.execute(true);
     token.state = update.get_affected_rows() == 1 ? Redemption::Done : Redemption::AlreadyUsed;
     return token;
@@ -45,8 +46,9 @@ StoredToken claim(soci::session& sql, const std::string& tokenHash, TokenPurpose
 
 }  // namespace
 
-void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose purpose, const std::string& userId,
-                                    const std::optional<std::string>& newEmail, std::int64_t expiresAt) {
+void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose purpose,
+                                    const std::string& userId, const std::optional<std::string>& newEmail,
+                                    std::int64_t expiresAt) {
     database_.write([&](soci::session& sql) {
         std::string purposeText = purposeName(purpose);
         std::string email = newEmail.value_or("");
@@ -58,8 +60,8 @@ void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose p
     });
 }
 
-Redemption AccountTokenRepository::redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash,
-                                                       std::int64_t now) {
+Redemption AccountTokenRepository::redeemPasswordReset(const std::string& tokenHash,
+                                                       const std::string& passwordHash, std::int64_t now) {
     return database_.write([&](soci::session& sql) {
         StoredToken token = claim(sql, tokenHash, TokenPurpose::PasswordReset, now);
         if (token.state != Redemption::Done) return token.state;

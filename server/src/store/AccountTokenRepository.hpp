@@ -15,19 +15,20 @@ enum class Redemption { Done, Unknown, Expired, AlreadyUsed, EmailTaken };
 
 // Single-use tokens sent by mail, kept only as hashes. Times are Unix seconds.
 class AccountTokenRepository {
-public:
+  public:
     explicit AccountTokenRepository(Database& database) : database_(database) {}
 
     void create(const std::string& tokenHash, TokenPurpose purpose, const std::string& userId,
                 const std::optional<std::string>& newEmail, std::int64_t expiresAt);
 
     // In one transaction: marks the token used, sets the password and ends every session of the user.
-    Redemption redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash, std::int64_t now);
+    Redemption redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash,
+                                   std::int64_t now);
 
     // In one transaction: marks the token used and moves the user to the new address.
     Redemption redeemEmailChange(const std::string& tokenHash, std::int64_t now);
 
-private:
+  private:
     Database& database_;
 };
 

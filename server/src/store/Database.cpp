@@ -2,6 +2,7 @@
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+
 #include <boost/url/parse.hpp>
 #include <stdexcept>
 
@@ -44,7 +45,8 @@ Database::Database(const std::string& url, std::size_t poolSize)
     } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
         engine_ = Engine::Postgresql;
     } else {
-        throw std::invalid_argument("Unsupported database URL (use a postgresql:// URL or leave it empty for SQLite)");
+        throw std::invalid_argument(
+            "Unsupported database URL (use a postgresql:// URL or leave it empty for SQLite)");
     }
     for (std::size_t i = 0; i < poolSize_; ++i) {
         soci::session& session = pool_->at(i);

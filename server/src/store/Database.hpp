@@ -1,8 +1,9 @@
 #pragma once
 
+#include <soci/soci.h>
+
 #include <memory>
 #include <mutex>
-#include <soci/soci.h>
 #include <string>
 
 namespace kestrun::store {
@@ -12,7 +13,7 @@ enum class Engine { Sqlite, Postgresql };
 // A pool of database sessions. Reads run concurrently; with SQLite, writes take the one writer lock
 // (WAL mode lets readers go on meanwhile). Callers must not run this on network threads.
 class Database {
-public:
+  public:
     // "sqlite:<file>" or a "postgresql://…" URL.
     Database(const std::string& url, std::size_t poolSize);
     ~Database();
@@ -42,7 +43,7 @@ public:
         }
     }
 
-private:
+  private:
     Engine engine_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;

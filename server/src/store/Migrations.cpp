@@ -32,7 +32,8 @@ std::vector<std::string> statementsOf(const std::string& sql) {
 
 void ensureVersionTable(Database& database) {
     database.write([](soci::session& sql) {
-        sql << "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)";
+        sql << "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT "
+               "NULL)";
     });
 }
 

@@ -4,8 +4,8 @@
 
 namespace kestrun::store {
 
-void SessionRepository::create(const std::string& tokenHash, const std::string& userId, std::int64_t createdAt,
-                               std::int64_t expiresAt) {
+void SessionRepository::create(const std::string& tokenHash, const std::string& userId,
+                               std::int64_t createdAt, std::int64_t expiresAt) {
     database_.write([&](soci::session& sql) {
         sql << "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) "
                "VALUES (:hash, :user, :created, :expires)",
@@ -16,8 +16,8 @@ void SessionRepository::create(const std::string& tokenHash, const std::string& 
 std::optional<std::string> SessionRepository::findUserId(const std::string& tokenHash, std::int64_t now) {
     return database_.read([&](soci::session& sql) -> std::optional<std::string> {
         std::string userId;
-        sql << "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now", soci::use(tokenHash),
-            soci::use(now), soci::into(userId);
+        sql << "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now",
+            soci::use(tokenHash), soci::use(now), soci::into(userId);
         if (!sql.got_data()) return std::nullopt;
         return userId;
     });

@@ -10,7 +10,7 @@ class Database;
 
 // Sign-in sessions, found by the hash of their bearer token. Times are Unix seconds.
 class SessionRepository {
-public:
+  public:
     explicit SessionRepository(Database& database) : database_(database) {}
 
     void create(const std::string& tokenHash, const std::string& userId, std::int64_t createdAt,
@@ -18,7 +18,7 @@ public:
     // The user of a session that has not expired at `now`.
     std::optional<std::string> findUserId(const std::string& tokenHash, std::int64_t now);
 
-private:
+  private:
     Database& database_;
 };
 

@@ -9,11 +9,13 @@ UniqueField UserRepository::create(const model::User& user, const std::string& u
                                    const std::string& passwordHash) {
     try {
         database_.write([&](soci::session& sql) {
-            sql << "INSERT INTO users (id, username, username_key, email, password_hash, status, bio, pronouns, "
-                   "created_at) VALUES (:id, :username, :key, :email, :hash, :status, :bio, :pronouns, :created)",
+            sql << "INSERT INTO users (id, username, username_key, email, password_hash, status, bio, "
+                   "pronouns, "
+                   "created_at) VALUES (:id, :username, :key, :email, :hash, :status, :bio, :pronouns, "
+                   ":created)",
                 soci::use(user.id), soci::use(user.username), soci::use(usernameKey), soci::use(user.email),
-                soci::use(passwordHash), soci::use(user.status), soci::use(user.bio), soci::use(user.pronouns),
-                soci::use(user.created_at);
+                soci::use(passwordHash), soci::use(user.status), soci::use(user.bio),
+                soci::use(user.pronouns), soci::use(user.created_at);
         });
         return UniqueField::None;
     } catch (const soci::soci_error& error) {
@@ -21,7 +23,8 @@ UniqueField UserRepository::create(const model::User& user, const std::string& u
         // Tell which field collided; the other insert that won is committed by now.
         return database_.read([&](soci::session& sql) {
             int count = 0;
-            sql << "SELECT COUNT(*) FROM users WHERE username_key = :key", soci::use(usernameKey), soci::into(count);
+            sql << "SELECT COUNT(*) FROM users WHERE username_key = :key", soci::use(usernameKey),
+                soci::into(count);
             return count > 0 ? UniqueField::Username : UniqueField::Email;
         });
     }

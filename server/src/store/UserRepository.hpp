@@ -17,19 +17,20 @@ struct Credentials {
 enum class UniqueField { None, Username, Email };
 
 class UserRepository {
-public:
+  public:
     explicit UserRepository(Database& database) : database_(database) {}
 
     // Inserts the user; returns which unique field was already taken instead of throwing for it.
     // `usernameKey` is the case-folded name that must be unique.
-    UniqueField create(const model::User& user, const std::string& usernameKey, const std::string& passwordHash);
+    UniqueField create(const model::User& user, const std::string& usernameKey,
+                       const std::string& passwordHash);
 
     std::optional<model::User> findById(const std::string& id);
     std::optional<Credentials> findCredentialsByEmail(const std::string& email);
     std::optional<Credentials> findCredentialsById(const std::string& id);
     bool emailTaken(const std::string& email);
 
-private:
+  private:
     Database& database_;
 };
 

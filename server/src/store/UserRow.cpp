@@ -16,7 +16,8 @@ struct NullableText {
 
 }  // namespace
 
-std::optional<Credentials> selectCredentials(soci::session& sql, const char* column, const std::string& value) {
+std::optional<Credentials> selectCredentials(soci::session& sql, const char* column,
+                                             const std::string& value) {
     Credentials found;
     model::User& user = found.user;
     NullableText avatar, banner, accent, customStatus, customEmoji, activity, activityType;
@@ -28,11 +29,12 @@ std::optional<Credentials> selectCredentials(soci::session& sql, const char* col
            "active_speaking_ring FROM users WHERE " +
                std::string(column) + " = :value",
         soci::use(value), soci::into(user.id, present), soci::into(user.username), soci::into(user.email),
-        soci::into(found.password_hash), soci::into(user.status), soci::into(user.bio), soci::into(user.pronouns),
-        soci::into(user.created_at), soci::into(avatar.value, avatar.indicator),
+        soci::into(found.password_hash), soci::into(user.status), soci::into(user.bio),
+        soci::into(user.pronouns), soci::into(user.created_at), soci::into(avatar.value, avatar.indicator),
         soci::into(banner.value, banner.indicator), soci::into(accent.value, accent.indicator),
-        soci::into(customStatus.value, customStatus.indicator), soci::into(customEmoji.value, customEmoji.indicator),
-        soci::into(activity.value, activity.indicator), soci::into(activityType.value, activityType.indicator),
+        soci::into(customStatus.value, customStatus.indicator),
+        soci::into(customEmoji.value, customEmoji.indicator), soci::into(activity.value, activity.indicator),
+        soci::into(activityType.value, activityType.indicator),
         soci::into(active[0].value, active[0].indicator), soci::into(active[1].value, active[1].indicator),
         soci::into(active[2].value, active[2].indicator), soci::into(active[3].value, active[3].indicator),
         soci::into(active[4].value, active[4].indicator), soci::into(active[5].value, active[5].indicator);

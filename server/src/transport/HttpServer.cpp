@@ -1,12 +1,13 @@
 #include "transport/HttpServer.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <mutex>
 #include <set>
-#include <spdlog/spdlog.h>
 #include <thread>
 
 #include "ops/Metrics.hpp"
@@ -34,7 +35,8 @@ http::Request toPlainRequest(bhttp::request<bhttp::string_body>&& request, const
     if (question != std::string::npos) plain.query = target.substr(question + 1);
     for (const auto& field : request) {
         std::string name(field.name_string());
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
         plain.headers[name] = std::string(field.value());
     }
     plain.body = std::move(request.body());
@@ -42,7 +44,8 @@ http::Request toPlainRequest(bhttp::request<bhttp::string_body>&& request, const
     return plain;
 }
 
-bhttp::response<bhttp::string_body> toBeastResponse(http::Response&& plain, unsigned version, bool keepAlive) {
+bhttp::response<bhttp::string_body> toBeastResponse(http::Response&& plain, unsigned version,
+                                                    bool keepAlive) {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(plain.status), version};
     response.set(bhttp::field::server, "kestrun-server");
     if (!plain.content_type.empty()) response.set(bhttp::field::content_type, plain.content_type);
@@ -97,11 +100,12 @@ struct HttpServer::Impl {
                 connections.insert(connection);
             }
             metrics.connectionOpened();
-            asio::co_spawn(connection->stream.get_executor(), serve(connection), [this, connection](std::exception_ptr) {
-                metrics.connectionClosed();
-                std::lock_guard lock(connectionsMutex);
-                connections.erase(connection);
-            });
+            asio::co_spawn(connection->stream.get_executor(), serve(connection),
+                           [this, connection](std::exception_ptr) {
+                               metrics.connectionClosed();
+                               std::lock_guard lock(connectionsMutex);
+                               connections.erase(connection);
+                           });
         }
     }
 
@@ -123,7 +127,8 @@ struct HttpServer::Impl {
                 bool body = readError == bhttp::error::body_limit;
                 http::Response refusal;
                 refusal.status = body ? 413 : 431;
-                refusal.body = jsonError(body ? "Die Anfrage ist zu groß." : "Die Kopfzeilen der Anfrage sind zu groß.");
+                refusal.body =
+                    jsonError(body ? "Die Anfrage ist zu groß." : "Die Kopfzeilen der Anfrage sind zu groß.");
                 auto response = toBeastResponse(std::move(refusal), 11, false);
                 co_await bhttp::async_write(stream, response, kNoThrow);
                 break;
@@ -133,8 +138,8 @@ struct HttpServer::Impl {
             auto request = parser.release();
             unsigned version = request.version();
             bool keepAlive = request.keep_alive();
-            http::Response plain =
-                co_await asio::co_spawn(workers, runHandler(toPlainRequest(std::move(request), remote)), use_awaitable);
+            http::Response plain = co_await asio::co_spawn(
+                workers, runHandler(toPlainRequest(std::move(request), remote)), use_awaitable);
             auto response = toBeastResponse(std::move(plain), version, keepAlive && !stopping);
             stream.expires_after(options.idle_timeout);
             auto [writeError, written] = co_await bhttp::async_write(stream, response, kNoThrow);
@@ -191,8 +196,8 @@ void HttpServer::bind() {
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint, error);
     if (error) {
-        throw std::runtime_error("cannot listen on " + impl_->options.host + ":" + std::to_string(impl_->options.port) +
-                                 ": " + error.message());
+        throw std::runtime_error("cannot listen on " + impl_->options.host + ":" +
+                                 std::to_string(impl_->options.port) + ": " + error.message());
     }
     acceptor.listen(asio::socket_base::max_listen_connections);
 }
@@ -201,7 +206,8 @@ void HttpServer::run() {
     asio::co_spawn(impl_->io, impl_->accept(), asio::detached);
     asio::co_spawn(impl_->io, impl_->waitForStop(), asio::detached);
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < impl_->options.io_threads; ++i) threads.emplace_back([this] { impl_->io.run(); });
+    for (unsigned i = 1; i < impl_->options.io_threads; ++i)
+        threads.emplace_back([this] { impl_->io.run(); });
     impl_->io.run();
     for (auto& thread : threads) thread.join();
     impl_->workers.join();

@@ -30,7 +30,7 @@ using RequestHandler = std::function<http::Response(const http::Request&)>;
 // HTTP/1.1 with keep-alive. Runs until SIGINT or SIGTERM, then stops accepting, lets requests in flight
 // finish (up to the grace period), closes the remaining connections and returns.
 class HttpServer {
-public:
+  public:
     HttpServer(ServerOptions options, RequestHandler handler, ops::Metrics& metrics);
     ~HttpServer();
 
@@ -39,7 +39,7 @@ public:
     // Serves until a stop signal arrives.
     void run();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <regex>
 
 #include "TestDatabase.hpp"
@@ -13,7 +14,7 @@ using domain::DomainError;
 namespace {
 
 class RecordingMail : public domain::MailSender {
-public:
+  public:
     void send(const domain::OutgoingMail& mail) override { sent.push_back(mail); }
     std::vector<domain::OutgoingMail> sent;
 
@@ -37,13 +38,14 @@ std::string refusal(const std::function<void()>& action) {
 }  // namespace
 
 class AuthServiceTest : public testing::TestWithParam<std::string> {
-protected:
+  protected:
     AuthServiceTest() : test_(GetParam()) {
         store::migrate(test_.database());
         domain::AuthSettings settings;
         settings.public_url = "https://chat.example";
         settings.session_days = 2;
-        auth_ = std::make_unique<domain::AuthService>(test_.database(), mail_, settings, [this] { return now_; });
+        auth_ =
+            std::make_unique<domain::AuthService>(test_.database(), mail_, settings, [this] { return now_; });
     }
 
     TestDatabase test_;

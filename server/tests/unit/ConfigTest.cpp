@@ -1,5 +1,6 @@
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "TempFolder.hpp"
 #include "config/Config.hpp"
@@ -9,7 +10,8 @@ using kestrun::config::loadConfig;
 
 namespace {
 
-kestrun::config::Config load(std::vector<std::string> args, std::map<std::string, std::string> environment = {}) {
+kestrun::config::Config load(std::vector<std::string> args,
+                             std::map<std::string, std::string> environment = {}) {
     args.insert(args.begin(), "kestrun-server");
     std::vector<const char*> argv;
     for (const auto& arg : args) argv.push_back(arg.c_str());
@@ -41,11 +43,20 @@ TEST(Config, LaterSourcesWinOverEarlierOnes) {
     };
     const std::vector<Case> cases = {
         {"file only", {"--config", file.string()}, {}, "127.0.0.1:7000", "/srv/from-file"},
-        {"env over file", {"--config", file.string()}, {{"KESTRUN_LISTEN", "0.0.0.0:7100"}}, "0.0.0.0:7100",
+        {"env over file",
+         {"--config", file.string()},
+         {{"KESTRUN_LISTEN", "0.0.0.0:7100"}},
+         "0.0.0.0:7100",
          "/srv/from-file"},
-        {"flag over env", {"--config", file.string(), "--listen", "0.0.0.0:7200"},
-         {{"KESTRUN_LISTEN", "0.0.0.0:7100"}}, "0.0.0.0:7200", "/srv/from-file"},
-        {"file named by env", {"--data-dir", "/srv/flag"}, {{"KESTRUN_CONFIG", file.string()}}, "127.0.0.1:7000",
+        {"flag over env",
+         {"--config", file.string(), "--listen", "0.0.0.0:7200"},
+         {{"KESTRUN_LISTEN", "0.0.0.0:7100"}},
+         "0.0.0.0:7200",
+         "/srv/from-file"},
+        {"file named by env",
+         {"--data-dir", "/srv/flag"},
+         {{"KESTRUN_CONFIG", file.string()}},
+         "127.0.0.1:7000",
          "/srv/flag"},
     };
     for (const auto& c : cases) {
@@ -55,12 +66,14 @@ TEST(Config, LaterSourcesWinOverEarlierOnes) {
         EXPECT_EQ(config.data_dir, c.dataDir);
         EXPECT_EQ(config.effectivePublicUrl(), "https://chat.example");
         EXPECT_EQ(config.session_days, 7u);
-        EXPECT_EQ(config.allowedOrigins(), (std::vector<std::string>{"https://a.example", "https://chat.example"}));
+        EXPECT_EQ(config.allowedOrigins(),
+                  (std::vector<std::string>{"https://a.example", "https://chat.example"}));
     }
 }
 
 TEST(Config, DatabaseSetting) {
-    EXPECT_EQ(load({"--database", "postgresql://k@db/kestrun"}).effectiveDatabase(), "postgresql://k@db/kestrun");
+    EXPECT_EQ(load({"--database", "postgresql://k@db/kestrun"}).effectiveDatabase(),
+              "postgresql://k@db/kestrun");
     EXPECT_EQ(load({"--database", "/var/lib/k.db"}).effectiveDatabase(), "sqlite:/var/lib/k.db");
     EXPECT_EQ(load({"--data-dir", "/srv/k"}).effectiveDatabase(), "sqlite:/srv/k/kestrun.db");
 }

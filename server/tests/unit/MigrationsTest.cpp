@@ -35,7 +35,8 @@ TEST_P(Migrations, AFailingMigrationLeavesNoTrace) {
     TestDatabase test(GetParam());
     migrate(test.database());
     std::vector<Migration> next = {
-        {9001, "9001_broken", "CREATE TABLE half_done (id TEXT PRIMARY KEY);\nINSERT INTO no_such_table VALUES (1);\n"}};
+        {9001, "9001_broken",
+         "CREATE TABLE half_done (id TEXT PRIMARY KEY);\nINSERT INTO no_such_table VALUES (1);\n"}};
     EXPECT_THROW(migrate(test.database(), next), soci::soci_error);
     auto versions = appliedVersions(test.database());
     EXPECT_EQ(std::count(versions.begin(), versions.end(), 9001), 0);

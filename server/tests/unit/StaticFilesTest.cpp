@@ -1,5 +1,6 @@
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "TempFolder.hpp"
 #include "api/StaticFiles.hpp"
@@ -7,7 +8,7 @@
 using kestrun::api::StaticFiles;
 
 class StaticFilesTest : public testing::Test {
-protected:
+  protected:
     StaticFilesTest() {
         std::filesystem::create_directories(root_.path() / "web/assets");
         std::ofstream(root_.path() / "web/index.html") << "<html>start</html>";
@@ -37,8 +38,8 @@ TEST_F(StaticFilesTest, ClientRoutesGetTheStartPage) {
 }
 
 TEST_F(StaticFilesTest, NeverLeavesTheRootOrShowsHiddenFiles) {
-    for (const char* path : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt",
-                             "/.env", "/assets/missing.js", "/a\\..\\secret.txt"}) {
+    for (const char* path : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt",
+                             "/..%2fsecret.txt", "/.env", "/assets/missing.js", "/a\\..\\secret.txt"}) {
         EXPECT_FALSE(files_.serve(path).has_value()) << path;
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <soci/postgresql/soci-postgresql.h>
+
 #include <cstdlib>
 #include <memory>
 #include <random>
-#include <soci/postgresql/soci-postgresql.h>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ inline std::vector<std::string> testEngines() {
 // An empty database of one engine, gone after the test: a file in a temporary folder, or a database of
 // its own on the PostgreSQL server.
 class TestDatabase {
-public:
+  public:
     explicit TestDatabase(const std::string& engine) {
         if (engine == "sqlite") {
             url_ = "sqlite:" + (folder_.path() / "test.db").string();
@@ -43,7 +44,7 @@ public:
     }
     void reopen() { database_.reset(); }
 
-private:
+  private:
     soci::session& admin() {
         if (!adminSession_) {
             adminSession_ = std::make_unique<soci::session>(soci::postgresql,

@@ -46,7 +46,8 @@ TEST(Validation, UserNames) {
     EXPECT_EQ(normalizeUsername("Jörg_ß"), "Jörg_ß");
     EXPECT_EQ(normalizeUsername(std::string(32, 'n')), std::string(32, 'n'));
     EXPECT_EQ(normalizeUsername("ÄÖ"), "ÄÖ");  // two characters, four bytes
-    for (const std::string& bad : std::vector<std::string>{"", "a", " a ", std::string(33, 'n'), "zwei worte", "tab\tname", "nl\nname"}) {
+    for (const std::string& bad : std::vector<std::string>{"", "a", " a ", std::string(33, 'n'), "zwei worte",
+                                                           "tab\tname", "nl\nname"}) {
         EXPECT_THROW(normalizeUsername(bad), DomainError) << bad;
     }
     EXPECT_EQ(usernameKey("AnNa"), usernameKey("anna"));
