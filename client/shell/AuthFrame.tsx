@@ -32,3 +32,24 @@ export function SubmitButton({ busy, label }: { busy: boolean; label: string }) 
     </button>
   );
 }
+
+interface FormInputProps {
+  type: 'text' | 'email' | 'password';
+  placeholder: string;
+  autoComplete: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** A mandatory input; its placeholder also names it for assistive technology. */
+export function FormInput({ placeholder, onChange, ...rest }: FormInputProps) {
+  return (
+    <input
+      {...rest}
+      placeholder={placeholder}
+      aria-label={placeholder}
+      required
+      onChange={(event) => onChange(event.target.value)}
+    />
+  );
+}

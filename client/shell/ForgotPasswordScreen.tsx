@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Link } from 'react-router';
 import { apiClient } from '../core/apiClient';
-import { AuthFrame, SubmitButton } from './AuthFrame';
+import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
 export function ForgotPasswordScreen() {
@@ -27,15 +27,7 @@ export function ForgotPasswordScreen() {
         </p>
       ) : (
         <form className="auth-form" onSubmit={submit}>
-          <input
-            type="email"
-            placeholder="Email"
-            aria-label="Email"
-            autoComplete="email"
-            required
-            value={email}
-            onChange={(event) => setEmail(event.target.value)}
-          />
+          <FormInput type="email" placeholder="Email" autoComplete="email" value={email} onChange={setEmail} />
           <SubmitButton busy={busy} label="Link senden" />
         </form>
       )}

@@ -3,7 +3,7 @@ import { Link, useNavigate, useSearchParams } from 'react-router';
 import { apiClient } from '../core/apiClient';
 import type { AuthAnswer } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
-import { AuthFrame, SubmitButton } from './AuthFrame';
+import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { redirectTarget } from './redirectTarget';
 import { useRequestState } from './useRequestState';
 
@@ -26,23 +26,13 @@ export function LoginScreen() {
   return (
     <AuthFrame subtitle="Willkommen zurück" error={error}>
       <form className="auth-form" onSubmit={submit}>
-        <input
-          type="email"
-          placeholder="Email"
-          aria-label="Email"
-          autoComplete="email"
-          required
-          value={email}
-          onChange={(event) => setEmail(event.target.value)}
-        />
-        <input
+        <FormInput type="email" placeholder="Email" autoComplete="email" value={email} onChange={setEmail} />
+        <FormInput
           type="password"
           placeholder="Passwort"
-          aria-label="Passwort"
           autoComplete="current-password"
-          required
           value={password}
-          onChange={(event) => setPassword(event.target.value)}
+          onChange={setPassword}
         />
         <SubmitButton busy={busy} label="Einloggen" />
       </form>

@@ -3,7 +3,7 @@ import { Link, useNavigate } from 'react-router';
 import { apiClient } from '../core/apiClient';
 import type { AuthAnswer } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
-import { AuthFrame, SubmitButton } from './AuthFrame';
+import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
 export function RegisterScreen() {
@@ -38,33 +38,15 @@ export function RegisterScreen() {
   return (
     <AuthFrame subtitle="Account erstellen" error={error}>
       <form className="auth-form" onSubmit={submit}>
-        <input
-          type="text"
-          placeholder="Username"
-          aria-label="Username"
-          autoComplete="username"
-          required
-          value={username}
-          onChange={(event) => setUsername(event.target.value)}
-        />
-        <input
-          type="email"
-          placeholder="Email"
-          aria-label="Email"
-          autoComplete="email"
-          required
-          value={email}
-          onChange={(event) => setEmail(event.target.value)}
-        />
+        <FormInput type="text" placeholder="Username" autoComplete="username" value={username} onChange={setUsername} />
+        <FormInput type="email" placeholder="Email" autoComplete="email" value={email} onChange={setEmail} />
         <div className="password-field">
-          <input
+          <FormInput
             type={passwordType}
             placeholder="Passwort"
-            aria-label="Passwort"
             autoComplete="new-password"
-            required
             value={password}
-            onChange={(event) => setPassword(event.target.value)}
+            onChange={setPassword}
           />
           <button
             type="button"
@@ -77,14 +59,12 @@ export function RegisterScreen() {
             {showPasswords ? '🙈' : '👁️'}
           </button>
         </div>
-        <input
+        <FormInput
           type={passwordType}
           placeholder="Passwort bestätigen"
-          aria-label="Passwort bestätigen"
           autoComplete="new-password"
-          required
           value={confirmation}
-          onChange={(event) => setConfirmation(event.target.value)}
+          onChange={setConfirmation}
         />
         <SubmitButton busy={busy} label="Registrieren" />
       </form>

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { apiClient } from '../core/apiClient';
-import { AuthFrame, SubmitButton } from './AuthFrame';
+import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
 /** How long the success text stays before the view moves on to the sign-in screen. */
@@ -57,23 +57,19 @@ function ResetPasswordForm({ token }: { token: string }) {
         <p className="auth-notice">Passwort erfolgreich geändert. Du wirst gleich zum Login weitergeleitet...</p>
       ) : (
         <form className="auth-form" onSubmit={submit}>
-          <input
+          <FormInput
             type="password"
             placeholder="Neues Passwort"
-            aria-label="Neues Passwort"
             autoComplete="new-password"
-            required
             value={password}
-            onChange={(event) => setPassword(event.target.value)}
+            onChange={setPassword}
           />
-          <input
+          <FormInput
             type="password"
             placeholder="Passwort bestätigen"
-            aria-label="Passwort bestätigen"
             autoComplete="new-password"
-            required
             value={confirmation}
-            onChange={(event) => setConfirmation(event.target.value)}
+            onChange={setConfirmation}
           />
           <SubmitButton busy={busy} label="Passwort ändern" />
         </form>
