@@ -16,7 +16,7 @@ struct Config {
     std::string public_url;  // empty: http:// followed by the listen address
     std::string smtp;        // empty: mails go to the outbox folder
     std::string mail_from = "Kestrun <no-reply@localhost>";
-    std::vector<std::string> cors_origins = {"kestrun://app"};
+    std::vector<std::string> cors_origins = {"app://localhost"};  // the desktop host's page
     unsigned io_threads = 0;      // 0: one per core
     unsigned worker_threads = 0;  // 0: four per core
     std::size_t max_body_bytes = 1024 * 1024;
