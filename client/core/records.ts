@@ -43,3 +43,179 @@ export interface AuthAnswer {
   token: string;
   user: User;
 }
+
+/** A server (community) as GET /servers lists it. */
+export interface Server {
+  id: Id;
+  name: string;
+  description?: string;
+  icon?: MediaPath | null;
+  banner?: MediaPath | null;
+  /** Pixels of the banner above the channel list: 0 hides it, absent means 60. */
+  banner_height?: 0 | 60 | 120 | 200;
+  invite_code?: string;
+  owner_id: Id;
+  is_public?: boolean;
+  member_count?: number;
+  /** Appended to the icon path as "?v=" so a new icon is fetched. */
+  updated_at?: IsoTime;
+}
+
+export interface Role {
+  id: Id;
+  /** The exact name "everyone" marks the everyone role. */
+  name: string;
+  color: Colour;
+  /** Bit set of the permission table; absent counts as 0. */
+  permissions?: number;
+  /** A larger value is a higher role. */
+  position: number;
+  hoist?: boolean;
+  mentionable?: boolean;
+  /** A Unicode emoji shown before the role name. */
+  icon?: string | null;
+}
+
+/** A user as a member of one server. */
+export interface Member extends User {
+  /** The member's roles, the everyone role included. */
+  roles: Role[];
+  /** The member is timed out while this lies in the future. */
+  timeout_until?: IsoTime | null;
+}
+
+export interface Category {
+  id: Id;
+  name: string;
+  position: number;
+}
+
+export type ChannelType = 'text' | 'voice' | 'forum';
+
+export interface Channel {
+  id: Id;
+  server_id: Id;
+  name: string;
+  /** Announcement and media-only channels are text channels with a flag set. */
+  type: ChannelType;
+  /** Null places the channel below all categories. */
+  category_id?: Id | null;
+  position: number;
+  topic?: string;
+  /** 0 is off. */
+  slowmode_seconds?: number;
+  is_nsfw?: boolean;
+  /** Only the owner and holders of `ADMINISTRATOR` may write. */
+  is_announcement?: boolean;
+  media_only?: boolean;
+  /** Voice channels: most occupants, 0..99; 0 is unlimited. */
+  user_limit?: number;
+}
+
+/** Answer of GET /servers/:id/channels. */
+export interface ServerChannels {
+  channels: Channel[];
+  categories: Category[];
+}
+
+/** The answered message, as a message carries it. */
+export interface ReplyPreview {
+  username: string;
+  content: string;
+}
+
+export interface Attachment {
+  url: MediaPath;
+  filename: string;
+  /** Types beginning "image/" or "video/" are shown inline. */
+  mimetype: string;
+  /** Bytes. */
+  size: number;
+  is_spoiler?: boolean;
+}
+
+/** Answer of POST /upload/attachment: an attachment before any spoiler choice. */
+export type UploadedAttachment = Omit<Attachment, 'is_spoiler'>;
+
+/** An attachment as the composer sends it in "send_message" and "send_dm". */
+export interface OutgoingAttachment extends UploadedAttachment {
+  isSpoiler: boolean;
+}
+
+/** One entry per distinct emoji on a message. */
+export interface Reaction {
+  /** A Unicode emoji, or ":" name ":" for a server emoji. */
+  emoji: string;
+  count: number;
+  /** Ids of the users who reacted. */
+  users: Id[];
+}
+
+export interface PollOption {
+  id: Id;
+  text: string;
+  emoji?: string;
+  votes: number;
+  voted_by_me?: boolean;
+  /** Empty or absent for anonymous polls. */
+  voters?: { username: string }[];
+}
+
+export interface Poll {
+  id: Id;
+  options: PollOption[];
+  allow_multiple?: boolean;
+  anonymous?: boolean;
+  closed?: boolean;
+  expires_at?: IsoTime | null;
+}
+
+/** A message in a channel. */
+export interface Message {
+  id: Id;
+  channel_id: Id;
+  user_id: Id;
+  /** The author's name at sending time. */
+  username: string;
+  /** Used when the author is not in the loaded member list. */
+  avatar?: MediaPath | null;
+  /** Text with mark-up; " " for a message that only carries an attachment. */
+  content: string;
+  created_at: IsoTime;
+  edited_at?: IsoTime | null;
+  pinned?: boolean;
+  reply_message?: ReplyPreview | null;
+  attachments?: Attachment[] | null;
+  reactions?: Reaction[];
+  poll?: Poll | null;
+}
+
+/** A message of a direct conversation as the backend sends it. */
+export interface DirectMessage extends Omit<Message, 'user_id' | 'channel_id' | 'attachments'> {
+  sender_id: Id;
+  receiver_id: Id;
+  attachment?: Attachment | null;
+}
+
+/**
+ * A direct message as the client keeps it: the single `attachment` became `attachments`, a list of one
+ * element or null, so the message list treats channel and direct messages alike.
+ */
+export interface StoredDirectMessage extends Omit<DirectMessage, 'attachment'> {
+  attachments: Attachment[] | null;
+}
+
+/** A role's overwrite in one channel. A bit is never set in both `allow` and `deny`. */
+export interface PermissionOverwrite {
+  role_id: Id;
+  allow: number;
+  deny: number;
+}
+
+export interface Ban {
+  id: Id;
+  user_id: Id;
+  username: string;
+  /** May be empty. */
+  reason: string;
+}
