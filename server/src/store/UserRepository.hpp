@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/User.hpp"
 
@@ -29,6 +30,7 @@ class UserRepository {
     std::optional<Credentials> findCredentialsByEmail(const std::string& email);
     std::optional<Credentials> findCredentialsById(const std::string& id);
     bool emailTaken(const std::string& email);
+    std::vector<model::User> all();
 
   private:
     Database& database_;

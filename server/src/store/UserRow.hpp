@@ -1,17 +1,22 @@
 #pragma once
 
-#include <soci/soci.h>
-
 #include <optional>
+#include <soci/soci.h>
 #include <string>
 
+#include "store/RowReader.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 
-// Reads one user with its password hash where `column` equals `value`; `column` is a fixed name from our
-// code.
-std::optional<Credentials> selectCredentials(soci::session& sql, const char* column,
-                                             const std::string& value);
+// The user columns in the order `readUser` expects, each prefixed with `alias` (e.g. "u.").
+std::string userColumns(const std::string& alias = "");
+constexpr std::size_t kUserColumnCount = 20;
+
+// Reads the user from the columns of `userColumns`, starting at `first`.
+model::User readUser(const RowReader& row, std::size_t first = 0);
+
+// Reads one user with its password hash where `column` equals `value`; `column` is a fixed name from our code.
+std::optional<Credentials> selectCredentials(soci::session& sql, const char* column, const std::string& value);
 
 }  // namespace kestrun::store

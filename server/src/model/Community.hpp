@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/User.hpp"
+
+namespace kestrun::model {
+
+struct Server {
+    std::string id;
+    std::string name;
+    std::string description;
+    std::optional<std::string> icon;
+    std::optional<std::string> banner;
+    int banner_height = 60;
+    std::string invite_code;
+    std::string owner_id;
+    bool is_public = false;
+    int member_count = 0;
+    std::string updated_at;
+};
+
+struct Role {
+    std::string id;
+    std::string server_id;
+    std::string name;
+    std::string color = "#99aab5";
+    std::int64_t permissions = 0;
+    int position = 0;
+    bool hoist = false;
+    bool mentionable = false;
+    std::optional<std::string> icon;
+
+    // The role every member holds; recognised by its exact name.
+    bool isEveryone() const { return name == "everyone"; }
+};
+
+struct Member {
+    User user;
+    std::vector<Role> roles;
+    std::optional<std::string> timeout_until;
+};
+
+struct Category {
+    std::string id;
+    std::string server_id;
+    std::string name;
+    int position = 0;
+};
+
+struct Channel {
+    std::string id;
+    std::string server_id;
+    std::string name;
+    std::string type = "text";  // "text", "voice" or "forum"
+    std::optional<std::string> category_id;
+    int position = 0;
+    std::string topic;
+    int slowmode_seconds = 0;
+    bool is_nsfw = false;
+    bool is_announcement = false;
+    bool media_only = false;
+    int user_limit = 0;
+};
+
+struct PermissionOverwrite {
+    std::string role_id;
+    std::int64_t allow = 0;
+    std::int64_t deny = 0;
+};
+
+}  // namespace kestrun::model

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/Permissions.hpp"
+#include "model/Community.hpp"
+
+namespace kestrun::store {
+
+class Database;
+
+// Servers and what belongs to them: roles, members, categories, channels, overwrites, bans.
+// The everyone role is never stored per member: every member holds it.
+class CommunityRepository {
+public:
+    explicit CommunityRepository(Database& database) : database_(database) {}
+
+    // Stores the server with its owner as first member, its everyone role and its first channels.
+    void createServer(const model::Server& server, const model::Role& everyone,
+                      const std::vector<model::Channel>& channels, const std::string& now);
+    std::vector<model::Server> serversOf(const std::string& userId);
+    std::optional<model::Server> server(const std::string& serverId);
+    std::optional<model::Server> serverByInvite(const std::string& inviteCode);
+    std::vector<std::string> serverIdsOf(const std::string& userId);
+
+    domain::MemberStanding standing(const std::string& serverId, const std::string& userId);
+    // Every member's standing in the server, by user id.
+    std::vector<std::pair<std::string, domain::MemberStanding>> standings(const std::string& serverId);
+    std::vector<model::Role> roles(const std::string& serverId);  // highest position first
+    std::vector<model::Member> members(const std::string& serverId);
+    std::vector<std::string> memberIds(const std::string& serverId);
+    std::optional<std::string> timeoutUntil(const std::string& serverId, const std::string& userId);
+    bool isBanned(const std::string& serverId, const std::string& userId);
+    // False when the user was a member already.
+    bool addMember(const std::string& serverId, const std::string& userId, const std::string& now);
+    void removeMember(const std::string& serverId, const std::string& userId);
+
+    std::vector<model::Channel> channels(const std::string& serverId);
+    std::vector<model::Category> categories(const std::string& serverId);
+    std::optional<model::Channel> channel(const std::string& channelId);
+    std::optional<model::Category> category(const std::string& categoryId);
+    std::vector<model::PermissionOverwrite> overwrites(const std::string& channelId);
+    std::map<std::string, std::vector<model::PermissionOverwrite>> overwritesOfServer(const std::string& serverId);
+    // Stores the channel at the end of its category; returns it with its position.
+    model::Channel createChannel(model::Channel channel);
+    model::Category createCategory(model::Category category);
+
+private:
+    Database& database_;
+};
+
+}  // namespace kestrun::store
