@@ -1,0 +1,48 @@
+// Gateway frames that are not chat state, re-broadcast inside the page as window events. Views subscribe
+// while they are shown; an event nobody listens to is lost.
+import type { Category, Channel, Id, IsoTime, Server, User } from './records';
+
+type Frame<T extends string, Fields> = { type: T } & Fields;
+
+export interface GatewayEventMap {
+  user_updated: Partial<User> & { id: Id };
+  /** The channel the history belongs to: its first message's, or the followed one when it is empty. */
+  message_history: { channelId: Id | null };
+  dm_received: null;
+  dm_error: Frame<'dm_error', { error?: string }>;
+  friend_request: Frame<'friend_request', Record<string, unknown>>;
+  friend_accepted: Frame<'friend_accepted', Record<string, unknown>>;
+  voice_join_error: Frame<'voice_join_error', { error?: string }>;
+  slowmode_error: Frame<'slowmode_error', { channelId: Id; retryAfter: number }>;
+  automod_blocked: Frame<'automod_blocked', { reason?: string }>;
+  timeout_active: Frame<'timeout_active', { until?: IsoTime }>;
+  /** The signed-in user was kicked or banned from a server. */
+  removed_from_server: { serverId: Id; type: 'member_kicked' | 'member_banned' };
+  /** The id of the server whose members changed. */
+  refresh_members: Id;
+  member_role_updated: Frame<'member_role_updated', { serverId: Id }>;
+  channel_created: Frame<'channel_created', { serverId: Id; channel: Channel }>;
+  channel_updated: Partial<Channel> & { id: Id };
+  channel_deleted: Frame<'channel_deleted', { serverId: Id; channelId: Id }>;
+  category_created: Frame<'category_created', { serverId: Id; category: Category }>;
+  channels_reordered: Frame<'channels_reordered', { serverId: Id }>;
+  categories_reordered: Frame<'categories_reordered', { serverId: Id }>;
+  server_updated: Frame<'server_updated', { server: Partial<Server> & { id: Id } }>;
+  event_cancelled: Frame<'event_cancelled', { serverId?: Id; eventId?: Id }>;
+}
+
+export type GatewayEventName = keyof GatewayEventMap;
+
+export function emitGatewayEvent<K extends GatewayEventName>(name: K, detail: GatewayEventMap[K]): void {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+/** Listens to one re-broadcast frame. Returns the function that stops listening. */
+export function onGatewayEvent<K extends GatewayEventName>(
+  name: K,
+  listener: (detail: GatewayEventMap[K]) => void,
+): () => void {
+  const handler = (event: Event) => listener((event as CustomEvent<GatewayEventMap[K]>).detail);
+  window.addEventListener(name, handler);
+  return () => window.removeEventListener(name, handler);
+}

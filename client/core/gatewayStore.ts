@@ -1,0 +1,493 @@
+import { useStore } from 'zustand';
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { config } from './config';
+import { toStoredDirectMessage } from './directMessages';
+import { emitGatewayEvent, type GatewayEventMap } from './gatewayEvents';
+import { parseServerFrame, type ClientFrame, type ServerFrame } from './gatewayFrames';
+import type { DirectMessage, Id, Message, OutgoingAttachment, StoredDirectMessage, User } from './records';
+import { sessionStore } from './sessionStore';
+import { uniqueById } from './uniqueById';
+import { unreadHooks as registeredUnreadHooks, type UnreadHooks } from './unreadHooks';
+
+export const RECONNECT_DELAY_MS = 3000;
+export const REJOIN_DELAY_MS = 500;
+export const TYPING_EXPIRY_MS = 3000;
+
+// WebSocket ready states, fixed by the platform.
+const CONNECTING = 0;
+const OPEN = 1;
+
+/**
+ * closed: no socket; connecting: socket created; open: "auth" sent, no answer yet;
+ * authenticated: "auth_success" received. Only the last one sends chat frames.
+ */
+export type GatewayConnection = 'closed' | 'connecting' | 'open' | 'authenticated';
+
+export interface TypingEntry {
+  username: string;
+  /** Local receive time of the user's latest "typing" frame, in ms. */
+  time: number;
+}
+
+export interface GatewayFields {
+  socket: WebSocket | null;
+  authenticated: boolean;
+  connection: GatewayConnection;
+  /** The text channel whose live messages the client follows. */
+  currentChannel: Id | null;
+  /** The other user of the direct conversation the client follows. */
+  currentDmWith: Id | null;
+  /** Loaded messages of `currentChannel`, oldest first. */
+  messages: Message[];
+  /** Loaded messages of the conversation with `currentDmWith`, oldest first. */
+  dmMessages: StoredDirectMessage[];
+  typingUsers: ReadonlyMap<Id, TypingEntry>;
+  onlineUsers: ReadonlyMap<Id, User>;
+  /** The voice channel each user is in, as last reported. */
+  voiceStates: ReadonlyMap<Id, Id | null>;
+  /** The voice channel this client announced it joined. */
+  myVoiceChannelId: Id | null;
+}
+
+export interface GatewayOperations {
+  connect: (token: string) => void;
+  /** Stops reconnecting, closes the socket and empties the store. Called at sign-out. */
+  disconnect: () => void;
+  joinChannel: (channelId: Id) => void;
+  joinDm: (userId: Id) => void;
+  setMessages: (messages: Message[]) => void;
+  sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  sendPoll: (
+    question: string,
+    options: string[],
+    allowMultiple?: boolean,
+    anonymous?: boolean,
+    durationHours?: number | null,
+    replyTo?: Id | null,
+  ) => void;
+  editMessage: (messageId: Id, content: string) => void;
+  deleteMessage: (messageId: Id) => void;
+  sendTyping: () => void;
+  sendDm: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  broadcastVoiceJoin: (channelId: Id) => void;
+  broadcastVoiceLeave: () => void;
+}
+
+export type GatewayState = GatewayFields & GatewayOperations;
+
+export interface GatewayStoreOptions {
+  gatewayUrl: string;
+  /** Where the signed-in user is read: own id and name for sounds, unread counting and removals. */
+  session: { getState: () => { user: User | null } };
+  /** The unread state and sounds; looked up at each call so a later registration takes effect. */
+  unread?: () => UnreadHooks;
+}
+
+function initialFields(): GatewayFields {
+  return {
+    socket: null,
+    authenticated: false,
+    connection: 'closed',
+    currentChannel: null,
+    currentDmWith: null,
+    messages: [],
+    dmMessages: [],
+    typingUsers: new Map(),
+    onlineUsers: new Map(),
+    voiceStates: new Map(),
+    myVoiceChannelId: null,
+  };
+}
+
+/** The followed channel and conversation as they were before a frame was applied. */
+interface Followed {
+  channel: Id | null;
+  dm: Id | null;
+}
+
+type FrameHandler = (frame: ServerFrame, followed: Followed) => void;
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+function hasId<T>(value: unknown): value is T & { id: Id } {
+  return isObject(value) && typeof value.id === 'string';
+}
+
+function listOf<T>(value: unknown): (T & { id: Id })[] | null {
+  return Array.isArray(value) ? value.filter((entry) => hasId<T>(entry)) : null;
+}
+
+export function createGatewayStore(options: GatewayStoreOptions): StoreApi<GatewayState> {
+  const hooks = options.unread ?? registeredUnreadHooks;
+  let reconnectTimer: ReturnType<typeof setTimeout> | undefined;
+  let rejoinTimer: ReturnType<typeof setTimeout> | undefined;
+  const typingTimers = new Set<ReturnType<typeof setTimeout>>();
+
+  return createStore<GatewayState>()((set, get) => {
+    const ownUser = () => options.session.getState().user;
+
+    /** Sends a chat frame; silently refused unless the connection is authenticated. */
+    function send(frame: ClientFrame): boolean {
+      const { socket, authenticated } = get();
+      if (!socket || !authenticated || socket.readyState !== OPEN) return false;
+      socket.send(JSON.stringify(frame));
+      return true;
+    }
+
+    function emit<K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]): void {
+      emitGatewayEvent(name, detail);
+    }
+
+    /** Replaces the held channel message with that id, when there is one. */
+    function patchMessage(messageId: unknown, change: (message: Message) => Message): void {
+      const { messages } = get();
+      const index = messages.findIndex((message) => message.id === messageId);
+      if (index < 0) return;
+      const next = [...messages];
+      next[index] = change(messages[index] as Message);
+      set({ messages: next });
+    }
+
+    function scheduleReconnect(token: string): void {
+      clearTimeout(reconnectTimer);
+      reconnectTimer = setTimeout(() => {
+        reconnectTimer = undefined;
+        get().connect(token);
+      }, RECONNECT_DELAY_MS);
+    }
+
+    function onTyping(frame: ServerFrame, followed: Followed): void {
+      const { userId, username, dm } = frame;
+      if (typeof userId !== 'string') return;
+      if (dm === true ? userId !== followed.dm : followed.channel === null) return;
+      const time = Date.now();
+      set({
+        typingUsers: new Map(get().typingUsers).set(userId, {
+          username: typeof username === 'string' ? username : '',
+          time,
+        }),
+      });
+      const timer = setTimeout(() => {
+        typingTimers.delete(timer);
+        const typingUsers = get().typingUsers;
+        // A newer frame of the same user carries a newer time and keeps the entry.
+        if (typingUsers.get(userId)?.time !== time) return;
+        const next = new Map(typingUsers);
+        next.delete(userId);
+        set({ typingUsers: next });
+      }, TYPING_EXPIRY_MS);
+      typingTimers.add(timer);
+    }
+
+    function onNewMessage(frame: ServerFrame, followed: Followed): void {
+      const message = frame.message;
+      if (!hasId<Message>(message) || typeof message.channel_id !== 'string') return;
+      const unread = hooks();
+      if (followed.channel !== null && message.channel_id === followed.channel) {
+        const { messages } = get();
+        if (!messages.some((held) => held.id === message.id)) set({ messages: [...messages, message] });
+        unread.playSound('message');
+        return;
+      }
+      const ownName = ownUser()?.username ?? null;
+      unread.addUnreadChannel(message.channel_id, message, ownName);
+      if (unread.wantsNotificationSound(message.channel_id, message, ownName)) unread.playSound('notification');
+    }
+
+    function onNewDm(frame: ServerFrame, followed: Followed): void {
+      if (hasId<DirectMessage>(frame.message)) {
+        const message = toStoredDirectMessage(frame.message);
+        const unread = hooks();
+        const sentByMe = message.sender_id === ownUser()?.id;
+        const inFollowed =
+          followed.dm !== null && (message.sender_id === followed.dm || message.receiver_id === followed.dm);
+        if (inFollowed) {
+          const { dmMessages } = get();
+          if (!dmMessages.some((held) => held.id === message.id)) set({ dmMessages: [...dmMessages, message] });
+          if (!sentByMe) unread.playSound('dm');
+        } else if (!sentByMe) {
+          unread.addUnreadDm(message.sender_id, message);
+          unread.playSound('dm');
+        }
+      }
+      emit('dm_received', null);
+    }
+
+    function onVoiceStateUpdate(frame: ServerFrame): void {
+      const { userId, action } = frame;
+      if (typeof userId !== 'string') return;
+      const channelId = typeof frame.channelId === 'string' ? frame.channelId : null;
+      const { myVoiceChannelId, voiceStates } = get();
+      if (userId !== ownUser()?.id && myVoiceChannelId !== null) {
+        if (action === 'join' && channelId === myVoiceChannelId) hooks().playSound('join');
+        else if (action === 'leave' && voiceStates.get(userId) === myVoiceChannelId) hooks().playSound('leave');
+      }
+      set({ voiceStates: new Map(voiceStates).set(userId, channelId) });
+    }
+
+    function onRemoval(frame: ServerFrame): void {
+      const own = ownUser()?.id;
+      if (own === undefined || frame.memberId !== own || typeof frame.serverId !== 'string') return;
+      emit('removed_from_server', { serverId: frame.serverId, type: frame.type as 'member_kicked' | 'member_banned' });
+    }
+
+    /** Frames the store only re-broadcasts, with the whole frame as detail. */
+    const forwarded = [
+      'dm_error',
+      'friend_accepted',
+      'voice_join_error',
+      'slowmode_error',
+      'automod_blocked',
+      'timeout_active',
+      'channel_created',
+      'channel_deleted',
+      'category_created',
+      'channels_reordered',
+      'categories_reordered',
+      'server_updated',
+      'event_cancelled',
+      // The shell reloads members on this name too; forwarding costs nothing should the backend send it.
+      'member_role_updated',
+    ] as const;
+
+    const handlers: Record<string, FrameHandler> = {
+      auth_success() {
+        set({ authenticated: true, connection: 'authenticated' });
+        clearTimeout(rejoinTimer);
+        // A closed socket leaves the followed channel or conversation as it was; this restores the subscription.
+        rejoinTimer = setTimeout(() => {
+          rejoinTimer = undefined;
+          const { currentChannel, currentDmWith } = get();
+          if (currentChannel !== null) get().joinChannel(currentChannel);
+          if (currentDmWith !== null) get().joinDm(currentDmWith);
+        }, REJOIN_DELAY_MS);
+      },
+      online_users_list(frame) {
+        const users = listOf<User>(frame.users);
+        if (!users) return;
+        const next = new Map(get().onlineUsers);
+        for (const user of users) if (!next.has(user.id)) next.set(user.id, user);
+        set({ onlineUsers: next });
+      },
+      user_online(frame) {
+        if (hasId<User>(frame.user)) set({ onlineUsers: new Map(get().onlineUsers).set(frame.user.id, frame.user) });
+      },
+      user_offline(frame) {
+        const { onlineUsers } = get();
+        if (typeof frame.userId !== 'string' || !onlineUsers.has(frame.userId)) return;
+        const next = new Map(onlineUsers);
+        next.delete(frame.userId);
+        set({ onlineUsers: next });
+      },
+      user_updated(frame) {
+        const user = frame.user;
+        if (!hasId<Partial<User>>(user)) return;
+        const { onlineUsers } = get();
+        const held = onlineUsers.get(user.id);
+        if (held) set({ onlineUsers: new Map(onlineUsers).set(user.id, { ...held, ...user }) });
+        emit('user_updated', user);
+      },
+      new_message: onNewMessage,
+      message_history(frame, followed) {
+        const messages = listOf<Message>(frame.messages);
+        if (!messages) return;
+        set({ messages: uniqueById(messages) });
+        emit('message_history', { channelId: messages[0]?.channel_id ?? followed.channel });
+      },
+      message_edited(frame) {
+        const edit = frame.message;
+        if (!hasId<Pick<Message, 'content' | 'edited_at'>>(edit)) return;
+        patchMessage(edit.id, (message) => ({ ...message, content: edit.content, edited_at: edit.edited_at }));
+      },
+      message_deleted(frame) {
+        const { messages } = get();
+        const next = messages.filter((message) => message.id !== frame.messageId);
+        if (next.length !== messages.length) set({ messages: next });
+      },
+      reaction_update(frame) {
+        if (!Array.isArray(frame.reactions)) return;
+        const reactions = frame.reactions as Message['reactions'];
+        patchMessage(frame.messageId, (message) => ({ ...message, reactions }));
+      },
+      poll_update(frame) {
+        if (frame.poll === undefined) return;
+        const poll = frame.poll as Message['poll'];
+        patchMessage(frame.messageId, (message) => ({ ...message, poll }));
+      },
+      message_pinned(frame) {
+        patchMessage(frame.messageId, (message) => ({ ...message, pinned: true }));
+      },
+      message_unpinned(frame) {
+        patchMessage(frame.messageId, (message) => ({ ...message, pinned: false }));
+      },
+      typing: onTyping,
+      mention(frame) {
+        if (typeof frame.channelId !== 'string' || !hasId<Message>(frame.message)) return;
+        hooks().addMention(frame.channelId, frame.message, ownUser()?.username ?? null);
+      },
+      dm_history(frame) {
+        const messages = listOf<DirectMessage>(frame.messages);
+        if (messages) set({ dmMessages: messages.map(toStoredDirectMessage) });
+      },
+      new_dm: onNewDm,
+      friend_request(frame) {
+        emit('friend_request', frame as GatewayEventMap['friend_request']);
+        hooks().playSound('notification');
+      },
+      voice_state_update: onVoiceStateUpdate,
+      member_kicked: onRemoval,
+      member_banned: onRemoval,
+      refresh_members(frame) {
+        if (typeof frame.serverId === 'string') emit('refresh_members', frame.serverId);
+      },
+      channel_updated(frame) {
+        if (hasId<GatewayEventMap['channel_updated']>(frame.channel)) emit('channel_updated', frame.channel);
+      },
+    };
+    for (const name of forwarded) {
+      handlers[name] = (frame) => emit(name, frame as never);
+    }
+
+    function receive(text: string): void {
+      const frame = parseServerFrame(text);
+      if (!frame || !Object.hasOwn(handlers, frame.type)) return;
+      const { currentChannel, currentDmWith } = get();
+      try {
+        handlers[frame.type]?.(frame, { channel: currentChannel, dm: currentDmWith });
+      } catch (error) {
+        // One bad frame must not stop the ones behind it.
+        console.error('[Store] gateway frame not applied:', frame.type, error);
+      }
+    }
+
+    return {
+      ...initialFields(),
+
+      connect(token) {
+        const current = get().socket;
+        if (current && (current.readyState === CONNECTING || current.readyState === OPEN)) return;
+        clearTimeout(reconnectTimer);
+        reconnectTimer = undefined;
+        let socket: WebSocket;
+        try {
+          socket = new WebSocket(options.gatewayUrl);
+        } catch (error) {
+          console.error('[Store] gateway connection failed:', error);
+          set({ socket: null, authenticated: false, connection: 'closed' });
+          scheduleReconnect(token);
+          return;
+        }
+        set({ socket, authenticated: false, connection: 'connecting' });
+        // Events of a socket that is no longer the store's (replaced, or closed by `disconnect`) change nothing.
+        socket.addEventListener('open', () => {
+          if (get().socket !== socket) return;
+          set({ connection: 'open' });
+          socket.send(JSON.stringify({ type: 'auth', token } satisfies ClientFrame));
+        });
+        socket.addEventListener('message', (event: MessageEvent) => {
+          if (get().socket === socket && typeof event.data === 'string') receive(event.data);
+        });
+        socket.addEventListener('close', () => {
+          if (get().socket !== socket) return;
+          clearTimeout(rejoinTimer);
+          rejoinTimer = undefined;
+          set({ socket: null, authenticated: false, connection: 'closed' });
+          scheduleReconnect(token);
+        });
+      },
+
+      disconnect() {
+        clearTimeout(reconnectTimer);
+        clearTimeout(rejoinTimer);
+        reconnectTimer = rejoinTimer = undefined;
+        for (const timer of typingTimers) clearTimeout(timer);
+        typingTimers.clear();
+        const { socket } = get();
+        set(initialFields());
+        if (socket && (socket.readyState === CONNECTING || socket.readyState === OPEN)) socket.close();
+      },
+
+      joinChannel(channelId) {
+        if (!send({ type: 'join_channel', channelId })) return;
+        const { currentChannel, messages } = get();
+        set({
+          messages: channelId === currentChannel ? messages : [],
+          currentChannel: channelId,
+          currentDmWith: null,
+          typingUsers: new Map(),
+        });
+        hooks().clearUnreadChannel(channelId);
+      },
+
+      joinDm(userId) {
+        if (!send({ type: 'join_dm', targetUserId: userId })) return;
+        const { currentDmWith, dmMessages } = get();
+        set({
+          dmMessages: userId === currentDmWith ? dmMessages : [],
+          currentDmWith: userId,
+          currentChannel: null,
+          typingUsers: new Map(),
+        });
+        hooks().clearUnreadDm(userId);
+      },
+
+      setMessages(messages) {
+        set({ messages: uniqueById(messages) });
+      },
+
+      sendMessage(content, replyTo = null, attachment = null) {
+        if (get().currentChannel === null) return;
+        const frame: ClientFrame = { type: 'send_message', content, replyTo, attachment };
+        if (send(frame)) console.log('[Store] sendMessage payload:', frame);
+      },
+
+      sendPoll(question, options, allowMultiple = false, anonymous = false, durationHours = null, replyTo = null) {
+        if (get().currentChannel === null) return;
+        send({ type: 'create_poll', question, options, allowMultiple, anonymous, durationHours, replyTo });
+      },
+
+      editMessage(messageId, content) {
+        send({ type: 'edit_message', messageId, content });
+      },
+
+      deleteMessage(messageId) {
+        send({ type: 'delete_message', messageId });
+      },
+
+      sendTyping() {
+        // Never sent while a conversation is followed: the backend relates typing to a channel.
+        if (get().currentChannel === null) return;
+        send({ type: 'typing' });
+      },
+
+      sendDm(content, replyTo = null, attachment = null) {
+        if (get().currentDmWith === null) return;
+        send({ type: 'send_dm', content, replyTo, attachment });
+      },
+
+      broadcastVoiceJoin(channelId) {
+        if (channelId === get().myVoiceChannelId) return;
+        if (!send({ type: 'voice_join', channelId })) return;
+        set({ myVoiceChannelId: channelId });
+        hooks().playSound('join');
+      },
+
+      broadcastVoiceLeave() {
+        if (!send({ type: 'voice_leave' })) return;
+        set({ myVoiceChannelId: null });
+        hooks().playSound('leave');
+      },
+    };
+  });
+}
+
+export const gatewayStore = createGatewayStore({ gatewayUrl: config.gatewayUrl, session: sessionStore });
+
+// Sign-out closes the gateway for good, so no connection of the old session stays open or comes back.
+sessionStore.getState().onSignOut(() => gatewayStore.getState().disconnect());
+
+export function useGatewayStore<T>(selector: (state: GatewayState) => T): T {
+  return useStore(gatewayStore, selector);
+}

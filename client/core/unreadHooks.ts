@@ -1,0 +1,51 @@
+// What the gateway store hands to the unread state and the UI sounds. The unread state registers its
+// operations here when it is loaded; until then every call is a no-op, so the gateway runs on its own.
+import type { Id, Message, StoredDirectMessage } from './records';
+
+/** The sounds the gateway store plays. */
+export type GatewaySound = 'message' | 'dm' | 'join' | 'leave' | 'notification';
+
+export interface UnreadHooks {
+  /** A "new_message" outside the followed channel, also one of the user's own sent elsewhere. */
+  addUnreadChannel(channelId: Id, message: Message, ownName: string | null): void;
+  /** A "mention" frame. */
+  addMention(channelId: Id, message: Message, ownName: string | null): void;
+  /** A "new_dm" from someone else outside the followed conversation. */
+  addUnreadDm(senderId: Id, message: StoredDirectMessage): void;
+  /** `joinChannel`: the channel's counter and its mentions end. */
+  clearUnreadChannel(channelId: Id): void;
+  /** `joinDm`: the conversation's counter ends. */
+  clearUnreadDm(userId: Id): void;
+  /**
+   * Whether a "new_message" outside the followed channel earns the "notification" sound: the channel is
+   * not silenced, and its level is not "mentions" or the message mentions the user.
+   */
+  wantsNotificationSound(channelId: Id, message: Message, ownName: string | null): boolean;
+  /** Plays one sound; the sound gate and do-not-disturb are the player's business. */
+  playSound(sound: GatewaySound): void;
+}
+
+export const silentUnreadHooks: UnreadHooks = {
+  addUnreadChannel() {},
+  addMention() {},
+  addUnreadDm() {},
+  clearUnreadChannel() {},
+  clearUnreadDm() {},
+  wantsNotificationSound: () => false,
+  playSound() {},
+};
+
+let current: UnreadHooks = silentUnreadHooks;
+
+/** Makes `hooks` the ones the gateway store calls. Returns a function that puts the previous ones back. */
+export function registerUnreadHooks(hooks: UnreadHooks): () => void {
+  const previous = current;
+  current = hooks;
+  return () => {
+    if (current === hooks) current = previous;
+  };
+}
+
+export function unreadHooks(): UnreadHooks {
+  return current;
+}
