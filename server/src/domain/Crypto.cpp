@@ -36,6 +36,15 @@ std::string hashToken(const std::string& token) {
     return hex;
 }
 
+std::string newInviteCode() {
+    ensureSodium();
+    static constexpr char alphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    constexpr std::uint32_t size = sizeof(alphabet) - 1;
+    std::string code;
+    for (int i = 0; i < 10; ++i) code += alphabet[randombytes_uniform(size)];
+    return code;
+}
+
 std::string newUuid() {
     ensureSodium();
     std::array<unsigned char, 16> bytes{};

@@ -11,6 +11,9 @@ std::string newSecretToken();
 // What the store keeps of a token: its SHA-256, hex encoded. The token itself is never stored.
 std::string hashToken(const std::string& token);
 
+// A short random code for invite links: 10 characters of letters and digits.
+std::string newInviteCode();
+
 // A random (version 4) UUID in its usual text form.
 std::string newUuid();
 

@@ -6,6 +6,8 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -17,6 +19,7 @@ namespace kestrun::transport {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
 using asio::use_awaitable;
@@ -65,10 +68,111 @@ struct Connection : std::enable_shared_from_this<Connection> {
     bool busy = false;
 };
 
+// One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
+// of the worker pool, so one connection's messages are handled in order and never on a network thread.
+struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
+    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t maxQueued)
+        : socket(std::move(stream)),
+          handlerStrand(asio::make_strand(workers)),
+          wake(socket.get_executor()),
+          maxQueued(maxQueued) {}
+
+    websocket::stream<beast::tcp_stream> socket;
+    asio::strand<asio::thread_pool::executor_type> handlerStrand;
+    asio::steady_timer wake;
+    std::size_t maxQueued;
+    std::shared_ptr<http::SocketSession> session;
+
+    std::mutex mutex;
+    std::deque<std::shared_ptr<const std::string>> queue;
+    bool writerIdle = false;
+    bool closing = false;
+
+    bool send(std::shared_ptr<const std::string> text) override {
+        bool wakeWriter = false;
+        {
+            std::lock_guard lock(mutex);
+            if (closing) return false;
+            if (queue.size() >= maxQueued) {
+                spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)", queue.size());
+                closing = true;
+                wakeWriter = true;
+            } else {
+                queue.push_back(std::move(text));
+                wakeWriter = writerIdle;
+                writerIdle = false;
+            }
+        }
+        if (wakeWriter) asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        return !closing;
+    }
+
+    void close() override {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+    }
+
+    awaitable<void> writeLoop() {
+        for (;;) {
+            std::shared_ptr<const std::string> next;
+            bool stop = false;
+            {
+                std::lock_guard lock(mutex);
+                if (!queue.empty()) {
+                    next = std::move(queue.front());
+                    queue.pop_front();
+                } else if (closing) {
+                    stop = true;
+                } else {
+                    writerIdle = true;
+                }
+            }
+            if (stop) break;
+            if (!next) {
+                wake.expires_at(asio::steady_timer::time_point::max());
+                co_await wake.async_wait(kNoThrow);
+                continue;
+            }
+            socket.text(true);
+            auto [error, written] = co_await socket.async_write(asio::buffer(*next), kNoThrow);
+            if (error) break;
+        }
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+            queue.clear();
+        }
+        beast::error_code ignored;
+        if (socket.is_open()) co_await socket.async_close(websocket::close_code::normal, kNoThrow);
+        beast::get_lowest_layer(socket).socket().close(ignored);
+    }
+
+    awaitable<void> readLoop() {
+        beast::flat_buffer buffer;
+        for (;;) {
+            auto [error, bytes] = co_await socket.async_read(buffer, kNoThrow);
+            if (error) break;
+            if (socket.got_text()) {
+                asio::post(handlerStrand, [self = shared_from_this(), text = beast::buffers_to_string(buffer.data())] {
+                    self->session->onMessage(text);
+                });
+            }
+            buffer.consume(buffer.size());
+        }
+        close();
+        asio::post(handlerStrand, [self = shared_from_this()] { self->session->onClosed(); });
+    }
+};
+
 struct HttpServer::Impl {
-    Impl(ServerOptions serverOptions, RequestHandler requestHandler, ops::Metrics& serverMetrics)
+    Impl(ServerOptions serverOptions, RequestHandler requestHandler, http::SocketAcceptor socketAcceptor,
+         ops::Metrics& serverMetrics)
         : options(std::move(serverOptions)),
           handler(std::move(requestHandler)),
+          sockets(std::move(socketAcceptor)),
           metrics(serverMetrics),
           io(static_cast<int>(this->options.io_threads)),
           workers(this->options.worker_threads),
@@ -77,6 +181,7 @@ struct HttpServer::Impl {
 
     ServerOptions options;
     RequestHandler handler;
+    http::SocketAcceptor sockets;
     ops::Metrics& metrics;
     asio::io_context io;
     asio::thread_pool workers;
@@ -85,6 +190,7 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::mutex connectionsMutex;
     std::set<std::shared_ptr<Connection>> connections;
+    std::set<std::shared_ptr<SocketLink>> links;
 
     awaitable<void> accept() {
         for (;;) {
@@ -136,6 +242,10 @@ struct HttpServer::Impl {
             if (readError) break;
             connection->busy = true;
             auto request = parser.release();
+            if (websocket::is_upgrade(request) && request.target() == options.websocket_path && sockets) {
+                co_await upgrade(connection, std::move(request), remote);
+                co_return;
+            }
             unsigned version = request.version();
             bool keepAlive = request.keep_alive();
             http::Response plain = co_await asio::co_spawn(
@@ -148,6 +258,44 @@ struct HttpServer::Impl {
         }
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.socket().close(ignored);
+    }
+
+    // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
+    awaitable<void> upgrade(std::shared_ptr<Connection> connection, bhttp::request<bhttp::string_body> request,
+                            std::string remote) {
+        auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
+                                                 options.max_queued_socket_messages);
+        bhttp::request<bhttp::string_body> header = request;
+        header.body().clear();
+        http::Request plain = toPlainRequest(std::move(header), remote);
+        link->session = co_await asio::co_spawn(
+            workers,
+            [this, plain, link]() -> awaitable<std::shared_ptr<http::SocketSession>> { co_return sockets(plain, link); },
+            use_awaitable);
+        if (!link->session) {
+            http::Response refusal;
+            refusal.status = 403;
+            refusal.body = jsonError("Verbindung abgelehnt");
+            auto response = toBeastResponse(std::move(refusal), request.version(), false);
+            co_await bhttp::async_write(beast::get_lowest_layer(link->socket), response, kNoThrow);
+            co_return;
+        }
+        beast::get_lowest_layer(link->socket).expires_never();
+        link->socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        link->socket.read_message_max(options.max_socket_message_bytes);
+        auto [error] = co_await link->socket.async_accept(request, asio::as_tuple(use_awaitable));
+        if (error) {
+            asio::post(link->handlerStrand, [link] { link->session->onClosed(); });
+            co_return;
+        }
+        {
+            std::lock_guard lock(connectionsMutex);
+            links.insert(link);
+        }
+        asio::co_spawn(link->socket.get_executor(), link->writeLoop(), asio::detached);
+        co_await link->readLoop();
+        std::lock_guard lock(connectionsMutex);
+        links.erase(link);
     }
 
     awaitable<void> waitForStop() {
@@ -173,6 +321,7 @@ struct HttpServer::Impl {
 
     void closeIdleConnections() {
         std::lock_guard lock(connectionsMutex);
+        for (const auto& link : links) link->close();
         for (const auto& connection : connections) {
             asio::post(connection->stream.get_executor(), [connection] {
                 if (!connection->busy) connection->stream.socket().cancel();
@@ -181,8 +330,9 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(ServerOptions options, RequestHandler handler, ops::Metrics& metrics)
-    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), metrics)) {}
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler, http::SocketAcceptor sockets,
+                       ops::Metrics& metrics)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler), std::move(sockets), metrics)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/Message.hpp"
+#include "http/WebSocket.hpp"
 
 namespace kestrun::ops {
 class Metrics;
@@ -22,16 +23,19 @@ struct ServerOptions {
     std::size_t max_header_bytes = 16 * 1024;
     std::chrono::seconds idle_timeout{60};
     std::chrono::seconds shutdown_grace{10};
+    std::string websocket_path = "/ws";
+    std::size_t max_socket_message_bytes = 64 * 1024;
+    std::size_t max_queued_socket_messages = 1024;  // per connection; more and the connection is closed
 };
 
 // Called on a worker thread for every complete request; must not throw.
 using RequestHandler = std::function<http::Response(const http::Request&)>;
 
-// HTTP/1.1 with keep-alive. Runs until SIGINT or SIGTERM, then stops accepting, lets requests in flight
+// HTTP/1.1 with keep-alive, and WebSocket upgrades at one path. Runs until SIGINT or SIGTERM, then stops accepting, lets requests in flight
 // finish (up to the grace period), closes the remaining connections and returns.
 class HttpServer {
   public:
-    HttpServer(ServerOptions options, RequestHandler handler, ops::Metrics& metrics);
+    HttpServer(ServerOptions options, RequestHandler handler, http::SocketAcceptor sockets, ops::Metrics& metrics);
     ~HttpServer();
 
     // Binds the listening socket; throws std::runtime_error when that fails.

@@ -1,0 +1,310 @@
+#include "domain/ChatService.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "domain/Clock.hpp"
+#include "domain/Crypto.hpp"
+#include "domain/Validation.hpp"
+
+namespace kestrun::domain {
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const char* space = " \t\r\n";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return text;
+}
+
+void checkLength(const std::string& content) {
+    if (codePointCount(content) > ChatService::kMaxContentLength) {
+        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
+    }
+}
+
+}  // namespace
+
+bool acceptableAttachment(const model::Attachment& attachment) {
+    const std::string prefix = "/uploads/";
+    bool plainPath = attachment.url.rfind(prefix, 0) == 0 && attachment.url.size() > prefix.size() &&
+                     attachment.url.size() <= 300 &&
+                     attachment.url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                      "._-/",
+                                                      prefix.size()) == std::string::npos &&
+                     attachment.url.find("..") == std::string::npos;
+    return plainPath && !attachment.filename.empty() && attachment.filename.size() <= 255 &&
+           attachment.mimetype.size() <= 127 && attachment.size >= 0;
+}
+
+std::vector<std::string> mentionedNames(const std::string& content) {
+    std::vector<std::string> names;
+    for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@', at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(content[at - 1])) && content[at - 1] != '(') continue;
+        std::size_t end = at + 1;
+        while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) &&
+               std::string(",;:!?()[]{}<>\"'*_~`").find(content[end]) == std::string::npos) {
+            ++end;
+        }
+        // A sentence may end right after a name.
+        while (end > at + 1 && content[end - 1] == '.') --end;
+        if (end > at + 1) names.push_back(content.substr(at + 1, end - at - 1));
+    }
+    return names;
+}
+
+ChatService::ChatService(store::Database& database, CommunityService& community)
+    : community_(community), messages_(database), users_(database) {}
+
+model::Channel ChatService::readableChannel(const std::string& userId, const std::string& channelId) {
+    auto channel = community_.channel(channelId);
+    if (!channel || channel->type == "voice" ||
+        !has(community_.channelPermissions(*channel, userId), permission::SEE_CHANNELS)) {
+        throw DomainError(ErrorKind::NotFound, "Kanal nicht gefunden.");
+    }
+    return *channel;
+}
+
+std::vector<model::Message> ChatService::history(const model::Channel& channel) {
+    return messages_.latest(channel.id, kHistoryLimit);
+}
+
+model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
+    auto channel = community_.channel(channelId);
+    if (!channel || channel->type != "text") {
+        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "In diesen Kanal kann man keine Nachrichten schreiben.");
+    }
+    auto& repository = community_.repository();
+    MemberStanding standing = repository.standing(channel->server_id, author.id);
+    std::int64_t bits = channelPermissions(standing, repository.overwrites(channel->id));
+    if (!has(bits, permission::SEE_CHANNELS | permission::SEND_MESSAGES)) {
+        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst in diesem Kanal nicht schreiben.");
+    }
+    bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
+    if (channel->is_announcement && !admin) {
+        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur Admins können in diesem Kanal schreiben.");
+    }
+    if (auto until = repository.timeoutUntil(channel->server_id, author.id)) {
+        auto end = parseIsoTimestamp(*until);
+        if (end && *end > std::chrono::system_clock::now()) {
+            ChatRefusal refusal(ChatRefusal::Kind::Timeout, "Du bist zeitweise stummgeschaltet (Timeout)");
+            refusal.until = until;
+            throw refusal;
+        }
+    }
+    // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
+    if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
+        std::lock_guard lock(slowModeMutex_);
+        auto last = lastSent_.find({channel->id, author.id});
+        auto now = std::chrono::steady_clock::now();
+        auto pause = std::chrono::seconds(channel->slowmode_seconds);
+        if (last != lastSent_.end() && now - last->second < pause) {
+            ChatRefusal refusal(ChatRefusal::Kind::SlowMode, "Slow Mode: bitte warte, bevor du erneut schreibst.");
+            double left = std::chrono::duration<double>(pause - (now - last->second)).count();
+            refusal.retry_after_seconds = std::max(1, static_cast<int>(std::ceil(left)));
+            throw refusal;
+        }
+    }
+    return *channel;
+}
+
+model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel, std::string content,
+                                       const std::optional<std::string>& replyTo) {
+    model::Message message;
+    message.id = newUuid();
+    message.channel_id = channel.id;
+    message.user_id = author.id;
+    message.username = author.username;
+    message.avatar = author.avatar;
+    message.content = std::move(content);
+    message.created_at = isoTimestamp();
+    if (replyTo) {
+        auto answered = messages_.find(*replyTo);
+        if (answered && answered->channel_id == channel.id) {
+            message.reply_to_id = answered->id;
+            message.reply_message = model::ReplyPreview{answered->username, answered->content};
+        }
+    }
+    return message;
+}
+
+SentMessage ChatService::store(model::Message message, const model::Channel& channel, const std::string& authorId) {
+    messages_.insert(message);
+    if (channel.slowmode_seconds > 0) {
+        std::lock_guard lock(slowModeMutex_);
+        lastSent_[{channel.id, authorId}] = std::chrono::steady_clock::now();
+    }
+    SentMessage sent{std::move(message), {}};
+    auto names = mentionedNames(sent.message.content);
+    if (!names.empty()) {
+        std::vector<std::string> wanted;
+        for (const auto& name : names) wanted.push_back(lower(name));
+        for (const auto& member : community_.repository().members(channel.server_id)) {
+            if (member.user.id == authorId) continue;
+            if (std::find(wanted.begin(), wanted.end(), lower(member.user.username)) != wanted.end()) {
+                sent.mentioned_user_ids.push_back(member.user.id);
+            }
+        }
+    }
+    return sent;
+}
+
+SentMessage ChatService::send(const model::User& author, const std::string& channelId, const std::string& content,
+                              const std::optional<std::string>& replyTo,
+                              const std::optional<model::Attachment>& attachment) {
+    if (attachment && !acceptableAttachment(*attachment)) {
+        throw DomainError(ErrorKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
+    }
+    if (trimmed(content).empty() && !attachment) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    checkLength(content);
+    model::Channel channel = writableChannel(author, channelId);
+    // A message that only carries a file has a single blank as its text.
+    model::Message message = newMessage(author, channel, trimmed(content).empty() ? " " : content, replyTo);
+    if (attachment) message.attachments.push_back(*attachment);
+    return store(std::move(message), channel, author.id);
+}
+
+SentMessage ChatService::createPoll(const model::User& author, const std::string& channelId, const NewPoll& request) {
+    std::string question = trimmed(request.question);
+    if (question.empty()) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine Frage ein.");
+    checkLength(question);
+    std::vector<std::string> options;
+    for (const auto& option : request.options) {
+        if (!trimmed(option).empty()) options.push_back(trimmed(option));
+    }
+    if (options.size() < 2 || options.size() > 10) {
+        throw DomainError(ErrorKind::BadRequest, "Eine Umfrage braucht 2 bis 10 Antworten.");
+    }
+    for (const auto& option : options) {
+        if (codePointCount(option) > 200) {
+            throw DomainError(ErrorKind::BadRequest, "Eine Antwort darf höchstens 200 Zeichen lang sein.");
+        }
+    }
+    model::Channel channel = writableChannel(author, channelId);
+    // The poll card shows no question, so the question is the message's text.
+    model::Message message = newMessage(author, channel, question, request.reply_to);
+    model::Poll poll;
+    poll.id = newUuid();
+    poll.question = question;
+    poll.allow_multiple = request.allow_multiple;
+    poll.anonymous = request.anonymous;
+    if (request.duration_hours && *request.duration_hours > 0) {
+        auto hours = std::min(*request.duration_hours, 24.0 * 365);
+        poll.expires_at = isoTimestamp(std::chrono::system_clock::now() +
+                                       std::chrono::seconds(static_cast<long long>(hours * 3600)));
+    }
+    for (const auto& text : options) poll.options.push_back({newUuid(), text, std::nullopt, {}, {}});
+    message.poll = std::move(poll);
+    return store(std::move(message), channel, author.id);
+}
+
+MessageChange ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {
+    std::string text = trimmed(content);
+    if (text.empty()) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    checkLength(text);
+    std::string editedAt = isoTimestamp();
+    if (auto message = messages_.find(messageId)) {
+        if (message->user_id != editor.id) {
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur eigene Nachrichten lassen sich bearbeiten.");
+        }
+        auto channel = community_.channel(message->channel_id);
+        if (!channel || !has(community_.channelPermissions(*channel, editor.id), permission::SEE_CHANNELS)) {
+            throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+        }
+        messages_.updateContent(messageId, text, editedAt);
+        return {messageId, channel, {}, text, editedAt};
+    }
+    if (auto direct = messages_.findDirect(messageId)) {
+        if (direct->sender_id != editor.id) {
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur eigene Nachrichten lassen sich bearbeiten.");
+        }
+        messages_.updateDirectContent(messageId, text, editedAt);
+        return {messageId, std::nullopt, {direct->sender_id, direct->receiver_id}, text, editedAt};
+    }
+    throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+}
+
+MessageChange ChatService::remove(const model::User& remover, const std::string& messageId) {
+    if (auto message = messages_.find(messageId)) {
+        auto channel = community_.channel(message->channel_id);
+        std::int64_t bits = channel ? community_.channelPermissions(*channel, remover.id) : 0;
+        if (!has(bits, permission::SEE_CHANNELS)) throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+        if (message->user_id != remover.id && !has(bits, permission::MANAGE_MESSAGES)) {
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst diese Nachricht nicht löschen.");
+        }
+        messages_.remove(messageId);
+        return {messageId, channel, {}, "", ""};
+    }
+    if (auto direct = messages_.findDirect(messageId)) {
+        if (direct->sender_id != remover.id) {
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst diese Nachricht nicht löschen.");
+        }
+        messages_.removeDirect(messageId);
+        return {messageId, std::nullopt, {direct->sender_id, direct->receiver_id}, "", ""};
+    }
+    throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+}
+
+std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId, const std::string& partnerId) {
+    return messages_.latestDirect(userId, partnerId, kHistoryLimit);
+}
+
+model::DirectMessage ChatService::sendDirect(const model::User& sender, const std::string& receiverId,
+                                             const std::string& content, const std::optional<std::string>& replyTo,
+                                             const std::optional<model::Attachment>& attachment) {
+    if (receiverId == sender.id) {
+        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Du kannst dir nicht selbst schreiben.");
+    }
+    if (attachment && !acceptableAttachment(*attachment)) {
+        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Dieser Anhang kann nicht gesendet werden.");
+    }
+    if (trimmed(content).empty() && !attachment) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    if (codePointCount(content) > kMaxContentLength) {
+        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
+    }
+    if (!users_.findById(receiverId)) {
+        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Diesen Benutzer gibt es nicht.");
+    }
+    model::DirectMessage message;
+    message.id = newUuid();
+    message.sender_id = sender.id;
+    message.receiver_id = receiverId;
+    message.username = sender.username;
+    message.avatar = sender.avatar;
+    message.content = trimmed(content).empty() ? " " : content;
+    message.created_at = isoTimestamp();
+    message.attachment = attachment;
+    if (replyTo) {
+        auto answered = messages_.findDirect(*replyTo);
+        bool sameConversation = answered && ((answered->sender_id == sender.id && answered->receiver_id == receiverId) ||
+                                             (answered->sender_id == receiverId && answered->receiver_id == sender.id));
+        if (sameConversation) {
+            message.reply_to_id = answered->id;
+            message.reply_message = model::ReplyPreview{answered->username, answered->content};
+        }
+    }
+    messages_.insertDirect(message);
+    return message;
+}
+
+model::Channel ChatService::checkVoiceJoin(const std::string& userId, const std::string& channelId,
+                                           int occupantsWithoutUser) {
+    auto channel = community_.channel(channelId);
+    std::int64_t bits = channel ? community_.channelPermissions(*channel, userId) : 0;
+    if (!channel || channel->type != "voice" || !has(bits, permission::SEE_CHANNELS)) {
+        throw ChatRefusal(ChatRefusal::Kind::VoiceFull, "Diesen Voice-Channel gibt es nicht.");
+    }
+    if (channel->user_limit > 0 && occupantsWithoutUser >= channel->user_limit &&
+        !has(bits, permission::IGNORE_VOICE_LIMIT)) {
+        throw ChatRefusal(ChatRefusal::Kind::VoiceFull, "Voice-Channel ist voll");
+    }
+    return *channel;
+}
+
+}  // namespace kestrun::domain

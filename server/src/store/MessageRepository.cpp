@@ -1,0 +1,303 @@
+#include "store/MessageRepository.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include "store/Database.hpp"
+#include "store/RowReader.hpp"
+
+namespace kestrun::store {
+namespace {
+
+// Orders messages of one channel or conversation; microseconds keep sends of one millisecond apart.
+long long nextSequence() {
+    static std::atomic<long long> last{0};
+    long long now = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    long long previous = last.load();
+    long long next;
+    do {
+        next = std::max(now, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+std::string placeholders(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ", :p" : ":p") + std::to_string(i);
+    return text;
+}
+
+// Runs `query` whose IN list is `ids` (bound as :p0, :p1, …) and hands each row to `consume`.
+template <class Consume>
+void forEachRowIn(soci::session& sql, const std::string& query, const std::vector<std::string>& ids, Consume consume) {
+    if (ids.empty()) return;
+    soci::statement statement(sql);
+    soci::row row;
+    for (const auto& id : ids) statement.exchange(soci::use(id));
+    statement.exchange(soci::into(row));
+    statement.alloc();
+    statement.prepare(query);
+    statement.define_and_bind();
+    statement.execute(false);
+    while (statement.fetch()) consume(RowReader(row));
+}
+
+const char* const kMessageColumns =
+    "m.id, m.channel_id, m.user_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, m.pinned, "
+    "m.reply_to_id, r.username, r.content";
+
+model::Message readMessage(const RowReader& row) {
+    model::Message message;
+    message.id = row.text(0);
+    message.channel_id = row.text(1);
+    message.user_id = row.text(2);
+    message.username = row.text(3);
+    message.avatar = row.optionalText(4);
+    message.content = row.text(5);
+    message.created_at = row.text(6);
+    message.edited_at = row.optionalText(7);
+    message.pinned = row.flag(8);
+    message.reply_to_id = row.optionalText(9);
+    if (!row.isNull(10)) message.reply_message = model::ReplyPreview{row.text(10), row.text(11)};
+    return message;
+}
+
+// Adds attachments, reactions and polls to the messages, with one query each.
+void fillDetails(soci::session& sql, std::vector<model::Message>& messages) {
+    std::vector<std::string> ids;
+    std::map<std::string, model::Message*> byId;
+    for (auto& message : messages) {
+        ids.push_back(message.id);
+        byId[message.id] = &message;
+    }
+    std::string in = "(" + placeholders(ids.size()) + ")";
+    forEachRowIn(sql,
+                 "SELECT message_id, url, filename, mimetype, size, is_spoiler FROM message_attachments "
+                 "WHERE message_id IN " + in + " ORDER BY message_id, position",
+                 ids, [&](const RowReader& row) {
+                     byId[row.text(0)]->attachments.push_back(
+                         {row.text(1), row.text(2), row.text(3), row.integer(4), row.flag(5)});
+                 });
+    forEachRowIn(sql,
+                 "SELECT message_id, emoji, user_id FROM reactions WHERE message_id IN " + in +
+                     " ORDER BY message_id, sequence",
+                 ids, [&](const RowReader& row) {
+                     auto& reactions = byId[row.text(0)]->reactions;
+                     std::string emoji = row.text(1);
+                     auto it = std::find_if(reactions.begin(), reactions.end(),
+                                            [&](const model::Reaction& r) { return r.emoji == emoji; });
+                     if (it == reactions.end()) it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
+                     it->users.push_back(row.text(2));
+                 });
+    std::map<std::string, model::Message*> byPoll;
+    forEachRowIn(sql,
+                 "SELECT message_id, id, question, allow_multiple, anonymous, closed, expires_at FROM polls "
+                 "WHERE message_id IN " + in,
+                 ids, [&](const RowReader& row) {
+                     model::Message* message = byId[row.text(0)];
+                     message->poll = model::Poll{row.text(1), row.text(2), {},          row.flag(3),
+                                                 row.flag(4), row.flag(5), row.optionalText(6)};
+                     byPoll[row.text(1)] = message;
+                 });
+    std::vector<std::string> pollIds;
+    for (const auto& [id, message] : byPoll) pollIds.push_back(id);
+    std::map<std::string, model::PollOption*> byOption;
+    forEachRowIn(sql,
+                 "SELECT poll_id, id, text, emoji FROM poll_options WHERE poll_id IN (" +
+                     placeholders(pollIds.size()) + ") ORDER BY poll_id, position",
+                 pollIds, [&](const RowReader& row) {
+                     auto& options = byPoll[row.text(0)]->poll->options;
+                     options.push_back({row.text(1), row.text(2), row.optionalText(3), {}, {}});
+                 });
+    std::vector<std::string> optionIds;
+    for (auto& [id, message] : byPoll) {
+        for (auto& option : message->poll->options) {
+            optionIds.push_back(option.id);
+            byOption[option.id] = &option;
+        }
+    }
+    forEachRowIn(sql,
+                 "SELECT v.option_id, v.user_id, u.username FROM poll_votes v JOIN users u ON u.id = v.user_id "
+                 "WHERE v.option_id IN (" + placeholders(optionIds.size()) + ") ORDER BY u.username",
+                 optionIds, [&](const RowReader& row) {
+                     byOption[row.text(0)]->voter_ids.push_back(row.text(1));
+                     byOption[row.text(0)]->voter_names.push_back(row.text(2));
+                 });
+}
+
+std::vector<model::Message> selectMessages(soci::session& sql, const std::string& where,
+                                           const std::vector<std::string>& params) {
+    std::vector<model::Message> messages;
+    forEachRowIn(sql,
+                 std::string("SELECT ") + kMessageColumns +
+                     " FROM messages m LEFT JOIN messages r ON r.id = m.reply_to_id WHERE " + where,
+                 params, [&](const RowReader& row) { messages.push_back(readMessage(row)); });
+    fillDetails(sql, messages);
+    return messages;
+}
+
+const char* const kDirectColumns =
+    "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, m.reply_to_id, "
+    "r.username, r.content, m.attachment_url, m.attachment_filename, m.attachment_mimetype, m.attachment_size, "
+    "m.attachment_is_spoiler";
+
+model::DirectMessage readDirect(const RowReader& row) {
+    model::DirectMessage message;
+    message.id = row.text(0);
+    message.sender_id = row.text(1);
+    message.receiver_id = row.text(2);
+    message.username = row.text(3);
+    message.avatar = row.optionalText(4);
+    message.content = row.text(5);
+    message.created_at = row.text(6);
+    message.edited_at = row.optionalText(7);
+    message.reply_to_id = row.optionalText(8);
+    if (!row.isNull(9)) message.reply_message = model::ReplyPreview{row.text(9), row.text(10)};
+    if (!row.isNull(11)) {
+        message.attachment = model::Attachment{row.text(11), row.text(12), row.text(13), row.integer(14), row.flag(15)};
+    }
+    return message;
+}
+
+std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::string& where,
+                                               const std::vector<std::string>& params) {
+    std::vector<model::DirectMessage> messages;
+    forEachRowIn(sql,
+                 std::string("SELECT ") + kDirectColumns +
+                     " FROM direct_messages m LEFT JOIN direct_messages r ON r.id = m.reply_to_id WHERE " + where,
+                 params, [&](const RowReader& row) { messages.push_back(readDirect(row)); });
+    return messages;
+}
+
+}  // namespace
+
+void MessageRepository::insert(const model::Message& message) {
+    database_.write([&](soci::session& sql) {
+        long long sequence = nextSequence();
+        std::string avatar = message.avatar.value_or(""), reply = message.reply_to_id.value_or("");
+        soci::indicator avatarIndicator = message.avatar ? soci::i_ok : soci::i_null;
+        soci::indicator replyIndicator = message.reply_to_id ? soci::i_ok : soci::i_null;
+        sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, reply_to_id, "
+               "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, :sequence)",
+            soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
+            soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
+            soci::use(message.created_at), soci::use(reply, replyIndicator), soci::use(sequence);
+        for (std::size_t i = 0; i < message.attachments.size(); ++i) {
+            const auto& attachment = message.attachments[i];
+            int position = static_cast<int>(i), spoiler = attachment.is_spoiler;
+            long long size = attachment.size;
+            sql << "INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size, is_spoiler) "
+                   "VALUES (:message, :position, :url, :filename, :mimetype, :size, :spoiler)",
+                soci::use(message.id), soci::use(position), soci::use(attachment.url), soci::use(attachment.filename),
+                soci::use(attachment.mimetype), soci::use(size), soci::use(spoiler);
+        }
+        if (message.poll) {
+            const auto& poll = *message.poll;
+            int multiple = poll.allow_multiple, anonymous = poll.anonymous;
+            std::string expires = poll.expires_at.value_or("");
+            soci::indicator expiresIndicator = poll.expires_at ? soci::i_ok : soci::i_null;
+            sql << "INSERT INTO polls (id, message_id, question, allow_multiple, anonymous, expires_at) "
+                   "VALUES (:id, :message, :question, :multiple, :anonymous, :expires)",
+                soci::use(poll.id), soci::use(message.id), soci::use(poll.question), soci::use(multiple),
+                soci::use(anonymous), soci::use(expires, expiresIndicator);
+            for (std::size_t i = 0; i < poll.options.size(); ++i) {
+                int position = static_cast<int>(i);
+                sql << "INSERT INTO poll_options (id, poll_id, position, text) VALUES (:id, :poll, :position, :text)",
+                    soci::use(poll.options[i].id), soci::use(poll.id), soci::use(position),
+                    soci::use(poll.options[i].text);
+            }
+        }
+    });
+}
+
+std::vector<model::Message> MessageRepository::latest(const std::string& channelId, int limit) {
+    return database_.read([&](soci::session& sql) {
+        auto messages = selectMessages(
+            sql, "m.channel_id = :p0 ORDER BY m.sequence DESC LIMIT " + std::to_string(limit), {channelId});
+        std::reverse(messages.begin(), messages.end());
+        return messages;
+    });
+}
+
+std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
+    return database_.read([&](soci::session& sql) -> std::optional<model::Message> {
+        auto messages = selectMessages(sql, "m.id = :p0", {messageId});
+        if (messages.empty()) return std::nullopt;
+        return messages.front();
+    });
+}
+
+void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
+                                      const std::string& editedAt) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE messages SET content = :content, edited_at = :edited WHERE id = :id", soci::use(content),
+            soci::use(editedAt), soci::use(messageId);
+    });
+}
+
+void MessageRepository::remove(const std::string& messageId) {
+    database_.write([&](soci::session& sql) { sql << "DELETE FROM messages WHERE id = :id", soci::use(messageId); });
+}
+
+void MessageRepository::insertDirect(const model::DirectMessage& message) {
+    database_.write([&](soci::session& sql) {
+        long long sequence = nextSequence();
+        std::string avatar = message.avatar.value_or(""), reply = message.reply_to_id.value_or("");
+        soci::indicator avatarIndicator = message.avatar ? soci::i_ok : soci::i_null;
+        soci::indicator replyIndicator = message.reply_to_id ? soci::i_ok : soci::i_null;
+        model::Attachment attachment = message.attachment.value_or(model::Attachment{});
+        soci::indicator attachmentIndicator = message.attachment ? soci::i_ok : soci::i_null;
+        long long size = attachment.size;
+        int spoiler = attachment.is_spoiler;
+        sql << "INSERT INTO direct_messages (id, sender_id, receiver_id, username, avatar, content, created_at, "
+               "reply_to_id, attachment_url, attachment_filename, attachment_mimetype, attachment_size, "
+               "attachment_is_spoiler, sequence) VALUES (:id, :sender, :receiver, :name, :avatar, :content, "
+               ":created, :reply, :url, :filename, :mimetype, :size, :spoiler, :sequence)",
+            soci::use(message.id), soci::use(message.sender_id), soci::use(message.receiver_id),
+            soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
+            soci::use(message.created_at), soci::use(reply, replyIndicator),
+            soci::use(attachment.url, attachmentIndicator), soci::use(attachment.filename, attachmentIndicator),
+            soci::use(attachment.mimetype, attachmentIndicator), soci::use(size, attachmentIndicator),
+            soci::use(spoiler), soci::use(sequence);
+    });
+}
+
+std::vector<model::DirectMessage> MessageRepository::latestDirect(const std::string& userA, const std::string& userB,
+                                                                  int limit) {
+    return database_.read([&](soci::session& sql) {
+        auto messages = selectDirect(sql,
+                                     "(m.sender_id = :p0 AND m.receiver_id = :p1) OR (m.sender_id = :p2 AND "
+                                     "m.receiver_id = :p3) ORDER BY m.sequence DESC LIMIT " +
+                                         std::to_string(limit),
+                                     {userA, userB, userB, userA});
+        std::reverse(messages.begin(), messages.end());
+        return messages;
+    });
+}
+
+std::optional<model::DirectMessage> MessageRepository::findDirect(const std::string& messageId) {
+    return database_.read([&](soci::session& sql) -> std::optional<model::DirectMessage> {
+        auto messages = selectDirect(sql, "m.id = :p0", {messageId});
+        if (messages.empty()) return std::nullopt;
+        return messages.front();
+    });
+}
+
+void MessageRepository::updateDirectContent(const std::string& messageId, const std::string& content,
+                                            const std::string& editedAt) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE direct_messages SET content = :content, edited_at = :edited WHERE id = :id",
+            soci::use(content), soci::use(editedAt), soci::use(messageId);
+    });
+}
+
+void MessageRepository::removeDirect(const std::string& messageId) {
+    database_.write(
+        [&](soci::session& sql) { sql << "DELETE FROM direct_messages WHERE id = :id", soci::use(messageId); });
+}
+
+}  // namespace kestrun::store

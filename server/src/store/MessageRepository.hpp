@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Messages.hpp"
+
+namespace kestrun::store {
+
+class Database;
+
+// Channel messages with their attachments, reactions, polls and reply previews; direct messages.
+class MessageRepository {
+public:
+    explicit MessageRepository(Database& database) : database_(database) {}
+
+    void insert(const model::Message& message);
+    // The channel's newest `limit` messages, oldest first, with every detail filled in.
+    std::vector<model::Message> latest(const std::string& channelId, int limit);
+    std::optional<model::Message> find(const std::string& messageId);
+    void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
+    void remove(const std::string& messageId);
+
+    void insertDirect(const model::DirectMessage& message);
+    // The conversation's newest `limit` messages, oldest first.
+    std::vector<model::DirectMessage> latestDirect(const std::string& userA, const std::string& userB, int limit);
+    std::optional<model::DirectMessage> findDirect(const std::string& messageId);
+    void updateDirectContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
+    void removeDirect(const std::string& messageId);
+
+private:
+    Database& database_;
+};
+
+}  // namespace kestrun::store
