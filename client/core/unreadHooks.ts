@@ -37,12 +37,14 @@ export const silentUnreadHooks: UnreadHooks = {
 
 let current: UnreadHooks = silentUnreadHooks;
 
-/** Makes `hooks` the ones the gateway store calls. Returns a function that puts the previous ones back. */
+/**
+ * Makes `hooks` the ones the gateway store calls. Returns a function that goes back to the silent default,
+ * unless another registration has taken over since.
+ */
 export function registerUnreadHooks(hooks: UnreadHooks): () => void {
-  const previous = current;
   current = hooks;
   return () => {
-    if (current === hooks) current = previous;
+    if (current === hooks) current = silentUnreadHooks;
   };
 }
 
