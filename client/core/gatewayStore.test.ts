@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { onGatewayEvent } from './gatewayEvents';
 import type { GatewayState } from './gatewayStore';
 import type { Message, OutgoingAttachment } from './records';
 import { FakeWebSocket } from './testing/fakeWebSocket';
@@ -617,6 +618,23 @@ describe('re-broadcast frames', () => {
     expect(events()).toEqual([[name, detail === 'frame' ? frame : detail]]);
     expect(state()).toBe(before);
     expect(sounds()).toEqual([]);
+  });
+
+  it('views hear an event while subscribed; afterwards the frame is lost', () => {
+    const { socket } = connected();
+    const heard: string[] = [];
+    const stop = onGatewayEvent('refresh_members', (serverId) => heard.push(serverId));
+    const second = vi.fn();
+    const stopSecond = onGatewayEvent('refresh_members', second);
+
+    socket.receive({ type: 'refresh_members', serverId: 's-1' });
+    stop();
+    socket.receive({ type: 'refresh_members', serverId: 's-2' });
+    stopSecond();
+    socket.receive({ type: 'refresh_members', serverId: 's-3' });
+
+    expect(heard).toEqual(['s-1']);
+    expect(second.mock.calls).toEqual([['s-1'], ['s-2']]);
   });
 
   it('friend_request is re-broadcast and plays "notification"', () => {
