@@ -136,10 +136,6 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       return true;
     }
 
-    function emit<K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]): void {
-      emitGatewayEvent(name, detail);
-    }
-
     /** Replaces the held channel message with that id, when there is one. */
     function patchMessage(messageId: unknown, change: (message: Message) => Message): void {
       const { messages } = get();
@@ -212,7 +208,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
           unread.playSound('dm');
         }
       }
-      emit('dm_received', null);
+      emitGatewayEvent('dm_received', null);
     }
 
     function onVoiceStateUpdate(frame: ServerFrame): void {
@@ -230,7 +226,10 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
     function onRemoval(frame: ServerFrame): void {
       const own = ownUser()?.id;
       if (own === undefined || frame.memberId !== own || typeof frame.serverId !== 'string') return;
-      emit('removed_from_server', { serverId: frame.serverId, type: frame.type as 'member_kicked' | 'member_banned' });
+      emitGatewayEvent('removed_from_server', {
+        serverId: frame.serverId,
+        type: frame.type as 'member_kicked' | 'member_banned',
+      });
     }
 
     /** Frames the store only re-broadcasts, with the whole frame as detail. */
@@ -287,14 +286,14 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
         const { onlineUsers } = get();
         const held = onlineUsers.get(user.id);
         if (held) set({ onlineUsers: new Map(onlineUsers).set(user.id, { ...held, ...user }) });
-        emit('user_updated', user);
+        emitGatewayEvent('user_updated', user);
       },
       new_message: onNewMessage,
       message_history(frame, followed) {
         const messages = listOf<Message>(frame.messages);
         if (!messages) return;
         set({ messages: uniqueById(messages) });
-        emit('message_history', { channelId: messages[0]?.channel_id ?? followed.channel });
+        emitGatewayEvent('message_history', { channelId: messages[0]?.channel_id ?? followed.channel });
       },
       message_edited(frame) {
         const edit = frame.message;
@@ -333,21 +332,22 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
       new_dm: onNewDm,
       friend_request(frame) {
-        emit('friend_request', frame as GatewayEventMap['friend_request']);
+        emitGatewayEvent('friend_request', frame as GatewayEventMap['friend_request']);
         hooks().playSound('notification');
       },
       voice_state_update: onVoiceStateUpdate,
       member_kicked: onRemoval,
       member_banned: onRemoval,
       refresh_members(frame) {
-        if (typeof frame.serverId === 'string') emit('refresh_members', frame.serverId);
+        if (typeof frame.serverId === 'string') emitGatewayEvent('refresh_members', frame.serverId);
       },
       channel_updated(frame) {
-        if (hasId<GatewayEventMap['channel_updated']>(frame.channel)) emit('channel_updated', frame.channel);
+        if (hasId<GatewayEventMap['channel_updated']>(frame.channel))
+          emitGatewayEvent('channel_updated', frame.channel);
       },
     };
     for (const name of forwarded) {
-      handlers[name] = (frame) => emit(name, frame as never);
+      handlers[name] = (frame) => emitGatewayEvent(name, frame as never);
     }
 
     function receive(text: string): void {
