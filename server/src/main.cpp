@@ -6,6 +6,9 @@
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
 #include "domain/AuthService.hpp"
+#include "domain/ChatService.hpp"
+#include "domain/CommunityService.hpp"
+#include "gateway/Gateway.hpp"
 #include "mail/MailQueue.hpp"
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
@@ -41,6 +44,9 @@ int serve(const config::Config& config) {
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
     domain::AuthService auth(database, mailQueue, authSettings);
+    domain::CommunityService community(database);
+    domain::ChatService chat(database, community);
+    gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
 
     ops::Metrics metrics;
     api::Router router;
@@ -57,6 +63,7 @@ int serve(const config::Config& config) {
     });
     api::addAuthRoutes(router, auth);
     api::addUserRoutes(router, auth);
+    api::addServerRoutes(router, auth, community, gateway);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {
@@ -72,6 +79,9 @@ int serve(const config::Config& config) {
     options.max_body_bytes = config.max_body_bytes;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
+        [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {
+            return gateway.accept(upgrade, std::move(connection));
+        },
         metrics);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,

@@ -6,6 +6,10 @@
 
 namespace kestrun::domain {
 class AuthService;
+class CommunityService;
+}  // namespace kestrun::domain
+namespace kestrun::gateway {
+class Gateway;
 }
 namespace kestrun::ops {
 class Metrics;
@@ -16,6 +20,8 @@ namespace kestrun::api {
 // Each feature family adds its routes, written relative to "/api".
 void addAuthRoutes(Router& router, domain::AuthService& auth);
 void addUserRoutes(Router& router, domain::AuthService& auth);
+void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
+                     gateway::Gateway& gateway);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api

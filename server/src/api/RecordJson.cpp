@@ -1,0 +1,152 @@
+#include "api/RecordJson.hpp"
+
+#include <algorithm>
+#include <boost/json/array.hpp>
+
+#include "api/UserJson.hpp"
+
+namespace kestrun::api {
+namespace {
+
+boost::json::value optionalText(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    return boost::json::string(*text);
+}
+
+boost::json::object attachmentToJson(const model::Attachment& attachment) {
+    return {{"url", attachment.url},
+            {"filename", attachment.filename},
+            {"mimetype", attachment.mimetype},
+            {"size", attachment.size},
+            {"is_spoiler", attachment.is_spoiler}};
+}
+
+boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply) {
+    if (!reply) return nullptr;
+    return boost::json::object{{"username", reply->username}, {"content", reply->content}};
+}
+
+boost::json::object pollToJson(const model::Poll& poll, const std::string& viewerId) {
+    boost::json::array options;
+    for (const auto& option : poll.options) {
+        boost::json::array voters;
+        if (!poll.anonymous) {
+            for (const auto& name : option.voter_names) voters.push_back(boost::json::object{{"username", name}});
+        }
+        bool votedByMe =
+            std::find(option.voter_ids.begin(), option.voter_ids.end(), viewerId) != option.voter_ids.end();
+        options.push_back(boost::json::object{{"id", option.id},
+                                              {"text", option.text},
+                                              {"emoji", optionalText(option.emoji)},
+                                              {"votes", option.voter_ids.size()},
+                                              {"voted_by_me", votedByMe},
+                                              {"voters", std::move(voters)}});
+    }
+    return {{"id", poll.id},
+            {"question", poll.question},
+            {"options", std::move(options)},
+            {"allow_multiple", poll.allow_multiple},
+            {"anonymous", poll.anonymous},
+            {"closed", poll.closed},
+            {"expires_at", optionalText(poll.expires_at)}};
+}
+
+}  // namespace
+
+boost::json::object serverToJson(const model::Server& server) {
+    return {{"id", server.id},
+            {"name", server.name},
+            {"description", server.description},
+            {"icon", optionalText(server.icon)},
+            {"banner", optionalText(server.banner)},
+            {"banner_height", server.banner_height},
+            {"invite_code", server.invite_code},
+            {"owner_id", server.owner_id},
+            {"is_public", server.is_public},
+            {"member_count", server.member_count},
+            {"updated_at", server.updated_at}};
+}
+
+boost::json::object roleToJson(const model::Role& role) {
+    return {{"id", role.id},
+            {"name", role.name},
+            {"color", role.color},
+            {"permissions", role.permissions},
+            {"position", role.position},
+            {"hoist", role.hoist},
+            {"mentionable", role.mentionable},
+            {"icon", optionalText(role.icon)}};
+}
+
+boost::json::object memberToJson(const model::Member& member) {
+    boost::json::object json = userToJson(member.user, EmailField::Omit);
+    boost::json::array roles;
+    for (const auto& role : member.roles) roles.push_back(roleToJson(role));
+    json["roles"] = std::move(roles);
+    json["timeout_until"] = optionalText(member.timeout_until);
+    return json;
+}
+
+boost::json::object categoryToJson(const model::Category& category) {
+    return {{"id", category.id}, {"server_id", category.server_id}, {"name", category.name},
+            {"position", category.position}};
+}
+
+boost::json::object channelToJson(const model::Channel& channel) {
+    return {{"id", channel.id},
+            {"server_id", channel.server_id},
+            {"name", channel.name},
+            {"type", channel.type},
+            {"category_id", optionalText(channel.category_id)},
+            {"position", channel.position},
+            {"topic", channel.topic},
+            {"slowmode_seconds", channel.slowmode_seconds},
+            {"is_nsfw", channel.is_nsfw},
+            {"is_announcement", channel.is_announcement},
+            {"media_only", channel.media_only},
+            {"user_limit", channel.user_limit}};
+}
+
+boost::json::object messageToJson(const model::Message& message, const std::string& viewerId) {
+    boost::json::value attachments = nullptr;
+    if (!message.attachments.empty()) {
+        boost::json::array list;
+        for (const auto& attachment : message.attachments) list.push_back(attachmentToJson(attachment));
+        attachments = std::move(list);
+    }
+    boost::json::array reactions;
+    for (const auto& reaction : message.reactions) {
+        boost::json::array users;
+        for (const auto& user : reaction.users) users.push_back(boost::json::string(user));
+        reactions.push_back(
+            boost::json::object{{"emoji", reaction.emoji}, {"count", reaction.users.size()}, {"users", users}});
+    }
+    return {{"id", message.id},
+            {"channel_id", message.channel_id},
+            {"user_id", message.user_id},
+            {"username", message.username},
+            {"avatar", optionalText(message.avatar)},
+            {"content", message.content},
+            {"created_at", message.created_at},
+            {"edited_at", optionalText(message.edited_at)},
+            {"pinned", message.pinned},
+            {"reply_message", replyToJson(message.reply_message)},
+            {"attachments", std::move(attachments)},
+            {"reactions", std::move(reactions)},
+            {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr}};
+}
+
+boost::json::object directMessageToJson(const model::DirectMessage& message) {
+    return {{"id", message.id},
+            {"sender_id", message.sender_id},
+            {"receiver_id", message.receiver_id},
+            {"username", message.username},
+            {"avatar", optionalText(message.avatar)},
+            {"content", message.content},
+            {"created_at", message.created_at},
+            {"edited_at", optionalText(message.edited_at)},
+            {"reply_message", replyToJson(message.reply_message)},
+            {"attachment", message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
+}
+
+}  // namespace kestrun::api

@@ -1,0 +1,168 @@
+#include "gateway/Hub.hpp"
+
+namespace kestrun::gateway {
+
+bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
+              const std::vector<std::string>& serverIds, std::string presenceJson) {
+    std::lock_guard lock(mutex_);
+    sessions_[session] = Entry{std::move(connection), userId, "", ""};
+    UserState& user = users_[userId];
+    bool first = user.sessions.empty();
+    user.sessions.insert(session);
+    user.presenceJson = std::move(presenceJson);
+    for (const auto& serverId : serverIds) {
+        user.servers.insert(serverId);
+        serverUsers_[serverId].insert(userId);
+    }
+    return first;
+}
+
+bool Hub::remove(Key session) {
+    std::lock_guard lock(mutex_);
+    auto entry = sessions_.find(session);
+    if (entry == sessions_.end()) return false;
+    unfollow(session, entry->second);
+    std::string userId = entry->second.userId;
+    sessions_.erase(entry);
+    auto user = users_.find(userId);
+    user->second.sessions.erase(session);
+    if (!user->second.sessions.empty()) return false;
+    for (const auto& serverId : user->second.servers) {
+        auto online = serverUsers_.find(serverId);
+        if (online == serverUsers_.end()) continue;
+        online->second.erase(userId);
+        if (online->second.empty()) serverUsers_.erase(online);
+    }
+    users_.erase(user);
+    return true;
+}
+
+void Hub::unfollow(Key session, Entry& entry) {
+    if (entry.channelId.empty()) return;
+    auto followers = followers_.find(entry.channelId);
+    if (followers != followers_.end()) {
+        followers->second.erase(session);
+        if (followers->second.empty()) followers_.erase(followers);
+    }
+    entry.channelId.clear();
+    entry.channelServerId.clear();
+}
+
+void Hub::follow(Key session, const std::string& channelId, const std::string& serverId) {
+    std::lock_guard lock(mutex_);
+    auto entry = sessions_.find(session);
+    if (entry == sessions_.end() || entry->second.channelId == channelId) return;
+    unfollow(session, entry->second);
+    entry->second.channelId = channelId;
+    entry->second.channelServerId = serverId;
+    if (!channelId.empty()) followers_[channelId].insert(session);
+}
+
+void Hub::userJoinedServer(const std::string& userId, const std::string& serverId) {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user == users_.end()) return;
+    user->second.servers.insert(serverId);
+    serverUsers_[serverId].insert(userId);
+}
+
+void Hub::userLeftServer(const std::string& userId, const std::string& serverId) {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user == users_.end()) return;
+    user->second.servers.erase(serverId);
+    auto online = serverUsers_.find(serverId);
+    if (online != serverUsers_.end()) {
+        online->second.erase(userId);
+        if (online->second.empty()) serverUsers_.erase(online);
+    }
+    // A channel of that server is no longer followed.
+    for (Key session : user->second.sessions) {
+        Entry& entry = sessions_.at(session);
+        if (entry.channelServerId == serverId) unfollow(session, entry);
+    }
+}
+
+void Hub::collectUser(const std::string& userId, std::vector<std::shared_ptr<http::SocketConnection>>& out) const {
+    auto user = users_.find(userId);
+    if (user == users_.end()) return;
+    for (Key session : user->second.sessions) out.push_back(sessions_.at(session).connection);
+}
+
+void Hub::deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections, const Frame& frame) {
+    for (const auto& connection : connections) connection->send(frame);
+}
+
+void Hub::toUsers(const std::vector<std::string>& userIds, const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& userId : userIds) collectUser(userId, connections);
+    }
+    deliver(connections, frame);
+}
+
+void Hub::toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        auto followers = followers_.find(channelId);
+        if (followers == followers_.end()) return;
+        for (Key session : followers->second) {
+            const Entry& entry = sessions_.at(session);
+            if (entry.userId != exceptUserId) connections.push_back(entry.connection);
+        }
+    }
+    deliver(connections, frame);
+}
+
+void Hub::toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        auto online = serverUsers_.find(serverId);
+        if (online == serverUsers_.end()) return;
+        for (const auto& userId : online->second) {
+            if (userId != exceptUserId) collectUser(userId, connections);
+        }
+    }
+    deliver(connections, frame);
+}
+
+void Hub::toServerMates(const std::string& userId, const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        auto user = users_.find(userId);
+        if (user == users_.end()) return;
+        std::set<std::string> mates;
+        for (const auto& serverId : user->second.servers) {
+            auto online = serverUsers_.find(serverId);
+            if (online != serverUsers_.end()) mates.insert(online->second.begin(), online->second.end());
+        }
+        mates.erase(userId);
+        for (const auto& mate : mates) collectUser(mate, connections);
+    }
+    deliver(connections, frame);
+}
+
+std::vector<std::string> Hub::onlineAround(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> presence;
+    auto user = users_.find(userId);
+    if (user == users_.end()) return presence;
+    std::set<std::string> around{userId};
+    for (const auto& serverId : user->second.servers) {
+        auto online = serverUsers_.find(serverId);
+        if (online != serverUsers_.end()) around.insert(online->second.begin(), online->second.end());
+    }
+    for (const auto& id : around) presence.push_back(users_.at(id).presenceJson);
+    return presence;
+}
+
+std::size_t Hub::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+}  // namespace kestrun::gateway

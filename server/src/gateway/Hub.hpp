@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "http/WebSocket.hpp"
+
+namespace kestrun::gateway {
+
+using Frame = std::shared_ptr<const std::string>;
+
+// Who is connected and what each connection follows, indexed by user, channel and server. Every event is
+// serialised once by the caller; the hub only picks the connections and queues the same buffer to each.
+// Connections are collected under the lock and written to after it is released.
+class Hub {
+public:
+    using Key = const void*;  // one entry per gateway session
+
+    // Registers an authenticated session; returns true when it is the user's first.
+    bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
+             const std::vector<std::string>& serverIds, std::string presenceJson);
+    // Forgets a session; returns true when it was the user's last.
+    bool remove(Key session);
+    // The session now follows this channel of this server; empty ids: it follows no channel.
+    void follow(Key session, const std::string& channelId, const std::string& serverId);
+    void userJoinedServer(const std::string& userId, const std::string& serverId);
+    void userLeftServer(const std::string& userId, const std::string& serverId);
+
+    void toUsers(const std::vector<std::string>& userIds, const Frame& frame);
+    // Sessions following the channel, without those of `exceptUserId`.
+    void toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId = "");
+    // Sessions of the server's members, without those of `exceptUserId`.
+    void toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId = "");
+    // Sessions of everyone sharing a server with the user, the user's own left out.
+    void toServerMates(const std::string& userId, const Frame& frame);
+
+    // The presence records (as JSON text) of the online users sharing a server with the user, the user included.
+    std::vector<std::string> onlineAround(const std::string& userId);
+    std::size_t sessionCount() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<http::SocketConnection> connection;
+        std::string userId;
+        std::string channelId;
+        std::string channelServerId;
+    };
+    void unfollow(Key session, Entry& entry);
+    struct UserState {
+        std::set<Key> sessions;
+        std::set<std::string> servers;
+        std::string presenceJson;
+    };
+    static void deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections, const Frame& frame);
+    void collectUser(const std::string& userId, std::vector<std::shared_ptr<http::SocketConnection>>& out) const;
+
+    mutable std::mutex mutex_;
+    std::unordered_map<Key, Entry> sessions_;
+    std::unordered_map<std::string, UserState> users_;
+    std::unordered_map<std::string, std::set<Key>> followers_;
+    std::unordered_map<std::string, std::set<std::string>> serverUsers_;  // online users by server
+};
+
+}  // namespace kestrun::gateway
