@@ -9,12 +9,14 @@ packages=(
     libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
     libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
     libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
 )
 # The machine image brings Node.js 20 with its own npm; Debian's packages are only the fallback.
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 chromium python3-aiosmtpd fonts-dejavu-core)
+    packages+=(xvfb xauth dbus minisign openssl python3)
 fi
 
 missing=()

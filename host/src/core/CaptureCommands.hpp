@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "core/Outcome.hpp"
+#include "core/ScreenshareArguments.hpp"
+#include "platform/CaptureProcess.hpp"
+
+namespace kestrun::host {
+
+/// The first runtime folder below `resourceFolder` that holds bin/`launcher`: "gstreamer-runtime", then
+/// "_up_/gstreamer-runtime".
+std::optional<std::filesystem::path> findCaptureRuntime(const std::filesystem::path& resourceFolder,
+                                                        const std::string& launcher);
+
+/// `start_screenshare` and `stop_screenshare` around `CaptureSlot`.
+class CaptureCommands {
+  public:
+    CaptureCommands(CaptureSlot& slot, CaptureProcess& process) : slot_(slot), process_(process) {}
+
+    /// Stops a running child, then starts a new one. The result is null JSON ("null") or the rejection.
+    Outcome<std::monostate> startScreenshare(const ScreenshareArguments& arguments);
+
+    /// Stops a running child; also fine when none runs.
+    void stopScreenshare();
+
+  private:
+    CaptureSlot& slot_;
+    CaptureProcess& process_;
+};
+
+}  // namespace kestrun::host

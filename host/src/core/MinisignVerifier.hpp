@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/Outcome.hpp"
+
+namespace kestrun::host {
+
+/// Checks update packages against one minisign public key. Both signature kinds are accepted: the
+/// pre-hashed default (Ed25519 over the BLAKE2b-512 digest of the file) and the older one over the file
+/// itself. The trusted comment is verified as well, so a signature file cannot be re-labelled.
+class MinisignVerifier {
+  public:
+    /// `publicKeyBase64` is the base64 form of a whole public-key file (comment line and key line).
+    static Outcome<MinisignVerifier> fromPublicKey(const std::string& publicKeyBase64);
+
+    /// `signatureBase64` is the base64 form of a whole signature file. The result is true on success,
+    /// otherwise the reason.
+    Outcome<bool> verify(std::span<const std::uint8_t> data, const std::string& signatureBase64) const;
+
+  private:
+    MinisignVerifier() = default;
+    std::array<std::uint8_t, 8> keyId_{};
+    std::array<std::uint8_t, 32> publicKey_{};
+};
+
+/// Standard base64 (with padding) to bytes; empty when the text is not base64.
+Outcome<std::string> decodeBase64(const std::string& text);
+
+}  // namespace kestrun::host

@@ -1,0 +1,91 @@
+#include "core/UpdateCycle.hpp"
+
+#include <boost/json.hpp>
+#include <cctype>
+#include <iostream>
+
+#include "core/MinisignVerifier.hpp"
+#include "core/SemanticVersion.hpp"
+
+namespace kestrun::host {
+
+namespace {
+
+bool startsWithHttps(const std::string& url) {
+    constexpr std::string_view scheme = "https://";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+}
+
+struct Updater {
+    SemanticVersion current;
+    MinisignVerifier verifier;
+};
+
+Outcome<Updater> setUp(const UpdaterSettings& settings) {
+    using Result = Outcome<Updater>;
+    if (settings.endpoint.empty()) return Result::failure("keine Update-Adresse eingestellt");
+    if (!startsWithHttps(settings.endpoint)) {
+        return Result::failure("Update-Adresse muss https verwenden: " + settings.endpoint);
+    }
+    auto current = SemanticVersion::parse(settings.currentVersion);
+    if (!current) return Result::failure("eigene Version ist ungültig: " + settings.currentVersion);
+    auto verifier = MinisignVerifier::fromPublicKey(settings.publicKey);
+    if (!verifier) return Result::failure(verifier.error());
+    return Updater{*current, std::move(verifier).value()};
+}
+
+}  // namespace
+
+void StandardStreamsLog::out(const std::string& line) { std::cout << line << std::endl; }
+void StandardStreamsLog::error(const std::string& line) { std::cerr << line << std::endl; }
+
+void UpdateCycle::run() {
+    auto updater = setUp(settings_);
+    if (!updater) {
+        log_.error("Updater konnte nicht initialisiert werden: " + updater.error());
+        return;
+    }
+
+    auto manifest = http_.getText(settings_.endpoint);
+    Outcome<UpdateOffer> offer = manifest ? parseUpdateManifest(manifest.value(), settings_.target)
+                                          : Outcome<UpdateOffer>::failure(manifest.error());
+    if (!offer) {
+        log_.error("Update-Check fehlgeschlagen: " + offer.error());
+        return;
+    }
+    if (!(offer.value().version > updater.value().current)) {
+        log_.out("Kein Update verfuegbar, Kestrun ist aktuell.");
+        return;
+    }
+    const std::string offered = offer.value().version.text();
+    log_.out("Update verfuegbar: " + settings_.currentVersion + " -> " + offered);
+
+    std::vector<std::uint8_t> bytes;
+    auto downloaded =
+        http_.download(offer.value().url, {"Accept: application/octet-stream"},
+                       [&](std::span<const std::uint8_t> chunk, std::optional<std::uint64_t> total) {
+                           bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                           boost::json::object progress{{"downloaded", bytes.size()}, {"total", nullptr}};
+                           if (total) progress["total"] = *total;
+                           events_.emit("update-progress", boost::json::serialize(progress));
+                       });
+    Outcome<bool> verified = Outcome<bool>::failure(downloaded ? "" : downloaded.error());
+    if (downloaded) {
+        log_.out("Update im Hintergrund geladen, bereit zur Installation.");
+        verified = updater.value().verifier.verify(bytes, offer.value().signature);
+    }
+    if (!verified) {
+        events_.emit("update-error", boost::json::serialize(boost::json::value(verified.error())));
+        log_.error("Update-Download fehlgeschlagen: " + verified.error());
+        return;
+    }
+
+    slot_.put(PendingUpdate{settings_.currentVersion, std::move(offer).value(), std::move(bytes)});
+    events_.emit("update-ready", boost::json::serialize(boost::json::value(offered)));
+}
+
+}  // namespace kestrun::host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/LockedSlot.hpp"
+#include "core/Outcome.hpp"
+#include "core/ScreenshareArguments.hpp"
+
+namespace kestrun::host {
+
+/// The one running capture child: its process id (and on Windows its handles, owned by the platform code).
+struct CaptureChild {
+    long long processId = 0;
+};
+
+/// Holds the running capture child, written and emptied by `start_screenshare` and `stop_screenshare`.
+class CaptureSlot : public LockedSlot<CaptureChild> {};
+
+/// How this platform finds, starts and stops the GStreamer child that captures the screen.
+class CaptureProcess {
+  public:
+    virtual ~CaptureProcess() = default;
+
+    /// The folder with the program's shipped resources, or the reason it cannot be found.
+    virtual Outcome<std::filesystem::path> resourceFolder() const = 0;
+
+    /// File name of the pipeline runner below a runtime folder's "bin".
+    virtual std::string launcherName() const = 0;
+
+    /// Starts the child from `runtimeFolder`; the error is the system's text.
+    virtual Outcome<CaptureChild> start(const std::filesystem::path& runtimeFolder,
+                                        const ScreenshareArguments& arguments) = 0;
+
+    /// Ends the child: interrupt, up to 30 checks 100 ms apart, then forced termination. Never fails.
+    virtual void stop(const CaptureChild& child) = 0;
+};
+
+}  // namespace kestrun::host
