@@ -31,7 +31,8 @@ boost::json::object pollToJson(const model::Poll& poll, const std::string& viewe
     for (const auto& option : poll.options) {
         boost::json::array voters;
         if (!poll.anonymous) {
-            for (const auto& name : option.voter_names) voters.push_back(boost::json::object{{"username", name}});
+            for (const auto& name : option.voter_names)
+                voters.push_back(boost::json::object{{"username", name}});
         }
         bool votedByMe =
             std::find(option.voter_ids.begin(), option.voter_ids.end(), viewerId) != option.voter_ids.end();
@@ -88,7 +89,9 @@ boost::json::object memberToJson(const model::Member& member) {
 }
 
 boost::json::object categoryToJson(const model::Category& category) {
-    return {{"id", category.id}, {"server_id", category.server_id}, {"name", category.name},
+    return {{"id", category.id},
+            {"server_id", category.server_id},
+            {"name", category.name},
             {"position", category.position}};
 }
 
@@ -118,8 +121,8 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
     for (const auto& reaction : message.reactions) {
         boost::json::array users;
         for (const auto& user : reaction.users) users.push_back(boost::json::string(user));
-        reactions.push_back(
-            boost::json::object{{"emoji", reaction.emoji}, {"count", reaction.users.size()}, {"users", users}});
+        reactions.push_back(boost::json::object{
+            {"emoji", reaction.emoji}, {"count", reaction.users.size()}, {"users", users}});
     }
     return {{"id", message.id},
             {"channel_id", message.channel_id},
@@ -146,7 +149,8 @@ boost::json::object directMessageToJson(const model::DirectMessage& message) {
             {"created_at", message.created_at},
             {"edited_at", optionalText(message.edited_at)},
             {"reply_message", replyToJson(message.reply_message)},
-            {"attachment", message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
+            {"attachment",
+             message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
 }
 
 }  // namespace kestrun::api

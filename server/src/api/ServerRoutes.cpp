@@ -65,13 +65,15 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
         gateway.channelCreated(channel);
         return jsonResponse(201, channelToJson(channel));
     });
-    router.add("POST", "/servers/:id/categories", [&](const http::Request& request, const RouteParams& params) {
-        model::User user = requireUser(auth, request);
-        auto body = parseObject(request);
-        model::Category category = community.createCategory(params.at("id"), user.id, requireString(body, "name"));
-        gateway.categoryCreated(category);
-        return jsonResponse(201, categoryToJson(category));
-    });
+    router.add("POST", "/servers/:id/categories",
+               [&](const http::Request& request, const RouteParams& params) {
+                   model::User user = requireUser(auth, request);
+                   auto body = parseObject(request);
+                   model::Category category =
+                       community.createCategory(params.at("id"), user.id, requireString(body, "name"));
+                   gateway.categoryCreated(category);
+                   return jsonResponse(201, categoryToJson(category));
+               });
     router.add("GET", "/servers/:id/members", [&](const http::Request& request, const RouteParams& params) {
         return listResponse(community.members(params.at("id"), requireUser(auth, request).id), memberToJson);
     });
@@ -81,11 +83,12 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
     // Reachable signed out: the invite page shows what the link leads to before anyone signs in.
     router.add("GET", "/servers/invite/:code", [&](const http::Request&, const RouteParams& params) {
         model::Server server = community.invitePreview(params.at("code"));
-        return jsonResponse(200, boost::json::object{{"id", server.id},
-                                                     {"name", server.name},
-                                                     {"description", server.description},
-                                                     {"icon", server.icon ? boost::json::value(*server.icon) : nullptr},
-                                                     {"member_count", server.member_count}});
+        return jsonResponse(
+            200, boost::json::object{{"id", server.id},
+                                     {"name", server.name},
+                                     {"description", server.description},
+                                     {"icon", server.icon ? boost::json::value(*server.icon) : nullptr},
+                                     {"member_count", server.member_count}});
     });
     router.add("POST", "/servers/join/:code", [&](const http::Request& request, const RouteParams& params) {
         model::User user = requireUser(auth, request);
@@ -101,7 +104,8 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
     });
     router.add("GET", "/users", [&](const http::Request& request, const RouteParams&) {
         requireUser(auth, request);
-        return listResponse(community.users(), [](const model::User& user) { return userToJson(user, EmailField::Omit); });
+        return listResponse(community.users(),
+                            [](const model::User& user) { return userToJson(user, EmailField::Omit); });
     });
 }
 

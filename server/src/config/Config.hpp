@@ -17,8 +17,8 @@ struct Config {
     std::string smtp;        // empty: mails go to the outbox folder
     std::string mail_from = "Kestrun <no-reply@localhost>";
     std::vector<std::string> cors_origins = {"app://localhost"};  // the desktop host's page
-    unsigned io_threads = 0;      // 0: one per core
-    unsigned worker_threads = 0;  // 0: four per core
+    unsigned io_threads = 0;                                      // 0: one per core
+    unsigned worker_threads = 0;                                  // 0: four per core
     std::size_t max_body_bytes = 1024 * 1024;
     unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
     unsigned auth_rate_per_account = 10;  // auth requests per minute and account

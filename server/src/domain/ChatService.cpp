@@ -35,9 +35,10 @@ bool acceptableAttachment(const model::Attachment& attachment) {
     const std::string prefix = "/uploads/";
     bool plainPath = attachment.url.rfind(prefix, 0) == 0 && attachment.url.size() > prefix.size() &&
                      attachment.url.size() <= 300 &&
-                     attachment.url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                      "._-/",
-                                                      prefix.size()) == std::string::npos &&
+                     attachment.url.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                         "._-/",
+                         prefix.size()) == std::string::npos &&
                      attachment.url.find("..") == std::string::npos;
     return plainPath && !attachment.filename.empty() && attachment.filename.size() <= 255 &&
            attachment.mimetype.size() <= 127 && attachment.size >= 0;
@@ -46,7 +47,8 @@ bool acceptableAttachment(const model::Attachment& attachment) {
 std::vector<std::string> mentionedNames(const std::string& content) {
     std::vector<std::string> names;
     for (std::size_t at = content.find('@'); at != std::string::npos; at = content.find('@', at + 1)) {
-        if (at > 0 && !std::isspace(static_cast<unsigned char>(content[at - 1])) && content[at - 1] != '(') continue;
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(content[at - 1])) && content[at - 1] != '(')
+            continue;
         std::size_t end = at + 1;
         while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) &&
                std::string(",;:!?()[]{}<>\"'*_~`").find(content[end]) == std::string::npos) {
@@ -78,7 +80,8 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
 model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
     auto channel = community_.channel(channelId);
     if (!channel || channel->type != "text") {
-        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "In diesen Kanal kann man keine Nachrichten schreiben.");
+        throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
+                          "In diesen Kanal kann man keine Nachrichten schreiben.");
     }
     auto& repository = community_.repository();
     MemberStanding standing = repository.standing(channel->server_id, author.id);
@@ -105,7 +108,8 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
         auto now = std::chrono::steady_clock::now();
         auto pause = std::chrono::seconds(channel->slowmode_seconds);
         if (last != lastSent_.end() && now - last->second < pause) {
-            ChatRefusal refusal(ChatRefusal::Kind::SlowMode, "Slow Mode: bitte warte, bevor du erneut schreibst.");
+            ChatRefusal refusal(ChatRefusal::Kind::SlowMode,
+                                "Slow Mode: bitte warte, bevor du erneut schreibst.");
             double left = std::chrono::duration<double>(pause - (now - last->second)).count();
             refusal.retry_after_seconds = std::max(1, static_cast<int>(std::ceil(left)));
             throw refusal;
@@ -114,8 +118,8 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
     return *channel;
 }
 
-model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel, std::string content,
-                                       const std::optional<std::string>& replyTo) {
+model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
+                                       std::string content, const std::optional<std::string>& replyTo) {
     model::Message message;
     message.id = newUuid();
     message.channel_id = channel.id;
@@ -134,7 +138,8 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
     return message;
 }
 
-SentMessage ChatService::store(model::Message message, const model::Channel& channel, const std::string& authorId) {
+SentMessage ChatService::store(model::Message message, const model::Channel& channel,
+                               const std::string& authorId) {
     messages_.insert(message);
     if (channel.slowmode_seconds > 0) {
         std::lock_guard lock(slowModeMutex_);
@@ -155,13 +160,14 @@ SentMessage ChatService::store(model::Message message, const model::Channel& cha
     return sent;
 }
 
-SentMessage ChatService::send(const model::User& author, const std::string& channelId, const std::string& content,
-                              const std::optional<std::string>& replyTo,
+SentMessage ChatService::send(const model::User& author, const std::string& channelId,
+                              const std::string& content, const std::optional<std::string>& replyTo,
                               const std::optional<model::Attachment>& attachment) {
     if (attachment && !acceptableAttachment(*attachment)) {
         throw DomainError(ErrorKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
     }
-    if (trimmed(content).empty() && !attachment) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    if (trimmed(content).empty() && !attachment)
+        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     checkLength(content);
     model::Channel channel = writableChannel(author, channelId);
     // A message that only carries a file has a single blank as its text.
@@ -170,7 +176,8 @@ SentMessage ChatService::send(const model::User& author, const std::string& chan
     return store(std::move(message), channel, author.id);
 }
 
-SentMessage ChatService::createPoll(const model::User& author, const std::string& channelId, const NewPoll& request) {
+SentMessage ChatService::createPoll(const model::User& author, const std::string& channelId,
+                                    const NewPoll& request) {
     std::string question = trimmed(request.question);
     if (question.empty()) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine Frage ein.");
     checkLength(question);
@@ -204,14 +211,16 @@ SentMessage ChatService::createPoll(const model::User& author, const std::string
     return store(std::move(message), channel, author.id);
 }
 
-MessageChange ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {
+MessageChange ChatService::edit(const model::User& editor, const std::string& messageId,
+                                const std::string& content) {
     std::string text = trimmed(content);
     if (text.empty()) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     checkLength(text);
     std::string editedAt = isoTimestamp();
     if (auto message = messages_.find(messageId)) {
         if (message->user_id != editor.id) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur eigene Nachrichten lassen sich bearbeiten.");
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
+                              "Nur eigene Nachrichten lassen sich bearbeiten.");
         }
         auto channel = community_.channel(message->channel_id);
         if (!channel || !has(community_.channelPermissions(*channel, editor.id), permission::SEE_CHANNELS)) {
@@ -222,7 +231,8 @@ MessageChange ChatService::edit(const model::User& editor, const std::string& me
     }
     if (auto direct = messages_.findDirect(messageId)) {
         if (direct->sender_id != editor.id) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur eigene Nachrichten lassen sich bearbeiten.");
+            throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
+                              "Nur eigene Nachrichten lassen sich bearbeiten.");
         }
         messages_.updateDirectContent(messageId, text, editedAt);
         return {messageId, std::nullopt, {direct->sender_id, direct->receiver_id}, text, editedAt};
@@ -234,7 +244,8 @@ MessageChange ChatService::remove(const model::User& remover, const std::string&
     if (auto message = messages_.find(messageId)) {
         auto channel = community_.channel(message->channel_id);
         std::int64_t bits = channel ? community_.channelPermissions(*channel, remover.id) : 0;
-        if (!has(bits, permission::SEE_CHANNELS)) throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+        if (!has(bits, permission::SEE_CHANNELS))
+            throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
         if (message->user_id != remover.id && !has(bits, permission::MANAGE_MESSAGES)) {
             throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst diese Nachricht nicht löschen.");
         }
@@ -251,12 +262,14 @@ MessageChange ChatService::remove(const model::User& remover, const std::string&
     throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
 }
 
-std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId, const std::string& partnerId) {
+std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId,
+                                                             const std::string& partnerId) {
     return messages_.latestDirect(userId, partnerId, kHistoryLimit);
 }
 
 model::DirectMessage ChatService::sendDirect(const model::User& sender, const std::string& receiverId,
-                                             const std::string& content, const std::optional<std::string>& replyTo,
+                                             const std::string& content,
+                                             const std::optional<std::string>& replyTo,
                                              const std::optional<model::Attachment>& attachment) {
     if (receiverId == sender.id) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Du kannst dir nicht selbst schreiben.");
@@ -264,9 +277,11 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     if (attachment && !acceptableAttachment(*attachment)) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Dieser Anhang kann nicht gesendet werden.");
     }
-    if (trimmed(content).empty() && !attachment) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    if (trimmed(content).empty() && !attachment)
+        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     if (codePointCount(content) > kMaxContentLength) {
-        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
+        throw ChatRefusal(ChatRefusal::Kind::DirectMessage,
+                          "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
     }
     if (!users_.findById(receiverId)) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Diesen Benutzer gibt es nicht.");
@@ -282,8 +297,9 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     message.attachment = attachment;
     if (replyTo) {
         auto answered = messages_.findDirect(*replyTo);
-        bool sameConversation = answered && ((answered->sender_id == sender.id && answered->receiver_id == receiverId) ||
-                                             (answered->sender_id == receiverId && answered->receiver_id == sender.id));
+        bool sameConversation =
+            answered && ((answered->sender_id == sender.id && answered->receiver_id == receiverId) ||
+                         (answered->sender_id == receiverId && answered->receiver_id == sender.id));
         if (sameConversation) {
             message.reply_to_id = answered->id;
             message.reply_message = model::ReplyPreview{answered->username, answered->content};

@@ -17,7 +17,7 @@ namespace kestrun::domain {
 
 // A chat action the sender may not take right now. `kind` tells which refusal frame describes it.
 class ChatRefusal : public DomainError {
-public:
+  public:
     enum class Kind { NotAllowed, SlowMode, Timeout, DirectMessage, VoiceFull };
     ChatRefusal(Kind kind, const std::string& germanMessage)
         : DomainError(ErrorKind::Forbidden, germanMessage), kind(kind) {}
@@ -52,7 +52,7 @@ struct NewPoll {
 // Messages in channels and conversations with every rule a sender must follow: rights, announcement channels,
 // timeouts, slow mode, content limits, voice limits.
 class ChatService {
-public:
+  public:
     static constexpr int kHistoryLimit = 100;
     static constexpr std::size_t kMaxContentLength = 4000;
 
@@ -62,7 +62,8 @@ public:
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
     std::vector<model::Message> history(const model::Channel& channel);
     SentMessage send(const model::User& author, const std::string& channelId, const std::string& content,
-                     const std::optional<std::string>& replyTo, const std::optional<model::Attachment>& attachment);
+                     const std::optional<std::string>& replyTo,
+                     const std::optional<model::Attachment>& attachment);
     SentMessage createPoll(const model::User& author, const std::string& channelId, const NewPoll& poll);
     MessageChange edit(const model::User& editor, const std::string& messageId, const std::string& content);
     MessageChange remove(const model::User& remover, const std::string& messageId);
@@ -73,9 +74,10 @@ public:
                                     const std::optional<model::Attachment>& attachment);
 
     // Refuses entering a voice channel the user may not see, or one that is full for the user.
-    model::Channel checkVoiceJoin(const std::string& userId, const std::string& channelId, int occupantsWithoutUser);
+    model::Channel checkVoiceJoin(const std::string& userId, const std::string& channelId,
+                                  int occupantsWithoutUser);
 
-private:
+  private:
     model::Channel writableChannel(const model::User& author, const std::string& channelId);
     model::Message newMessage(const model::User& author, const model::Channel& channel, std::string content,
                               const std::optional<std::string>& replyTo);

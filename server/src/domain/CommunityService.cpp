@@ -123,7 +123,8 @@ model::Server CommunityService::invitePreview(const std::string& inviteCode) {
     return *server;
 }
 
-std::pair<model::Server, bool> CommunityService::join(const std::string& inviteCode, const std::string& userId) {
+std::pair<model::Server, bool> CommunityService::join(const std::string& inviteCode,
+                                                      const std::string& userId) {
     model::Server server = invitePreview(inviteCode);
     if (community_.isBanned(server.id, userId)) {
         throw DomainError(ErrorKind::Forbidden, "Du wurdest von diesem Server gebannt.");
@@ -135,7 +136,8 @@ std::pair<model::Server, bool> CommunityService::join(const std::string& inviteC
 void CommunityService::leave(const std::string& serverId, const std::string& userId) {
     MemberStanding standing = requireMember(serverId, userId);
     if (standing.owner) {
-        throw DomainError(ErrorKind::BadRequest, "Als Besitzer kannst du deinen eigenen Server nicht verlassen.");
+        throw DomainError(ErrorKind::BadRequest,
+                          "Als Besitzer kannst du deinen eigenen Server nicht verlassen.");
     }
     community_.removeMember(serverId, userId);
 }
@@ -151,7 +153,8 @@ std::vector<std::string> CommunityService::viewers(const model::Channel& channel
     auto overwrites = community_.overwrites(channel.id);
     std::vector<std::string> result;
     for (const auto& [userId, standing] : community_.standings(channel.server_id)) {
-        if (has(domain::channelPermissions(standing, overwrites), permission::SEE_CHANNELS)) result.push_back(userId);
+        if (has(domain::channelPermissions(standing, overwrites), permission::SEE_CHANNELS))
+            result.push_back(userId);
     }
     return result;
 }

@@ -31,14 +31,15 @@ struct NewChannel {
 // Servers, their channels and their members, with every right checked. A server the user is not a member
 // of is reported as not found, so its existence is not revealed.
 class CommunityService {
-public:
+  public:
     explicit CommunityService(store::Database& database);
 
     std::vector<model::Server> serversOf(const std::string& userId);
     model::Server createServer(const model::User& owner, const std::string& name);
     ChannelList visibleChannels(const std::string& serverId, const std::string& userId);
     model::Channel createChannel(const std::string& serverId, const std::string& userId, NewChannel request);
-    model::Category createCategory(const std::string& serverId, const std::string& userId, const std::string& name);
+    model::Category createCategory(const std::string& serverId, const std::string& userId,
+                                   const std::string& name);
     std::vector<model::Member> members(const std::string& serverId, const std::string& userId);
     std::vector<model::Role> roles(const std::string& serverId, const std::string& userId);
     model::Server invitePreview(const std::string& inviteCode);
@@ -57,7 +58,7 @@ public:
 
     store::CommunityRepository& repository() { return community_; }
 
-private:
+  private:
     MemberStanding requireMember(const std::string& serverId, const std::string& userId);
 
     store::CommunityRepository community_;

@@ -1,9 +1,10 @@
 #include "gateway/Gateway.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
-#include <spdlog/spdlog.h>
 
 #include "api/RecordJson.hpp"
 #include "api/UserJson.hpp"
@@ -56,7 +57,7 @@ bool attachmentField(const boost::json::object& frame, std::optional<model::Atta
 
 // One WebSocket connection of a user. Its frames arrive one at a time, in order.
 class Session : public http::SocketSession {
-public:
+  public:
     Session(Gateway& gateway, std::shared_ptr<http::SocketConnection> connection)
         : gateway_(gateway), connection(std::move(connection)) {}
 
@@ -70,7 +71,7 @@ public:
     std::optional<model::Channel> channel;  // the followed channel
     std::string dmPartner;                  // the followed conversation's other user
 
-private:
+  private:
     Gateway& gateway_;
 };
 
@@ -83,7 +84,8 @@ Gateway::~Gateway() = default;
 std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrade,
                                                      std::shared_ptr<http::SocketConnection> connection) {
     const std::string& origin = upgrade.header("origin");
-    if (!origin.empty() && std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) == allowedOrigins_.end()) {
+    if (!origin.empty() &&
+        std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) == allowedOrigins_.end()) {
         spdlog::warn("gateway connection from origin {} refused", origin);
         return nullptr;
     }
@@ -111,7 +113,8 @@ void Gateway::handle(Session& session, const std::string& text) {
             auto content = textField(frame, "content");
             std::optional<std::string> replyTo;
             std::optional<model::Attachment> attachment;
-            if (!content || !optionalText(frame, "replyTo", replyTo) || !attachmentField(frame, attachment)) return;
+            if (!content || !optionalText(frame, "replyTo", replyTo) || !attachmentField(frame, attachment))
+                return;
             if (frame.contains("threadId")) return;  // replies to forum posts are not served here
             if (*type == "send_message") {
                 sendMessage(session, *content, replyTo, attachment);
@@ -162,7 +165,9 @@ void Gateway::refuse(Session& session, const domain::ChatRefusal& refusal, const
     using Kind = domain::ChatRefusal::Kind;
     switch (refusal.kind) {
         case Kind::SlowMode:
-            session.send({{"type", "slowmode_error"}, {"channelId", channelId}, {"retryAfter", refusal.retry_after_seconds}});
+            session.send({{"type", "slowmode_error"},
+                          {"channelId", channelId},
+                          {"retryAfter", refusal.retry_after_seconds}});
             break;
         case Kind::Timeout: {
             boost::json::object frame{{"type", "timeout_active"}};
@@ -200,12 +205,15 @@ void Gateway::authenticate(Session& session, const std::string& token) {
     for (const auto& entry : hub_.onlineAround(user->id)) users += (users.size() > 1 ? "," : "") + entry;
     session.connection->send(
         std::make_shared<const std::string>("{\"type\":\"online_users_list\",\"users\":" + users + "]}"));
-    if (first) hub_.toServerMates(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
+    if (first)
+        hub_.toServerMates(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
 
     std::lock_guard lock(voiceMutex_);
     for (const auto& [userId, where] : voice_) {
         if (std::find(serverIds.begin(), serverIds.end(), where.serverId) == serverIds.end()) continue;
-        session.send({{"type", "voice_state_update"}, {"userId", userId}, {"channelId", where.channelId},
+        session.send({{"type", "voice_state_update"},
+                      {"userId", userId},
+                      {"channelId", where.channelId},
                       {"action", "join"}});
     }
 }
@@ -227,7 +235,8 @@ void Gateway::joinChannel(Session& session, const std::string& channelId) {
     session.dmPartner.clear();
     hub_.follow(&session, channel.id, channel.server_id);
     boost::json::array messages;
-    for (const auto& message : chat_.history(channel)) messages.push_back(api::messageToJson(message, session.user->id));
+    for (const auto& message : chat_.history(channel))
+        messages.push_back(api::messageToJson(message, session.user->id));
     session.send({{"type", "message_history"}, {"messages", std::move(messages)}});
 }
 
@@ -244,7 +253,8 @@ void Gateway::joinDm(Session& session, const std::string& partnerId) {
 
 void Gateway::publishMessage(const domain::SentMessage& sent, const model::Channel& channel) {
     auto viewers = community_.viewers(channel);
-    // The same text goes to every viewer: a new message carries no votes, so nothing in it depends on the viewer.
+    // The same text goes to every viewer: a new message carries no votes, so nothing in it depends on the
+    // viewer.
     boost::json::object message = api::messageToJson(sent.message, "");
     hub_.toUsers(viewers, frameOf({{"type", "new_message"}, {"message", message}}));
     std::vector<std::string> mentioned;
@@ -252,11 +262,13 @@ void Gateway::publishMessage(const domain::SentMessage& sent, const model::Chann
         if (std::find(viewers.begin(), viewers.end(), userId) != viewers.end()) mentioned.push_back(userId);
     }
     if (!mentioned.empty()) {
-        hub_.toUsers(mentioned, frameOf({{"type", "mention"}, {"channelId", channel.id}, {"message", message}}));
+        hub_.toUsers(mentioned,
+                     frameOf({{"type", "mention"}, {"channelId", channel.id}, {"message", message}}));
     }
 }
 
-void Gateway::sendMessage(Session& session, const std::string& content, const std::optional<std::string>& replyTo,
+void Gateway::sendMessage(Session& session, const std::string& content,
+                          const std::optional<std::string>& replyTo,
                           const std::optional<model::Attachment>& attachment) {
     if (!session.channel) return;
     auto sent = chat_.send(*session.user, session.channel->id, content, replyTo, attachment);
@@ -278,10 +290,12 @@ void Gateway::publishChange(const domain::MessageChange& change, const Frame& fr
 
 void Gateway::editMessage(Session& session, const std::string& messageId, const std::string& content) {
     auto change = chat_.edit(*session.user, messageId, content);
-    publishChange(change, frameOf({{"type", "message_edited"},
-                                   {"message", {{"id", change.message_id},
-                                                {"content", change.content},
-                                                {"edited_at", change.edited_at}}}}));
+    publishChange(
+        change,
+        frameOf(
+            {{"type", "message_edited"},
+             {"message",
+              {{"id", change.message_id}, {"content", change.content}, {"edited_at", change.edited_at}}}}));
 }
 
 void Gateway::deleteMessage(Session& session, const std::string& messageId) {
@@ -323,11 +337,15 @@ void Gateway::voiceJoin(Session& session, const std::string& channelId) {
     }
     // Moving to a channel of another server is a leave there.
     if (previous && previous->serverId != channel.server_id) {
-        hub_.toServer(previous->serverId, frameOf({{"type", "voice_state_update"}, {"userId", userId},
-                                                   {"channelId", nullptr}, {"action", "leave"}}));
+        hub_.toServer(previous->serverId, frameOf({{"type", "voice_state_update"},
+                                                   {"userId", userId},
+                                                   {"channelId", nullptr},
+                                                   {"action", "leave"}}));
     }
-    hub_.toServer(channel.server_id, frameOf({{"type", "voice_state_update"}, {"userId", userId},
-                                              {"channelId", channel.id}, {"action", "join"}}));
+    hub_.toServer(channel.server_id, frameOf({{"type", "voice_state_update"},
+                                              {"userId", userId},
+                                              {"channelId", channel.id},
+                                              {"action", "join"}}));
 }
 
 void Gateway::voiceLeave(const std::string& userId) {
@@ -339,18 +357,22 @@ void Gateway::voiceLeave(const std::string& userId) {
         left = it->second;
         voice_.erase(it);
     }
-    hub_.toServer(left.serverId, frameOf({{"type", "voice_state_update"}, {"userId", userId}, {"channelId", nullptr},
+    hub_.toServer(left.serverId, frameOf({{"type", "voice_state_update"},
+                                          {"userId", userId},
+                                          {"channelId", nullptr},
                                           {"action", "leave"}}));
 }
 
 void Gateway::channelCreated(const model::Channel& channel) {
     auto viewers = community_.viewers(channel);
-    hub_.toUsers(viewers, frameOf({{"type", "channel_created"}, {"serverId", channel.server_id},
+    hub_.toUsers(viewers, frameOf({{"type", "channel_created"},
+                                   {"serverId", channel.server_id},
                                    {"channel", api::channelToJson(channel)}}));
 }
 
 void Gateway::categoryCreated(const model::Category& category) {
-    hub_.toServer(category.server_id, frameOf({{"type", "category_created"}, {"serverId", category.server_id},
+    hub_.toServer(category.server_id, frameOf({{"type", "category_created"},
+                                               {"serverId", category.server_id},
                                                {"category", api::categoryToJson(category)}}));
 }
 
@@ -360,7 +382,8 @@ void Gateway::membershipChanged(const std::string& serverId, const std::string& 
     } else {
         hub_.userLeftServer(userId, serverId);
         std::lock_guard lock(voiceMutex_);
-        if (auto it = voice_.find(userId); it != voice_.end() && it->second.serverId == serverId) voice_.erase(it);
+        if (auto it = voice_.find(userId); it != voice_.end() && it->second.serverId == serverId)
+            voice_.erase(it);
     }
     hub_.toServer(serverId, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
     if (!joined) hub_.toUsers({userId}, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));

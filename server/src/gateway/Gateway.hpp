@@ -20,7 +20,7 @@ class Session;
 // The live side of the chat at "/ws": authenticates connections, applies the frames they send, and tells
 // every connection what it may see. REST handlers report their changes here so connections learn of them.
 class Gateway {
-public:
+  public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
             std::vector<std::string> allowedOrigins);
     ~Gateway();
@@ -35,7 +35,7 @@ public:
 
     std::size_t sessionCount() const { return hub_.sessionCount(); }
 
-private:
+  private:
     friend class Session;
     void handle(Session& session, const std::string& text);
     void closed(Session& session);

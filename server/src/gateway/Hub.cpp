@@ -83,13 +83,15 @@ void Hub::userLeftServer(const std::string& userId, const std::string& serverId)
     }
 }
 
-void Hub::collectUser(const std::string& userId, std::vector<std::shared_ptr<http::SocketConnection>>& out) const {
+void Hub::collectUser(const std::string& userId,
+                      std::vector<std::shared_ptr<http::SocketConnection>>& out) const {
     auto user = users_.find(userId);
     if (user == users_.end()) return;
     for (Key session : user->second.sessions) out.push_back(sessions_.at(session).connection);
 }
 
-void Hub::deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections, const Frame& frame) {
+void Hub::deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections,
+                  const Frame& frame) {
     for (const auto& connection : connections) connection->send(frame);
 }
 

@@ -18,7 +18,7 @@ using Frame = std::shared_ptr<const std::string>;
 // serialised once by the caller; the hub only picks the connections and queues the same buffer to each.
 // Connections are collected under the lock and written to after it is released.
 class Hub {
-public:
+  public:
     using Key = const void*;  // one entry per gateway session
 
     // Registers an authenticated session; returns true when it is the user's first.
@@ -39,11 +39,12 @@ public:
     // Sessions of everyone sharing a server with the user, the user's own left out.
     void toServerMates(const std::string& userId, const Frame& frame);
 
-    // The presence records (as JSON text) of the online users sharing a server with the user, the user included.
+    // The presence records (as JSON text) of the online users sharing a server with the user, the user
+    // included.
     std::vector<std::string> onlineAround(const std::string& userId);
     std::size_t sessionCount() const;
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<http::SocketConnection> connection;
         std::string userId;
@@ -56,8 +57,10 @@ private:
         std::set<std::string> servers;
         std::string presenceJson;
     };
-    static void deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections, const Frame& frame);
-    void collectUser(const std::string& userId, std::vector<std::shared_ptr<http::SocketConnection>>& out) const;
+    static void deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections,
+                        const Frame& frame);
+    void collectUser(const std::string& userId,
+                     std::vector<std::shared_ptr<http::SocketConnection>>& out) const;
 
     mutable std::mutex mutex_;
     std::unordered_map<Key, Entry> sessions_;

@@ -11,7 +11,7 @@ namespace kestrun::http {
 
 // One open WebSocket, implemented by the transport layer. Thread-safe.
 class SocketConnection {
-public:
+  public:
     virtual ~SocketConnection() = default;
     // Queues one text message without waiting. A connection whose queue is full is closed: a client that does
     // not read must not make the server buffer without end. Returns false when the message was not queued.
@@ -22,7 +22,7 @@ public:
 // What happens on one connection, implemented by the gateway. The transport calls it on worker threads,
 // one call at a time per connection, in arrival order; `onClosed` is the last call.
 class SocketSession {
-public:
+  public:
     virtual ~SocketSession() = default;
     virtual void onMessage(const std::string& text) = 0;
     virtual void onClosed() = 0;

@@ -122,7 +122,8 @@ std::vector<model::Server> CommunityRepository::serversOf(const std::string& use
 std::optional<model::Server> CommunityRepository::server(const std::string& serverId) {
     return database_.read([&](soci::session& sql) -> std::optional<model::Server> {
         auto found = selectAll<model::Server>(
-            sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.id = :id", readServer, serverId);
+            sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.id = :id", readServer,
+            serverId);
         if (found.empty()) return std::nullopt;
         return found.front();
     });
@@ -131,8 +132,8 @@ std::optional<model::Server> CommunityRepository::server(const std::string& serv
 std::optional<model::Server> CommunityRepository::serverByInvite(const std::string& inviteCode) {
     return database_.read([&](soci::session& sql) -> std::optional<model::Server> {
         auto found = selectAll<model::Server>(
-            sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.invite_code = :code", readServer,
-            inviteCode);
+            sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.invite_code = :code",
+            readServer, inviteCode);
         if (found.empty()) return std::nullopt;
         return found.front();
     });
@@ -163,7 +164,8 @@ std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository:
             [](const RowReader& row) { return readRole(row); }, serverId);
         std::vector<std::pair<std::string, domain::MemberStanding>> result;
         std::map<std::string, std::size_t> index;
-        auto everyone = std::find_if(allRoles.begin(), allRoles.end(), [](const auto& r) { return r.isEveryone(); });
+        auto everyone =
+            std::find_if(allRoles.begin(), allRoles.end(), [](const auto& r) { return r.isEveryone(); });
         soci::rowset<soci::row> members =
             (sql.prepare << "SELECT user_id FROM members WHERE server_id = :server ORDER BY joined_at",
              soci::use(serverId));
@@ -175,13 +177,16 @@ std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository:
             result.emplace_back(userId, std::move(standing));
         }
         soci::rowset<soci::row> held =
-            (sql.prepare << "SELECT user_id, role_id FROM member_roles WHERE server_id = :server", soci::use(serverId));
+            (sql.prepare << "SELECT user_id, role_id FROM member_roles WHERE server_id = :server",
+             soci::use(serverId));
         for (const soci::row& row : held) {
             RowReader reader(row);
             auto member = index.find(reader.text(0));
             std::string roleId = reader.text(1);
-            auto role = std::find_if(allRoles.begin(), allRoles.end(), [&](const auto& r) { return r.id == roleId; });
-            if (member != index.end() && role != allRoles.end()) result[member->second].second.roles.push_back(*role);
+            auto role =
+                std::find_if(allRoles.begin(), allRoles.end(), [&](const auto& r) { return r.id == roleId; });
+            if (member != index.end() && role != allRoles.end())
+                result[member->second].second.roles.push_back(*role);
         }
         return result;
     });
@@ -191,8 +196,9 @@ std::vector<model::Role> CommunityRepository::roles(const std::string& serverId)
     return database_.read([&](soci::session& sql) {
         return selectAll<model::Role>(
             sql,
-            std::string("SELECT ") + kRoleColumns + " FROM roles r WHERE r.server_id = :server "
-                                                    "ORDER BY r.position DESC, r.name",
+            std::string("SELECT ") + kRoleColumns +
+                " FROM roles r WHERE r.server_id = :server "
+                "ORDER BY r.position DESC, r.name",
             [](const RowReader& row) { return readRole(row); }, serverId);
     });
 }
@@ -226,7 +232,8 @@ std::vector<std::string> CommunityRepository::memberIds(const std::string& serve
     });
 }
 
-std::optional<std::string> CommunityRepository::timeoutUntil(const std::string& serverId, const std::string& userId) {
+std::optional<std::string> CommunityRepository::timeoutUntil(const std::string& serverId,
+                                                             const std::string& userId) {
     return database_.read([&](soci::session& sql) -> std::optional<std::string> {
         auto found = selectAll<std::optional<std::string>>(
             sql, "SELECT timeout_until FROM members WHERE server_id = :server AND user_id = :user",
@@ -244,7 +251,8 @@ bool CommunityRepository::isBanned(const std::string& serverId, const std::strin
     });
 }
 
-bool CommunityRepository::addMember(const std::string& serverId, const std::string& userId, const std::string& now) {
+bool CommunityRepository::addMember(const std::string& serverId, const std::string& userId,
+                                    const std::string& now) {
     try {
         database_.write([&](soci::session& sql) {
             sql << "INSERT INTO members (server_id, user_id, joined_at) VALUES (:server, :user, :joined)",
@@ -268,19 +276,23 @@ void CommunityRepository::removeMember(const std::string& serverId, const std::s
 
 std::vector<model::Channel> CommunityRepository::channels(const std::string& serverId) {
     return database_.read([&](soci::session& sql) {
-        return selectAll<model::Channel>(sql,
-                                         std::string("SELECT ") + kChannelColumns +
-                                             " FROM channels WHERE server_id = :server ORDER BY position, name",
-                                         readChannel, serverId);
+        return selectAll<model::Channel>(
+            sql,
+            std::string("SELECT ") + kChannelColumns +
+                " FROM channels WHERE server_id = :server ORDER BY position, name",
+            readChannel, serverId);
     });
 }
 
 std::vector<model::Category> CommunityRepository::categories(const std::string& serverId) {
     return database_.read([&](soci::session& sql) {
         return selectAll<model::Category>(
-            sql, "SELECT id, server_id, name, position FROM categories WHERE server_id = :server ORDER BY position",
+            sql,
+            "SELECT id, server_id, name, position FROM categories WHERE server_id = :server ORDER BY "
+            "position",
             [](const RowReader& row) {
-                return model::Category{row.text(0), row.text(1), row.text(2), static_cast<int>(row.integer(3))};
+                return model::Category{row.text(0), row.text(1), row.text(2),
+                                       static_cast<int>(row.integer(3))};
             },
             serverId);
     });
@@ -289,7 +301,8 @@ std::vector<model::Category> CommunityRepository::categories(const std::string& 
 std::optional<model::Channel> CommunityRepository::channel(const std::string& channelId) {
     return database_.read([&](soci::session& sql) -> std::optional<model::Channel> {
         auto found = selectAll<model::Channel>(
-            sql, std::string("SELECT ") + kChannelColumns + " FROM channels WHERE id = :id", readChannel, channelId);
+            sql, std::string("SELECT ") + kChannelColumns + " FROM channels WHERE id = :id", readChannel,
+            channelId);
         if (found.empty()) return std::nullopt;
         return found.front();
     });
@@ -300,7 +313,8 @@ std::optional<model::Category> CommunityRepository::category(const std::string& 
         auto found = selectAll<model::Category>(
             sql, "SELECT id, server_id, name, position FROM categories WHERE id = :id",
             [](const RowReader& row) {
-                return model::Category{row.text(0), row.text(1), row.text(2), static_cast<int>(row.integer(3))};
+                return model::Category{row.text(0), row.text(1), row.text(2),
+                                       static_cast<int>(row.integer(3))};
             },
             categoryId);
         if (found.empty()) return std::nullopt;
@@ -311,7 +325,8 @@ std::optional<model::Category> CommunityRepository::category(const std::string& 
 std::vector<model::PermissionOverwrite> CommunityRepository::overwrites(const std::string& channelId) {
     return database_.read([&](soci::session& sql) {
         return selectAll<model::PermissionOverwrite>(
-            sql, "SELECT role_id, allow_bits, deny_bits FROM permission_overwrites WHERE channel_id = :channel",
+            sql,
+            "SELECT role_id, allow_bits, deny_bits FROM permission_overwrites WHERE channel_id = :channel",
             [](const RowReader& row) {
                 return model::PermissionOverwrite{row.text(0), row.integer(1), row.integer(2)};
             },
@@ -324,8 +339,9 @@ std::map<std::string, std::vector<model::PermissionOverwrite>> CommunityReposito
     return database_.read([&](soci::session& sql) {
         std::map<std::string, std::vector<model::PermissionOverwrite>> byChannel;
         soci::rowset<soci::row> rows =
-            (sql.prepare << "SELECT o.channel_id, o.role_id, o.allow_bits, o.deny_bits FROM permission_overwrites o "
-                            "JOIN channels c ON c.id = o.channel_id WHERE c.server_id = :server",
+            (sql.prepare
+                 << "SELECT o.channel_id, o.role_id, o.allow_bits, o.deny_bits FROM permission_overwrites o "
+                    "JOIN channels c ON c.id = o.channel_id WHERE c.server_id = :server",
              soci::use(serverId));
         for (const soci::row& row : rows) {
             RowReader reader(row);
@@ -355,10 +371,11 @@ model::Category CommunityRepository::createCategory(model::Category category) {
     return database_.write([&](soci::session& sql) {
         int next = 0;
         soci::indicator nextIndicator = soci::i_null;
-        sql << "SELECT MAX(position) + 1 FROM categories WHERE server_id = :server", soci::use(category.server_id),
-            soci::into(next, nextIndicator);
+        sql << "SELECT MAX(position) + 1 FROM categories WHERE server_id = :server",
+            soci::use(category.server_id), soci::into(next, nextIndicator);
         category.position = nextIndicator == soci::i_ok ? next : 0;
-        sql << "INSERT INTO categories (id, server_id, name, position) VALUES (:id, :server, :name, :position)",
+        sql << "INSERT INTO categories (id, server_id, name, position) VALUES (:id, :server, :name, "
+               ":position)",
             soci::use(category.id), soci::use(category.server_id), soci::use(category.name),
             soci::use(category.position);
         return category;

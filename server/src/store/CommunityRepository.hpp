@@ -16,7 +16,7 @@ class Database;
 // Servers and what belongs to them: roles, members, categories, channels, overwrites, bans.
 // The everyone role is never stored per member: every member holds it.
 class CommunityRepository {
-public:
+  public:
     explicit CommunityRepository(Database& database) : database_(database) {}
 
     // Stores the server with its owner as first member, its everyone role and its first channels.
@@ -44,12 +44,13 @@ public:
     std::optional<model::Channel> channel(const std::string& channelId);
     std::optional<model::Category> category(const std::string& categoryId);
     std::vector<model::PermissionOverwrite> overwrites(const std::string& channelId);
-    std::map<std::string, std::vector<model::PermissionOverwrite>> overwritesOfServer(const std::string& serverId);
+    std::map<std::string, std::vector<model::PermissionOverwrite>> overwritesOfServer(
+        const std::string& serverId);
     // Stores the channel at the end of its category; returns it with its position.
     model::Channel createChannel(model::Channel channel);
     model::Category createCategory(model::Category category);
 
-private:
+  private:
     Database& database_;
 };
 

@@ -33,7 +33,8 @@ std::string placeholders(std::size_t count) {
 
 // Runs `query` whose IN list is `ids` (bound as :p0, :p1, …) and hands each row to `consume`.
 template <class Consume>
-void forEachRowIn(soci::session& sql, const std::string& query, const std::vector<std::string>& ids, Consume consume) {
+void forEachRowIn(soci::session& sql, const std::string& query, const std::vector<std::string>& ids,
+                  Consume consume) {
     if (ids.empty()) return;
     soci::statement statement(sql);
     soci::row row;
@@ -77,7 +78,8 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages) {
     std::string in = "(" + placeholders(ids.size()) + ")";
     forEachRowIn(sql,
                  "SELECT message_id, url, filename, mimetype, size, is_spoiler FROM message_attachments "
-                 "WHERE message_id IN " + in + " ORDER BY message_id, position",
+                 "WHERE message_id IN " +
+                     in + " ORDER BY message_id, position",
                  ids, [&](const RowReader& row) {
                      byId[row.text(0)]->attachments.push_back(
                          {row.text(1), row.text(2), row.text(3), row.integer(4), row.flag(5)});
@@ -90,17 +92,20 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages) {
                      std::string emoji = row.text(1);
                      auto it = std::find_if(reactions.begin(), reactions.end(),
                                             [&](const model::Reaction& r) { return r.emoji == emoji; });
-                     if (it == reactions.end()) it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
+                     if (it == reactions.end())
+                         it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
                      it->users.push_back(row.text(2));
                  });
     std::map<std::string, model::Message*> byPoll;
     forEachRowIn(sql,
                  "SELECT message_id, id, question, allow_multiple, anonymous, closed, expires_at FROM polls "
-                 "WHERE message_id IN " + in,
+                 "WHERE message_id IN " +
+                     in,
                  ids, [&](const RowReader& row) {
                      model::Message* message = byId[row.text(0)];
-                     message->poll = model::Poll{row.text(1), row.text(2), {},          row.flag(3),
-                                                 row.flag(4), row.flag(5), row.optionalText(6)};
+                     message->poll =
+                         model::Poll{row.text(1), row.text(2),        {}, row.flag(3), row.flag(4),
+                                     row.flag(5), row.optionalText(6)};
                      byPoll[row.text(1)] = message;
                  });
     std::vector<std::string> pollIds;
@@ -120,13 +125,15 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages) {
             byOption[option.id] = &option;
         }
     }
-    forEachRowIn(sql,
-                 "SELECT v.option_id, v.user_id, u.username FROM poll_votes v JOIN users u ON u.id = v.user_id "
-                 "WHERE v.option_id IN (" + placeholders(optionIds.size()) + ") ORDER BY u.username",
-                 optionIds, [&](const RowReader& row) {
-                     byOption[row.text(0)]->voter_ids.push_back(row.text(1));
-                     byOption[row.text(0)]->voter_names.push_back(row.text(2));
-                 });
+    forEachRowIn(
+        sql,
+        "SELECT v.option_id, v.user_id, u.username FROM poll_votes v JOIN users u ON u.id = v.user_id "
+        "WHERE v.option_id IN (" +
+            placeholders(optionIds.size()) + ") ORDER BY u.username",
+        optionIds, [&](const RowReader& row) {
+            byOption[row.text(0)]->voter_ids.push_back(row.text(1));
+            byOption[row.text(0)]->voter_names.push_back(row.text(2));
+        });
 }
 
 std::vector<model::Message> selectMessages(soci::session& sql, const std::string& where,
@@ -141,8 +148,10 @@ std::vector<model::Message> selectMessages(soci::session& sql, const std::string
 }
 
 const char* const kDirectColumns =
-    "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, m.reply_to_id, "
-    "r.username, r.content, m.attachment_url, m.attachment_filename, m.attachment_mimetype, m.attachment_size, "
+    "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, "
+    "m.reply_to_id, "
+    "r.username, r.content, m.attachment_url, m.attachment_filename, m.attachment_mimetype, "
+    "m.attachment_size, "
     "m.attachment_is_spoiler";
 
 model::DirectMessage readDirect(const RowReader& row) {
@@ -158,7 +167,8 @@ model::DirectMessage readDirect(const RowReader& row) {
     message.reply_to_id = row.optionalText(8);
     if (!row.isNull(9)) message.reply_message = model::ReplyPreview{row.text(9), row.text(10)};
     if (!row.isNull(11)) {
-        message.attachment = model::Attachment{row.text(11), row.text(12), row.text(13), row.integer(14), row.flag(15)};
+        message.attachment =
+            model::Attachment{row.text(11), row.text(12), row.text(13), row.integer(14), row.flag(15)};
     }
     return message;
 }
@@ -168,7 +178,8 @@ std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::st
     std::vector<model::DirectMessage> messages;
     forEachRowIn(sql,
                  std::string("SELECT ") + kDirectColumns +
-                     " FROM direct_messages m LEFT JOIN direct_messages r ON r.id = m.reply_to_id WHERE " + where,
+                     " FROM direct_messages m LEFT JOIN direct_messages r ON r.id = m.reply_to_id WHERE " +
+                     where,
                  params, [&](const RowReader& row) { messages.push_back(readDirect(row)); });
     return messages;
 }
@@ -181,8 +192,10 @@ void MessageRepository::insert(const model::Message& message) {
         std::string avatar = message.avatar.value_or(""), reply = message.reply_to_id.value_or("");
         soci::indicator avatarIndicator = message.avatar ? soci::i_ok : soci::i_null;
         soci::indicator replyIndicator = message.reply_to_id ? soci::i_ok : soci::i_null;
-        sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, reply_to_id, "
-               "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, :sequence)",
+        sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
+               "reply_to_id, "
+               "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, "
+               ":sequence)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
             soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
             soci::use(message.created_at), soci::use(reply, replyIndicator), soci::use(sequence);
@@ -190,10 +203,12 @@ void MessageRepository::insert(const model::Message& message) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;
             long long size = attachment.size;
-            sql << "INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size, is_spoiler) "
+            sql << "INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size, "
+                   "is_spoiler) "
                    "VALUES (:message, :position, :url, :filename, :mimetype, :size, :spoiler)",
-                soci::use(message.id), soci::use(position), soci::use(attachment.url), soci::use(attachment.filename),
-                soci::use(attachment.mimetype), soci::use(size), soci::use(spoiler);
+                soci::use(message.id), soci::use(position), soci::use(attachment.url),
+                soci::use(attachment.filename), soci::use(attachment.mimetype), soci::use(size),
+                soci::use(spoiler);
         }
         if (message.poll) {
             const auto& poll = *message.poll;
@@ -206,7 +221,8 @@ void MessageRepository::insert(const model::Message& message) {
                 soci::use(anonymous), soci::use(expires, expiresIndicator);
             for (std::size_t i = 0; i < poll.options.size(); ++i) {
                 int position = static_cast<int>(i);
-                sql << "INSERT INTO poll_options (id, poll_id, position, text) VALUES (:id, :poll, :position, :text)",
+                sql << "INSERT INTO poll_options (id, poll_id, position, text) VALUES (:id, :poll, "
+                       ":position, :text)",
                     soci::use(poll.options[i].id), soci::use(poll.id), soci::use(position),
                     soci::use(poll.options[i].text);
             }
@@ -234,13 +250,14 @@ std::optional<model::Message> MessageRepository::find(const std::string& message
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
                                       const std::string& editedAt) {
     database_.write([&](soci::session& sql) {
-        sql << "UPDATE messages SET content = :content, edited_at = :edited WHERE id = :id", soci::use(content),
-            soci::use(editedAt), soci::use(messageId);
+        sql << "UPDATE messages SET content = :content, edited_at = :edited WHERE id = :id",
+            soci::use(content), soci::use(editedAt), soci::use(messageId);
     });
 }
 
 void MessageRepository::remove(const std::string& messageId) {
-    database_.write([&](soci::session& sql) { sql << "DELETE FROM messages WHERE id = :id", soci::use(messageId); });
+    database_.write(
+        [&](soci::session& sql) { sql << "DELETE FROM messages WHERE id = :id", soci::use(messageId); });
 }
 
 void MessageRepository::insertDirect(const model::DirectMessage& message) {
@@ -253,21 +270,23 @@ void MessageRepository::insertDirect(const model::DirectMessage& message) {
         soci::indicator attachmentIndicator = message.attachment ? soci::i_ok : soci::i_null;
         long long size = attachment.size;
         int spoiler = attachment.is_spoiler;
-        sql << "INSERT INTO direct_messages (id, sender_id, receiver_id, username, avatar, content, created_at, "
+        sql << "INSERT INTO direct_messages (id, sender_id, receiver_id, username, avatar, content, "
+               "created_at, "
                "reply_to_id, attachment_url, attachment_filename, attachment_mimetype, attachment_size, "
                "attachment_is_spoiler, sequence) VALUES (:id, :sender, :receiver, :name, :avatar, :content, "
                ":created, :reply, :url, :filename, :mimetype, :size, :spoiler, :sequence)",
             soci::use(message.id), soci::use(message.sender_id), soci::use(message.receiver_id),
             soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
             soci::use(message.created_at), soci::use(reply, replyIndicator),
-            soci::use(attachment.url, attachmentIndicator), soci::use(attachment.filename, attachmentIndicator),
+            soci::use(attachment.url, attachmentIndicator),
+            soci::use(attachment.filename, attachmentIndicator),
             soci::use(attachment.mimetype, attachmentIndicator), soci::use(size, attachmentIndicator),
             soci::use(spoiler), soci::use(sequence);
     });
 }
 
-std::vector<model::DirectMessage> MessageRepository::latestDirect(const std::string& userA, const std::string& userB,
-                                                                  int limit) {
+std::vector<model::DirectMessage> MessageRepository::latestDirect(const std::string& userA,
+                                                                  const std::string& userB, int limit) {
     return database_.read([&](soci::session& sql) {
         auto messages = selectDirect(sql,
                                      "(m.sender_id = :p0 AND m.receiver_id = :p1) OR (m.sender_id = :p2 AND "
@@ -296,8 +315,9 @@ void MessageRepository::updateDirectContent(const std::string& messageId, const 
 }
 
 void MessageRepository::removeDirect(const std::string& messageId) {
-    database_.write(
-        [&](soci::session& sql) { sql << "DELETE FROM direct_messages WHERE id = :id", soci::use(messageId); });
+    database_.write([&](soci::session& sql) {
+        sql << "DELETE FROM direct_messages WHERE id = :id", soci::use(messageId);
+    });
 }
 
 }  // namespace kestrun::store

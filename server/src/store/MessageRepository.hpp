@@ -12,7 +12,7 @@ class Database;
 
 // Channel messages with their attachments, reactions, polls and reply previews; direct messages.
 class MessageRepository {
-public:
+  public:
     explicit MessageRepository(Database& database) : database_(database) {}
 
     void insert(const model::Message& message);
@@ -24,12 +24,14 @@ public:
 
     void insertDirect(const model::DirectMessage& message);
     // The conversation's newest `limit` messages, oldest first.
-    std::vector<model::DirectMessage> latestDirect(const std::string& userA, const std::string& userB, int limit);
+    std::vector<model::DirectMessage> latestDirect(const std::string& userA, const std::string& userB,
+                                                   int limit);
     std::optional<model::DirectMessage> findDirect(const std::string& messageId);
-    void updateDirectContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
+    void updateDirectContent(const std::string& messageId, const std::string& content,
+                             const std::string& editedAt);
     void removeDirect(const std::string& messageId);
 
-private:
+  private:
     Database& database_;
 };
 

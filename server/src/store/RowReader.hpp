@@ -1,8 +1,9 @@
 #pragma once
 
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 
 namespace kestrun::store {
@@ -10,7 +11,7 @@ namespace kestrun::store {
 // Reads the columns of a result row by position, whatever type each engine reports for them
 // (SQLite and PostgreSQL disagree about integers and computed columns).
 class RowReader {
-public:
+  public:
     explicit RowReader(const soci::row& row) : row_(row) {}
 
     std::string text(std::size_t column) const;
@@ -19,7 +20,7 @@ public:
     bool flag(std::size_t column) const { return integer(column) != 0; }
     bool isNull(std::size_t column) const { return row_.get_indicator(column) == soci::i_null; }
 
-private:
+  private:
     const soci::row& row_;
 };
 

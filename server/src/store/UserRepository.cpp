@@ -55,7 +55,8 @@ bool UserRepository::emailTaken(const std::string& email) {
 std::vector<model::User> UserRepository::all() {
     return database_.read([](soci::session& sql) {
         std::vector<model::User> users;
-        soci::rowset<soci::row> rows = sql.prepare << "SELECT " + userColumns() + " FROM users ORDER BY username_key";
+        soci::rowset<soci::row> rows = sql.prepare
+                                       << "SELECT " + userColumns() + " FROM users ORDER BY username_key";
         for (const soci::row& row : rows) users.push_back(readUser(RowReader(row)));
         return users;
     });

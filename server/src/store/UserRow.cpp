@@ -5,12 +5,26 @@
 namespace kestrun::store {
 namespace {
 
-constexpr std::array<const char*, kUserColumnCount> kColumns = {
-    "id",           "username",           "email",         "status",
-    "bio",          "pronouns",           "created_at",    "avatar",
-    "banner",       "accent_color",       "custom_status", "custom_status_emoji",
-    "activity",     "activity_type",      "active_frame",  "active_banner_effect",
-    "active_profile_theme", "active_name_effect", "active_list_effect", "active_speaking_ring"};
+constexpr std::array<const char*, kUserColumnCount> kColumns = {"id",
+                                                                "username",
+                                                                "email",
+                                                                "status",
+                                                                "bio",
+                                                                "pronouns",
+                                                                "created_at",
+                                                                "avatar",
+                                                                "banner",
+                                                                "accent_color",
+                                                                "custom_status",
+                                                                "custom_status_emoji",
+                                                                "activity",
+                                                                "activity_type",
+                                                                "active_frame",
+                                                                "active_banner_effect",
+                                                                "active_profile_theme",
+                                                                "active_name_effect",
+                                                                "active_list_effect",
+                                                                "active_speaking_ring"};
 
 }  // namespace
 
@@ -46,10 +60,12 @@ model::User readUser(const RowReader& row, std::size_t first) {
     return user;
 }
 
-std::optional<Credentials> selectCredentials(soci::session& sql, const char* column, const std::string& value) {
-    soci::rowset<soci::row> rows = (sql.prepare << "SELECT " + userColumns() + ", password_hash FROM users WHERE " +
-                                                       std::string(column) + " = :value",
-                                    soci::use(value));
+std::optional<Credentials> selectCredentials(soci::session& sql, const char* column,
+                                             const std::string& value) {
+    soci::rowset<soci::row> rows =
+        (sql.prepare << "SELECT " + userColumns() + ", password_hash FROM users WHERE " +
+                            std::string(column) + " = :value",
+         soci::use(value));
     for (const soci::row& row : rows) {
         RowReader reader(row);
         return Credentials{readUser(reader), reader.text(kUserColumnCount)};

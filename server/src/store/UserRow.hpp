@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <soci/soci.h>
+
+#include <optional>
 #include <string>
 
 #include "store/RowReader.hpp"
@@ -16,7 +17,9 @@ constexpr std::size_t kUserColumnCount = 20;
 // Reads the user from the columns of `userColumns`, starting at `first`.
 model::User readUser(const RowReader& row, std::size_t first = 0);
 
-// Reads one user with its password hash where `column` equals `value`; `column` is a fixed name from our code.
-std::optional<Credentials> selectCredentials(soci::session& sql, const char* column, const std::string& value);
+// Reads one user with its password hash where `column` equals `value`; `column` is a fixed name from our
+// code.
+std::optional<Credentials> selectCredentials(soci::session& sql, const char* column,
+                                             const std::string& value);
 
 }  // namespace kestrun::store

@@ -94,7 +94,8 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             std::lock_guard lock(mutex);
             if (closing) return false;
             if (queue.size() >= maxQueued) {
-                spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)", queue.size());
+                spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
+                             queue.size());
                 closing = true;
                 wakeWriter = true;
             } else {
@@ -103,7 +104,8 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                 writerIdle = false;
             }
         }
-        if (wakeWriter) asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (wakeWriter)
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
         return !closing;
     }
 
@@ -156,9 +158,10 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             auto [error, bytes] = co_await socket.async_read(buffer, kNoThrow);
             if (error) break;
             if (socket.got_text()) {
-                asio::post(handlerStrand, [self = shared_from_this(), text = beast::buffers_to_string(buffer.data())] {
-                    self->session->onMessage(text);
-                });
+                asio::post(handlerStrand,
+                           [self = shared_from_this(), text = beast::buffers_to_string(buffer.data())] {
+                               self->session->onMessage(text);
+                           });
             }
             buffer.consume(buffer.size());
         }
@@ -215,7 +218,12 @@ struct HttpServer::Impl {
         }
     }
 
+    // Parameters by value: these run on the worker pool, after the caller's frame has moved on.
     awaitable<http::Response> runHandler(http::Request request) { co_return handler(request); }
+    awaitable<std::shared_ptr<http::SocketSession>> acceptSocket(http::Request upgrade,
+                                                                 std::shared_ptr<SocketLink> link) {
+        co_return sockets(upgrade, std::move(link));
+    }
 
     awaitable<void> serve(std::shared_ptr<Connection> connection) {
         beast::tcp_stream& stream = connection->stream;
@@ -261,17 +269,14 @@ struct HttpServer::Impl {
     }
 
     // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
-    awaitable<void> upgrade(std::shared_ptr<Connection> connection, bhttp::request<bhttp::string_body> request,
-                            std::string remote) {
+    awaitable<void> upgrade(std::shared_ptr<Connection> connection,
+                            bhttp::request<bhttp::string_body> request, std::string remote) {
         auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
                                                  options.max_queued_socket_messages);
         bhttp::request<bhttp::string_body> header = request;
         header.body().clear();
         http::Request plain = toPlainRequest(std::move(header), remote);
-        link->session = co_await asio::co_spawn(
-            workers,
-            [this, plain, link]() -> awaitable<std::shared_ptr<http::SocketSession>> { co_return sockets(plain, link); },
-            use_awaitable);
+        link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
             http::Response refusal;
             refusal.status = 403;

@@ -31,11 +31,13 @@ struct ServerOptions {
 // Called on a worker thread for every complete request; must not throw.
 using RequestHandler = std::function<http::Response(const http::Request&)>;
 
-// HTTP/1.1 with keep-alive, and WebSocket upgrades at one path. Runs until SIGINT or SIGTERM, then stops accepting, lets requests in flight
-// finish (up to the grace period), closes the remaining connections and returns.
+// HTTP/1.1 with keep-alive, and WebSocket upgrades at one path. Runs until SIGINT or SIGTERM, then stops
+// accepting, lets requests in flight finish (up to the grace period), closes the remaining connections and
+// returns.
 class HttpServer {
   public:
-    HttpServer(ServerOptions options, RequestHandler handler, http::SocketAcceptor sockets, ops::Metrics& metrics);
+    HttpServer(ServerOptions options, RequestHandler handler, http::SocketAcceptor sockets,
+               ops::Metrics& metrics);
     ~HttpServer();
 
     // Binds the listening socket; throws std::runtime_error when that fails.

@@ -1,0 +1,96 @@
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import WebSocket from 'ws';
+
+import type { TestServer } from './testServer';
+
+export interface Frame {
+  type: string;
+  [field: string]: unknown;
+}
+
+/** A gateway connection that records every frame it receives, for tests to wait on. */
+export class GatewayClient {
+  private readonly frames: Frame[] = [];
+  private readonly waiters: Array<() => void> = [];
+  closed = false;
+
+  private constructor(private readonly socket: WebSocket) {
+    socket.on('message', (data: WebSocket.RawData) => {
+      // eslint-disable-next-line @typescript-eslint/no-base-to-string
+      this.frames.push(JSON.parse(data.toString()) as Frame);
+      this.waiters.splice(0).forEach((wake) => wake());
+    });
+    socket.on('close', () => {
+      this.closed = true;
+      this.waiters.splice(0).forEach((wake) => wake());
+    });
+  }
+
+  static async connect(server: TestServer, headers: Record<string, string> = {}): Promise<GatewayClient> {
+    const socket = new WebSocket(`${server.origin.replace('http', 'ws')}/ws`, { headers });
+    await new Promise<void>((resolve, reject) => {
+      socket.once('open', () => resolve());
+      socket.once('error', reject);
+    });
+    return new GatewayClient(socket);
+  }
+
+  /** Connects and authenticates; resolves once "auth_success" has arrived. */
+  static async signIn(server: TestServer, token: string): Promise<GatewayClient> {
+    const client = await GatewayClient.connect(server);
+    client.send({ type: 'auth', token });
+    await client.next('auth_success');
+    return client;
+  }
+
+  send(frame: object | string): void {
+    this.socket.send(typeof frame === 'string' ? frame : JSON.stringify(frame));
+  }
+
+  /** Removes and returns the first frame of the type that matches, waiting up to `timeoutMs` for it. */
+  async next(type: string, matches: (frame: Frame) => boolean = () => true, timeoutMs = 5000): Promise<Frame> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const index = this.frames.findIndex((frame) => frame.type === type && matches(frame));
+      if (index >= 0) return this.frames.splice(index, 1)[0]!;
+      const left = deadline - Date.now();
+      if (left <= 0 || this.closed) throw new Error(`no "${type}" frame; received: ${JSON.stringify(this.frames)}`);
+      await new Promise<void>((resolve) => {
+        const timer = setTimeout(resolve, left);
+        this.waiters.push(() => {
+          clearTimeout(timer);
+          resolve();
+        });
+      });
+    }
+  }
+
+  /** The frames of a type received so far, left in place. */
+  received(type: string): Frame[] {
+    return this.frames.filter((frame) => frame.type === type);
+  }
+
+  async waitForClose(timeoutMs = 5000): Promise<boolean> {
+    const deadline = Date.now() + timeoutMs;
+    while (!this.closed && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+    return this.closed;
+  }
+
+  close(): void {
+    this.socket.close();
+  }
+}
+
+/** Frames that must not arrive are looked for after this pause, once the frames that must arrive are in. */
+export const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+
+/** Runs one SQL statement on the server's database, for states no request can set up yet. */
+export function runSql(server: TestServer, statement: string): void {
+  const database = process.env.KESTRUN_TEST_DATABASE;
+  if (database) {
+    execFileSync('psql', [database, '-q', '-v', 'ON_ERROR_STOP=1', '-c', statement]);
+  } else {
+    execFileSync('sqlite3', [path.join(server.dataDir, 'kestrun.db'), statement]);
+  }
+}
