@@ -19,9 +19,9 @@ namespace kestrun::domain {
 class ChatRefusal : public DomainError {
   public:
     enum class Kind { NotAllowed, SlowMode, Timeout, DirectMessage, VoiceFull };
-    ChatRefusal(Kind kind, const std::string& germanMessage)
-        : DomainError(ErrorKind::Forbidden, germanMessage), kind(kind) {}
-    Kind kind;
+    ChatRefusal(Kind which, const std::string& germanMessage)
+        : DomainError(ErrorKind::Forbidden, germanMessage), refusal(which) {}
+    Kind refusal;
     int retry_after_seconds = 0;
     std::optional<std::string> until;
 };

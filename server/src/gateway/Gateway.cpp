@@ -58,8 +58,8 @@ bool attachmentField(const boost::json::object& frame, std::optional<model::Atta
 // One WebSocket connection of a user. Its frames arrive one at a time, in order.
 class Session : public http::SocketSession {
   public:
-    Session(Gateway& gateway, std::shared_ptr<http::SocketConnection> connection)
-        : gateway_(gateway), connection(std::move(connection)) {}
+    Session(Gateway& gateway, std::shared_ptr<http::SocketConnection> socket)
+        : connection(std::move(socket)), gateway_(gateway) {}
 
     void onMessage(const std::string& text) override { gateway_.handle(*this, text); }
     void onClosed() override { gateway_.closed(*this); }
@@ -163,7 +163,7 @@ void Gateway::handle(Session& session, const std::string& text) {
 
 void Gateway::refuse(Session& session, const domain::ChatRefusal& refusal, const std::string& channelId) {
     using Kind = domain::ChatRefusal::Kind;
-    switch (refusal.kind) {
+    switch (refusal.refusal) {
         case Kind::SlowMode:
             session.send({{"type", "slowmode_error"},
                           {"channelId", channelId},
