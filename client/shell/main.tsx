@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import '../assets/styles.css';
 import { AppRoutes } from './AppRoutes';
+import { UpdateBanner } from './UpdateBanner';
 
 const container = document.getElementById('root');
 if (!container) throw new Error('index.html has no #root element');
@@ -10,6 +11,7 @@ if (!container) throw new Error('index.html has no #root element');
 createRoot(container).render(
   <StrictMode>
     <BrowserRouter>
+      <UpdateBanner />
       <AppRoutes />
     </BrowserRouter>
   </StrictMode>,
