@@ -15,7 +15,7 @@ packages=(
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
-    packages+=(postgresql-15 chromium python3-aiosmtpd fonts-dejavu-core)
+    packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
     packages+=(xvfb xauth dbus minisign openssl python3)
 fi
 
