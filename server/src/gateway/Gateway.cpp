@@ -381,9 +381,13 @@ void Gateway::membershipChanged(const std::string& serverId, const std::string& 
         hub_.userJoinedServer(userId, serverId);
     } else {
         hub_.userLeftServer(userId, serverId);
-        std::lock_guard lock(voiceMutex_);
-        if (auto it = voice_.find(userId); it != voice_.end() && it->second.serverId == serverId)
-            voice_.erase(it);
+        bool inVoiceThere = false;
+        {
+            std::lock_guard lock(voiceMutex_);
+            auto it = voice_.find(userId);
+            inVoiceThere = it != voice_.end() && it->second.serverId == serverId;
+        }
+        if (inVoiceThere) voiceLeave(userId);
     }
     hub_.toServer(serverId, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
     if (!joined) hub_.toUsers({userId}, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
