@@ -4,7 +4,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 const folder = process.argv[2] ?? 'test-results';
-const expected = ['lint', 'server-unit', 'api-sqlite', 'api-postgresql', 'client-unit', 'e2e-browser'];
+const expected = ['lint', 'server-unit', 'api-sqlite', 'api-postgresql', 'client-unit', 'host-xvfb', 'e2e-browser'];
 
 let passed = 0;
 let failed = 0;

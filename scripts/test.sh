@@ -35,6 +35,7 @@ suite "API tests on SQLite" env KESTRUN_API_SUITE=sqlite npm run --silent test:a
 suite "API tests on PostgreSQL" env KESTRUN_API_SUITE=postgresql KESTRUN_TEST_DATABASE="$pgurl" \
     npm run --silent test:api -w e2e
 suite "Client unit tests" npm run --silent test:unit
+suite "Desktop host under Xvfb" host/tests/run-xvfb.sh
 suite "Browser tests" npm run --silent test:browser -w e2e
 
 echo

@@ -15,7 +15,6 @@ struct Hooks {
     BridgeEndpoint* bridge;
     WebKitWebView* view;
     std::string script;
-    bool started = false;
 };
 
 void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
@@ -38,6 +37,8 @@ void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpoin
         if (!error) hooks->bridge->emit(field("event"), json::serialize(payload));
     } else if (op == "hide") {
         gtk_widget_hide(gtk_widget_get_toplevel(GTK_WIDGET(hooks->view)));
+    } else if (op == "close") {
+        gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(hooks->view))));
     }
 }
 
@@ -55,8 +56,7 @@ void installTestDriverHooks(WebKitWebView* view, BridgeEndpoint& bridge) {
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer data) {
                          auto* state = static_cast<Hooks*>(data);
-                         if (event != WEBKIT_LOAD_FINISHED || state->started) return;
-                         state->started = true;
+                         if (event != WEBKIT_LOAD_FINISHED) return;
                          webkit_web_view_evaluate_javascript(loaded, state->script.c_str(), -1, nullptr,
                                                              "kestrun-test.js", nullptr, nullptr, nullptr);
                      }),

@@ -1,0 +1,342 @@
+// The real kestrun under Xvfb and a private session bus (host/tests/run-xvfb.sh starts this program).
+// Each test starts the host with KESTRUN_TEST_SCRIPT: a script the host runs in the page after every load,
+// which reports through the host's standard output ("KESTRUN-TEST …" lines).
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "FakeNotificationService.hpp"
+#include "HostProcess.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSupport = KESTRUN_HOST_TEST_SUPPORT;
+
+// Shared by every page script: a channel to the driver and a patient wait.
+const char* kPrelude = R"js(
+const hostTest = (op, fields) =>
+  window.webkit.messageHandlers.kestrunTest.postMessage(JSON.stringify({ op, ...fields }));
+const log = (text) => hostTest('log', { text: String(text) });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const waitFor = async (check, what) => {
+  for (let i = 0; i < 300; i += 1) {
+    const value = check();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error('Zeitüberschreitung: ' + what);
+};
+const pageText = () => document.body ? document.body.innerText : '';
+const run = (body) => body().catch((error) => log('error ' + (error && error.stack ? error.stack : error)));
+)js";
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string executable() {
+    const char* override = std::getenv("KESTRUN_EXECUTABLE");
+    return override != nullptr ? override : KESTRUN_EXECUTABLE;
+}
+
+class HostTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrun-xvfb-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        fs::create_directories(folder_ / "cache");
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    /// Starts the host with `script` (after the prelude) as its test script.
+    std::unique_ptr<ChildProgram> startHost(const std::string& script,
+                                            std::vector<std::string> arguments = {},
+                                            std::map<std::string, std::string> environment = {}) {
+        fs::path scriptPath = folder_ / ("script-" + std::to_string(++scripts_) + ".js");
+        std::ofstream(scriptPath) << kPrelude << script;
+        environment.emplace("KESTRUN_TEST_SCRIPT", scriptPath.string());
+        environment.emplace("XDG_DATA_HOME", (folder_ / "data").string());
+        environment.emplace("XDG_CACHE_HOME", (folder_ / "cache").string());
+        environment.emplace("XDG_CONFIG_HOME", (folder_ / "config").string());
+        environment.emplace("KESTRUN_URL_OPENER", (kSupport / "record-url.sh").string());
+        environment.emplace("KESTRUN_OPENED_URLS", (folder_ / "opened-urls.txt").string());
+        arguments.insert(arguments.begin(), executable());
+        return std::make_unique<ChildProgram>(arguments, environment);
+    }
+
+    /// The text of the next "KESTRUN-TEST" line; fails the test on an "error" line.
+    static std::string expectLine(ChildProgram& host) {
+        auto line = host.waitForLine("KESTRUN-TEST ");
+        EXPECT_TRUE(line) << "no answer from the page; output so far:\n" << host.output();
+        if (line && line->starts_with("error ")) ADD_FAILURE() << *line;
+        return line.value_or("");
+    }
+
+    fs::path folder_;
+    int scripts_ = 0;
+};
+
+/// Distinct colours in the whole Xvfb screen, and the screen saved as a PNG for a person to look at.
+std::size_t screenColours(const std::string& pngName) {
+    GdkWindow* root = gdk_get_default_root_window();
+    int width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, width, height);
+    if (shot == nullptr) return 0;
+    if (const char* folder = std::getenv("KESTRUN_XVFB_ARTIFACTS"); folder != nullptr) {
+        gdk_pixbuf_save(shot, (fs::path(folder) / pngName).c_str(), "png", nullptr, nullptr);
+    }
+    std::set<std::uint32_t> colours;
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            colours.insert((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]);
+        }
+    }
+    g_object_unref(shot);
+    return colours.size();
+}
+
+}  // namespace
+
+class StartArguments : public HostTest, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(StartArguments, TheClientRendersInAWindowOfTheConfiguredSize) {
+    auto host = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  await sleep(500);
+  log(`shown ${location.href} ${window.innerWidth}x${window.innerHeight} ${document.visibilityState}`);
+});)js",
+                          GetParam());
+    EXPECT_EQ(expectLine(*host), "shown app://localhost/login 1280x800 visible");
+
+    // The page may still be on its way to the screen; look again for a while before calling it blank.
+    std::string name = GetParam().empty() ? "host-window.png" : "host-window-autostart.png";
+    std::size_t colours = 0;
+    for (int attempt = 0; attempt < 40 && colours <= 16; ++attempt) {
+        if (attempt > 0) g_usleep(250000);
+        colours = screenColours(name);
+    }
+    EXPECT_GT(colours, 16U) << "the screen is blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostUnderXvfb, StartArguments,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--autostart"}),
+                         [](const auto& parameter) {
+                             return parameter.param.empty() ? "ByHand" : "WithAutostart";
+                         });
+
+TEST_F(HostTest, InvokeResolvesWithTheResultOrRejectsWithTheText) {
+    auto host = startHost(R"js(run(async () => {
+  const bridge = window.__HOST_BRIDGE__;
+  log('stop ' + JSON.stringify(await bridge.invoke('stop_screenshare')));
+  log('version ' + (await bridge.version()));
+  for (const args of [{ bearerToken: 't' }, { whipUrl: 'https://w', bearerToken: 't', fps: 1.5 },
+                      { whipUrl: 'https://w', bearerToken: 't' }]) {
+    try {
+      await bridge.invoke('start_screenshare', args);
+      log('resolved');
+    } catch (error) {
+      log('rejected ' + typeof error + ' ' + error);
+    }
+  }
+  try {
+    await bridge.invoke('install_pending_update');
+  } catch (error) {
+    log('rejected ' + error);
+  }
+});)js");
+    EXPECT_EQ(expectLine(*host), "stop null");
+    EXPECT_EQ(expectLine(*host), "version 0.1.37");
+    EXPECT_EQ(expectLine(*host),
+              "rejected string Ungültiges Argument \"whipUrl\" für start_screenshare: fehlt");
+    EXPECT_EQ(
+        expectLine(*host),
+        "rejected string Ungültiges Argument \"fps\" für start_screenshare: ganze Zahl von 0 bis 4294967295 "
+        "oder null erwartet");
+    EXPECT_EQ(expectLine(*host), "rejected string GStreamer-Runtime nicht gefunden in " +
+                                     fs::path(executable()).parent_path().string());
+    EXPECT_EQ(expectLine(*host), "rejected Kein Update bereit");
+}
+
+TEST_F(HostTest, ListenersReceiveHostEventsAndTheUpdateBannerAppears) {
+    auto host = startHost(R"js(run(async () => {
+  const bridge = window.__HOST_BRIDGE__;
+  // The banner registers its listeners once the client has mounted.
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  await sleep(300);
+  const received = [];
+  const unlisten = await bridge.listen('update-ready', (event) => received.push(event));
+  await bridge.listen('update-progress', (event) => received.push(event));
+  hostTest('emit', { event: 'update-progress', payload: '{"downloaded":10,"total":null}' });
+  hostTest('emit', { event: 'update-ready', payload: '"0.1.38"' });
+  await waitFor(() => received.length === 2, 'two events');
+  log(JSON.stringify(received.map(({ event, payload }) => ({ event, payload }))));
+  log(`ids ${received.map((event) => typeof event.id).join(',')} distinct ${received[0].id !== received[1].id}`);
+  const banner = await waitFor(() => [...document.querySelectorAll('button')].find(
+    (button) => button.textContent.includes('Update bereit')), 'update banner');
+  log(`banner ${banner.textContent} | ${banner.title}`);
+  unlisten();
+  hostTest('emit', { event: 'update-ready', payload: '"0.1.39"' });
+  await waitFor(() => pageText().includes('0.1.39'), 'second event at the banner');
+  log('after unlisten ' + received.length);
+});)js");
+    EXPECT_EQ(expectLine(*host), R"([{"event":"update-progress","payload":{"downloaded":10,"total":null}},)"
+                                 R"({"event":"update-ready","payload":"0.1.38"}])");
+    EXPECT_EQ(expectLine(*host), "ids number,number distinct true");
+    EXPECT_EQ(expectLine(*host),
+              "banner ✨ Update bereit (v0.1.38) | Kestrun 0.1.38 ist bereit – klicken zum Neustart");
+    EXPECT_EQ(expectLine(*host), "after unlisten 2");
+}
+
+TEST_F(HostTest, ASecondStartHandsOverShowsTheWindowAndExitsWithZero) {
+    auto first = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  document.addEventListener('visibilitychange', () => log('visibility ' + document.visibilityState));
+  hostTest('hide', {});
+});)js");
+    ASSERT_EQ(expectLine(*first), "visibility hidden");
+
+    auto second = startHost("log('second window');", {"--autostart"});
+    auto exitCode = second->waitForExit();
+    ASSERT_TRUE(exitCode) << "the second start did not end";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(second->output(), "");
+    EXPECT_EQ(expectLine(*first), "visibility visible");
+}
+
+TEST_F(HostTest, ExternalLinksGoToTheDesktopHandlerAndThePageStays) {
+    auto host = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  const link = (href, target) => {
+    const a = document.createElement('a');
+    a.href = href;
+    if (target) a.target = target;
+    a.textContent = href;
+    document.body.appendChild(a);
+    return a;
+  };
+  const click = (element, init) =>
+    element.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...init }));
+  link('https://example.org/blank', '_blank').click();
+  click(link('https://example.org/ctrl'), { ctrlKey: true });
+  click(link('https://example.org/shift'), { shiftKey: true });
+  const cancelled = link('https://example.org/cancelled', '_blank');
+  cancelled.addEventListener('click', (event) => event.preventDefault());
+  cancelled.click();
+  click(link('https://example.org/alt', '_blank'), { altKey: true });
+  click(link('https://example.org/middle', '_blank'), { button: 1 });
+  const inner = document.createElement('span');
+  inner.textContent = 'inside';
+  link('mailto:team@example.org', '_blank').appendChild(inner);
+  inner.click();
+  link('app://localhost/other', '_blank').click();
+  const plain = link('https://example.org/plain');
+  let pageHandled = false;
+  plain.addEventListener('click', (event) => { pageHandled = !event.defaultPrevented; event.preventDefault(); });
+  plain.click();
+  await sleep(1500);
+  log(`stayed ${location.href} pageHandled=${pageHandled}`);
+});)js");
+    EXPECT_EQ(expectLine(*host), "stayed app://localhost/login pageHandled=true");
+    EXPECT_EQ(read(folder_ / "opened-urls.txt"),
+              "https://example.org/blank\nhttps://example.org/ctrl\nhttps://example.org/shift\n"
+              "mailto:team@example.org\n");
+}
+
+TEST_F(HostTest, NotificationPermissionIsTheHostsAnswerAndNotificationsReachTheDesktop) {
+    FakeNotificationService service;
+    ASSERT_TRUE(service.owned()) << "another notification service runs on this bus";
+    auto host = startHost(R"js(run(async () => {
+  if (sessionStorage.getItem('phase') === 'reloaded') {
+    log('after reload ' + Notification.permission);
+    return;
+  }
+  log('before ' + Notification.permission);
+  new Notification('Nicht erlaubt', { body: 'darf nicht erscheinen' });
+  const answer = await Notification.requestPermission();
+  Notification.permission = 'denied';
+  log(`answer ${answer} now ${Notification.permission}`);
+  const shown = new Notification('Neue Erwähnung', { body: 'alice: hallo', tag: 'kestrun-mention' });
+  shown.onclick = () => {};
+  shown.close();
+  await sleep(500);
+  new Notification('Zweite Erwähnung', { body: 'bob: hi', tag: 'kestrun-mention' });
+  await sleep(300);
+  sessionStorage.setItem('phase', 'reloaded');
+  location.reload();
+});)js");
+    EXPECT_EQ(expectLine(*host), "before default");
+    EXPECT_EQ(expectLine(*host), "answer granted now granted");
+    EXPECT_EQ(expectLine(*host), "after reload granted");
+    auto shown = service.waitFor(2);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[0].appName, "Kestrun");
+    EXPECT_EQ(shown[0].summary, "Neue Erwähnung");
+    EXPECT_EQ(shown[0].body, "alice: hallo");
+    EXPECT_EQ(shown[0].replacesId, 0U);
+    EXPECT_EQ(shown[1].summary, "Zweite Erwähnung");
+    EXPECT_EQ(shown[1].replacesId, 1U) << "the same tag replaces the earlier notification";
+}
+
+TEST_F(HostTest, ThePageReachesARealBackendAcrossOrigins) {
+    const char* server = std::getenv("KESTRUN_SERVER_EXECUTABLE");
+    std::string serverPath = server != nullptr ? server : KESTRUN_SERVER_EXECUTABLE;
+    if (!fs::exists(serverPath)) GTEST_SKIP() << "kestrun-server is not built at " << serverPath;
+    int port = 20000 + getpid() % 20000;
+    ChildProgram backend({serverPath, "--listen", "127.0.0.1:" + std::to_string(port), "--data-dir",
+                          (folder_ / "server-data").string(), "--web-root",
+                          std::string(KESTRUN_SOURCE_DIR) + "/client/dist", "--log-level", "warn"},
+                         {});
+    auto host = startHost("const api = 'http://127.0.0.1:" + std::to_string(port) + "/api';\n" +
+                          R"js(run(async () => {
+  log('origin ' + location.origin);
+  let health;
+  for (let i = 0; i < 100 && !health; i += 1) {
+    try { health = await fetch(api + '/healthz'); } catch { await sleep(100); }
+  }
+  log('healthz ' + health.status);
+  const response = await fetch(api + '/auth/register', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'hosttest', email: 'host@example.org', password: 'ein langes Passwort 1' }),
+  });
+  const body = await response.json();
+  log(`register ${response.status} ${typeof body.token}`);
+});)js");
+    EXPECT_EQ(expectLine(*host), "origin app://localhost");
+    EXPECT_EQ(expectLine(*host), "healthz 200");
+    EXPECT_EQ(expectLine(*host), "register 201 string");
+}
+
+TEST_F(HostTest, ClosingTheWindowEndsTheProcess) {
+    auto host = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  log('closing');
+  hostTest('close', {});
+});)js");
+    EXPECT_EQ(expectLine(*host), "closing");
+    auto exitCode = host->waitForExit();
+    ASSERT_TRUE(exitCode) << "the host still runs after its window was closed";
+    EXPECT_EQ(*exitCode, 0);
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::cerr << "no X display: run this through host/tests/run-xvfb.sh\n";
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
