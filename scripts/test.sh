@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then runs every test suite: C++ unit tests, API tests against a real
-# kestrun-server on SQLite and on a throw-away PostgreSQL, client unit tests and browser tests in Chromium.
+# kestrun-server on SQLite and on a throw-away PostgreSQL, client unit tests, the desktop host under Xvfb and
+# browser tests in Chromium.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
