@@ -110,6 +110,9 @@ void HostApplication::createTrayIcon() {
     app_indicator_set_icon_theme_path(indicator, iconPath_.parent_path().c_str());
     app_indicator_set_icon_full(indicator, iconPath_.stem().c_str(), config::kTrayTooltip);
     app_indicator_set_title(indicator, config::kTrayTooltip);
+    // The indicator library registers an item only once it has a menu; an empty one keeps the tray without
+    // entries and without an action.
+    app_indicator_set_menu(indicator, GTK_MENU(gtk_menu_new()));
     app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     tray_ = G_OBJECT(indicator);
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "FakeNotificationService.hpp"
+#include "FakeTrayWatcher.hpp"
 #include "HostProcess.hpp"
 
 namespace fs = std::filesystem;
@@ -318,6 +319,20 @@ TEST_F(HostTest, ThePageReachesARealBackendAcrossOrigins) {
     EXPECT_EQ(expectLine(*host), "origin app://localhost");
     EXPECT_EQ(expectLine(*host), "healthz 200");
     EXPECT_EQ(expectLine(*host), "register 201 string");
+}
+
+TEST_F(HostTest, TheTrayIconIsTheApplicationIconWithItsTooltip) {
+    FakeTrayWatcher watcher;
+    ASSERT_TRUE(watcher.owned()) << "another tray watcher runs on this bus";
+    auto host = startHost("log('loaded');");
+    EXPECT_EQ(expectLine(*host), "loaded");
+    auto item = watcher.itemProperties();
+    EXPECT_EQ(item["Title"], "Kestrun");
+    EXPECT_EQ(item["IconAccessibleDesc"], "Kestrun");
+    EXPECT_EQ(item["Status"], "Active");
+    EXPECT_EQ(item["IconName"], "kestrun");
+    EXPECT_TRUE(fs::exists(fs::path(item["IconThemePath"]) / "kestrun.png")) << item["IconThemePath"];
+    EXPECT_EQ(watcher.menuEntries(item["Menu"]), 0) << "the tray offers no menu entries";
 }
 
 TEST_F(HostTest, ClosingTheWindowEndsTheProcess) {
