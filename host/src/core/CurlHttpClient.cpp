@@ -50,7 +50,7 @@ Outcome<std::string> CurlHttpClient::getText(const std::string& url) {
     ChunkHandler collect = [&body](std::span<const std::uint8_t> chunk, std::optional<std::uint64_t>) {
         body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     };
-    auto result = download(url, {}, collect);
+    auto result = transfer(url, {}, collect, "https");
     if (!result) return Outcome<std::string>::failure(result.error());
     return body;
 }
@@ -58,6 +58,13 @@ Outcome<std::string> CurlHttpClient::getText(const std::string& url) {
 Outcome<std::monostate> CurlHttpClient::download(const std::string& url,
                                                  const std::vector<std::string>& headers,
                                                  const ChunkHandler& onChunk) {
+    // The package is checked against its signature, so it may come over plain http.
+    return transfer(url, headers, onChunk, "http,https");
+}
+
+Outcome<std::monostate> CurlHttpClient::transfer(const std::string& url,
+                                                 const std::vector<std::string>& headers,
+                                                 const ChunkHandler& onChunk, const char* protocols) {
     using Result = Outcome<std::monostate>;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return Result::failure("HTTP-Client konnte nicht angelegt werden");
@@ -68,8 +75,8 @@ Outcome<std::monostate> CurlHttpClient::download(const std::string& url,
     Transfer transfer{curl.get(), &onChunk, &cancelled_};
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -22,7 +22,7 @@ class HttpClient {
   public:
     virtual ~HttpClient() = default;
 
-    /// The whole body of `url`, or the error text.
+    /// The whole body of `url`, fetched over https only, or the error text.
     virtual Outcome<std::string> getText(const std::string& url) = 0;
 
     /// Streams the body of `url` to `onChunk`. A status outside 2xx fails with

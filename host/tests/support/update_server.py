@@ -2,7 +2,8 @@
 """HTTPS file server for the updater tests, on loopback only.
 
 Serves the files of --root. Every body is sent in three pieces with a pause between them, so a client sees
-several chunks. "?length=no" leaves out Content-Length; "?status=N" answers with status N. Each request's
+several chunks. "?length=no" leaves out Content-Length; "?status=N" answers with status N; "?redirect=URL"
+answers 302 with that Location. Each request's
 path and Accept header are appended to --log. Prints the chosen port on the first line of standard output.
 """
 import argparse
@@ -30,6 +31,12 @@ def main():
             query = urllib.parse.parse_qs(url.query)
             with open(args.log, 'a', encoding='utf-8') as log:
                 log.write(f"{url.path} accept={self.headers.get('Accept', '')}\n")
+            if 'redirect' in query:
+                self.send_response(302)
+                self.send_header('Location', query['redirect'][0])
+                self.send_header('Content-Length', '0')
+                self.end_headers()
+                return
             status = int(query.get('status', ['200'])[0])
             name = os.path.basename(urllib.parse.unquote(url.path))
             path = os.path.join(args.root, name)

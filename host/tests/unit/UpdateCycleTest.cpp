@@ -257,6 +257,8 @@ TEST_F(UpdateCycleTest, CheckFailuresAreLoggedWithoutEvents) {
          "Update-Check fehlgeschlagen: Download request failed with status: 404"},
         {manifestUrl, "/nonexistent/ca.pem", "Update-Check fehlgeschlagen: "},
         {"https://127.0.0.1:1/latest.json", server_->caBundle(), "Update-Check fehlgeschlagen: "},
+        {server_->url("r.json?redirect=http://127.0.0.1:1/latest.json"), server_->caBundle(),
+         "Update-Check fehlgeschlagen: Unsupported protocol"},
         {"http://127.0.0.1:1/latest.json", server_->caBundle(),
          "Updater konnte nicht initialisiert werden: Update-Adresse muss https verwenden: "
          "http://127.0.0.1:1/latest.json"},
