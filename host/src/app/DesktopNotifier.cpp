@@ -6,8 +6,10 @@ namespace kestrun::host {
 
 namespace {
 
+using State = DesktopNotifier::State;
+
 struct PendingNotification {
-    std::shared_ptr<std::map<std::string, guint32>> idsByTag;
+    std::shared_ptr<State> state;
     std::string tag;
 };
 
@@ -23,10 +25,59 @@ void notified(GObject* source, GAsyncResult* result, gpointer data) {
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    if (!pending->tag.empty()) (*pending->idsByTag)[pending->tag] = id;
+    if (!pending->tag.empty()) pending->state->idsByTag[pending->tag] = id;
+}
+
+void send(GDBusConnection* bus, const std::shared_ptr<State>& state, const NotificationRequest& request) {
+    guint32 replaces = 0;
+    if (!request.tag.empty()) {
+        if (auto found = state->idsByTag.find(request.tag); found != state->idsByTag.end())
+            replaces = found->second;
+    }
+    gchar* body = state->bodyMarkup.value_or(false) ? g_markup_escape_text(request.body.c_str(), -1)
+                                                    : g_strdup(request.body.c_str());
+    GVariantBuilder actions, hints;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("kestrun"));
+    g_dbus_connection_call(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susssasa{sv}i)", state->appName.c_str(), replaces, state->iconPath.c_str(),
+                      request.title.c_str(), body, &actions, &hints, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, notified,
+        new PendingNotification{state, request.tag});
+    g_free(body);
+}
+
+struct CapabilityQuery {
+    std::shared_ptr<State> state;
+};
+
+void capabilitiesKnown(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CapabilityQuery> query(static_cast<CapabilityQuery*>(data));
+    auto& state = *query->state;
+    bool markup = false;
+    if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr)) {
+        const gchar** capabilities = nullptr;
+        g_variant_get(reply, "(^a&s)", &capabilities);
+        for (const gchar** capability = capabilities; capability && *capability; ++capability) {
+            if (std::string(*capability) == "body-markup") markup = true;
+        }
+        g_free(capabilities);
+        g_variant_unref(reply);
+    }
+    state.bodyMarkup = markup;
+    state.asking = false;
+    auto waiting = std::move(state.waiting);
+    state.waiting.clear();
+    for (const auto& request : waiting) send(G_DBUS_CONNECTION(source), query->state, request);
 }
 
 }  // namespace
+
+DesktopNotifier::DesktopNotifier(std::string appName, std::string iconPath)
+    : state_(std::make_shared<State>(State{std::move(appName), std::move(iconPath), {}, false, {}, {}})) {}
 
 void DesktopNotifier::show(const NotificationRequest& request) {
     GError* error = nullptr;
@@ -36,20 +87,19 @@ void DesktopNotifier::show(const NotificationRequest& request) {
         g_error_free(error);
         return;
     }
-    guint32 replaces = 0;
-    if (!request.tag.empty()) {
-        if (auto found = idsByTag_->find(request.tag); found != idsByTag_->end()) replaces = found->second;
+    if (state_->bodyMarkup) {
+        send(bus, state_, request);
+    } else {
+        // Whether the body is read as markup is asked once; notifications wait for the answer, in order.
+        state_->waiting.push_back(request);
+        if (!state_->asking) {
+            state_->asking = true;
+            g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                   "org.freedesktop.Notifications", "GetCapabilities", nullptr,
+                                   G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                                   capabilitiesKnown, new CapabilityQuery{state_});
+        }
     }
-    GVariantBuilder actions, hints;
-    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("kestrun"));
-    g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                           "org.freedesktop.Notifications", "Notify",
-                           g_variant_new("(susssasa{sv}i)", appName_.c_str(), replaces, iconPath_.c_str(),
-                                         request.title.c_str(), request.body.c_str(), &actions, &hints, -1),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, notified,
-                           new PendingNotification{idsByTag_, request.tag});
     g_object_unref(bus);
 }
 

@@ -4,26 +4,34 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Notifier.hpp"
 
 namespace kestrun::host {
 
-/// Desktop notifications through the session bus's org.freedesktop.Notifications service.
+/// Desktop notifications through the session bus's org.freedesktop.Notifications service. Page text is
+/// escaped when the service reads markup in the body, so it shows exactly as the page wrote it.
 class DesktopNotifier : public Notifier {
   public:
-    DesktopNotifier(std::string appName, std::string iconPath)
-        : appName_(std::move(appName)), iconPath_(std::move(iconPath)) {}
+    DesktopNotifier(std::string appName, std::string iconPath);
 
-    /// Called on the main thread; the bus call is asynchronous.
+    /// Called on the main thread; the bus calls are asynchronous.
     void show(const NotificationRequest& request) override;
 
+    struct State {
+        std::string appName;
+        std::string iconPath;
+        std::optional<bool> bodyMarkup;  ///< unknown until the service has told its capabilities
+        bool asking = false;
+        std::vector<NotificationRequest> waiting;
+        std::map<std::string, guint32> idsByTag;
+    };
+
   private:
-    std::string appName_;
-    std::string iconPath_;
-    std::shared_ptr<std::map<std::string, guint32>> idsByTag_ =
-        std::make_shared<std::map<std::string, guint32>>();
+    std::shared_ptr<State> state_;
 };
 
 /// g_app_info's default handler, or the program named by KESTRUN_URL_OPENER (started without a shell,

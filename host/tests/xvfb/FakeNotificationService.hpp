@@ -18,7 +18,9 @@ class FakeNotificationService {
         std::string body;
     };
 
-    FakeNotificationService() {
+    /// `capabilities` is what GetCapabilities answers, e.g. {"body", "body-markup"}.
+    explicit FakeNotificationService(std::vector<std::string> capabilities = {})
+        : capabilities_(std::move(capabilities)) {
         thread_ = std::thread([this] { serve(); });
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return ready_; });
@@ -101,8 +103,10 @@ class FakeNotificationService {
             self->changed_.notify_all();
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
         } else if (name == "GetCapabilities") {
-            const gchar* none[] = {nullptr};
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", none));
+            std::vector<const gchar*> names;
+            for (const auto& capability : self->capabilities_) names.push_back(capability.c_str());
+            names.push_back(nullptr);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", names.data()));
         } else if (name == "GetServerInformation") {
             g_dbus_method_invocation_return_value(invocation,
                                                   g_variant_new("(ssss)", "fake", "kestrun", "1", "1.2"));
@@ -111,6 +115,7 @@ class FakeNotificationService {
         }
     }
 
+    std::vector<std::string> capabilities_;
     std::thread thread_;
     GMainLoop* loop_ = nullptr;
     std::mutex mutex_;

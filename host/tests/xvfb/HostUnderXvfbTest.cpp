@@ -269,7 +269,7 @@ TEST_F(HostTest, NotificationPermissionIsTheHostsAnswerAndNotificationsReachTheD
   const answer = await Notification.requestPermission();
   Notification.permission = 'denied';
   log(`answer ${answer} now ${Notification.permission}`);
-  const shown = new Notification('Neue Erwähnung', { body: 'alice: hallo', tag: 'kestrun-mention' });
+  const shown = new Notification('Neue Erwähnung', { body: 'alice: <hallo> & tschüss', tag: 'kestrun-mention' });
   shown.onclick = () => {};
   shown.close();
   await sleep(500);
@@ -285,10 +285,26 @@ TEST_F(HostTest, NotificationPermissionIsTheHostsAnswerAndNotificationsReachTheD
     ASSERT_EQ(shown.size(), 2U);
     EXPECT_EQ(shown[0].appName, "Kestrun");
     EXPECT_EQ(shown[0].summary, "Neue Erwähnung");
-    EXPECT_EQ(shown[0].body, "alice: hallo");
+    EXPECT_EQ(shown[0].body, "alice: <hallo> & tschüss") << "a service without markup gets the text as it is";
     EXPECT_EQ(shown[0].replacesId, 0U);
     EXPECT_EQ(shown[1].summary, "Zweite Erwähnung");
     EXPECT_EQ(shown[1].replacesId, 1U) << "the same tag replaces the earlier notification";
+}
+
+TEST_F(HostTest, PageTextIsEscapedForAServiceThatReadsMarkup) {
+    FakeNotificationService service({"body", "body-markup"});
+    ASSERT_TRUE(service.owned()) << "another notification service runs on this bus";
+    auto host = startHost(R"js(run(async () => {
+  await Notification.requestPermission();
+  new Notification('A & <B>', { body: '<a href="https://x.example">klick</a> & <b>fett</b>' });
+  log('sent');
+});)js");
+    EXPECT_EQ(expectLine(*host), "sent");
+    auto shown = service.waitFor(1);
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].summary, "A & <B>");
+    EXPECT_EQ(shown[0].body,
+              "&lt;a href=&quot;https://x.example&quot;&gt;klick&lt;/a&gt; &amp; &lt;b&gt;fett&lt;/b&gt;");
 }
 
 TEST_F(HostTest, ThePageReachesARealBackendAcrossOrigins) {
