@@ -20,8 +20,9 @@ extern char** environ;
 /// A child program whose standard output is read line by line; killed at the end if it still runs.
 class ChildProgram {
   public:
+    /// With `withErrors`, standard error is read along with standard output.
     ChildProgram(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment) {
+                 const std::map<std::string, std::string>& environment, bool withErrors = false) {
         std::map<std::string, std::string> merged;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string text = *entry;
@@ -43,6 +44,7 @@ class ChildProgram {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             throw std::runtime_error("cannot start " + arguments[0]);
         }

@@ -351,6 +351,16 @@ TEST_F(HostTest, TheTrayIconIsTheApplicationIconWithItsTooltip) {
     EXPECT_EQ(watcher.menuEntries(item["Menu"]), 0) << "the tray offers no menu entries";
 }
 
+TEST_F(HostTest, WithoutADisplayTheStartFailsWithItsMessage) {
+    ChildProgram host({executable()}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true);
+    auto line = host.waitForLine("Fehler beim Starten der Kestrun-App");
+    ASSERT_TRUE(line) << host.output();
+    EXPECT_EQ(*line, ": keine grafische Sitzung erreichbar");
+    auto exitCode = host.waitForExit();
+    ASSERT_TRUE(exitCode);
+    EXPECT_EQ(*exitCode, 1);
+}
+
 TEST_F(HostTest, ClosingTheWindowEndsTheProcess) {
     auto host = startHost(R"js(run(async () => {
   await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
