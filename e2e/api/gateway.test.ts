@@ -99,27 +99,37 @@ describe('the road of one message', () => {
     expect(d.received('new_message')).toEqual([]);
   });
 
-  it('brings the history on every join, oldest first, and tells a mentioned member', async () => {
+  it('brings the history on every join, oldest first', async () => {
     const [a, b] = await Promise.all([signIn(owner), signIn(member)]);
     await follow(a, general);
-    await follow(b, other);
     a.send({ type: 'send_message', content: 'erste', replyTo: null, attachment: null });
     const first = messageOf(await a.next('new_message'));
-    a.send({
-      type: 'send_message',
-      content: `zweite für @${member.user.username}!`,
-      replyTo: first.id,
-      attachment: null,
-    });
+    a.send({ type: 'send_message', content: 'zweite', replyTo: first.id, attachment: null });
     const second = await a.next('new_message');
     expect(second.message).toMatchObject({ reply_message: { username: owner.user.username, content: 'erste' } });
-    const mention = await b.next('mention');
-    expect(mention).toMatchObject({ channelId: general.id, message: { id: messageOf(second).id } });
 
     const history = (await follow(b, general)).messages as Array<{ id: string }>;
     const ids = history.map((message) => message.id);
     expect(ids.indexOf(first.id)).toBeLessThan(ids.indexOf(messageOf(second).id));
     expect(ids.at(-1)).toBe(messageOf(second).id);
+  });
+
+  it('reports a mention on its own only where the message alone would not count it', async () => {
+    const [a, b, c] = await Promise.all([signIn(owner), signIn(member), signIn(member)]);
+    await Promise.all([follow(a, general), follow(b, other), follow(c, general)]);
+    const name = member.user.username;
+
+    // "@" and the exact name: the new message itself counts as the mention.
+    a.send({ type: 'send_message', content: `hallo @${name}`, replyTo: null, attachment: null });
+    await b.next('new_message', (f) => messageOf(f).content === `hallo @${name}`);
+    // Another letter case: only a "mention" frame tells, and only where the channel is not open.
+    a.send({ type: 'send_message', content: `hallo @${name.toLowerCase()}`, replyTo: null, attachment: null });
+    const mention = await b.next('mention');
+    expect(mention).toMatchObject({ channelId: general.id, message: { content: `hallo @${name.toLowerCase()}` } });
+    await c.next('new_message', (f) => messageOf(f).content === `hallo @${name.toLowerCase()}`);
+    await settle();
+    expect(b.received('mention')).toEqual([]);
+    expect(c.received('mention')).toEqual([]);
   });
 
   it('relays typing to the other followers only', async () => {

@@ -8,6 +8,7 @@
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/PreferenceService.hpp"
 #include "gateway/Gateway.hpp"
 #include "mail/MailQueue.hpp"
 #include "mail/OutboxMailer.hpp"
@@ -46,6 +47,7 @@ int serve(const config::Config& config) {
     domain::AuthService auth(database, mailQueue, authSettings);
     domain::CommunityService community(database);
     domain::ChatService chat(database, community);
+    domain::PreferenceService preferences(database, community);
     gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
 
     ops::Metrics metrics;
@@ -64,6 +66,7 @@ int serve(const config::Config& config) {
     api::addAuthRoutes(router, auth);
     api::addUserRoutes(router, auth);
     api::addServerRoutes(router, auth, community, gateway);
+    api::addPreferenceRoutes(router, auth, preferences);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

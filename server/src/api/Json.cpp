@@ -31,6 +31,26 @@ std::string requireString(const boost::json::object& object, const char* field) 
     return std::string(value->as_string());
 }
 
+const boost::json::array& requireArray(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || !value->is_array()) {
+        throw DomainError(ErrorKind::BadRequest,
+                          std::string("Das Feld \"") + field + "\" muss eine Liste sein.");
+    }
+    return value->as_array();
+}
+
+int requireInteger(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    boost::system::error_code error;
+    std::int64_t number = value == nullptr ? 0 : value->to_number<std::int64_t>(error);
+    if (value == nullptr || error || number < INT32_MIN || number > INT32_MAX) {
+        throw DomainError(ErrorKind::BadRequest,
+                          std::string("Das Feld \"") + field + "\" muss eine ganze Zahl sein.");
+    }
+    return static_cast<int>(number);
+}
+
 http::Response jsonResponse(int status, const boost::json::value& body) {
     http::Response response;
     response.status = status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <string>
@@ -13,6 +14,12 @@ boost::json::object parseObject(const http::Request& request);
 
 // A required text field; refuses a missing field or one of another kind.
 std::string requireString(const boost::json::object& object, const char* field);
+
+// A required list field; refuses a missing field or one of another kind.
+const boost::json::array& requireArray(const boost::json::object& object, const char* field);
+
+// A required whole-number field.
+int requireInteger(const boost::json::object& object, const char* field);
 
 http::Response jsonResponse(int status, const boost::json::value& body);
 http::Response errorResponse(int status, const std::string& germanMessage);

@@ -7,6 +7,7 @@
 namespace kestrun::domain {
 class AuthService;
 class CommunityService;
+class PreferenceService;
 }  // namespace kestrun::domain
 namespace kestrun::gateway {
 class Gateway;
@@ -22,6 +23,7 @@ void addAuthRoutes(Router& router, domain::AuthService& auth);
 void addUserRoutes(Router& router, domain::AuthService& auth);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
                      gateway::Gateway& gateway);
+void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api

@@ -29,6 +29,8 @@ bool optionalFlag(const boost::json::object& body, const char* field) {
     return value->as_bool();
 }
 
+const char* const kBadOrder = "Die neue Reihenfolge ist unvollständig.";
+
 }  // namespace
 
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
@@ -102,6 +104,69 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
         gateway.membershipChanged(params.at("id"), user.id, false);
         return successResponse();
     });
+    router.add("POST", "/servers/:id/channels/reorder",
+               [&](const http::Request& request, const RouteParams& params) {
+                   model::User user = requireUser(auth, request);
+                   auto body = parseObject(request);
+                   std::vector<store::CommunityRepository::ChannelPlace> places;
+                   for (const auto& entry : requireArray(body, "channels")) {
+                       if (!entry.is_object())
+                           throw domain::DomainError(domain::ErrorKind::BadRequest, kBadOrder);
+                       const auto& item = entry.as_object();
+                       store::CommunityRepository::ChannelPlace place{requireString(item, "id"),
+                                                                      requireInteger(item, "position")};
+                       if (const auto* category = item.if_contains("category_id");
+                           category && !category->is_null()) {
+                           place.category_id = requireString(item, "category_id");
+                       }
+                       places.push_back(std::move(place));
+                   }
+                   community.reorderChannels(params.at("id"), user.id, places);
+                   gateway.channelsReordered(params.at("id"), user.id);
+                   return successResponse();
+               });
+    router.add("POST", "/servers/:id/categories/reorder",
+               [&](const http::Request& request, const RouteParams& params) {
+                   model::User user = requireUser(auth, request);
+                   auto body = parseObject(request);
+                   std::vector<std::pair<std::string, int>> positions;
+                   for (const auto& entry : requireArray(body, "categories")) {
+                       if (!entry.is_object())
+                           throw domain::DomainError(domain::ErrorKind::BadRequest, kBadOrder);
+                       const auto& item = entry.as_object();
+                       positions.emplace_back(requireString(item, "id"), requireInteger(item, "position"));
+                   }
+                   community.reorderCategories(params.at("id"), user.id, positions);
+                   gateway.categoriesReordered(params.at("id"), user.id);
+                   return successResponse();
+               });
+    router.add("GET", "/discover", [&](const http::Request& request, const RouteParams&) {
+        requireUser(auth, request);
+        boost::json::array list;
+        for (const auto& server : community.publicServers()) {
+            list.push_back(
+                boost::json::object{{"id", server.id},
+                                    {"name", server.name},
+                                    {"description", server.description},
+                                    {"icon", server.icon ? boost::json::value(*server.icon) : nullptr},
+                                    {"members", server.member_count},
+                                    {"invite_code", server.invite_code}});
+        }
+        return jsonResponse(200, list);
+    });
+    router.add("PATCH", "/servers/:id/visibility",
+               [&](const http::Request& request, const RouteParams& params) {
+                   model::User user = requireUser(auth, request);
+                   auto body = parseObject(request);
+                   const auto* flag = body.if_contains("is_public");
+                   if (flag == nullptr || !flag->is_bool()) {
+                       throw domain::DomainError(domain::ErrorKind::BadRequest,
+                                                 "Das Feld \"is_public\" muss wahr oder falsch sein.");
+                   }
+                   model::Server server = community.setVisibility(params.at("id"), user.id, flag->as_bool());
+                   gateway.serverUpdated(server);
+                   return successResponse();
+               });
     router.add("GET", "/users", [&](const http::Request& request, const RouteParams&) {
         requireUser(auth, request);
         return listResponse(community.users(),

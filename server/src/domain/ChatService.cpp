@@ -151,8 +151,12 @@ SentMessage ChatService::store(model::Message message, const model::Channel& cha
         std::vector<std::string> wanted;
         for (const auto& name : names) wanted.push_back(lower(name));
         for (const auto& member : community_.repository().members(channel.server_id)) {
+            const std::string& name = member.user.username;
             if (member.user.id == authorId) continue;
-            if (std::find(wanted.begin(), wanted.end(), lower(member.user.username)) != wanted.end()) {
+            // Clients count a "new_message" whose text holds "@" and the exact name as a mention themselves;
+            // only the mentions they cannot see that way (another letter case) are reported on their own.
+            if (sent.message.content.find("@" + name) != std::string::npos) continue;
+            if (std::find(wanted.begin(), wanted.end(), lower(name)) != wanted.end()) {
                 sent.mentioned_user_ids.push_back(member.user.id);
             }
         }

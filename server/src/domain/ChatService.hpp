@@ -28,7 +28,8 @@ class ChatRefusal : public DomainError {
 
 struct SentMessage {
     model::Message message;
-    std::vector<std::string> mentioned_user_ids;  // members named with "@name", the author left out
+    // Members named with "@name" in another letter case than theirs, the author left out (see `store`).
+    std::vector<std::string> mentioned_user_ids;
 };
 
 // A changed or deleted message and where it lives: a channel, or the conversation of two users.

@@ -1,5 +1,7 @@
 #include "domain/CommunityService.hpp"
 
+#include <algorithm>
+
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
 #include "domain/DomainError.hpp"
@@ -169,6 +171,49 @@ std::vector<std::string> CommunityService::memberIds(const std::string& serverId
 
 std::optional<model::Channel> CommunityService::channel(const std::string& channelId) {
     return community_.channel(channelId);
+}
+
+void CommunityService::reorderChannels(const std::string& serverId, const std::string& userId,
+                                       const std::vector<store::CommunityRepository::ChannelPlace>& places) {
+    if (!requireMember(serverId, userId).owner) throw DomainError(ErrorKind::Forbidden, kNoRight);
+    auto channels = community_.channels(serverId);
+    auto categories = community_.categories(serverId);
+    for (const auto& place : places) {
+        bool known =
+            std::any_of(channels.begin(), channels.end(), [&](const auto& c) { return c.id == place.id; });
+        bool categoryKnown =
+            !place.category_id || std::any_of(categories.begin(), categories.end(),
+                                              [&](const auto& c) { return c.id == *place.category_id; });
+        if (!known || !categoryKnown || place.position < 0) {
+            throw DomainError(ErrorKind::BadRequest,
+                              "Die neue Reihenfolge passt nicht zu den Kanälen des Servers.");
+        }
+    }
+    community_.placeChannels(places);
+}
+
+void CommunityService::reorderCategories(const std::string& serverId, const std::string& userId,
+                                         const std::vector<std::pair<std::string, int>>& positions) {
+    if (!requireMember(serverId, userId).owner) throw DomainError(ErrorKind::Forbidden, kNoRight);
+    auto categories = community_.categories(serverId);
+    for (const auto& [id, position] : positions) {
+        bool known =
+            std::any_of(categories.begin(), categories.end(), [&](const auto& c) { return c.id == id; });
+        if (!known || position < 0) {
+            throw DomainError(ErrorKind::BadRequest,
+                              "Die neue Reihenfolge passt nicht zu den Kategorien des Servers.");
+        }
+    }
+    community_.placeCategories(positions);
+}
+
+std::vector<model::Server> CommunityService::publicServers() { return community_.publicServers(); }
+
+model::Server CommunityService::setVisibility(const std::string& serverId, const std::string& userId,
+                                              bool isPublic) {
+    if (!requireMember(serverId, userId).owner) throw DomainError(ErrorKind::Forbidden, kNoRight);
+    community_.setPublic(serverId, isPublic, isoTimestamp());
+    return *community_.server(serverId);
 }
 
 }  // namespace kestrun::domain

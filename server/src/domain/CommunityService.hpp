@@ -48,6 +48,14 @@ class CommunityService {
     void leave(const std::string& serverId, const std::string& userId);
     std::vector<model::User> users();
 
+    // Only the owner orders channels and categories. `places` are the channels of one category after a move.
+    void reorderChannels(const std::string& serverId, const std::string& userId,
+                         const std::vector<store::CommunityRepository::ChannelPlace>& places);
+    void reorderCategories(const std::string& serverId, const std::string& userId,
+                           const std::vector<std::pair<std::string, int>>& positions);
+    std::vector<model::Server> publicServers();
+    model::Server setVisibility(const std::string& serverId, const std::string& userId, bool isPublic);
+
     // The user's bits in a channel of the server (0 when not a member).
     std::int64_t channelPermissions(const model::Channel& channel, const std::string& userId);
     // The members who may see the channel.

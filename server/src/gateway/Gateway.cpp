@@ -262,8 +262,11 @@ void Gateway::publishMessage(const domain::SentMessage& sent, const model::Chann
         if (std::find(viewers.begin(), viewers.end(), userId) != viewers.end()) mentioned.push_back(userId);
     }
     if (!mentioned.empty()) {
-        hub_.toUsers(mentioned,
-                     frameOf({{"type", "mention"}, {"channelId", channel.id}, {"message", message}}));
+        // A connection that follows the channel shows the message already; a mention there would count it
+        // unread.
+        hub_.toUsersElsewhere(
+            mentioned, channel.id,
+            frameOf({{"type", "mention"}, {"channelId", channel.id}, {"message", message}}));
     }
 }
 
@@ -391,6 +394,18 @@ void Gateway::membershipChanged(const std::string& serverId, const std::string& 
     }
     hub_.toServer(serverId, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
     if (!joined) hub_.toUsers({userId}, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
+}
+
+void Gateway::channelsReordered(const std::string& serverId, const std::string& byUserId) {
+    hub_.toServer(serverId, frameOf({{"type", "channels_reordered"}, {"serverId", serverId}}), byUserId);
+}
+
+void Gateway::categoriesReordered(const std::string& serverId, const std::string& byUserId) {
+    hub_.toServer(serverId, frameOf({{"type", "categories_reordered"}, {"serverId", serverId}}), byUserId);
+}
+
+void Gateway::serverUpdated(const model::Server& server) {
+    hub_.toServer(server.id, frameOf({{"type", "server_updated"}, {"server", api::serverToJson(server)}}));
 }
 
 }  // namespace kestrun::gateway

@@ -32,6 +32,10 @@ class Gateway {
     void channelCreated(const model::Channel& channel);
     void categoryCreated(const model::Category& category);
     void membershipChanged(const std::string& serverId, const std::string& userId, bool joined);
+    // The order changed; the member who changed it has it already.
+    void channelsReordered(const std::string& serverId, const std::string& byUserId);
+    void categoriesReordered(const std::string& serverId, const std::string& byUserId);
+    void serverUpdated(const model::Server& server);
 
     std::size_t sessionCount() const { return hub_.sessionCount(); }
 

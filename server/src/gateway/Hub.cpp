@@ -104,6 +104,23 @@ void Hub::toUsers(const std::vector<std::string>& userIds, const Frame& frame) {
     deliver(connections, frame);
 }
 
+void Hub::toUsersElsewhere(const std::vector<std::string>& userIds, const std::string& channelId,
+                           const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& userId : userIds) {
+            auto user = users_.find(userId);
+            if (user == users_.end()) continue;
+            for (Key session : user->second.sessions) {
+                const Entry& entry = sessions_.at(session);
+                if (entry.channelId != channelId) connections.push_back(entry.connection);
+            }
+        }
+    }
+    deliver(connections, frame);
+}
+
 void Hub::toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId) {
     std::vector<std::shared_ptr<http::SocketConnection>> connections;
     {

@@ -32,6 +32,9 @@ class Hub {
     void userLeftServer(const std::string& userId, const std::string& serverId);
 
     void toUsers(const std::vector<std::string>& userIds, const Frame& frame);
+    // Sessions of these users that do not follow the channel.
+    void toUsersElsewhere(const std::vector<std::string>& userIds, const std::string& channelId,
+                          const Frame& frame);
     // Sessions following the channel, without those of `exceptUserId`.
     void toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId = "");
     // Sessions of the server's members, without those of `exceptUserId`.

@@ -382,4 +382,42 @@ model::Category CommunityRepository::createCategory(model::Category category) {
     });
 }
 
+void CommunityRepository::placeChannels(const std::vector<ChannelPlace>& places) {
+    database_.write([&](soci::session& sql) {
+        for (const auto& place : places) {
+            std::string category = place.category_id.value_or("");
+            soci::indicator categoryIndicator = place.category_id ? soci::i_ok : soci::i_null;
+            sql << "UPDATE channels SET position = :position, category_id = :category WHERE id = :id",
+                soci::use(place.position), soci::use(category, categoryIndicator), soci::use(place.id);
+        }
+    });
+}
+
+void CommunityRepository::placeCategories(const std::vector<std::pair<std::string, int>>& positions) {
+    database_.write([&](soci::session& sql) {
+        for (const auto& [id, position] : positions) {
+            sql << "UPDATE categories SET position = :position WHERE id = :id", soci::use(position),
+                soci::use(id);
+        }
+    });
+}
+
+std::vector<model::Server> CommunityRepository::publicServers() {
+    return database_.read([&](soci::session& sql) {
+        return selectAll<model::Server>(
+            sql,
+            std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.is_public = 1 ORDER BY s.name",
+            readServer);
+    });
+}
+
+void CommunityRepository::setPublic(const std::string& serverId, bool isPublic,
+                                    const std::string& updatedAt) {
+    database_.write([&](soci::session& sql) {
+        int flag = isPublic;
+        sql << "UPDATE servers SET is_public = :flag, updated_at = :updated WHERE id = :id", soci::use(flag),
+            soci::use(updatedAt), soci::use(serverId);
+    });
+}
+
 }  // namespace kestrun::store

@@ -50,6 +50,17 @@ class CommunityRepository {
     model::Channel createChannel(model::Channel channel);
     model::Category createCategory(model::Category category);
 
+    struct ChannelPlace {
+        std::string id;
+        int position = 0;
+        std::optional<std::string> category_id;
+    };
+    // In one transaction: each channel takes its new position and category.
+    void placeChannels(const std::vector<ChannelPlace>& places);
+    void placeCategories(const std::vector<std::pair<std::string, int>>& positions);
+    std::vector<model::Server> publicServers();
+    void setPublic(const std::string& serverId, bool isPublic, const std::string& updatedAt);
+
   private:
     Database& database_;
 };

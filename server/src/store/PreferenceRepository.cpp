@@ -1,0 +1,115 @@
+#include "store/PreferenceRepository.hpp"
+
+#include "store/Database.hpp"
+#include "store/RowReader.hpp"
+
+namespace kestrun::store {
+
+std::vector<ChannelLevel> PreferenceRepository::channelLevels(const std::string& userId) {
+    return database_.read([&](soci::session& sql) {
+        std::vector<ChannelLevel> levels;
+        soci::rowset<soci::row> rows =
+            (sql.prepare << "SELECT channel_id, level, until_at FROM channel_mutes WHERE user_id = :user",
+             soci::use(userId));
+        for (const soci::row& row : rows) {
+            RowReader reader(row);
+            levels.push_back({reader.text(0), reader.text(1), reader.optionalText(2)});
+        }
+        return levels;
+    });
+}
+
+void PreferenceRepository::setChannelLevel(const std::string& userId, const ChannelLevel& level) {
+    database_.write([&](soci::session& sql) {
+        std::string until = level.until.value_or("");
+        soci::indicator untilIndicator = level.until ? soci::i_ok : soci::i_null;
+        sql << "DELETE FROM channel_mutes WHERE user_id = :user AND channel_id = :channel", soci::use(userId),
+            soci::use(level.channel_id);
+        sql << "INSERT INTO channel_mutes (user_id, channel_id, level, until_at) VALUES (:user, :channel, "
+               ":level, "
+               ":until)",
+            soci::use(userId), soci::use(level.channel_id), soci::use(level.level),
+            soci::use(until, untilIndicator);
+    });
+}
+
+void PreferenceRepository::clearChannelLevel(const std::string& userId, const std::string& channelId) {
+    database_.write([&](soci::session& sql) {
+        sql << "DELETE FROM channel_mutes WHERE user_id = :user AND channel_id = :channel", soci::use(userId),
+            soci::use(channelId);
+    });
+}
+
+std::vector<std::string> PreferenceRepository::mutedServers(const std::string& userId) {
+    return database_.read([&](soci::session& sql) {
+        std::vector<std::string> servers;
+        soci::rowset<soci::row> rows =
+            (sql.prepare << "SELECT server_id FROM server_mutes WHERE user_id = :user ORDER BY server_id",
+             soci::use(userId));
+        for (const soci::row& row : rows) servers.push_back(RowReader(row).text(0));
+        return servers;
+    });
+}
+
+void PreferenceRepository::muteServer(const std::string& userId, const std::string& serverId) {
+    database_.write([&](soci::session& sql) {
+        sql << "DELETE FROM server_mutes WHERE user_id = :user AND server_id = :server", soci::use(userId),
+            soci::use(serverId);
+        sql << "INSERT INTO server_mutes (user_id, server_id) VALUES (:user, :server)", soci::use(userId),
+            soci::use(serverId);
+    });
+}
+
+void PreferenceRepository::unmuteServer(const std::string& userId, const std::string& serverId) {
+    database_.write([&](soci::session& sql) {
+        sql << "DELETE FROM server_mutes WHERE user_id = :user AND server_id = :server", soci::use(userId),
+            soci::use(serverId);
+    });
+}
+
+std::vector<Bookmark> PreferenceRepository::bookmarks(const std::string& userId) {
+    return database_.read([&](soci::session& sql) {
+        std::vector<Bookmark> list;
+        soci::rowset<soci::row> rows =
+            (sql.prepare
+                 << "SELECT b.id, b.message_id, c.server_id, c.id, c.name, m.username, m.avatar, m.content, "
+                    "m.created_at, b.note FROM bookmarks b JOIN messages m ON m.id = b.message_id "
+                    "JOIN channels c ON c.id = m.channel_id WHERE b.user_id = :user "
+                    "ORDER BY b.created_at DESC",
+             soci::use(userId));
+        for (const soci::row& row : rows) {
+            RowReader r(row);
+            list.push_back({r.text(0), r.text(1), r.text(2), r.text(3), r.text(4), r.text(5),
+                            r.optionalText(6), r.text(7), r.text(8), r.optionalText(9)});
+        }
+        return list;
+    });
+}
+
+std::vector<RecentConversation> PreferenceRepository::recentConversations(const std::string& userId) {
+    return database_.read([&](soci::session& sql) {
+        std::vector<RecentConversation> list;
+        // The newest message of every conversation the user has, found through the highest sequence per
+        // partner.
+        soci::rowset<soci::row> rows =
+            (sql.prepare
+                 << "SELECT p.other_id, u.username, u.avatar, d.content, d.created_at, d.sender_id, "
+                    "d.attachment_url FROM (SELECT CASE WHEN sender_id = :user1 THEN receiver_id ELSE "
+                    "sender_id END AS other_id, MAX(sequence) AS last_sequence FROM direct_messages "
+                    "WHERE sender_id = :user2 OR receiver_id = :user3 GROUP BY CASE WHEN sender_id = :user4 "
+                    "THEN receiver_id ELSE sender_id END) p JOIN direct_messages d ON d.sequence = "
+                    "p.last_sequence AND (d.sender_id = p.other_id OR d.receiver_id = p.other_id) "
+                    "JOIN users u ON u.id = p.other_id ORDER BY p.last_sequence DESC",
+             soci::use(userId), soci::use(userId), soci::use(userId), soci::use(userId));
+        for (const soci::row& row : rows) {
+            RowReader r(row);
+            // An attachment-only message has a single blank as its text; the list shows it as empty.
+            std::string content = r.text(3);
+            if (content == " " && !r.isNull(6)) content.clear();
+            list.push_back({r.text(0), r.text(1), r.optionalText(2), content, r.text(4), r.text(5)});
+        }
+        return list;
+    });
+}
+
+}  // namespace kestrun::store
