@@ -1,0 +1,6 @@
+import { config } from '../core/config';
+
+/** A server-relative media path as an address behind the API base URL. */
+export function mediaUrl(path: string): string {
+  return `${config.apiBaseUrl}${path}`;
+}
