@@ -35,6 +35,12 @@
     version() {
       return call({ op: 'version' });
     },
+    // Start with the user's session (the client does not use these yet).
+    autostart: Object.freeze({
+      enable: () => call({ op: 'autostart', action: 'enable' }),
+      disable: () => call({ op: 'autostart', action: 'disable' }),
+      isEnabled: () => call({ op: 'autostart', action: 'isEnabled' }),
+    }),
   };
   Object.defineProperty(bridge, '__emit', {
     value(event, payload) {

@@ -4,6 +4,8 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <fstream>
 #include <iterator>
@@ -86,6 +88,19 @@ class HostTest : public testing::Test {
     fs::path folder_;
     int scripts_ = 0;
 };
+
+/// A loopback port nobody listens on right now.
+int freePort() {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
 
 /// Distinct colours in the whole Xvfb screen, and the screen saved as a PNG for a person to look at.
 std::size_t screenColours(const std::string& pngName) {
@@ -311,7 +326,7 @@ TEST_F(HostTest, ThePageReachesARealBackendAcrossOrigins) {
     const char* server = std::getenv("KESTRUN_SERVER_EXECUTABLE");
     std::string serverPath = server != nullptr ? server : KESTRUN_SERVER_EXECUTABLE;
     if (!fs::exists(serverPath)) GTEST_SKIP() << "kestrun-server is not built at " << serverPath;
-    int port = 20000 + getpid() % 20000;
+    int port = freePort();
     ChildProgram backend({serverPath, "--listen", "127.0.0.1:" + std::to_string(port), "--data-dir",
                           (folder_ / "server-data").string(), "--web-root",
                           std::string(KESTRUN_SOURCE_DIR) + "/client/dist", "--log-level", "warn"},
@@ -359,6 +374,26 @@ TEST_F(HostTest, WithoutADisplayTheStartFailsWithItsMessage) {
     auto exitCode = host.waitForExit();
     ASSERT_TRUE(exitCode);
     EXPECT_EQ(*exitCode, 1);
+}
+
+TEST_F(HostTest, StartWithTheSessionWritesAnAutostartEntry) {
+    auto host = startHost(R"js(run(async () => {
+  const autostart = window.__HOST_BRIDGE__.autostart;
+  log('before ' + (await autostart.isEnabled()));
+  await autostart.enable();
+  log('enabled ' + (await autostart.isEnabled()));
+  log('entry');
+  await sleep(300);
+  await autostart.disable();
+  log('disabled ' + (await autostart.isEnabled()));
+});)js");
+    EXPECT_EQ(expectLine(*host), "before false");
+    EXPECT_EQ(expectLine(*host), "enabled true");
+    EXPECT_EQ(expectLine(*host), "entry");
+    std::string entry = read(folder_ / "config" / "autostart" / "org.kestrun.kestrun.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + executable() + "\" --autostart\n"), std::string::npos) << entry;
+    EXPECT_EQ(expectLine(*host), "disabled false");
+    EXPECT_FALSE(fs::exists(folder_ / "config" / "autostart" / "org.kestrun.kestrun.desktop"));
 }
 
 TEST_F(HostTest, ClosingTheWindowEndsTheProcess) {
