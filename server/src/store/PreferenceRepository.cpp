@@ -94,13 +94,14 @@ std::vector<RecentConversation> PreferenceRepository::recentConversations(const 
         soci::rowset<soci::row> rows =
             (sql.prepare
                  << "SELECT p.other_id, u.username, u.avatar, d.content, d.created_at, d.sender_id, "
-                    "d.attachment_url FROM (SELECT CASE WHEN sender_id = :user1 THEN receiver_id ELSE "
-                    "sender_id END AS other_id, MAX(sequence) AS last_sequence FROM direct_messages "
-                    "WHERE sender_id = :user2 OR receiver_id = :user3 GROUP BY CASE WHEN sender_id = :user4 "
-                    "THEN receiver_id ELSE sender_id END) p JOIN direct_messages d ON d.sequence = "
-                    "p.last_sequence AND (d.sender_id = p.other_id OR d.receiver_id = p.other_id) "
+                    "d.attachment_url FROM (SELECT other_id, MAX(sequence) AS last_sequence FROM ("
+                    "SELECT receiver_id AS other_id, sequence FROM direct_messages WHERE sender_id = :sent "
+                    "UNION ALL SELECT sender_id AS other_id, sequence FROM direct_messages "
+                    "WHERE receiver_id = :received) t GROUP BY other_id) p "
+                    "JOIN direct_messages d ON d.sequence = p.last_sequence AND "
+                    "(d.sender_id = p.other_id OR d.receiver_id = p.other_id) "
                     "JOIN users u ON u.id = p.other_id ORDER BY p.last_sequence DESC",
-             soci::use(userId), soci::use(userId), soci::use(userId), soci::use(userId));
+             soci::use(userId), soci::use(userId));
         for (const soci::row& row : rows) {
             RowReader r(row);
             // An attachment-only message has a single blank as its text; the list shows it as empty.
