@@ -1,5 +1,7 @@
 #include "app/BridgeEndpoint.hpp"
 
+#include <sodium.h>
+
 #include <boost/json.hpp>
 #include <cctype>
 
@@ -11,6 +13,8 @@ namespace kestrun::host {
 namespace json = boost::json;
 
 namespace {
+
+constexpr const char* kOwnPages = "app://localhost/*";
 
 /// Answers one page call: the page's promise resolves with this JSON text and the bridge script turns it
 /// into a result or a rejection.
@@ -39,6 +43,14 @@ std::string jsonText(const std::string& text) { return json::serialize(json::val
 
 }  // namespace
 
+BridgeEndpoint::BridgeEndpoint(Facilities facilities) : f_(std::move(facilities)) {
+    unsigned char random[32];
+    if (sodium_init() < 0) throw std::runtime_error("libsodium nicht verfügbar");
+    randombytes_buf(random, sizeof random);
+    char hex[sizeof random * 2 + 1];
+    key_ = sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+}
+
 void BridgeEndpoint::attach(WebKitWebView* view) {
     view_ = view;
     content_ = webkit_web_view_get_user_content_manager(view);
@@ -56,16 +68,18 @@ void BridgeEndpoint::detach() {
 }
 
 void BridgeEndpoint::installScript() {
-    json::object state{{"notificationPermission", heldPermission_}};
+    json::object state{{"notificationPermission", heldPermission_}, {"key", key_}};
     std::string function = kBridgeScript;
     while (!function.empty() &&
            (std::isspace(static_cast<unsigned char>(function.back())) || function.back() == ';')) {
         function.pop_back();
     }
     std::string source = function + "(" + json::serialize(state) + ");";
+    // Only the host's own pages get the bridge; a page the view was navigated to elsewhere does not.
+    const gchar* ownPages[] = {kOwnPages, nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ownPages, nullptr);
     webkit_user_content_manager_remove_all_scripts(content_);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
@@ -73,10 +87,10 @@ void BridgeEndpoint::installScript() {
 
 gboolean BridgeEndpoint::onMessage(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, gpointer self) {
-    char* text = jsc_value_to_string(message);
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);
     webkit_script_message_reply_ref(reply);
+    char* text = jsc_value_to_string(message);
     static_cast<BridgeEndpoint*>(self)->handle(text != nullptr ? text : "", context, reply);
     g_free(text);
     return TRUE;
@@ -90,6 +104,14 @@ void BridgeEndpoint::handle(const std::string& text, JSCContext* context, WebKit
         return;
     }
     const json::object& message = parsed.get_object();
+    // The message handler is reachable from every frame, embedded pages of other sites included. Only the
+    // bridge script, injected into the host's own top-level page, knows the key of this run.
+    const std::string key = textField(message, "key");
+    if (key.size() != key_.size() || sodium_memcmp(key.data(), key_.data(), key_.size()) != 0) {
+        answer(context, reply,
+               CommandReply::rejection("Die Host-Bridge steht nur Kestrun selbst zur Verfügung"));
+        return;
+    }
     const std::string op = textField(message, "op");
 
     if (op == "invoke") {

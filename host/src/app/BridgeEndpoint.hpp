@@ -28,7 +28,7 @@ class BridgeEndpoint : public EventSink {
         std::string permissionAnswer;  ///< what the host answers to a notification permission request
     };
 
-    explicit BridgeEndpoint(Facilities facilities) : f_(std::move(facilities)) {}
+    explicit BridgeEndpoint(Facilities facilities);
 
     /// Injects the bridge script and registers the message handler; call before the first page load.
     void attach(WebKitWebView* view);
@@ -49,6 +49,7 @@ class BridgeEndpoint : public EventSink {
     WebKitUserContentManager* content_ = nullptr;
     std::atomic<bool> attached_{false};
     std::string heldPermission_ = "default";
+    std::string key_;  ///< random per run; only the injected bridge script sends it
 };
 
 }  // namespace kestrun::host

@@ -1,13 +1,18 @@
 // Runs in the page before any page script (injected at document start by the host). Defines
 // __HOST_BRIDGE__, the Notification replacement and the external-link rule. The host calls this function
-// with its current state, e.g. { "notificationPermission": "default" }.
+// with its current state, e.g. { "notificationPermission": "default", "key": "…" }. The key of this run
+// proves to the host that a call comes from this script; it stays inside this function.
 (function (state) {
   'use strict';
   const handler = window.webkit.messageHandlers.kestrunBridge;
+  const postMessage = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const key = state.key;
 
   // Every host call answers with JSON text: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
   const call = async (message) => {
-    const reply = JSON.parse(await handler.postMessage(JSON.stringify(message)));
+    const reply = parse(await postMessage(stringify({ ...message, key })));
     if (reply.ok) return reply.value;
     throw reply.error;
   };
