@@ -1,6 +1,8 @@
 import { act, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sessionStore } from '../core/sessionStore';
+import { recordRequests } from '../core/testing/fakeBackend';
+import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { renderApp } from './testing/renderApp';
 
 const user = { id: 'u-1', username: 'alice' };
@@ -9,17 +11,30 @@ function signIn(token: string | null, withUser = true) {
   sessionStore.setState({ token, user: token !== null && withUser ? user : null });
 }
 
-afterEach(() => signIn(null));
+const SHELL_TEXT = 'Wähle einen Kanal oder starte eine Unterhaltung';
+
+// The shell loads its lists and opens the gateway when it mounts; neither leaves the process here.
+let restoreBackend: () => void = () => undefined;
+beforeEach(() => {
+  FakeWebSocket.install();
+  restoreBackend = recordRequests(() => ({ status: 200, data: [] })).restore;
+});
+
+afterEach(() => {
+  signIn(null);
+  restoreBackend();
+  vi.unstubAllGlobals();
+});
 
 describe('route guard', () => {
   it.each([
     // path, signed in, where it ends, a text of the view that shows there
     ['/app', false, '/login', 'Willkommen zurück'],
-    ['/app', true, '/app', '🚪 Ausloggen'],
+    ['/app', true, '/app', SHELL_TEXT],
     ['/', false, '/login', 'Willkommen zurück'],
-    ['/', true, '/app', '🚪 Ausloggen'],
+    ['/', true, '/app', SHELL_TEXT],
     ['/no/such/deep/path?x=1', false, '/login', 'Willkommen zurück'],
-    ['/no/such/deep/path?x=1', true, '/app', '🚪 Ausloggen'],
+    ['/no/such/deep/path?x=1', true, '/app', SHELL_TEXT],
     ['/login', true, '/login', 'Willkommen zurück'],
     ['/register', true, '/register', 'Account erstellen'],
     ['/forgot-password', false, '/forgot-password', 'Passwort vergessen'],
@@ -40,7 +55,7 @@ describe('route guard', () => {
 
     const app = renderApp('/app');
 
-    expect(await screen.findByText('🚪 Ausloggen')).toBeInTheDocument();
+    expect(await screen.findByText(SHELL_TEXT)).toBeInTheDocument();
     expect(app.location()).toBe('/app');
   });
 
@@ -49,6 +64,7 @@ describe('route guard', () => {
     const app = renderApp('/app');
     expect(await screen.findByText('alice')).toBeInTheDocument();
 
+    act(() => screen.getByText('alice').click());
     act(() => screen.getByRole('button', { name: '🚪 Ausloggen' }).click());
 
     expect(await screen.findByText('Willkommen zurück')).toBeInTheDocument();

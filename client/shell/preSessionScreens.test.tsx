@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
+import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { renderApp } from './testing/renderApp';
 
 const alice = { id: 'u-1', username: 'alice' };
@@ -12,6 +13,8 @@ let restore: () => void;
 let answer: (request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>;
 
 beforeEach(() => {
+  // The shell at "/app" opens the gateway; the socket stays inside the process.
+  FakeWebSocket.install();
   answer = () => ({ status: 200, data: {} });
   ({ requests, restore } = recordRequests((request) => answer(request)));
 });
@@ -19,6 +22,7 @@ beforeEach(() => {
 afterEach(() => {
   restore();
   vi.useRealTimers();
+  vi.unstubAllGlobals();
   sessionStore.setState({ token: null, user: null });
 });
 
@@ -106,7 +110,8 @@ describe('sign-in', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Einloggen' }));
 
     await vi.waitFor(() => expect(app.location()).toBe(expected));
-    expect(requests).toHaveLength(1);
+    // The shell's start-up loads follow the sign-in; it is the only request before them.
+    expect(requests.filter((request) => request.url.startsWith('/auth/'))).toHaveLength(1);
     expect(requests[0]).toMatchObject({
       method: 'POST',
       url: '/auth/login',

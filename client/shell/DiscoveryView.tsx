@@ -1,0 +1,100 @@
+import { useEffect, useState } from 'react';
+import { apiClient } from '../core/apiClient';
+import { errorText } from '../core/errorText';
+import type { Id } from '../core/records';
+import { mediaUrl } from './mediaUrl';
+import { showToast } from './toasts';
+
+export interface PublicServer {
+  id: Id;
+  name: string;
+  description?: string | null;
+  icon?: string | null;
+  members: number;
+  invite_code: string;
+}
+
+interface DiscoveryViewProps {
+  onClose: () => void;
+  /** A server was joined: the shell reloads its server list. */
+  onJoin: () => void;
+}
+
+/** The public servers, filterable by name, each joinable through its invite code. */
+export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
+  const [servers, setServers] = useState<PublicServer[]>([]);
+  const [filter, setFilter] = useState('');
+  const [joining, setJoining] = useState<Id | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    apiClient
+      .get<PublicServer[]>('/discover')
+      .then(({ data }) => {
+        if (live && Array.isArray(data)) setServers(data);
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const needle = filter.toLowerCase();
+  const shown = servers.filter((server) => server.name.toLowerCase().includes(needle));
+
+  async function join(server: PublicServer) {
+    setJoining(server.id);
+    try {
+      await apiClient.post(`/servers/join/${server.invite_code}`);
+      onJoin();
+      onClose();
+    } catch (error) {
+      showToast(errorText(error, 'Fehler beim Beitreten'), 'error');
+    } finally {
+      setJoining(null);
+    }
+  }
+
+  return (
+    <div className="discovery-view" role="dialog" aria-label="Server entdecken">
+      <header className="discovery-header">
+        <button type="button" className="button-secondary" onClick={onClose}>
+          ← Zurück
+        </button>
+        <h2>Server entdecken</h2>
+        <input
+          className="discovery-filter"
+          placeholder="Server suchen..."
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+        />
+      </header>
+      {shown.length === 0 ? (
+        <p className="discovery-empty">Keine öffentlichen Server gefunden</p>
+      ) : (
+        <div className="discovery-grid">
+          {shown.map((server) => (
+            <article key={server.id} className="discovery-card">
+              {server.icon ? (
+                <img className="discovery-icon" src={mediaUrl(server.icon)} alt="" />
+              ) : (
+                <span className="discovery-icon discovery-letter">{server.name.charAt(0).toUpperCase()}</span>
+              )}
+              <h3>{server.name}</h3>
+              {server.description ? <p>{server.description}</p> : null}
+              <div className="discovery-members">👥 {server.members} Mitglieder</div>
+              <button
+                type="button"
+                className="button-primary"
+                disabled={joining === server.id}
+                onClick={() => void join(server)}
+              >
+                {joining === server.id ? '...' : 'Beitreten'}
+              </button>
+            </article>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,535 @@
+// The main shell's state hub: what the signed-in client has loaded and what is selected. One store per
+// mount of the shell; nothing of it outlives the mount.
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { apiClient } from '../core/apiClient';
+import { errorText } from '../core/errorText';
+import { gatewayStore } from '../core/gatewayStore';
+import type { GatewayEventMap } from '../core/gatewayEvents';
+import type { Category, Channel, Id, Member, Role, Server, ServerChannels, User } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { unreadStore, type NotificationLevel } from '../core/unreadStore';
+import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
+import { confirmDialog, promptDialog } from './dialogs';
+import { showToast } from './toasts';
+
+export interface DmPartner {
+  id: Id;
+  username: string;
+  avatar?: string | null;
+}
+
+export interface RecentDm {
+  other_id: Id;
+  username: string;
+  avatar?: string | null;
+  last_message: string;
+  last_message_at: string;
+  last_sender_id: Id | null;
+}
+
+export interface MenuAt<T> {
+  x: number;
+  y: number;
+  subject: T;
+}
+
+export interface ShellFields {
+  servers: Server[];
+  users: (User | Member)[];
+  categories: Category[];
+  channels: Channel[];
+  selectedServer: Server | null;
+  selectedChannel: Channel | null;
+  selectedDm: DmPartner | null;
+  activeVoiceChannel: Channel | null;
+  sidebarMode: 'servers' | 'dms';
+  serverEmojis: unknown[];
+  roles: Role[];
+  availableStickers: unknown[];
+  serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
+  recentDms: RecentDm[];
+  bookmarks: unknown[];
+  /** Absent channels are at "all". */
+  channelLevels: ReadonlyMap<Id, Exclude<NotificationLevel, 'all'>>;
+  mutedServers: Id[];
+  pendingChannel: Channel | null;
+  pendingDm: DmPartner | null;
+  dividerAnchor: { key: Id; count: number } | null;
+  slowmodeRemaining: number;
+  /** A file dropped on the shell, waiting for the composer. */
+  pendingAttachment: { file: File; isSpoiler: boolean } | null;
+  userPanelOpen: boolean;
+  quickSwitcherOpen: boolean;
+  discoveryOpen: boolean;
+  inviteBoxOpen: boolean;
+  serverMenu: MenuAt<Server> | null;
+  channelMenu: MenuAt<Channel> | null;
+}
+
+export interface ShellOperations {
+  startUp: (token: string) => void;
+  reloadServers: () => Promise<void>;
+  reloadUsers: () => void;
+  selectServer: (server: Server) => void;
+  selectChannel: (channel: Channel) => void;
+  selectDm: (partner: DmPartner) => void;
+  /** The gateway has authenticated: the selections made before are joined now. */
+  joinPending: () => void;
+  showDms: () => void;
+  clearSelectedChannel: () => void;
+  setChannelLevel: (channel: Channel, level: NotificationLevel) => Promise<void>;
+  setServerMuted: (server: Server, muted: boolean) => Promise<void>;
+  deleteChannel: (channel: Channel) => Promise<void>;
+  createServer: () => Promise<void>;
+  leaveServer: (server: Server) => Promise<void>;
+  replaceChannels: (channels: Channel[]) => void;
+  replaceCategories: (categories: Category[]) => void;
+  /** Applies one re-broadcast gateway frame. */
+  onGatewayEvent: <K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]) => void;
+  /** Counts `slowmodeRemaining` down by one second. */
+  tickSlowmode: () => void;
+  set: (fields: Partial<ShellFields>) => void;
+}
+
+export type ShellState = ShellFields & ShellOperations;
+
+export function initialShellFields(): ShellFields {
+  return {
+    servers: [],
+    users: [],
+    categories: [],
+    channels: [],
+    selectedServer: null,
+    selectedChannel: null,
+    selectedDm: null,
+    activeVoiceChannel: null,
+    sidebarMode: 'servers',
+    serverEmojis: [],
+    roles: [],
+    availableStickers: [],
+    serverChannelIds: new Map(),
+    recentDms: [],
+    bookmarks: [],
+    channelLevels: new Map(),
+    mutedServers: [],
+    pendingChannel: null,
+    pendingDm: null,
+    dividerAnchor: null,
+    slowmodeRemaining: 0,
+    pendingAttachment: null,
+    userPanelOpen: false,
+    quickSwitcherOpen: false,
+    discoveryOpen: false,
+    inviteBoxOpen: false,
+    serverMenu: null,
+    channelMenu: null,
+  };
+}
+
+/** A background load: the answer when it arrives, nothing on failure (the old state stays). */
+async function load<T>(path: string): Promise<T | null> {
+  try {
+    return (await apiClient.get<T>(path)).data;
+  } catch {
+    return null;
+  }
+}
+
+function arrayOr<T>(value: unknown, fallback: T[]): T[] {
+  return Array.isArray(value) ? (value as T[]) : fallback;
+}
+
+function replaceOrAppend<T extends { id: Id }>(list: readonly T[], entry: T): T[] {
+  const index = list.findIndex((held) => String(held.id) === String(entry.id));
+  if (index < 0) return [...list, entry];
+  const next = [...list];
+  next[index] = entry;
+  return next;
+}
+
+interface MutesAnswer {
+  channels?: { channel_id: Id; level: 'mentions' | 'none' }[];
+  servers?: Id[];
+}
+
+export function createShellStore(): StoreApi<ShellState> {
+  return createStore<ShellState>()((set, get) => {
+    /** Channel levels and muted servers are mirrored into the unread state on every change. */
+    function setLevels(channelLevels: ShellFields['channelLevels']): void {
+      set({ channelLevels });
+      unreadStore.getState().setChannelLevels(channelLevels);
+    }
+    function setMuted(mutedServers: Id[]): void {
+      set({ mutedServers });
+      unreadStore.getState().setMutedServers(mutedServers);
+    }
+
+    async function buildServerChannelIds(servers: Server[]): Promise<void> {
+      const ids = new Map<Id, Id[]>();
+      // One after another, in list order; a failing server is skipped.
+      for (const server of servers) {
+        const answer = await load<ServerChannels>(`/servers/${server.id}/channels`);
+        if (answer)
+          ids.set(
+            server.id,
+            arrayOr<Channel>(answer.channels, []).map((channel) => channel.id),
+          );
+      }
+      set({ serverChannelIds: ids });
+      unreadStore.getState().setServerChannelIds(ids);
+    }
+
+    async function loadChannels(serverId: Id): Promise<void> {
+      const answer = await load<ServerChannels>(`/servers/${serverId}/channels`);
+      if (!answer || get().selectedServer?.id !== serverId) return;
+      set({ channels: arrayOr(answer.channels, []), categories: arrayOr(answer.categories, []) });
+    }
+
+    async function loadMembers(serverId: Id): Promise<void> {
+      const members = await load<Member[]>(`/servers/${serverId}/members`);
+      if (Array.isArray(members) && get().selectedServer?.id === serverId) set({ users: members });
+    }
+
+    async function loadStickers(): Promise<void> {
+      const stickers = await load<unknown[]>('/stickers/available');
+      if (Array.isArray(stickers)) set({ availableStickers: stickers });
+    }
+
+    async function loadRecentDms(): Promise<void> {
+      const recent = await load<RecentDm[]>('/dms/recent');
+      if (Array.isArray(recent)) set({ recentDms: recent });
+    }
+
+    function joinChannelNowOrLater(channel: Channel): void {
+      if (gatewayStore.getState().authenticated) gatewayStore.getState().joinChannel(channel.id);
+      else set({ pendingChannel: channel });
+    }
+
+    const eventHandlers: { [K in keyof GatewayEventMap]?: (detail: GatewayEventMap[K]) => void } = {
+      slowmode_error(detail) {
+        if (detail.channelId === get().selectedChannel?.id) set({ slowmodeRemaining: detail.retryAfter });
+      },
+      automod_blocked(detail) {
+        showToast(detail.reason || 'Nachricht wurde von AutoMod blockiert', 'error');
+      },
+      timeout_active(detail) {
+        let text = 'Du bist zeitweise stummgeschaltet (Timeout)';
+        if (detail.until) {
+          const minutes = Math.ceil((new Date(detail.until).getTime() - Date.now()) / 60_000);
+          text += `, noch ${minutes} Min.`;
+        }
+        showToast(`${text}.`, 'error', 5000);
+      },
+      user_updated(detail) {
+        const users = get().users;
+        if (users.some((user) => user.id === detail.id)) {
+          set({ users: users.map((user) => (user.id === detail.id ? { ...user, ...detail } : user)) });
+        }
+      },
+      channel_updated(detail) {
+        const { channels, selectedChannel } = get();
+        set({
+          channels: channels.map((channel) => (channel.id === detail.id ? { ...channel, ...detail } : channel)),
+          selectedChannel: selectedChannel?.id === detail.id ? { ...selectedChannel, ...detail } : selectedChannel,
+        });
+      },
+      refresh_members(serverId) {
+        if (serverId === get().selectedServer?.id) void loadMembers(serverId);
+      },
+      member_role_updated(detail) {
+        if (detail.serverId === get().selectedServer?.id) void loadMembers(detail.serverId);
+      },
+      voice_join_error(detail) {
+        set({ activeVoiceChannel: null });
+        showToast(detail.error || 'Voice-Channel ist voll', 'error');
+      },
+      removed_from_server(detail) {
+        const { servers, selectedServer } = get();
+        set({ servers: servers.filter((server) => server.id !== detail.serverId) });
+        if (selectedServer?.id !== detail.serverId) return;
+        set({ selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+        showToast(
+          detail.type === 'member_banned'
+            ? 'Du wurdest von diesem Server gebannt.'
+            : 'Du wurdest von diesem Server gekickt.',
+          'error',
+          5000,
+        );
+      },
+      channel_created(detail) {
+        if (detail.serverId === get().selectedServer?.id && detail.channel) {
+          set({ channels: replaceOrAppend(get().channels, detail.channel) });
+        }
+      },
+      category_created(detail) {
+        if (detail.serverId === get().selectedServer?.id && detail.category) {
+          set({ categories: replaceOrAppend(get().categories, detail.category) });
+        }
+      },
+      channel_deleted(detail) {
+        if (detail.serverId !== get().selectedServer?.id) return;
+        const { channels, selectedChannel } = get();
+        set({
+          channels: channels.filter((channel) => channel.id !== detail.channelId),
+          selectedChannel: selectedChannel?.id === detail.channelId ? null : selectedChannel,
+        });
+      },
+      channels_reordered(detail) {
+        if (detail.serverId === get().selectedServer?.id) void loadChannels(detail.serverId);
+      },
+      categories_reordered(detail) {
+        if (detail.serverId === get().selectedServer?.id) void loadChannels(detail.serverId);
+      },
+      server_updated(detail) {
+        const change = detail.server;
+        if (!change) return;
+        const { servers, selectedServer } = get();
+        set({
+          servers: servers.map((server) => (server.id === change.id ? { ...server, ...change } : server)),
+          selectedServer: selectedServer?.id === change.id ? { ...selectedServer, ...change } : selectedServer,
+        });
+      },
+      dm_received() {
+        void loadRecentDms();
+      },
+      dm_error(detail) {
+        if (detail.error) showToast(detail.error, 'error');
+      },
+    };
+
+    return {
+      ...initialShellFields(),
+
+      set: (fields) => set(fields),
+
+      startUp(token) {
+        gatewayStore.getState().connect(token);
+        void get()
+          .reloadServers()
+          .then(() => buildServerChannelIds(get().servers));
+        get().reloadUsers();
+        void load<unknown[]>('/bookmarks').then((bookmarks) => Array.isArray(bookmarks) && set({ bookmarks }));
+        void load<MutesAnswer>('/mutes').then((mutes) => {
+          if (!mutes) return;
+          const levels = new Map<Id, 'mentions' | 'none'>();
+          for (const entry of arrayOr<NonNullable<MutesAnswer['channels']>[number]>(mutes.channels, [])) {
+            if (entry.level === 'mentions' || entry.level === 'none') levels.set(entry.channel_id, entry.level);
+          }
+          setLevels(levels);
+          setMuted(arrayOr<Id>(mutes.servers, []));
+        });
+        void loadRecentDms();
+        void loadStickers();
+      },
+
+      async reloadServers() {
+        const servers = await load<Server[]>('/servers');
+        if (Array.isArray(servers)) set({ servers });
+      },
+
+      reloadUsers() {
+        void load<User[]>('/users').then((users) => {
+          // The selected server's member list is not replaced by the list of all users.
+          if (Array.isArray(users) && get().selectedServer === null) set({ users });
+        });
+      },
+
+      selectServer(server) {
+        set({
+          selectedServer: server,
+          selectedChannel: null,
+          selectedDm: null,
+          sidebarMode: 'servers',
+          channels: [],
+          categories: [],
+          inviteBoxOpen: false,
+        });
+        void loadChannels(server.id);
+        void load<unknown[]>(`/servers/${server.id}/emojis`).then(
+          (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
+        );
+        void load<Role[]>(`/servers/${server.id}/roles`).then(
+          (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
+        );
+        void loadMembers(server.id);
+        void loadStickers();
+      },
+
+      selectChannel(channel) {
+        if (channel.type === 'voice') return;
+        const { selectedChannel } = get();
+        if (selectedChannel?.id !== channel.id) {
+          const count = unreadStore.getState().unreadChannels.get(channel.id) ?? 0;
+          set({ dividerAnchor: count > 0 ? { key: channel.id, count } : null });
+        }
+        set({ selectedChannel: channel, selectedDm: null, activeVoiceChannel: null, slowmodeRemaining: 0 });
+        joinChannelNowOrLater(channel);
+      },
+
+      selectDm(partner) {
+        if (partner.id === sessionStore.getState().user?.id) return;
+        if (get().selectedDm?.id !== partner.id) {
+          const count = unreadStore.getState().unreadDms.get(partner.id) ?? 0;
+          set({ dividerAnchor: count > 0 ? { key: partner.id, count } : null });
+        }
+        set({ selectedDm: partner, selectedChannel: null, activeVoiceChannel: null });
+        if (gatewayStore.getState().authenticated) gatewayStore.getState().joinDm(partner.id);
+        else set({ pendingDm: partner });
+        unreadStore.getState().clearUnreadDm(partner.id);
+        if (!get().recentDms.some((entry) => entry.other_id === partner.id)) {
+          const entry: RecentDm = {
+            other_id: partner.id,
+            username: partner.username,
+            avatar: partner.avatar ?? null,
+            last_message: '',
+            last_message_at: new Date().toISOString(),
+            last_sender_id: null,
+          };
+          set({ recentDms: [entry, ...get().recentDms] });
+        }
+      },
+
+      joinPending() {
+        const { pendingChannel, pendingDm } = get();
+        if (pendingChannel) gatewayStore.getState().joinChannel(pendingChannel.id);
+        if (pendingDm) gatewayStore.getState().joinDm(pendingDm.id);
+        if (pendingChannel || pendingDm) set({ pendingChannel: null, pendingDm: null });
+      },
+
+      showDms() {
+        set({ sidebarMode: 'dms', selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+        get().reloadUsers();
+      },
+
+      clearSelectedChannel() {
+        set({ selectedChannel: null });
+      },
+
+      async setChannelLevel(channel, level) {
+        try {
+          if (level === 'all') {
+            await apiClient.delete(`/channels/${channel.id}/mute`);
+            const next = new Map(get().channelLevels);
+            next.delete(channel.id);
+            setLevels(next);
+            return;
+          }
+          let until: string | null = null;
+          if (level === 'none') {
+            const answer = await promptDialog(MUTE_DURATION_PROMPT, {
+              title: 'Kanal stummschalten',
+              placeholder: '1-4',
+            });
+            if (answer === null) return;
+            until = muteUntil(answer, new Date());
+          }
+          await apiClient.post(`/channels/${channel.id}/mute`, { until, level });
+          setLevels(new Map(get().channelLevels).set(channel.id, level));
+        } catch {
+          // The level stays as it was; nothing is shown.
+        }
+      },
+
+      async setServerMuted(server, muted) {
+        try {
+          if (muted) {
+            await apiClient.post(`/servers/${server.id}/mute`, {});
+            if (!get().mutedServers.includes(server.id)) setMuted([...get().mutedServers, server.id]);
+          } else {
+            await apiClient.delete(`/servers/${server.id}/mute`);
+            setMuted(get().mutedServers.filter((id) => id !== server.id));
+          }
+        } catch {
+          // Silent: the mute stays as it was.
+        }
+      },
+
+      async deleteChannel(channel) {
+        const confirmed = await confirmDialog('Kanal wirklich löschen?', {
+          title: 'Kanal löschen',
+          danger: true,
+          confirmLabel: 'Löschen',
+        });
+        if (!confirmed) return;
+        try {
+          await apiClient.delete(`/servers/${channel.server_id}/channels/${channel.id}`);
+          const { channels, selectedChannel } = get();
+          set({
+            channels: channels.filter((entry) => entry.id !== channel.id),
+            selectedChannel: selectedChannel?.id === channel.id ? null : selectedChannel,
+          });
+        } catch (error) {
+          showToast(errorText(error, 'Fehler'), 'error');
+        }
+      },
+
+      async createServer() {
+        const name = await promptDialog('Servername:', { title: 'Server erstellen', placeholder: 'Mein Server' });
+        if (name === null || name.trim() === '') return;
+        try {
+          const { data } = await apiClient.post<Server>('/servers', { name });
+          set({ servers: [...get().servers, data] });
+          get().selectServer(data);
+        } catch {
+          // Creation fails silently.
+        }
+      },
+
+      async leaveServer(server) {
+        const confirmed = await confirmDialog('Server wirklich verlassen?', {
+          title: 'Server verlassen',
+          danger: true,
+          confirmLabel: 'Verlassen',
+        });
+        if (!confirmed) return;
+        try {
+          await apiClient.post(`/servers/${server.id}/leave`);
+        } catch {
+          return;
+        }
+        await get().reloadServers();
+        if (get().selectedServer?.id === server.id) {
+          set({ selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+        }
+      },
+
+      replaceChannels(channels) {
+        set({ channels });
+      },
+
+      replaceCategories(categories) {
+        set({ categories });
+      },
+
+      onGatewayEvent(name, detail) {
+        eventHandlers[name]?.(detail);
+      },
+
+      tickSlowmode() {
+        const remaining = get().slowmodeRemaining;
+        if (remaining > 0) set({ slowmodeRemaining: remaining - 1 });
+      },
+    };
+  });
+}
+
+/** The window events the shell reacts to. */
+export const SHELL_EVENTS = [
+  'slowmode_error',
+  'automod_blocked',
+  'timeout_active',
+  'user_updated',
+  'channel_updated',
+  'refresh_members',
+  'member_role_updated',
+  'voice_join_error',
+  'removed_from_server',
+  'channel_created',
+  'category_created',
+  'channel_deleted',
+  'channels_reordered',
+  'categories_reordered',
+  'server_updated',
+  'dm_received',
+  'dm_error',
+] as const satisfies readonly (keyof GatewayEventMap)[];
