@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -103,4 +105,50 @@ TEST(LinuxUpdateInstaller, AnAppImageReplacesTheRunningAppImageOnly) {
     EXPECT_EQ(
         unknown.error(),
         "Update konnte nicht installiert werden: unbekanntes Paketformat (erwartet AppImage oder .tar.gz)");
+}
+
+TEST(LinuxUpdateInstaller, RestartRunsTheNewProgramWithTheHostsArguments) {
+    TempFolder temp;
+    fs::path install = temp.path() / "kestrun";
+    fs::create_directories(install);
+    std::ofstream(install / "kestrun") << "old";
+    fs::create_directories(temp.path() / "stage");
+    fs::path marker = temp.path() / "restarted.txt";
+    std::ofstream(temp.path() / "stage" / "kestrun")
+        << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << marker.string() << "'\n";
+    fs::permissions(temp.path() / "stage" / "kestrun", fs::perms::owner_all);
+    std::string command = "tar -czf '" + (temp.path() / "p.tar.gz").string() + "' -C '" +
+                          (temp.path() / "stage").string() + "' kestrun";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto package = packageOf(bytesOf(temp.path() / "p.tar.gz"));
+
+    // The restart replaces the calling process, so it runs in a child of the test.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The capture child is stopped before the restart; here that leaves a file behind.
+        fs::path stopped = temp.path() / "capture-stopped";
+        LinuxUpdateInstaller installer({install, "kestrun", std::nullopt}, {"--autostart", "a b"},
+                                       [stopped] { std::ofstream(stopped) << "yes"; });
+        if (!installer.install(package).ok()) _exit(10);
+        installer.restart();
+        _exit(11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: install failed, 11: restart returned";
+    EXPECT_EQ(read(marker), "--autostart|a b|");
+    EXPECT_TRUE(fs::exists(temp.path() / "capture-stopped"));
+}
+
+TEST(LinuxUpdateInstaller, RestartWithoutAnInstalledUpdateIsRefused) {
+    TempFolder temp;
+    bool stopped = false;
+    LinuxUpdateInstaller installer({temp.path(), "kestrun", std::nullopt}, {},
+                                   [&stopped] { stopped = true; });
+    auto result = installer.restart();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Kein installiertes Update zum Neustart");
+    EXPECT_FALSE(stopped);
 }
