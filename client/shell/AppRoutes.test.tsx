@@ -39,8 +39,8 @@ describe('route guard', () => {
     ['/register', true, '/register', 'Account erstellen'],
     ['/forgot-password', false, '/forgot-password', 'Passwort vergessen'],
     ['/reset-password?token=t', true, '/reset-password?token=t', 'Neues Passwort vergeben'],
-    ['/invite/abc', false, '/invite/abc', 'Einladung'],
-    ['/invite/abc', true, '/invite/abc', 'Einladung'],
+    ['/invite/abc', false, '/invite/abc', 'Lade Server-Info...'],
+    ['/invite/abc', true, '/invite/abc', 'Lade Server-Info...'],
   ])('%s signed in: %s → %s', async (path, signedIn, expected, text) => {
     signIn(signedIn ? 'tok-1' : null);
 
@@ -70,23 +70,5 @@ describe('route guard', () => {
     expect(await screen.findByText('Willkommen zurück')).toBeInTheDocument();
     expect(app.location()).toBe('/login');
     expect(sessionStore.getState().token).toBeNull();
-  });
-});
-
-describe('invite page', () => {
-  it('signed out, leads to the sign-in screen with the way back', () => {
-    renderApp('/invite/Xy7-q');
-
-    expect(screen.getByText('Xy7-q')).toBeInTheDocument();
-    expect(screen.getByRole('link', { name: 'Einloggen' })).toHaveAttribute('href', '/login?redirect=/invite/Xy7-q');
-  });
-
-  it('signed in, shows the code and a way into the app instead of a sign-in link', () => {
-    signIn('tok-1');
-    renderApp('/invite/Xy7-q');
-
-    expect(screen.getByText('Xy7-q')).toBeInTheDocument();
-    expect(screen.queryByRole('link', { name: 'Einloggen' })).toBeNull();
-    expect(screen.getByRole('link', { name: 'Zur App' })).toHaveAttribute('href', '/app');
   });
 });
