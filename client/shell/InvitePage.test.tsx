@@ -81,9 +81,13 @@ describe('invite page', () => {
     expect(await screen.findByText('Erfolgreich beigetreten!')).toBeInTheDocument();
     expect(screen.getByText('Weiterleitung...')).toBeInTheDocument();
     expect(requests.find((request) => request.method === 'POST')?.url).toBe('/servers/join/Xy7-q');
-    act(() => vi.advanceTimersByTime(1400));
+    act(() => {
+      vi.advanceTimersByTime(1400);
+    });
     expect(app.location()).toBe('/invite/Xy7-q');
-    act(() => vi.advanceTimersByTime(100));
+    act(() => {
+      vi.advanceTimersByTime(100);
+    });
     expect(app.location()).toBe('/app');
   });
 
