@@ -1,0 +1,302 @@
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createElement } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { gatewayStore } from '../core/gatewayStore';
+import type { Channel, Server } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
+import { FakeWebSocket } from '../core/testing/fakeWebSocket';
+import { unreadStore } from '../core/unreadStore';
+import { DialogHost } from './dialogs';
+import { createShellStore } from './shellStore';
+
+const me = { id: 'u-me', username: 'alice' };
+const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
+const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other', invite_code: 'bbb' };
+const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_code: 'ccc' };
+const text = (id: string, serverId = 's-a'): Channel => ({
+  id,
+  server_id: serverId,
+  name: id,
+  type: 'text',
+  position: 0,
+});
+
+let requests: RecordedRequest[];
+let restore: () => void;
+let answer: (request: RecordedRequest) => FakeAnswer;
+
+const routes: Record<string, FakeAnswer> = {
+  'GET /servers': { status: 200, data: [serverA, serverB, serverC] },
+  'GET /servers/s-a/channels': { status: 200, data: { channels: [text('a1'), text('a2')], categories: [] } },
+  'GET /servers/s-b/channels': { status: 500, data: { error: 'kaputt' } },
+  'GET /servers/s-c/channels': { status: 200, data: { channels: [text('c1', 's-c')], categories: [] } },
+  'GET /mutes': {
+    status: 200,
+    data: {
+      channels: [
+        { channel_id: 'a1', level: 'mentions' },
+        { channel_id: 'c1', level: 'none' },
+      ],
+      servers: ['s-b'],
+    },
+  },
+};
+
+beforeEach(() => {
+  FakeWebSocket.install();
+  sessionStore.setState({ token: 'tok-1', user: me });
+  answer = (request) => routes[`${request.method} ${request.url}`] ?? { status: 200, data: [] };
+  ({ requests, restore } = recordRequests((request) => answer(request)));
+});
+
+afterEach(() => {
+  restore();
+  gatewayStore.getState().disconnect();
+  unreadStore.getState().reset();
+  sessionStore.setState({ token: null, user: null });
+  vi.unstubAllGlobals();
+});
+
+const seen = () => requests.map((request) => `${request.method} ${request.url}`);
+
+function authenticateGateway(): FakeWebSocket {
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  socket.receive({ type: 'auth_success' });
+  return socket;
+}
+
+describe('start-up', () => {
+  it('opens the gateway, loads the lists and builds the channel ids one server after another', async () => {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+
+    expect(FakeWebSocket.latest().url).toMatch(/\/ws$/);
+    await vi.waitFor(() => expect(store.getState().serverChannelIds.size).toBe(2));
+
+    expect(seen().slice(0, 6)).toEqual([
+      'GET /servers',
+      'GET /users',
+      'GET /bookmarks',
+      'GET /mutes',
+      'GET /dms/recent',
+      'GET /stickers/available',
+    ]);
+    expect(seen().slice(6)).toEqual([
+      'GET /servers/s-a/channels',
+      'GET /servers/s-b/channels',
+      'GET /servers/s-c/channels',
+    ]);
+    // The failing server is skipped.
+    expect([...store.getState().serverChannelIds]).toEqual([
+      ['s-a', ['a1', 'a2']],
+      ['s-c', ['c1']],
+    ]);
+    expect(unreadStore.getState().serverChannelIds).toBe(store.getState().serverChannelIds);
+    expect(store.getState().servers.map((server) => server.id)).toEqual(['s-a', 's-b', 's-c']);
+    expect(store.getState().selectedServer).toBeNull();
+  });
+
+  it('mirrors channel levels and muted servers into the unread state', async () => {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    await vi.waitFor(() => expect(store.getState().mutedServers).toEqual(['s-b']));
+
+    expect([...unreadStore.getState().channelLevels]).toEqual([
+      ['a1', 'mentions'],
+      ['c1', 'none'],
+    ]);
+    expect(unreadStore.getState().mutedServers).toEqual(['s-b']);
+  });
+
+  it('failing loads leave the lists empty and the shell usable', async () => {
+    answer = () => ({ status: 500, data: { error: 'weg' } });
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(6));
+    expect(store.getState()).toMatchObject({ servers: [], users: [], bookmarks: [], mutedServers: [] });
+  });
+});
+
+describe('selections', () => {
+  it('a channel chosen before the gateway authenticated is joined once it has', () => {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    store.getState().selectServer(serverA);
+    store.getState().selectChannel(text('a2'));
+
+    expect(store.getState().pendingChannel?.id).toBe('a2');
+    const socket = authenticateGateway();
+    store.getState().joinPending();
+
+    expect(socket.frames()).toContainEqual({ type: 'join_channel', channelId: 'a2' });
+    expect(store.getState().pendingChannel).toBeNull();
+    expect(gatewayStore.getState().currentChannel).toBe('a2');
+  });
+
+  it('opening a channel clears its unread count and remembers it for the divider', () => {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    authenticateGateway();
+    const msg = { id: 'm', channel_id: 'a1', user_id: 'u-x', username: 'x', content: 'hi', created_at: '' };
+    unreadStore.getState().addUnreadChannel('a1', msg, 'alice');
+    unreadStore.getState().addUnreadChannel('a1', msg, 'alice');
+
+    store.getState().selectChannel(text('a1'));
+
+    expect(store.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
+    expect(unreadStore.getState().unreadChannels.has('a1')).toBe(false);
+  });
+
+  it('selecting a server loads its lists and selects no channel', async () => {
+    const store = createShellStore();
+    store.getState().selectServer(serverA);
+    await vi.waitFor(() => expect(store.getState().channels).toHaveLength(2));
+    expect(seen()).toEqual(
+      expect.arrayContaining([
+        'GET /servers/s-a/channels',
+        'GET /servers/s-a/emojis',
+        'GET /servers/s-a/roles',
+        'GET /servers/s-a/members',
+        'GET /stickers/available',
+      ]),
+    );
+    expect(store.getState().selectedChannel).toBeNull();
+  });
+});
+
+describe('window events', () => {
+  async function withSelection() {
+    const store = createShellStore();
+    store.getState().set({ servers: [serverA, serverB, serverC] });
+    store.getState().selectServer(serverB);
+    await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(5));
+    store.getState().set({ selectedChannel: text('b1', 's-b'), channels: [text('b1', 's-b')] });
+    requests.length = 0;
+    return store;
+  }
+
+  it.each([
+    ['member_banned', 's-b', ['s-a', 's-c'], null],
+    ['member_kicked', 's-c', ['s-a', 's-b'], 's-b'],
+  ] as const)('%s from %s', async (type, serverId, remaining, selected) => {
+    const store = await withSelection();
+    store.getState().onGatewayEvent('removed_from_server', { serverId, type });
+    expect(store.getState().servers.map((server) => server.id)).toEqual(remaining);
+    expect(store.getState().selectedServer?.id ?? null).toBe(selected);
+    expect(store.getState().selectedChannel === null).toBe(selected === null);
+  });
+
+  it.each(['channels_reordered', 'categories_reordered'] as const)(
+    '%s reloads the channels of the selected server only',
+    async (name) => {
+      const store = await withSelection();
+      store.getState().onGatewayEvent(name, { type: name, serverId: 's-a' });
+      store.getState().onGatewayEvent(name, { type: name, serverId: 's-b' });
+      await vi.waitFor(() => expect(seen()).toEqual(['GET /servers/s-b/channels']));
+    },
+  );
+
+  it('channel_created replaces by id or appends; channel_deleted drops the selection', async () => {
+    const store = await withSelection();
+    const renamed = { ...text('b1', 's-b'), name: 'neu' };
+    store.getState().onGatewayEvent('channel_created', { type: 'channel_created', serverId: 's-b', channel: renamed });
+    store.getState().onGatewayEvent('channel_created', {
+      type: 'channel_created',
+      serverId: 's-b',
+      channel: text('b2', 's-b'),
+    });
+    store.getState().onGatewayEvent('channel_created', {
+      type: 'channel_created',
+      serverId: 's-a',
+      channel: text('a9'),
+    });
+    expect(store.getState().channels.map((channel) => channel.name)).toEqual(['neu', 'b2']);
+
+    store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-b', channelId: 'b1' });
+    expect(store.getState().channels.map((channel) => channel.id)).toEqual(['b2']);
+    expect(store.getState().selectedChannel).toBeNull();
+  });
+});
+
+describe('actions behind dialogs', () => {
+  beforeEach(() => {
+    render(createElement(DialogHost));
+  });
+
+  it('level "none" answered "2" mutes for eight hours', async () => {
+    const store = createShellStore();
+    const before = Date.now();
+    const done = store.getState().setChannelLevel(text('a1'), 'none');
+
+    expect(await screen.findByText(/Wie lange stummschalten\?/)).toHaveTextContent('4 = Für immer');
+    await userEvent.type(screen.getByPlaceholderText('1-4'), '2{Enter}');
+    await act(() => done);
+
+    expect(requests.map((request) => [request.method, request.url])).toEqual([['POST', '/channels/a1/mute']]);
+    const body = requests[0]?.json as { until: string; level: string };
+    expect(body.level).toBe('none');
+    const eightHours = 8 * 3_600_000;
+    expect(Date.parse(body.until)).toBeGreaterThanOrEqual(before + eightHours);
+    expect(Date.parse(body.until)).toBeLessThanOrEqual(Date.now() + eightHours);
+    expect(unreadStore.getState().channelLevels.get('a1')).toBe('none');
+  });
+
+  it('level "none" cancelled sends nothing; "all" deletes the mute', async () => {
+    const store = createShellStore();
+    store.getState().set({ channelLevels: new Map([['a1', 'mentions']]) });
+    const cancelled = store.getState().setChannelLevel(text('a1'), 'none');
+    await userEvent.click(await screen.findByRole('button', { name: 'Abbrechen' }));
+    await act(() => cancelled);
+    expect(requests).toEqual([]);
+
+    await act(() => store.getState().setChannelLevel(text('a1'), 'all'));
+    expect(seen()).toEqual(['DELETE /channels/a1/mute']);
+    expect(store.getState().channelLevels.has('a1')).toBe(false);
+  });
+
+  it('a failed level change keeps the old level', async () => {
+    answer = () => ({ status: 500 });
+    const store = createShellStore();
+    await act(() => store.getState().setChannelLevel(text('a1'), 'mentions'));
+    expect(store.getState().channelLevels.size).toBe(0);
+  });
+
+  it('deleting a channel asks once, then deletes it', async () => {
+    const store = createShellStore();
+    store.getState().set({ channels: [text('a1'), text('a2')], selectedChannel: text('a2') });
+    const done = store.getState().deleteChannel(text('a2'));
+    expect(await screen.findByText('Kanal wirklich löschen?')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Löschen' }));
+    await act(() => done);
+
+    expect(seen()).toEqual(['DELETE /servers/s-a/channels/a2']);
+    expect(store.getState().channels.map((channel) => channel.id)).toEqual(['a1']);
+    expect(store.getState().selectedChannel).toBeNull();
+    expect(screen.queryByText('Kanal wirklich löschen?')).toBeNull();
+  });
+
+  it('leaving the selected server reloads the list and clears the selection', async () => {
+    const store = createShellStore();
+    store.getState().set({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: text('b1', 's-b') });
+    answer = (request) => (request.url === '/servers' ? { status: 200, data: [serverA] } : { status: 200, data: {} });
+    const done = store.getState().leaveServer(serverB);
+    await userEvent.click(await screen.findByRole('button', { name: 'Verlassen' }));
+    await act(() => done);
+
+    expect(seen()).toEqual(['POST /servers/s-b/leave', 'GET /servers']);
+    expect(store.getState()).toMatchObject({ servers: [serverA], selectedServer: null, selectedChannel: null });
+  });
+
+  it.each(['', '   '])('a server name "%s" creates nothing', async (name) => {
+    const store = createShellStore();
+    const done = store.getState().createServer();
+    const input = await screen.findByPlaceholderText('Mein Server');
+    if (name) await userEvent.type(input, name);
+    await userEvent.keyboard('{Enter}');
+    await act(() => done);
+    expect(requests).toEqual([]);
+  });
+});
