@@ -1,0 +1,142 @@
+import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
+import {
+  channelsOf,
+  createChannel,
+  createServer,
+  gatewayWriter,
+  joinServer,
+  openAppAs,
+  type SignedUp,
+} from './support/community';
+import { registerThroughApi } from './support/server';
+
+/** An owner's server with two channels of our own, which `member` has joined. */
+async function sharedServer(request: APIRequestContext, label: string) {
+  const owner: SignedUp = await registerThroughApi(request);
+  const member: SignedUp = await registerThroughApi(request);
+  const server = await createServer(request, owner, `${label} ${owner.username}`);
+  const news = await createChannel(request, owner, server.id, 'neuigkeiten');
+  const talk = await createChannel(request, owner, server.id, 'plaudern');
+  await joinServer(request, member, server.invite_code);
+  return { owner, member, server, news, talk };
+}
+
+const channelRow = (page: Page, name: string) => page.locator('.panel-item', { hasText: name });
+
+test('messages elsewhere count as unread, a mention also badges and notifies, opening clears both', async ({
+  browser,
+  request,
+}) => {
+  const { owner, member, server, news, talk } = await sharedServer(request, 'Unread');
+  const app = await openAppAs(browser, member);
+  const { page } = app;
+  const tab = page.getByRole('button', { name: server.name, exact: true });
+  await tab.click();
+  await channelRow(page, talk.name).click();
+  await expect(page.locator('.chat-header-name')).toHaveText(talk.name);
+  const writer = await gatewayWriter(owner.token);
+
+  await writer.say(news.id, 'Hallo zusammen');
+
+  await expect(page).toHaveTitle('(1) KESTRUN');
+  await expect(channelRow(page, news.name).locator('.unread-dot')).toBeVisible();
+  await expect(channelRow(page, talk.name).locator('.unread-dot')).toHaveCount(0);
+  expect(await app.notifications()).toEqual([]);
+
+  await writer.say(news.id, `Schau mal @${member.username}`);
+
+  await expect(page).toHaveTitle('(2) KESTRUN');
+  await expect(channelRow(page, news.name).locator('.badge-sm')).toHaveText('1');
+  await expect(channelRow(page, news.name).locator('.unread-dot')).toHaveCount(0);
+  await expect(tab.locator('.tab-badge')).toHaveText('1');
+  await expect
+    .poll(() => app.notifications())
+    .toEqual([{ title: `@${member.username} erwähnt`, body: `Schau mal @${member.username}` }]);
+
+  await channelRow(page, news.name).click();
+
+  await expect(page).toHaveTitle('KESTRUN');
+  await expect(channelRow(page, news.name).locator('.badge-sm')).toHaveCount(0);
+  await expect(channelRow(page, news.name).locator('.unread-dot')).toHaveCount(0);
+  await expect(tab.locator('.tab-badge')).toHaveCount(0);
+
+  // The followed channel itself never counts.
+  await writer.say(news.id, `Noch was @${member.username}`);
+  await writer.say(talk.id, 'Und hier');
+  await expect(page).toHaveTitle('(1) KESTRUN');
+  await expect(channelRow(page, talk.name).locator('.unread-dot')).toBeVisible();
+  await expect(channelRow(page, news.name).locator('.badge-sm, .unread-dot')).toHaveCount(0);
+
+  writer.close();
+  await app.context.close();
+});
+
+test("the owner's new channel order reaches the other member without a reload", async ({ browser, request }) => {
+  const { owner, member, server, news, talk } = await sharedServer(request, 'Ordnung');
+  const ownerApp = await openAppAs(browser, owner);
+  const memberApp = await openAppAs(browser, member);
+  for (const { page } of [ownerApp, memberApp]) {
+    await page.getByRole('button', { name: server.name, exact: true }).click();
+    await expect(channelRow(page, talk.name)).toBeVisible();
+  }
+  const uncategorised = (page: Page) => page.locator('.uncategorised .channel-name');
+  const before = await uncategorised(memberApp.page).allTextContents();
+  expect(before.indexOf(talk.name)).toBe(before.indexOf(news.name) + 1);
+  await expect(memberApp.page.locator('.drag-handle')).toHaveCount(0);
+
+  const reorder = ownerApp.page.waitForRequest(`**/api/servers/${server.id}/channels/reorder`);
+  await channelRow(ownerApp.page, talk.name).dragTo(channelRow(ownerApp.page, news.name), {
+    targetPosition: { x: 20, y: 2 },
+  });
+  const sent = (await reorder).postDataJSON() as { channels: { id: string; position: number }[] };
+
+  const talkIndex = sent.channels.findIndex((entry) => entry.id === talk.id);
+  expect(sent.channels[talkIndex + 1]?.id).toBe(news.id);
+  expect(sent.channels.map((entry) => entry.position)).toEqual(sent.channels.map((_entry, index) => index));
+  await expect
+    .poll(async () => {
+      const names = await uncategorised(memberApp.page).allTextContents();
+      return names.indexOf(news.name) - names.indexOf(talk.name);
+    })
+    .toBe(1);
+  const stored = await channelsOf(request, member, server.id);
+  const position = (id: string) => stored.find((channel) => channel.id === id)?.position ?? -1;
+  expect(position(talk.id)).toBeLessThan(position(news.id));
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});
+
+test('a muted server counts nothing while another server still does', async ({ browser, request }) => {
+  const first = await sharedServer(request, 'Laut');
+  const quiet = await createServer(request, first.owner, `Leise ${first.owner.username}`);
+  const quietChannel = await createChannel(request, first.owner, quiet.id, 'stille');
+  await joinServer(request, first.member, quiet.invite_code);
+  const app = await openAppAs(browser, first.member);
+  const { page } = app;
+  const quietTab = page.getByRole('button', { name: quiet.name, exact: true });
+
+  await quietTab.click({ button: 'right' });
+  const mute = page.waitForResponse((response) => response.url().endsWith(`/api/servers/${quiet.id}/mute`));
+  await page.getByRole('menuitem', { name: '🔕 Server stummschalten' }).click();
+  expect((await mute).ok()).toBe(true);
+  await quietTab.click({ button: 'right' });
+  await expect(page.getByRole('menuitem', { name: '🔔 Server-Stummschaltung aufheben' })).toBeVisible();
+  await page.keyboard.press('Escape');
+
+  const writer = await gatewayWriter(first.owner.token);
+  await writer.say(quietChannel.id, `Psst @${first.member.username}`);
+  await writer.say(first.news.id, 'Hier ist was los');
+
+  // The message of the other server counts; the one before it in the muted server did not.
+  await expect(page).toHaveTitle('(1) KESTRUN');
+  await expect(
+    page.getByRole('button', { name: first.server.name, exact: true }).getByTestId('tab-pill'),
+  ).toBeVisible();
+  await expect(quietTab.getByTestId('tab-pill')).toHaveCount(0);
+  await expect(quietTab.locator('.tab-badge')).toHaveCount(0);
+  expect(await app.notifications()).toEqual([]);
+
+  writer.close();
+  await app.context.close();
+});
