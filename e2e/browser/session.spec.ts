@@ -46,6 +46,7 @@ test('signing out removes the session keys, keeps the layout and locks the app',
   const layout = JSON.stringify({ accentColor: '#3ba55c', sidebarSide: 'right' });
   await page.evaluate((value) => localStorage.setItem('kestrun_layout', value), layout);
 
+  await page.getByRole('button', { name: account.username }).click();
   await page.getByRole('button', { name: '🚪 Ausloggen' }).click();
 
   await expect(page).toHaveURL('/login');
@@ -56,18 +57,26 @@ test('signing out removes the session keys, keeps the layout and locks the app',
   await expect(page).toHaveURL('/login');
 });
 
-test('sign-in from the invite page returns to it', async ({ page, request }) => {
+test('the stored layout preferences theme the page', async ({ page, request }) => {
   const account = await registerThroughApi(request);
-  await page.goto('/invite/abc');
-  await expect(page.getByRole('heading', { name: 'Einladung' })).toBeVisible();
-
-  await page.getByRole('link', { name: 'Einloggen' }).click();
-  await expect(page).toHaveURL('/login?redirect=/invite/abc');
+  await page.goto('/login');
+  await page.evaluate(() =>
+    localStorage.setItem(
+      'kestrun_layout',
+      JSON.stringify({ accentColor: '#10b981', fontSize: 'large', topbarPosition: 'bottom' }),
+    ),
+  );
+  // The preferences are read when the page starts.
+  await page.reload();
   await signIn(page, account.email, account.password);
+  await expect(page).toHaveURL('/app');
 
-  await expect(page).toHaveURL('/invite/abc');
-  await expect(page.getByText('abc', { exact: true })).toBeVisible();
-  await expect(page.getByRole('link', { name: 'Zur App' })).toBeVisible();
+  const root = await page.evaluate(() => {
+    const style = document.documentElement.style;
+    return [style.getPropertyValue('--accent'), style.getPropertyValue('--bg-hover'), style.getPropertyValue('zoom')];
+  });
+  expect(root).toEqual(['#10b981', 'rgba(16,185,129,0.08)', '1.15']);
+  await expect(page.locator('.app')).toHaveClass('app topbar-bottom');
 });
 
 test('a wrong password shows the backend text and stores nothing', async ({ page, request }) => {
