@@ -57,3 +57,27 @@ test('a public server is found in the discovery and joined from there', async ({
   await expect(page.getByRole('button', { name: server.name, exact: true })).toBeVisible();
   await app.context.close();
 });
+
+test('dragging the sidebar edge resizes it and stores the width', async ({ browser, request }) => {
+  const user = await registerThroughApi(request);
+  const app = await openAppAs(browser, user);
+  const { page } = app;
+  const handle = page.getByRole('separator', { name: 'Sidebar-Breite' });
+  const box = await handle.boundingBox();
+  if (!box) throw new Error('no sidebar handle');
+
+  await page.mouse.move(box.x + 3, box.y + 100);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 63, box.y + 100, { steps: 4 });
+  await page.mouse.up();
+  await expect(page.locator('.sidebar')).toHaveCSS('width', '300px');
+  await page.mouse.move(box.x + 63, box.y + 100);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 900, box.y + 100, { steps: 4 });
+  await page.mouse.up();
+
+  await expect(page.locator('.sidebar')).toHaveCSS('width', '480px');
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('kestrun_layout') ?? '{}') as object);
+  expect(stored).toMatchObject({ sidebarWidth: 480, membersWidth: 240 });
+  await app.context.close();
+});

@@ -140,3 +140,34 @@ test('a muted server counts nothing while another server still does', async ({ b
   writer.close();
   await app.context.close();
 });
+
+test('a channel at "mentions only" counts only mentions, also after a restart', async ({ browser, request }) => {
+  const { owner, member, server, news, talk } = await sharedServer(request, 'Stufen');
+  const app = await openAppAs(browser, member);
+  const { page } = app;
+  await page.getByRole('button', { name: server.name, exact: true }).click();
+  await channelRow(page, news.name).click({ button: 'right' });
+  await expect(page.getByRole('menuitem', { name: '✓ 🔔 Alle Nachrichten' })).toBeVisible();
+  const saved = page.waitForResponse((response) => response.url().endsWith(`/api/channels/${news.id}/mute`));
+  await page.getByRole('menuitem', { name: '@ Nur Erwähnungen' }).click();
+  expect((await saved).ok()).toBe(true);
+  await page.reload();
+  await page.getByRole('button', { name: server.name, exact: true }).click();
+  await channelRow(page, news.name).click({ button: 'right' });
+  await expect(page.getByRole('menuitem', { name: '✓ @ Nur Erwähnungen' })).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu')).toHaveCount(0);
+
+  const writer = await gatewayWriter(owner.token);
+  await writer.say(news.id, 'Nur so');
+  await writer.say(talk.id, 'Woanders');
+  await expect(page).toHaveTitle('(1) KESTRUN');
+  await expect(channelRow(page, news.name).locator('.unread-dot, .badge-sm')).toHaveCount(0);
+
+  await writer.say(news.id, `Hey @${member.username}`);
+  await expect(page).toHaveTitle('(2) KESTRUN');
+  await expect(channelRow(page, news.name).locator('.badge-sm')).toHaveText('1');
+
+  writer.close();
+  await app.context.close();
+});
