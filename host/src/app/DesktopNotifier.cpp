@@ -8,55 +8,31 @@ namespace {
 
 using State = DesktopNotifier::State;
 
-struct PendingNotification {
+void pump(GDBusConnection* bus, const std::shared_ptr<State>& state);
+
+struct Call {
     std::shared_ptr<State> state;
     std::string tag;
 };
 
 void notified(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingNotification> pending(static_cast<PendingNotification*>(data));
+    std::unique_ptr<Call> call(static_cast<Call*>(data));
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply == nullptr) {
+    if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error)) {
+        guint32 id = 0;
+        g_variant_get(reply, "(u)", &id);
+        g_variant_unref(reply);
+        if (!call->tag.empty()) call->state->idsByTag[call->tag] = id;
+    } else {
         g_printerr("Benachrichtigung konnte nicht angezeigt werden: %s\n", error->message);
         g_error_free(error);
-        return;
     }
-    guint32 id = 0;
-    g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
-    if (!pending->tag.empty()) pending->state->idsByTag[pending->tag] = id;
+    call->state->busy = false;
+    pump(G_DBUS_CONNECTION(source), call->state);
 }
-
-void send(GDBusConnection* bus, const std::shared_ptr<State>& state, const NotificationRequest& request) {
-    guint32 replaces = 0;
-    if (!request.tag.empty()) {
-        if (auto found = state->idsByTag.find(request.tag); found != state->idsByTag.end())
-            replaces = found->second;
-    }
-    gchar* body = state->bodyMarkup.value_or(false) ? g_markup_escape_text(request.body.c_str(), -1)
-                                                    : g_strdup(request.body.c_str());
-    GVariantBuilder actions, hints;
-    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("kestrun"));
-    g_dbus_connection_call(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify",
-        g_variant_new("(susssasa{sv}i)", state->appName.c_str(), replaces, state->iconPath.c_str(),
-                      request.title.c_str(), body, &actions, &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, notified,
-        new PendingNotification{state, request.tag});
-    g_free(body);
-}
-
-struct CapabilityQuery {
-    std::shared_ptr<State> state;
-};
 
 void capabilitiesKnown(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<CapabilityQuery> query(static_cast<CapabilityQuery*>(data));
-    auto& state = *query->state;
+    std::unique_ptr<Call> call(static_cast<Call*>(data));
     bool markup = false;
     if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr)) {
         const gchar** capabilities = nullptr;
@@ -67,17 +43,53 @@ void capabilitiesKnown(GObject* source, GAsyncResult* result, gpointer data) {
         g_free(capabilities);
         g_variant_unref(reply);
     }
-    state.bodyMarkup = markup;
-    state.asking = false;
-    auto waiting = std::move(state.waiting);
-    state.waiting.clear();
-    for (const auto& request : waiting) send(G_DBUS_CONNECTION(source), query->state, request);
+    call->state->bodyMarkup = markup;
+    call->state->busy = false;
+    pump(G_DBUS_CONNECTION(source), call->state);
+}
+
+/// Sends the next waiting notification. One call is on the bus at a time, so a notification learns the id
+/// of an earlier one with the same tag before it is sent, however quickly they follow each other.
+void pump(GDBusConnection* bus, const std::shared_ptr<State>& state) {
+    if (state->busy || state->queue.empty()) return;
+    state->busy = true;
+    if (!state->bodyMarkup) {
+        // Whether the service reads markup in the body is asked once, before the first notification.
+        g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                               "org.freedesktop.Notifications", "GetCapabilities", nullptr,
+                               G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, capabilitiesKnown,
+                               new Call{state, {}});
+        return;
+    }
+    NotificationRequest request = std::move(state->queue.front());
+    state->queue.pop_front();
+    guint32 replaces = 0;
+    if (auto found = state->idsByTag.find(request.tag);
+        !request.tag.empty() && found != state->idsByTag.end()) {
+        replaces = found->second;
+    }
+    gchar* body =
+        *state->bodyMarkup ? g_markup_escape_text(request.body.c_str(), -1) : g_strdup(request.body.c_str());
+    GVariantBuilder actions, hints;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string("kestrun"));
+    g_dbus_connection_call(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susssasa{sv}i)", state->appName.c_str(), replaces, state->iconPath.c_str(),
+                      request.title.c_str(), body, &actions, &hints, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, notified, new Call{state, request.tag});
+    g_free(body);
 }
 
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(std::string appName, std::string iconPath)
-    : state_(std::make_shared<State>(State{std::move(appName), std::move(iconPath), {}, false, {}, {}})) {}
+    : state_(std::make_shared<State>()) {
+    state_->appName = std::move(appName);
+    state_->iconPath = std::move(iconPath);
+}
 
 void DesktopNotifier::show(const NotificationRequest& request) {
     GError* error = nullptr;
@@ -87,19 +99,8 @@ void DesktopNotifier::show(const NotificationRequest& request) {
         g_error_free(error);
         return;
     }
-    if (state_->bodyMarkup) {
-        send(bus, state_, request);
-    } else {
-        // Whether the body is read as markup is asked once; notifications wait for the answer, in order.
-        state_->waiting.push_back(request);
-        if (!state_->asking) {
-            state_->asking = true;
-            g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                   "org.freedesktop.Notifications", "GetCapabilities", nullptr,
-                                   G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                                   capabilitiesKnown, new CapabilityQuery{state_});
-        }
-    }
+    state_->queue.push_back(request);
+    pump(bus, state_);
     g_object_unref(bus);
 }
 

@@ -2,11 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/Notifier.hpp"
 
@@ -25,8 +25,8 @@ class DesktopNotifier : public Notifier {
         std::string appName;
         std::string iconPath;
         std::optional<bool> bodyMarkup;  ///< unknown until the service has told its capabilities
-        bool asking = false;
-        std::vector<NotificationRequest> waiting;
+        bool busy = false;               ///< a call is on the bus
+        std::deque<NotificationRequest> queue;
         std::map<std::string, guint32> idsByTag;
     };
 

@@ -287,7 +287,6 @@ TEST_F(HostTest, NotificationPermissionIsTheHostsAnswerAndNotificationsReachTheD
   const shown = new Notification('Neue Erwähnung', { body: 'alice: <hallo> & tschüss', tag: 'kestrun-mention' });
   shown.onclick = () => {};
   shown.close();
-  await sleep(500);
   new Notification('Zweite Erwähnung', { body: 'bob: hi', tag: 'kestrun-mention' });
   await sleep(300);
   sessionStorage.setItem('phase', 'reloaded');
