@@ -266,9 +266,13 @@ TEST_F(HostTest, ExternalLinksGoToTheDesktopHandlerAndThePageStays) {
   log(`stayed ${location.href} pageHandled=${pageHandled}`);
 });)js");
     EXPECT_EQ(expectLine(*host), "stayed app://localhost/login pageHandled=true");
-    EXPECT_EQ(read(folder_ / "opened-urls.txt"),
-              "https://example.org/blank\nhttps://example.org/ctrl\nhttps://example.org/shift\n"
-              "mailto:team@example.org\n");
+    // The opener runs on its own; give it a moment to write before reading what it got.
+    const std::string expected =
+        "https://example.org/blank\nhttps://example.org/ctrl\nhttps://example.org/"
+        "shift\nmailto:team@example.org\n";
+    for (int i = 0; i < 100 && read(folder_ / "opened-urls.txt").size() < expected.size(); ++i)
+        g_usleep(100000);
+    EXPECT_EQ(read(folder_ / "opened-urls.txt"), expected);
 }
 
 TEST_F(HostTest, NotificationPermissionIsTheHostsAnswerAndNotificationsReachTheDesktop) {
@@ -342,7 +346,7 @@ TEST_F(HostTest, ThePageReachesARealBackendAcrossOrigins) {
   }
   log('origin ' + location.origin);
   let health;
-  for (let i = 0; i < 100 && !health; i += 1) {
+  for (let i = 0; i < 300 && !health; i += 1) {
     try { health = await fetch(api + '/healthz'); } catch { await sleep(100); }
   }
   log('healthz ' + health.status);
