@@ -167,6 +167,54 @@ describe('selections', () => {
   });
 });
 
+describe('the direct-message tab', () => {
+  it('leaves server mode and puts all users in place of the members', async () => {
+    const everyone = [me, { id: 'u-x', username: 'xaver' }];
+    answer = (request) =>
+      request.url === '/users'
+        ? { status: 200, data: everyone }
+        : request.url === '/servers/s-a/members'
+          ? { status: 200, data: [{ ...me, roles: [] }] }
+          : { status: 200, data: [] };
+    const store = createShellStore();
+    store.getState().selectServer(serverA);
+    await vi.waitFor(() => expect(store.getState().users).toHaveLength(1));
+
+    store.getState().showDms();
+
+    expect(store.getState()).toMatchObject({ sidebarMode: 'dms', selectedServer: null });
+    await vi.waitFor(() => expect(store.getState().users).toEqual(everyone));
+  });
+
+  it('opening a conversation clears its count and puts it at the top of the recent list', () => {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    authenticateGateway();
+    unreadStore.getState().addUnreadDm('u-x', {
+      id: 'd-1',
+      sender_id: 'u-x',
+      receiver_id: me.id,
+      username: 'xaver',
+      content: 'hi',
+      created_at: '',
+      attachments: null,
+    });
+
+    store.getState().selectDm({ id: 'u-x', username: 'xaver' });
+
+    expect(unreadStore.getState().unreadDms.size).toBe(0);
+    expect(store.getState().dividerAnchor).toEqual({ key: 'u-x', count: 1 });
+    expect(store.getState().recentDms[0]).toMatchObject({ other_id: 'u-x', username: 'xaver', last_message: '' });
+    expect(gatewayStore.getState().currentDmWith).toBe('u-x');
+  });
+
+  it('the signed-in user is no conversation partner', () => {
+    const store = createShellStore();
+    store.getState().selectDm({ id: me.id, username: me.username });
+    expect(store.getState().selectedDm).toBeNull();
+  });
+});
+
 describe('window events', () => {
   async function withSelection() {
     const store = createShellStore();

@@ -397,7 +397,7 @@ export function createShellStore(): StoreApi<ShellState> {
       },
 
       showDms() {
-        set({ sidebarMode: 'dms', selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+        set({ sidebarMode: 'dms', selectedServer: null });
         get().reloadUsers();
       },
 
