@@ -19,7 +19,7 @@ class CaptureCommands {
   public:
     CaptureCommands(CaptureSlot& slot, CaptureProcess& process) : slot_(slot), process_(process) {}
 
-    /// Stops a running child, then starts a new one. The result is null JSON ("null") or the rejection.
+    /// Stops a running child, then starts a new one; on failure the rejection text.
     Outcome<std::monostate> startScreenshare(const ScreenshareArguments& arguments);
 
     /// Stops a running child; also fine when none runs.

@@ -32,13 +32,6 @@ class LockedSlot {
         return !value_.has_value();
     }
 
-    /// Runs `action` on the held value (or nothing) with the lock held.
-    template <typename Action>
-    auto inspect(Action&& action) const {
-        std::lock_guard lock(mutex_);
-        return action(value_);
-    }
-
     /// Runs `action` on the slot's content with the lock held; the action may change or empty it.
     template <typename Action>
     auto modify(Action&& action) {
