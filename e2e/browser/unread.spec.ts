@@ -1,25 +1,5 @@
-import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
-import {
-  channelsOf,
-  createChannel,
-  createServer,
-  gatewayWriter,
-  joinServer,
-  openAppAs,
-  type SignedUp,
-} from './support/community';
-import { registerThroughApi } from './support/server';
-
-/** An owner's server with two channels of our own, which `member` has joined. */
-async function sharedServer(request: APIRequestContext, label: string) {
-  const owner: SignedUp = await registerThroughApi(request);
-  const member: SignedUp = await registerThroughApi(request);
-  const server = await createServer(request, owner, `${label} ${owner.username}`);
-  const news = await createChannel(request, owner, server.id, 'neuigkeiten');
-  const talk = await createChannel(request, owner, server.id, 'plaudern');
-  await joinServer(request, member, server.invite_code);
-  return { owner, member, server, news, talk };
-}
+import { expect, test, type Page } from '@playwright/test';
+import { createChannel, createServer, gatewayWriter, joinServer, openAppAs, sharedServer } from './support/community';
 
 const channelRow = (page: Page, name: string) => page.locator('.panel-item', { hasText: name });
 
@@ -69,42 +49,6 @@ test('messages elsewhere count as unread, a mention also badges and notifies, op
 
   writer.close();
   await app.context.close();
-});
-
-test("the owner's new channel order reaches the other member without a reload", async ({ browser, request }) => {
-  const { owner, member, server, news, talk } = await sharedServer(request, 'Ordnung');
-  const ownerApp = await openAppAs(browser, owner);
-  const memberApp = await openAppAs(browser, member);
-  for (const { page } of [ownerApp, memberApp]) {
-    await page.getByRole('button', { name: server.name, exact: true }).click();
-    await expect(channelRow(page, talk.name)).toBeVisible();
-  }
-  const uncategorised = (page: Page) => page.locator('.uncategorised .channel-name');
-  const before = await uncategorised(memberApp.page).allTextContents();
-  expect(before.indexOf(talk.name)).toBe(before.indexOf(news.name) + 1);
-  await expect(memberApp.page.locator('.drag-handle')).toHaveCount(0);
-
-  const reorder = ownerApp.page.waitForRequest(`**/api/servers/${server.id}/channels/reorder`);
-  await channelRow(ownerApp.page, talk.name).dragTo(channelRow(ownerApp.page, news.name), {
-    targetPosition: { x: 20, y: 2 },
-  });
-  const sent = (await reorder).postDataJSON() as { channels: { id: string; position: number }[] };
-
-  const talkIndex = sent.channels.findIndex((entry) => entry.id === talk.id);
-  expect(sent.channels[talkIndex + 1]?.id).toBe(news.id);
-  expect(sent.channels.map((entry) => entry.position)).toEqual(sent.channels.map((_entry, index) => index));
-  await expect
-    .poll(async () => {
-      const names = await uncategorised(memberApp.page).allTextContents();
-      return names.indexOf(news.name) - names.indexOf(talk.name);
-    })
-    .toBe(1);
-  const stored = await channelsOf(request, member, server.id);
-  const position = (id: string) => stored.find((channel) => channel.id === id)?.position ?? -1;
-  expect(position(talk.id)).toBeLessThan(position(news.id));
-
-  await ownerApp.context.close();
-  await memberApp.context.close();
 });
 
 test('a muted server counts nothing while another server still does', async ({ browser, request }) => {

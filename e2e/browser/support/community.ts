@@ -1,7 +1,6 @@
 import { expect, type APIRequestContext, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import WebSocket from 'ws';
-import type { registerThroughApi } from './server';
-import { SERVER_ORIGIN } from './server';
+import { registerThroughApi, SERVER_ORIGIN } from './server';
 
 export type SignedUp = Awaited<ReturnType<typeof registerThroughApi>>;
 
@@ -45,6 +44,11 @@ export const createChannel = (request: APIRequestContext, owner: SignedUp, serve
     category_id: null,
     is_announcement: false,
     media_only: false,
+  });
+
+export const createCategory = (request: APIRequestContext, owner: SignedUp, serverId: string, name: string) =>
+  api<{ id: string; name: string; position: number }>(request, owner.token, 'POST', `/servers/${serverId}/categories`, {
+    name,
   });
 
 export const joinServer = (request: APIRequestContext, user: SignedUp, inviteCode: string) =>
@@ -135,4 +139,15 @@ export async function gatewayWriter(token: string) {
     },
     close: () => socket.close(),
   };
+}
+
+/** An owner's server with two channels of our own, which `member` has joined. */
+export async function sharedServer(request: APIRequestContext, label: string) {
+  const owner = await registerThroughApi(request);
+  const member = await registerThroughApi(request);
+  const server = await createServer(request, owner, `${label} ${owner.username}`);
+  const news = await createChannel(request, owner, server.id, 'neuigkeiten');
+  const talk = await createChannel(request, owner, server.id, 'plaudern');
+  await joinServer(request, member, server.invite_code);
+  return { owner, member, server, news, talk };
 }
