@@ -51,6 +51,11 @@ int requireInteger(const boost::json::object& object, const char* field) {
     return static_cast<int>(number);
 }
 
+boost::json::value textOrNull(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    return boost::json::string(*text);
+}
+
 http::Response jsonResponse(int status, const boost::json::value& body) {
     http::Response response;
     response.status = status;

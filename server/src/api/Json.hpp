@@ -3,6 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <optional>
 #include <string>
 
 #include "http/Message.hpp"
@@ -20,6 +21,9 @@ const boost::json::array& requireArray(const boost::json::object& object, const 
 
 // A required whole-number field.
 int requireInteger(const boost::json::object& object, const char* field);
+
+// The text, or JSON null when there is none.
+boost::json::value textOrNull(const std::optional<std::string>& text);
 
 http::Response jsonResponse(int status, const boost::json::value& body);
 http::Response errorResponse(int status, const std::string& germanMessage);

@@ -7,15 +7,6 @@
 #include "domain/PreferenceService.hpp"
 
 namespace kestrun::api {
-namespace {
-
-boost::json::value optionalText(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return boost::json::string(*text);
-}
-
-}  // namespace
-
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences) {
     router.add("GET", "/mutes", [&](const http::Request& request, const RouteParams&) {
         auto mutes = preferences.mutes(requireUser(auth, request).id);
@@ -23,7 +14,7 @@ void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::Pref
         for (const auto& level : mutes.channels) {
             channels.push_back(boost::json::object{{"channel_id", level.channel_id},
                                                    {"level", level.level},
-                                                   {"until", optionalText(level.until)}});
+                                                   {"until", textOrNull(level.until)}});
         }
         for (const auto& id : mutes.servers) servers.push_back(boost::json::string(id));
         return jsonResponse(200, boost::json::object{{"channels", channels}, {"servers", servers}});
@@ -59,10 +50,10 @@ void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::Pref
                                                {"channel_id", bookmark.channel_id},
                                                {"channel_name", bookmark.channel_name},
                                                {"username", bookmark.username},
-                                               {"avatar", optionalText(bookmark.avatar)},
+                                               {"avatar", textOrNull(bookmark.avatar)},
                                                {"content", bookmark.content},
                                                {"msg_created_at", bookmark.msg_created_at},
-                                               {"note", optionalText(bookmark.note)}});
+                                               {"note", textOrNull(bookmark.note)}});
         }
         return jsonResponse(200, list);
     });
@@ -71,7 +62,7 @@ void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::Pref
         for (const auto& conversation : preferences.recentConversations(requireUser(auth, request).id)) {
             list.push_back(boost::json::object{{"other_id", conversation.other_id},
                                                {"username", conversation.username},
-                                               {"avatar", optionalText(conversation.avatar)},
+                                               {"avatar", textOrNull(conversation.avatar)},
                                                {"last_message", conversation.last_message},
                                                {"last_message_at", conversation.last_message_at},
                                                {"last_sender_id", conversation.last_sender_id}});

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <boost/json/array.hpp>
 
+#include "api/Json.hpp"
 #include "api/UserJson.hpp"
 
 namespace kestrun::api {
 namespace {
-
-boost::json::value optionalText(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return boost::json::string(*text);
-}
 
 boost::json::object attachmentToJson(const model::Attachment& attachment) {
     return {{"url", attachment.url},
@@ -38,7 +34,7 @@ boost::json::object pollToJson(const model::Poll& poll, const std::string& viewe
             std::find(option.voter_ids.begin(), option.voter_ids.end(), viewerId) != option.voter_ids.end();
         options.push_back(boost::json::object{{"id", option.id},
                                               {"text", option.text},
-                                              {"emoji", optionalText(option.emoji)},
+                                              {"emoji", textOrNull(option.emoji)},
                                               {"votes", option.voter_ids.size()},
                                               {"voted_by_me", votedByMe},
                                               {"voters", std::move(voters)}});
@@ -49,7 +45,7 @@ boost::json::object pollToJson(const model::Poll& poll, const std::string& viewe
             {"allow_multiple", poll.allow_multiple},
             {"anonymous", poll.anonymous},
             {"closed", poll.closed},
-            {"expires_at", optionalText(poll.expires_at)}};
+            {"expires_at", textOrNull(poll.expires_at)}};
 }
 
 }  // namespace
@@ -58,8 +54,8 @@ boost::json::object serverToJson(const model::Server& server) {
     return {{"id", server.id},
             {"name", server.name},
             {"description", server.description},
-            {"icon", optionalText(server.icon)},
-            {"banner", optionalText(server.banner)},
+            {"icon", textOrNull(server.icon)},
+            {"banner", textOrNull(server.banner)},
             {"banner_height", server.banner_height},
             {"invite_code", server.invite_code},
             {"owner_id", server.owner_id},
@@ -76,7 +72,7 @@ boost::json::object roleToJson(const model::Role& role) {
             {"position", role.position},
             {"hoist", role.hoist},
             {"mentionable", role.mentionable},
-            {"icon", optionalText(role.icon)}};
+            {"icon", textOrNull(role.icon)}};
 }
 
 boost::json::object memberToJson(const model::Member& member) {
@@ -84,7 +80,7 @@ boost::json::object memberToJson(const model::Member& member) {
     boost::json::array roles;
     for (const auto& role : member.roles) roles.push_back(roleToJson(role));
     json["roles"] = std::move(roles);
-    json["timeout_until"] = optionalText(member.timeout_until);
+    json["timeout_until"] = textOrNull(member.timeout_until);
     return json;
 }
 
@@ -100,7 +96,7 @@ boost::json::object channelToJson(const model::Channel& channel) {
             {"server_id", channel.server_id},
             {"name", channel.name},
             {"type", channel.type},
-            {"category_id", optionalText(channel.category_id)},
+            {"category_id", textOrNull(channel.category_id)},
             {"position", channel.position},
             {"topic", channel.topic},
             {"slowmode_seconds", channel.slowmode_seconds},
@@ -128,10 +124,10 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
             {"channel_id", message.channel_id},
             {"user_id", message.user_id},
             {"username", message.username},
-            {"avatar", optionalText(message.avatar)},
+            {"avatar", textOrNull(message.avatar)},
             {"content", message.content},
             {"created_at", message.created_at},
-            {"edited_at", optionalText(message.edited_at)},
+            {"edited_at", textOrNull(message.edited_at)},
             {"pinned", message.pinned},
             {"reply_message", replyToJson(message.reply_message)},
             {"attachments", std::move(attachments)},
@@ -144,10 +140,10 @@ boost::json::object directMessageToJson(const model::DirectMessage& message) {
             {"sender_id", message.sender_id},
             {"receiver_id", message.receiver_id},
             {"username", message.username},
-            {"avatar", optionalText(message.avatar)},
+            {"avatar", textOrNull(message.avatar)},
             {"content", message.content},
             {"created_at", message.created_at},
-            {"edited_at", optionalText(message.edited_at)},
+            {"edited_at", textOrNull(message.edited_at)},
             {"reply_message", replyToJson(message.reply_message)},
             {"attachment",
              message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};

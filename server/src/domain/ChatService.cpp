@@ -10,13 +10,6 @@
 namespace kestrun::domain {
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\r\n";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -170,24 +163,24 @@ SentMessage ChatService::send(const model::User& author, const std::string& chan
     if (attachment && !acceptableAttachment(*attachment)) {
         throw DomainError(ErrorKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
     }
-    if (trimmed(content).empty() && !attachment)
+    if (trim(content).empty() && !attachment)
         throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     checkLength(content);
     model::Channel channel = writableChannel(author, channelId);
     // A message that only carries a file has a single blank as its text.
-    model::Message message = newMessage(author, channel, trimmed(content).empty() ? " " : content, replyTo);
+    model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
     return store(std::move(message), channel, author.id);
 }
 
 SentMessage ChatService::createPoll(const model::User& author, const std::string& channelId,
                                     const NewPoll& request) {
-    std::string question = trimmed(request.question);
+    std::string question = trim(request.question);
     if (question.empty()) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine Frage ein.");
     checkLength(question);
     std::vector<std::string> options;
     for (const auto& option : request.options) {
-        if (!trimmed(option).empty()) options.push_back(trimmed(option));
+        if (!trim(option).empty()) options.push_back(trim(option));
     }
     if (options.size() < 2 || options.size() > 10) {
         throw DomainError(ErrorKind::BadRequest, "Eine Umfrage braucht 2 bis 10 Antworten.");
@@ -217,7 +210,7 @@ SentMessage ChatService::createPoll(const model::User& author, const std::string
 
 MessageChange ChatService::edit(const model::User& editor, const std::string& messageId,
                                 const std::string& content) {
-    std::string text = trimmed(content);
+    std::string text = trim(content);
     if (text.empty()) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     checkLength(text);
     std::string editedAt = isoTimestamp();
@@ -281,7 +274,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     if (attachment && !acceptableAttachment(*attachment)) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Dieser Anhang kann nicht gesendet werden.");
     }
-    if (trimmed(content).empty() && !attachment)
+    if (trim(content).empty() && !attachment)
         throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     if (codePointCount(content) > kMaxContentLength) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage,
@@ -296,7 +289,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     message.receiver_id = receiverId;
     message.username = sender.username;
     message.avatar = sender.avatar;
-    message.content = trimmed(content).empty() ? " " : content;
+    message.content = trim(content).empty() ? " " : content;
     message.created_at = isoTimestamp();
     message.attachment = attachment;
     if (replyTo) {

@@ -12,15 +12,8 @@ namespace {
 
 const char* const kNoRight = "Dafür fehlt dir die Berechtigung.";
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\r\n";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 std::string requireName(const std::string& text, const char* missing, const char* tooLong) {
-    std::string name = trimmed(text);
+    std::string name = trim(text);
     if (name.empty()) throw DomainError(ErrorKind::BadRequest, missing);
     if (codePointCount(name) > 100) throw DomainError(ErrorKind::BadRequest, tooLong);
     return name;

@@ -7,13 +7,6 @@
 namespace kestrun::domain {
 namespace {
 
-std::string trim(const std::string& text) {
-    const char* space = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 bool isAsciiSpaceOrControl(unsigned char ch) { return ch <= 0x20 || ch == 0x7F; }
 
 bool validDomain(const std::string& domain) {
@@ -33,6 +26,13 @@ bool validDomain(const std::string& domain) {
 }
 
 }  // namespace
+
+std::string trim(const std::string& text) {
+    const char* space = " \t\r\n\f\v";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
 
 std::size_t codePointCount(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(

@@ -6,6 +6,9 @@ namespace kestrun::domain {
 
 // Each check throws a DomainError with a German text when the value is not acceptable.
 
+// The text without surrounding white space.
+std::string trim(const std::string& text);
+
 // Trims surrounding white space and lower-cases the address; refuses anything that is not a plain address.
 std::string normalizeEmail(const std::string& email);
 

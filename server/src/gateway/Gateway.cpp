@@ -220,12 +220,9 @@ void Gateway::authenticate(Session& session, const std::string& token) {
 
 void Gateway::closed(Session& session) {
     if (!session.user) return;
-    if (hub_.remove(&session)) {
+    if (auto servers = hub_.remove(&session)) {
         voiceLeave(session.user->id);
-        // The hub has just forgotten the user's servers, so they come from the store.
-        for (const auto& serverId : community_.serverIdsOf(session.user->id)) {
-            hub_.toServer(serverId, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
-        }
+        hub_.toServers(*servers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
     }
 }
 

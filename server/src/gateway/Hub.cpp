@@ -17,16 +17,17 @@ bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, c
     return first;
 }
 
-bool Hub::remove(Key session) {
+std::optional<std::vector<std::string>> Hub::remove(Key session) {
     std::lock_guard lock(mutex_);
     auto entry = sessions_.find(session);
-    if (entry == sessions_.end()) return false;
+    if (entry == sessions_.end()) return std::nullopt;
     unfollow(session, entry->second);
     std::string userId = entry->second.userId;
     sessions_.erase(entry);
     auto user = users_.find(userId);
     user->second.sessions.erase(session);
-    if (!user->second.sessions.empty()) return false;
+    if (!user->second.sessions.empty()) return std::nullopt;
+    std::vector<std::string> servers(user->second.servers.begin(), user->second.servers.end());
     for (const auto& serverId : user->second.servers) {
         auto online = serverUsers_.find(serverId);
         if (online == serverUsers_.end()) continue;
@@ -34,7 +35,7 @@ bool Hub::remove(Key session) {
         if (online->second.empty()) serverUsers_.erase(online);
     }
     users_.erase(user);
-    return true;
+    return servers;
 }
 
 void Hub::unfollow(Key session, Entry& entry) {
@@ -148,17 +149,32 @@ void Hub::toServer(const std::string& serverId, const Frame& frame, const std::s
     deliver(connections, frame);
 }
 
+std::set<std::string> Hub::onlineIn(const std::set<std::string>& serverIds) const {
+    std::set<std::string> users;
+    for (const auto& serverId : serverIds) {
+        auto online = serverUsers_.find(serverId);
+        if (online != serverUsers_.end()) users.insert(online->second.begin(), online->second.end());
+    }
+    return users;
+}
+
+void Hub::toServers(const std::vector<std::string>& serverIds, const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& userId : onlineIn({serverIds.begin(), serverIds.end()}))
+            collectUser(userId, connections);
+    }
+    deliver(connections, frame);
+}
+
 void Hub::toServerMates(const std::string& userId, const Frame& frame) {
     std::vector<std::shared_ptr<http::SocketConnection>> connections;
     {
         std::lock_guard lock(mutex_);
         auto user = users_.find(userId);
         if (user == users_.end()) return;
-        std::set<std::string> mates;
-        for (const auto& serverId : user->second.servers) {
-            auto online = serverUsers_.find(serverId);
-            if (online != serverUsers_.end()) mates.insert(online->second.begin(), online->second.end());
-        }
+        std::set<std::string> mates = onlineIn(user->second.servers);
         mates.erase(userId);
         for (const auto& mate : mates) collectUser(mate, connections);
     }
@@ -170,11 +186,8 @@ std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     std::vector<std::string> presence;
     auto user = users_.find(userId);
     if (user == users_.end()) return presence;
-    std::set<std::string> around{userId};
-    for (const auto& serverId : user->second.servers) {
-        auto online = serverUsers_.find(serverId);
-        if (online != serverUsers_.end()) around.insert(online->second.begin(), online->second.end());
-    }
+    std::set<std::string> around = onlineIn(user->second.servers);
+    around.insert(userId);
     for (const auto& id : around) presence.push_back(users_.at(id).presenceJson);
     return presence;
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,8 +25,8 @@ class Hub {
     // Registers an authenticated session; returns true when it is the user's first.
     bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
              const std::vector<std::string>& serverIds, std::string presenceJson);
-    // Forgets a session; returns true when it was the user's last.
-    bool remove(Key session);
+    // Forgets a session. When it was the user's last, returns the servers the user was online in.
+    std::optional<std::vector<std::string>> remove(Key session);
     // The session now follows this channel of this server; empty ids: it follows no channel.
     void follow(Key session, const std::string& channelId, const std::string& serverId);
     void userJoinedServer(const std::string& userId, const std::string& serverId);
@@ -39,6 +40,8 @@ class Hub {
     void toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId = "");
     // Sessions of the server's members, without those of `exceptUserId`.
     void toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId = "");
+    // Sessions of the members of any of these servers, each session once.
+    void toServers(const std::vector<std::string>& serverIds, const Frame& frame);
     // Sessions of everyone sharing a server with the user, the user's own left out.
     void toServerMates(const std::string& userId, const Frame& frame);
 
@@ -62,6 +65,8 @@ class Hub {
     };
     static void deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections,
                         const Frame& frame);
+    // The online users of these servers, each once.
+    std::set<std::string> onlineIn(const std::set<std::string>& serverIds) const;
     void collectUser(const std::string& userId,
                      std::vector<std::shared_ptr<http::SocketConnection>>& out) const;
 

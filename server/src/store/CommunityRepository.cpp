@@ -147,11 +147,27 @@ std::vector<std::string> CommunityRepository::serverIdsOf(const std::string& use
     });
 }
 
+// One member's standing, read without loading the rest of the server: every message asks for it.
 domain::MemberStanding CommunityRepository::standing(const std::string& serverId, const std::string& userId) {
-    for (auto& [id, standing] : standings(serverId)) {
-        if (id == userId) return standing;
-    }
-    return {};
+    return database_.read([&](soci::session& sql) {
+        domain::MemberStanding standing;
+        std::string owner;
+        int members = 0;
+        sql << "SELECT s.owner_id, (SELECT COUNT(*) FROM members m WHERE m.server_id = s.id AND m.user_id = "
+               ":user) "
+               "FROM servers s WHERE s.id = :server",
+            soci::use(userId), soci::use(serverId), soci::into(owner), soci::into(members);
+        if (!sql.got_data() || members == 0) return standing;
+        standing.member = true;
+        standing.owner = owner == userId;
+        standing.roles = selectAll<model::Role>(
+            sql,
+            std::string("SELECT ") + kRoleColumns +
+                " FROM roles r WHERE r.server_id = :server AND (r.name = 'everyone' OR r.id IN "
+                "(SELECT role_id FROM member_roles WHERE server_id = :server2 AND user_id = :user))",
+            [](const RowReader& row) { return readRole(row); }, serverId, serverId, userId);
+        return standing;
+    });
 }
 
 std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository::standings(
