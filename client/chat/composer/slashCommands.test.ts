@@ -46,8 +46,12 @@ describe('command suggestions', () => {
 
   it('lists at most twelve commands', () => {
     const many: SlashCommand[] = Array.from({ length: 15 }, (_, index) => ({
-      ...command('/lenny'),
       name: `/c${index}`,
+      usage: `/c${index}`,
+      description: '',
+      kind: 'text',
+      adminOnly: false,
+      result: () => '',
     }));
     expect(commandSuggestions('/c', false, many)).toHaveLength(12);
   });
