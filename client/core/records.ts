@@ -142,6 +142,21 @@ export interface OutgoingAttachment extends UploadedAttachment {
   isSpoiler: boolean;
 }
 
+/** A server's own emoji, written in text as ":" name ":". */
+export interface ServerEmoji {
+  id: Id;
+  /** ASCII letters, digits and "_". */
+  name: string;
+  url: MediaPath;
+}
+
+/** A sticker a user may send; a sticker message's content is "[sticker:" id ":" name "]". */
+export interface Sticker {
+  id: Id;
+  name: string;
+  url: MediaPath;
+}
+
 /** One entry per distinct emoji on a message. */
 export interface Reaction {
   /** A Unicode emoji, or ":" name ":" for a server emoji. */
