@@ -11,6 +11,8 @@ export const GROUP_WINDOW_MS = 300_000;
 
 export interface MessageRow {
   message: ListMessage;
+  /** Unique among the rows: the message id, numbered on repeats (a conversation history may repeat one). */
+  key: string;
   /** Set on the first message of a day group: the label of its date divider. */
   dayLabel: string | null;
   grouped: boolean;
@@ -69,11 +71,15 @@ export function layoutRows(messages: readonly ListMessage[], unreadCount: number
     day.entries.push({ message, time: date.getTime() });
   }
   const rows: MessageRow[] = [];
+  const repeats = new Map<Id, number>();
   for (const day of days.values()) {
     day.entries.forEach(({ message, time }, index) => {
       const previous = day.entries[index - 1];
+      const seen = repeats.get(message.id) ?? 0;
+      repeats.set(message.id, seen + 1);
       rows.push({
         message,
+        key: seen === 0 ? message.id : `${message.id}#${seen}`,
         dayLabel: index === 0 ? day.label : null,
         grouped: !startsGroup(message, previous?.message, time, previous?.time ?? 0),
         dividerBefore: message.id === dividerId,
