@@ -17,9 +17,12 @@ boost::json::object attachmentToJson(const model::Attachment& attachment) {
             {"is_spoiler", attachment.is_spoiler}};
 }
 
-boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply) {
+// The answered message's author and text, and its id so that a reader can jump to it.
+boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply,
+                               const std::optional<std::string>& answeredId) {
     if (!reply) return nullptr;
-    return boost::json::object{{"username", reply->username}, {"content", reply->content}};
+    return boost::json::object{
+        {"id", textOrNull(answeredId)}, {"username", reply->username}, {"content", reply->content}};
 }
 
 boost::json::object pollToJson(const model::Poll& poll, const std::string& viewerId) {
@@ -129,7 +132,7 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
             {"created_at", message.created_at},
             {"edited_at", textOrNull(message.edited_at)},
             {"pinned", message.pinned},
-            {"reply_message", replyToJson(message.reply_message)},
+            {"reply_message", replyToJson(message.reply_message, message.reply_to_id)},
             {"attachments", std::move(attachments)},
             {"reactions", std::move(reactions)},
             {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr}};
@@ -144,7 +147,7 @@ boost::json::object directMessageToJson(const model::DirectMessage& message) {
             {"content", message.content},
             {"created_at", message.created_at},
             {"edited_at", textOrNull(message.edited_at)},
-            {"reply_message", replyToJson(message.reply_message)},
+            {"reply_message", replyToJson(message.reply_message, message.reply_to_id)},
             {"attachment",
              message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
 }
