@@ -120,6 +120,8 @@ export interface ServerChannels {
 
 /** The answered message, as a message carries it. */
 export interface ReplyPreview {
+  /** The answered message's id, so that a reader can jump to it. */
+  id?: Id | null;
   username: string;
   content: string;
 }
