@@ -1,9 +1,10 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { Channel } from '../core/records';
 import { ChatArea } from './ChatArea';
 import { NSFW_KEY } from './nsfwAccepted';
+import { createShellStore } from './shellStore';
 
 const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
   id,
@@ -17,25 +18,18 @@ const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
 afterEach(() => sessionStorage.clear());
 
 function show(selected: Channel | null) {
-  const onClearChannel = vi.fn();
-  const onOpenQuickSwitcher = vi.fn();
-  render(
-    <ChatArea
-      selectedChannel={selected}
-      selectedDm={null}
-      onClearChannel={onClearChannel}
-      onOpenQuickSwitcher={onOpenQuickSwitcher}
-    />,
-  );
-  return { onClearChannel, onOpenQuickSwitcher };
+  const store = createShellStore();
+  store.getState().set({ selectedChannel: selected });
+  render(<ChatArea store={store} />);
+  return store;
 }
 
 describe('chat area', () => {
   it('without a selection shows the placeholder whose button opens the quick switcher', async () => {
-    const { onOpenQuickSwitcher } = show(null);
+    const store = show(null);
     expect(screen.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: '🔍 Suchen (Ctrl+K)' }));
-    expect(onOpenQuickSwitcher).toHaveBeenCalledOnce();
+    expect(store.getState().quickSwitcherOpen).toBe(true);
   });
 
   it('shows the channel name and topic in the header', () => {
@@ -58,9 +52,9 @@ describe('chat area', () => {
   });
 
   it('"Nein, zurück" clears the selection', async () => {
-    const { onClearChannel } = show(channel('c-18', { is_nsfw: true }));
+    const store = show(channel('c-18', { is_nsfw: true }));
     await userEvent.click(screen.getByRole('button', { name: 'Nein, zurück' }));
-    expect(onClearChannel).toHaveBeenCalledOnce();
+    expect(store.getState().selectedChannel).toBeNull();
   });
 
   it.each([

@@ -5,7 +5,18 @@ import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
-import type { Category, Channel, Id, Member, Role, Server, ServerChannels, User } from '../core/records';
+import type {
+  Category,
+  Channel,
+  Id,
+  Member,
+  Role,
+  Server,
+  ServerChannels,
+  ServerEmoji,
+  Sticker,
+  User,
+} from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
@@ -49,9 +60,9 @@ export interface ShellFields extends MessageFields {
   selectedDm: DmPartner | null;
   activeVoiceChannel: Channel | null;
   sidebarMode: 'servers' | 'dms';
-  serverEmojis: unknown[];
+  serverEmojis: ServerEmoji[];
   roles: Role[];
-  availableStickers: unknown[];
+  availableStickers: Sticker[];
   serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
   recentDms: RecentDm[];
   bookmarks: unknown[];
@@ -95,6 +106,8 @@ export interface ShellOperations extends MessageOperations {
   onGatewayEvent: <K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]) => void;
   /** Counts `slowmodeRemaining` down by one second. */
   tickSlowmode: () => void;
+  /** A click anywhere in the shell closes the message menu, the pickers and the user panel. */
+  closeOnClick: () => void;
   set: (fields: Partial<ShellFields>) => void;
 }
 
@@ -202,7 +215,7 @@ export function createShellStore(): StoreApi<ShellState> {
     }
 
     async function loadStickers(): Promise<void> {
-      const stickers = await load<unknown[]>('/stickers/available');
+      const stickers = await load<Sticker[]>('/stickers/available');
       if (Array.isArray(stickers)) set({ availableStickers: stickers });
     }
 
@@ -323,7 +336,7 @@ export function createShellStore(): StoreApi<ShellState> {
         inviteBoxOpen: false,
       });
       const channels = loadChannels(server.id);
-      void load<unknown[]>(`/servers/${server.id}/emojis`).then(
+      void load<ServerEmoji[]>(`/servers/${server.id}/emojis`).then(
         (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
       );
       void load<Role[]>(`/servers/${server.id}/roles`).then(
@@ -542,6 +555,13 @@ export function createShellStore(): StoreApi<ShellState> {
 
       onGatewayEvent(name, detail) {
         eventHandlers[name]?.(detail);
+      },
+
+      closeOnClick() {
+        const { userPanelOpen, messageMenu, reactionPicker } = get();
+        if (userPanelOpen || messageMenu || reactionPicker) {
+          set({ userPanelOpen: false, messageMenu: null, reactionPicker: null });
+        }
       },
 
       tickSlowmode() {
