@@ -54,6 +54,7 @@ function rowActions(store: StoreApi<ShellState>): MessageActions {
     react: (message, emoji) => void shell().toggleReaction(message, emoji),
     vote: (message, pollId, optionId) => shell().vote(message, pollId, optionId),
     closePoll: (message, pollId) => void shell().closePoll(message, pollId),
+    jumpToReply: (messageId) => void shell().jumpToReply(messageId),
   };
 }
 

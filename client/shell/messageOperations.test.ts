@@ -134,6 +134,33 @@ describe('jump to a message', () => {
   });
 });
 
+describe('the answered message of a reply', () => {
+  it('in a channel is jumped to', async () => {
+    answer = (request) =>
+      request.url === '/channels/a1/messages/around/m-0'
+        ? { status: 200, data: [message('m-0', 'a1')] }
+        : { status: 404, data: {} };
+    const { store } = openShell();
+    await store.getState().jumpToReply('m-0');
+    expect(store.getState().highlightedMessage).toBe('m-0');
+  });
+
+  it.each([
+    ['loaded', 'd-1', 'd-1'],
+    ['not loaded', 'd-9', null],
+  ])('in a conversation is highlighted when %s, without a request', async (_name, answered, highlighted) => {
+    const { store, socket } = openShell(null);
+    store.getState().selectDm({ id: 'u-bob', username: 'bob' });
+    socket.receive({
+      type: 'dm_history',
+      messages: [{ id: 'd-1', sender_id: 'u-bob', receiver_id: me.id, username: 'bob', content: 'a', created_at: '' }],
+    });
+    await store.getState().jumpToReply(answered);
+    expect(store.getState().highlightedMessage).toBe(highlighted);
+    expect(seen()).toEqual([]);
+  });
+});
+
 function listenToHistory(store: ReturnType<typeof createShellStore>) {
   const handler = (event: Event) =>
     store.getState().onGatewayEvent('message_history', (event as CustomEvent<{ channelId: string | null }>).detail);

@@ -59,6 +59,11 @@ export interface MessageOperations {
   forwardTo: (target: ForwardTarget) => void;
   createPoll: (poll: NewPoll) => void;
   jumpToMessage: (serverId: Id | null, channelId: Id, messageId: Id) => Promise<void>;
+  /**
+   * Shows the answered message of a reply: in a channel by the jump; in a conversation, which has no load
+   * around a message, only when it is loaded.
+   */
+  jumpToReply: (messageId: Id) => Promise<void>;
   /** Carries out `pendingJump` when the history of the open channel arrives. */
   onMessageHistory: (channelId: Id | null) => void;
   focusComposer: () => void;
@@ -133,6 +138,10 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     }
     if (!Array.isArray(answer) || get().selectedChannel?.id !== channelId) return;
     gatewayStore.getState().setMessages(answer);
+    highlight(messageId);
+  }
+
+  function highlight(messageId: Id): void {
     // The reader is taken away from the newest message, so the list must not pull the view back down.
     set({ highlightedMessage: messageId, stickToBottom: false });
     clearTimeout(highlightTimer);
@@ -253,6 +262,12 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
         return;
       }
       await loadAround(channelId, messageId);
+    },
+
+    async jumpToReply(messageId) {
+      const channel = get().selectedChannel;
+      if (channel) return operations.jumpToMessage(null, channel.id, messageId);
+      if (gatewayStore.getState().dmMessages.some((message) => message.id === messageId)) highlight(messageId);
     },
 
     onMessageHistory(channelId) {

@@ -1,6 +1,6 @@
 import { memo, type KeyboardEvent } from 'react';
 import { isOwnMessage, messageAuthorId } from '../../core/access';
-import type { Id } from '../../core/records';
+import type { Id, ReplyPreview } from '../../core/records';
 import { Avatar } from '../../shell/Avatar';
 import { MessageBody } from '../content';
 import type { ListMessage } from './messageRows';
@@ -52,6 +52,28 @@ function EditInput({ text, context }: { text: string; context: RowContext }) {
       />
       <div className="msg-edit-hint">Enter speichern · Esc abbrechen</div>
     </div>
+  );
+}
+
+function ReplyPreviewLine({ reply, context }: { reply: ReplyPreview; context: RowContext }) {
+  const parts = (
+    <>
+      <span className="reply-preview-icon">↩</span>
+      <span className="reply-preview-author">@{reply.username}</span>
+      <span className="reply-preview-text">{reply.content.slice(0, REPLY_PREVIEW_LENGTH)}</span>
+    </>
+  );
+  const answeredId = reply.id;
+  // Older records name no answered message; their preview is text only, not a button that does nothing.
+  if (!answeredId) return <div className="reply-preview">{parts}</div>;
+  return (
+    <button
+      type="button"
+      className="reply-preview reply-preview-link"
+      onClick={() => context.actions.jumpToReply(answeredId)}
+    >
+      {parts}
+    </button>
   );
 }
 
@@ -148,13 +170,7 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
               {message.pinned ? <span className="msg-pinned">📌</span> : null}
             </div>
           )}
-          {message.reply_message ? (
-            <div className="reply-preview">
-              <span className="reply-preview-icon">↩</span>
-              <span className="reply-preview-author">@{message.reply_message.username}</span>
-              <span className="reply-preview-text">{message.reply_message.content.slice(0, REPLY_PREVIEW_LENGTH)}</span>
-            </div>
-          ) : null}
+          {message.reply_message ? <ReplyPreviewLine reply={message.reply_message} context={context} /> : null}
           {editText !== null ? (
             <EditInput text={editText} context={context} />
           ) : (

@@ -19,6 +19,8 @@ export interface MessageActions {
   react: (message: ListMessage, emoji: string) => void;
   vote: (message: ListMessage, pollId: Id, optionId: Id) => Promise<void>;
   closePoll: (message: ListMessage, pollId: Id) => void;
+  /** Brings the answered message of a reply into view. */
+  jumpToReply: (messageId: Id) => void;
 }
 
 export interface RowContext {
