@@ -2,6 +2,7 @@ import { useMemo, useState, type MouseEvent } from 'react';
 import type { StoreApi } from 'zustand';
 import { useStore } from 'zustand';
 import type { ContentContext } from '../chat/content';
+import { EmojiPicker } from '../chat/EmojiPicker';
 import { CreatePollDialog } from '../chat/messages/CreatePollDialog';
 import { ForwardDialog } from '../chat/messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from '../chat/messages/MessageContextMenu';
@@ -123,16 +124,19 @@ function Conversation({ store }: { store: StoreApi<ShellState> }) {
   const pollDialogOpen = useStore(store, (state) => state.pollDialogOpen);
   const channels = useStore(store, (state) => state.channels);
   const recentDms = useStore(store, (state) => state.recentDms);
+  const reactionPicker = useStore(store, (state) => state.reactionPicker);
   const channelMessages = useGatewayStore((state) => state.messages);
   const dmMessages = useGatewayStore((state) => state.dmMessages);
   const typingUsers = useGatewayStore((state) => state.typingUsers);
   const context = useRowContext(store);
   const [accepted, setAccepted] = useState(() => acceptedNsfwChannels());
   const onStickChange = useMemo(() => (stick: boolean) => store.getState().set({ stickToBottom: stick }), [store]);
+  const closeReactionPicker = useMemo(() => () => store.getState().set({ reactionPicker: null }), [store]);
 
   const conversationId = selectedChannel?.id ?? selectedDm?.id ?? '';
   const messages: readonly ListMessage[] = selectedChannel ? channelMessages : selectedDm ? dmMessages : NO_MESSAGES;
   const gated = selectedChannel?.is_nsfw === true && !accepted.includes(selectedChannel.id);
+  const reactingTo = reactionPicker ? messages.find((message) => message.id === reactionPicker.messageId) : undefined;
 
   return (
     <section className="chat-area">
@@ -190,6 +194,27 @@ function Conversation({ store }: { store: StoreApi<ShellState> }) {
           actions={menuActions(store, messageMenu.subject)}
           onClose={() => store.getState().set({ messageMenu: null })}
         />
+      ) : null}
+      {reactionPicker && reactingTo ? (
+        <div
+          className="reaction-picker"
+          style={
+            reactionPicker.flipY
+              ? { left: reactionPicker.x, bottom: window.innerHeight - reactionPicker.y }
+              : { left: reactionPicker.x, top: reactionPicker.y }
+          }
+          // Tabs and emojis inside the picker are not the click elsewhere that closes it.
+          onClick={(event) => event.stopPropagation()}
+        >
+          <EmojiPicker
+            openUpwards={reactionPicker.flipY}
+            onPick={(emoji) => {
+              closeReactionPicker();
+              void store.getState().toggleReaction(reactingTo, emoji);
+            }}
+            onClose={closeReactionPicker}
+          />
+        </div>
       ) : null}
       {forwardMessage ? (
         <ForwardDialog

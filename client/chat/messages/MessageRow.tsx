@@ -85,6 +85,8 @@ function HoverActions({ message, context }: { message: ListMessage; context: Row
       <button
         type="button"
         title="Reaktion"
+        // The picker closes on a press outside it; its openers toggle it by their own click instead.
+        onMouseDown={(event) => event.stopPropagation()}
         onClick={(event) => {
           event.stopPropagation();
           actions.openReactionPicker(event, message);

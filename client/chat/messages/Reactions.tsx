@@ -41,8 +41,9 @@ export function Reactions({ reactions, currentUserId, serverEmojis, onReact, onO
         type="button"
         className="reaction-add-btn"
         aria-label="Reaktion hinzufügen"
+        // The picker closes on a press or click elsewhere; its opener toggles it by its own click instead.
+        onMouseDown={(event) => event.stopPropagation()}
         onClick={(event) => {
-          // The shell closes pickers on any click; this one opens it.
           event.stopPropagation();
           onOpenPicker(event);
         }}
