@@ -260,7 +260,9 @@ describe('staying at the bottom', () => {
 
     // Content that grows after the switch (pictures, previews) is followed by the scheduled re-scrolls.
     Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => 2000 });
-    act(() => vi.advanceTimersByTime(50));
+    act(() => {
+      vi.advanceTimersByTime(50);
+    });
     expect(list.scrollTop).toBe(2000);
   });
 });
