@@ -210,6 +210,12 @@ const rows: Row[] = [
     text: '',
   },
   {
+    name: '"/kick" outside a server',
+    given: { text: '/kick Bob', isOwner: true, conversation: 'dm', serverId: null, channel: null },
+    toasts: [['Nur auf einem Server verfügbar', 'error']],
+    text: '',
+  },
+  {
     name: '"/kick" of an unknown user',
     given: { text: '/kick @niemand', isOwner: true },
     toasts: [['User "niemand" nicht gefunden', 'error']],

@@ -61,19 +61,24 @@ async function request(deps: SendStepDeps, call: () => Promise<unknown>, success
   }
 }
 
-/** The loaded member with that name, ignoring case and a leading "@". */
+/** The loaded member with that name, ignoring case. */
 function findMember(deps: SendStepDeps, name: string): MentionUser | null {
-  const wanted = name.replace(/^@/, '').toLowerCase();
+  const wanted = name.toLowerCase();
   return deps.members.find((member) => member.username.toLowerCase() === wanted) ?? null;
 }
 
 const NOT_ON_A_SERVER = 'Nur auf einem Server verfügbar';
 
-async function removeMember(deps: SendStepDeps, name: string, reason: string | null): Promise<void> {
+/**
+ * Kicks the named member after confirmation; with a reason (which may be empty) bans them instead. The
+ * name may start with "@".
+ */
+async function removeMember(deps: SendStepDeps, mention: string, reason: string | null): Promise<void> {
   const serverId = deps.serverId;
   if (serverId === null) return deps.toast(NOT_ON_A_SERVER, 'error');
+  const name = mention.replace(/^@/, '');
   const member = findMember(deps, name);
-  if (!member) return deps.toast(`User "${name.replace(/^@/, '')}" nicht gefunden`, 'error');
+  if (!member) return deps.toast(`User "${name}" nicht gefunden`, 'error');
   const ban = reason !== null;
   const confirmed = await deps.confirm(`${member.username} wirklich ${ban ? 'bannen' : 'kicken'}?`, {
     title: ban ? 'Mitglied bannen' : 'Mitglied kicken',
