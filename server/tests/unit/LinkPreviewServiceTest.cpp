@@ -107,7 +107,16 @@ TEST(LinkPreviewService, JoinsARunningFetchAndTurnsAwayRequestsBeyondTheBound) {
     std::optional<std::string> first, second;
     std::thread fetching([&] { first = service.preview(slow).title; });
     fetcher.waitForCall(slow);
-    std::thread joining([&] { second = service.preview(slow).title; });
+    std::thread joining([&] {
+        // Turned away while the probe below holds the other place; it then tries again.
+        while (!second) {
+            try {
+                second = service.preview(slow).title;
+            } catch (const PreviewFailure& failure) {
+                if (failure.status() != 503) throw;
+            }
+        }
+    });
     // Once the second request waits for the first one's fetch, both places are taken.
     int quick = 0;
     while (statusOf(service, "https://schnell" + std::to_string(quick) + ".example/") == 200) ++quick;
