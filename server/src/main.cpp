@@ -14,6 +14,7 @@
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
 #include "ops/Metrics.hpp"
+#include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 #include "transport/HttpServer.hpp"
@@ -28,6 +29,14 @@ std::unique_ptr<domain::MailSender> makeMailDelivery(const config::Config& confi
         return std::make_unique<mail::OutboxMailer>(config.outboxDir(), config.mail_from);
     }
     return std::make_unique<mail::SmtpMailer>(config.smtp, config.mail_from);
+}
+
+std::vector<preview::AddressRange> previewAdmittedRanges(const config::Config& config) {
+    std::vector<preview::AddressRange> ranges;
+    for (const auto& text : config.link_preview_allow) ranges.push_back(*preview::parseAddressRange(text));
+    if (!ranges.empty())
+        spdlog::warn("link previews may load pages from private addresses in the admitted ranges");
+    return ranges;
 }
 
 int serve(const config::Config& config) {
@@ -50,6 +59,12 @@ int serve(const config::Config& config) {
     domain::PreferenceService preferences(database, community);
     gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
 
+    preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
+    preview::FetchLimits fetchLimits;
+    fetchLimits.total = std::chrono::milliseconds(config.link_preview_timeout_ms);
+    preview::CurlPageFetcher pageFetcher(previewPolicy, fetchLimits);
+    preview::LinkPreviewService linkPreviews(previewPolicy, pageFetcher);
+
     ops::Metrics metrics;
     api::Router router;
     api::addOpsRoutes(router, metrics, [&database] {
@@ -67,6 +82,7 @@ int serve(const config::Config& config) {
     api::addUserRoutes(router, auth);
     api::addServerRoutes(router, auth, community, gateway);
     api::addPreferenceRoutes(router, auth, preferences);
+    api::addLinkPreviewRoutes(router, auth, linkPreviews);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

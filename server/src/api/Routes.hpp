@@ -15,6 +15,9 @@ class Gateway;
 namespace kestrun::ops {
 class Metrics;
 }
+namespace kestrun::preview {
+class LinkPreviewService;
+}
 
 namespace kestrun::api {
 
@@ -24,6 +27,7 @@ void addUserRoutes(Router& router, domain::AuthService& auth);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
                      gateway::Gateway& gateway);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
+void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api
