@@ -1,6 +1,7 @@
-import { useMemo, useState, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { StoreApi } from 'zustand';
 import { useStore } from 'zustand';
+import { Composer } from '../chat/composer/Composer';
 import type { ContentContext } from '../chat/content';
 import { EmojiPicker } from '../chat/EmojiPicker';
 import { CreatePollDialog } from '../chat/messages/CreatePollDialog';
@@ -11,7 +12,7 @@ import type { ListMessage } from '../chat/messages/messageRows';
 import { MENU_ROOM_PX, opensUpwards, PICKER_ROOM_PX } from '../chat/messages/menuPlacement';
 import type { MessageActions, RowContext } from '../chat/messages/rowContext';
 import { TypingLine } from '../chat/messages/TypingLine';
-import { isOwner as ownsServer, messageAuthorId } from '../core/access';
+import { canWrite, isOwner as ownsServer, memberPermissionBits, messageAuthorId } from '../core/access';
 import { useGatewayStore } from '../core/gatewayStore';
 import type { Id, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
@@ -110,7 +111,68 @@ function useRowContext(store: StoreApi<ShellState>): RowContext {
   );
 }
 
-/** The open channel or conversation: header, list with the adult-content gate, typing line and dialogs. */
+/** The composer with the shell's state; the shell runs the send steps. */
+function ShellComposer({ store, isOwner }: { store: StoreApi<ShellState>; isOwner: boolean }) {
+  const user = useSessionStore((state) => state.user);
+  const text = useStore(store, (state) => state.composerText);
+  const pendingAttachment = useStore(store, (state) => state.pendingAttachment);
+  const replyTo = useStore(store, (state) => state.replyTo);
+  const uploading = useStore(store, (state) => state.uploading);
+  const uploadProgress = useStore(store, (state) => state.uploadProgress);
+  const slowmodeRemaining = useStore(store, (state) => state.slowmodeRemaining);
+  const emojiPickerOpen = useStore(store, (state) => state.emojiPickerOpen);
+  const focusRequest = useStore(store, (state) => state.composerFocusRequest);
+  const selectedServer = useStore(store, (state) => state.selectedServer);
+  const selectedChannel = useStore(store, (state) => state.selectedChannel);
+  const selectedDm = useStore(store, (state) => state.selectedDm);
+  const users = useStore(store, (state) => state.users);
+  const roles = useStore(store, (state) => state.roles);
+  const inputRef = useRef<HTMLTextAreaElement>(null);
+
+  useEffect(() => {
+    if (focusRequest > 0) inputRef.current?.focus();
+  }, [focusRequest]);
+
+  const shell = () => store.getState();
+  const writable = canWrite(selectedChannel, isOwner, memberPermissionBits(selectedServer, users as Member[], user));
+  return (
+    <Composer
+      text={text}
+      pendingAttachment={pendingAttachment}
+      replyTarget={replyTo}
+      uploading={uploading}
+      uploadProgress={uploadProgress}
+      slowmodeRemaining={slowmodeRemaining}
+      canWrite={writable}
+      target={
+        selectedChannel
+          ? { kind: 'channel', name: selectedChannel.name }
+          : { kind: 'dm', username: selectedDm?.username ?? '' }
+      }
+      users={users}
+      roles={roles}
+      isOwner={isOwner}
+      // The sticker picker is not part of the client yet; its button would do nothing.
+      stickersAvailable={false}
+      emojiPickerOpen={emojiPickerOpen}
+      inputRef={inputRef}
+      onTextChange={(next) => shell().setComposerText(next)}
+      onPickFile={(file) => shell().set({ pendingAttachment: { file, isSpoiler: false } })}
+      onToggleSpoiler={(isSpoiler) => {
+        const pending = shell().pendingAttachment;
+        if (pending) shell().set({ pendingAttachment: { ...pending, isSpoiler } });
+      }}
+      onRemoveAttachment={() => shell().set({ pendingAttachment: null })}
+      onClearReply={() => shell().set({ replyTo: null })}
+      onSend={() => void shell().send()}
+      onOpenPoll={() => shell().set({ pollDialogOpen: true })}
+      onOpenStickers={() => undefined}
+      onEmojiPickerOpenChange={(open) => shell().set({ emojiPickerOpen: open })}
+    />
+  );
+}
+
+/** The open channel or conversation: header, list with the adult-content gate, typing line, composer, dialogs. */
 function Conversation({ store }: { store: StoreApi<ShellState> }) {
   const selectedChannel = useStore(store, (state) => state.selectedChannel);
   const selectedDm = useStore(store, (state) => state.selectedDm);
@@ -182,6 +244,7 @@ function Conversation({ store }: { store: StoreApi<ShellState> }) {
         ) : null}
       </div>
       <TypingLine typingUsers={typingUsers} />
+      <ShellComposer store={store} isOwner={context.isOwner} />
       {messageMenu ? (
         <MessageContextMenu
           x={messageMenu.x}

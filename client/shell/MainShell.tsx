@@ -108,6 +108,7 @@ export function MainShell() {
           editing: null,
           replyTo: null,
           reactionPicker: null,
+          emojiPickerOpen: false,
           profileUserId: null,
         });
       } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k') {

@@ -20,6 +20,12 @@ import type {
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
+import {
+  createComposerOperations,
+  initialComposerFields,
+  type ComposerFields,
+  type ComposerOperations,
+} from './composerOperations';
 import { confirmDialog, promptDialog } from './dialogs';
 import {
   createMessageOperations,
@@ -50,7 +56,7 @@ export interface MenuAt<T> {
   subject: T;
 }
 
-export interface ShellFields extends MessageFields {
+export interface ShellFields extends MessageFields, ComposerFields {
   servers: Server[];
   users: (User | Member)[];
   categories: Category[];
@@ -73,8 +79,6 @@ export interface ShellFields extends MessageFields {
   pendingDm: DmPartner | null;
   dividerAnchor: { key: Id; count: number } | null;
   slowmodeRemaining: number;
-  /** A file dropped on the shell, waiting for the composer. */
-  pendingAttachment: { file: File; isSpoiler: boolean } | null;
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
   discoveryOpen: boolean;
@@ -83,7 +87,7 @@ export interface ShellFields extends MessageFields {
   channelMenu: MenuAt<Channel> | null;
 }
 
-export interface ShellOperations extends MessageOperations {
+export interface ShellOperations extends MessageOperations, ComposerOperations {
   startUp: (token: string) => void;
   reloadServers: () => Promise<void>;
   reloadBookmarks: () => Promise<void>;
@@ -116,6 +120,7 @@ export type ShellState = ShellFields & ShellOperations;
 export function initialShellFields(): ShellFields {
   return {
     ...initialMessageFields(),
+    ...initialComposerFields(),
     servers: [],
     users: [],
     categories: [],
@@ -137,7 +142,6 @@ export function initialShellFields(): ShellFields {
     pendingDm: null,
     dividerAnchor: null,
     slowmodeRemaining: 0,
-    pendingAttachment: null,
     userPanelOpen: false,
     quickSwitcherOpen: false,
     discoveryOpen: false,
@@ -350,6 +354,7 @@ export function createShellStore(): StoreApi<ShellState> {
     return {
       ...initialShellFields(),
       ...createMessageOperations({ set, get, openServer }),
+      ...createComposerOperations({ set, get }),
 
       set: (fields) => set(fields),
 

@@ -6,8 +6,11 @@
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
 #include "domain/AuthService.hpp"
+#include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/MemberModeration.hpp"
+#include "domain/MessageActions.hpp"
 #include "domain/PreferenceService.hpp"
 #include "gateway/Gateway.hpp"
 #include "mail/MailQueue.hpp"
@@ -57,6 +60,9 @@ int serve(const config::Config& config) {
     domain::CommunityService community(database);
     domain::ChatService chat(database, community);
     domain::PreferenceService preferences(database, community);
+    domain::MessageActions messageActions(database, community, chat);
+    domain::MemberModeration moderation(database, community);
+    domain::ChannelSettings channelSettings(community);
     gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
 
     preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
@@ -83,6 +89,8 @@ int serve(const config::Config& config) {
     api::addServerRoutes(router, auth, community, gateway);
     api::addPreferenceRoutes(router, auth, preferences);
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
+    api::addMessageActionRoutes(router, auth, messageActions, gateway);
+    api::addModerationRoutes(router, auth, moderation, channelSettings, gateway);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

@@ -6,7 +6,10 @@
 
 namespace kestrun::domain {
 class AuthService;
+class ChannelSettings;
 class CommunityService;
+class MemberModeration;
+class MessageActions;
 class PreferenceService;
 }  // namespace kestrun::domain
 namespace kestrun::gateway {
@@ -28,6 +31,10 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
                      gateway::Gateway& gateway);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
+void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions,
+                            gateway::Gateway& gateway);
+void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
+                         domain::ChannelSettings& channelSettings, gateway::Gateway& gateway);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api
