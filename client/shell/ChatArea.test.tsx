@@ -86,14 +86,12 @@ function showChannel(messages: Message[], fields: Partial<ShellFields> = {}) {
   sessionStore.setState({ user: me });
   gatewayStore.setState({ messages });
   const store = createShellStore();
-  store
-    .getState()
-    .set({
-      selectedServer: server,
-      selectedChannel: channel('c-1'),
-      channels: [channel('c-1'), channel('c-2')],
-      ...fields,
-    });
+  store.getState().set({
+    selectedServer: server,
+    selectedChannel: channel('c-1'),
+    channels: [channel('c-1'), channel('c-2')],
+    ...fields,
+  });
   render(<ChatArea store={store} />);
   return store;
 }
