@@ -289,6 +289,14 @@ describe('row window', () => {
     expect(drawnIds()).toHaveLength(2 * WINDOW_PAGE + 1);
   });
 
+  it('the first drawn row names its day even in the middle of a day group', () => {
+    const sameDay = Array.from({ length: 200 }, (_, index) => chatMessage(`m-${index}`, index));
+    render(<Harness messages={sameDay} />);
+    const labels = [...document.querySelectorAll('.date-divider')].map((divider) => divider.textContent);
+    expect(labels).toHaveLength(1);
+    expect(document.querySelector('.date-divider + .chat-message')?.id).toBe('msg-m-50');
+  });
+
   it('at the bottom keeps one page as messages arrive', () => {
     const messages = history(200);
     const { rerender } = render(<Harness messages={messages} />);

@@ -156,11 +156,12 @@ export function MessageList(props: MessageListProps) {
       <div ref={listRef} className={`message-list ${className}`.trim()} aria-label="Nachrichten" onScroll={onScroll}>
         <div ref={contentRef} className="message-list-content">
           {messages.length === 0 ? <EmptyHistory conversation={conversation} /> : null}
-          {rows.slice(start).map((row) => (
+          {rows.slice(start).map((row, index) => (
             <MessageRow
               key={row.key}
               message={row.message}
-              dayLabel={row.dayLabel}
+              // The first drawn row names its day even inside a group, so the top of the window is dated.
+              dayLabel={index === 0 ? row.day : row.dayLabel}
               grouped={row.grouped}
               dividerBefore={row.dividerBefore}
               highlighted={row.message.id === highlightedMessage}

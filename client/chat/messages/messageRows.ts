@@ -15,6 +15,8 @@ export interface MessageRow {
   key: string;
   /** Set on the first message of a day group: the label of its date divider. */
   dayLabel: string | null;
+  /** The label of the message's day group, also on the messages that do not start it. */
+  day: string;
   grouped: boolean;
   /** The new-messages divider stands before this message. */
   dividerBefore: boolean;
@@ -81,6 +83,7 @@ export function layoutRows(messages: readonly ListMessage[], unreadCount: number
         message,
         key: seen === 0 ? message.id : `${message.id}#${seen}`,
         dayLabel: index === 0 ? day.label : null,
+        day: day.label,
         grouped: !startsGroup(message, previous?.message, time, previous?.time ?? 0),
         dividerBefore: message.id === dividerId,
       });
