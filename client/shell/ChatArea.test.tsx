@@ -84,7 +84,7 @@ const written = (id: string, fields: Partial<Message> = {}): Message => ({
 
 function showChannel(messages: Message[], fields: Partial<ShellFields> = {}) {
   sessionStore.setState({ user: me });
-  gatewayStore.setState({ messages });
+  gatewayStore.setState({ messages, currentChannel: 'c-1' });
   const store = createShellStore();
   store.getState().set({
     selectedServer: server,
@@ -189,6 +189,22 @@ describe('message context menu', () => {
     expect(within(dialog).getByText('Keine Ziele verfügbar')).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
     expect(store.getState().forwardMessage).toBeNull();
+  });
+});
+
+describe('shown messages', () => {
+  afterEach(() => gatewayStore.getState().disconnect());
+
+  it("are another channel's until the gateway follows the selected one", () => {
+    gatewayStore.setState({ messages: [written('m-old', { channel_id: 'c-9' })], currentChannel: 'c-9' });
+    const store = createShellStore();
+    store.getState().set({ selectedServer: server, selectedChannel: channel('c-1') });
+    render(<ChatArea store={store} />);
+    expect(document.getElementById('msg-m-old')).toBeNull();
+    expect(screen.getByText('Willkommen in #c-1!')).toBeInTheDocument();
+
+    act(() => gatewayStore.setState({ currentChannel: 'c-1', messages: [written('m-1')] }));
+    expect(document.getElementById('msg-m-1')).not.toBeNull();
   });
 });
 

@@ -190,13 +190,22 @@ function Conversation({ store }: { store: StoreApi<ShellState> }) {
   const channelMessages = useGatewayStore((state) => state.messages);
   const dmMessages = useGatewayStore((state) => state.dmMessages);
   const typingUsers = useGatewayStore((state) => state.typingUsers);
+  const followedChannel = useGatewayStore((state) => state.currentChannel);
+  const followedDm = useGatewayStore((state) => state.currentDmWith);
   const context = useRowContext(store);
   const [accepted, setAccepted] = useState(() => acceptedNsfwChannels());
   const onStickChange = useMemo(() => (stick: boolean) => store.getState().set({ stickToBottom: stick }), [store]);
   const closeReactionPicker = useMemo(() => () => store.getState().set({ reactionPicker: null }), [store]);
 
   const conversationId = selectedChannel?.id ?? selectedDm?.id ?? '';
-  const messages: readonly ListMessage[] = selectedChannel ? channelMessages : selectedDm ? dmMessages : NO_MESSAGES;
+  // Until the gateway follows the selection (a join waiting for authentication), the held messages are
+  // another conversation's and are not shown under this header.
+  const messages: readonly ListMessage[] =
+    selectedChannel && followedChannel === selectedChannel.id
+      ? channelMessages
+      : !selectedChannel && selectedDm && followedDm === selectedDm.id
+        ? dmMessages
+        : NO_MESSAGES;
   const gated = selectedChannel?.is_nsfw === true && !accepted.includes(selectedChannel.id);
   const reactingTo = reactionPicker ? messages.find((message) => message.id === reactionPicker.messageId) : undefined;
 
