@@ -13,6 +13,7 @@
 #include "mail/MailQueue.hpp"
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
+#include "media/UploadStore.hpp"
 #include "ops/Metrics.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
@@ -45,8 +46,9 @@ int serve(const config::Config& config) {
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
     domain::AuthService auth(database, mailQueue, authSettings);
+    media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
     domain::CommunityService community(database);
-    domain::ChatService chat(database, community);
+    domain::ChatService chat(database, community, uploads);
     domain::PreferenceService preferences(database, community);
     gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
 
@@ -67,6 +69,7 @@ int serve(const config::Config& config) {
     api::addUserRoutes(router, auth);
     api::addServerRoutes(router, auth, community, gateway);
     api::addPreferenceRoutes(router, auth, preferences);
+    api::addUploadRoutes(router, auth, uploads);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {
@@ -80,6 +83,9 @@ int serve(const config::Config& config) {
     options.io_threads = config.io_threads;
     options.worker_threads = config.worker_threads;
     options.max_body_bytes = config.max_body_bytes;
+    options.upload_paths = {"/api/upload/"};
+    options.spool_folder = config.spoolDir();
+    options.max_upload_bytes = config.max_upload_bytes;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {

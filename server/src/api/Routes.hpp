@@ -12,6 +12,9 @@ class PreferenceService;
 namespace kestrun::gateway {
 class Gateway;
 }
+namespace kestrun::media {
+class UploadStore;
+}
 namespace kestrun::ops {
 class Metrics;
 }
@@ -24,6 +27,7 @@ void addUserRoutes(Router& router, domain::AuthService& auth);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
                      gateway::Gateway& gateway);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
+void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api
