@@ -233,9 +233,10 @@ describe('uploading', () => {
       expect(stored.filename).toBe(shown);
       expect(stored.url).toMatch(storedUrl);
     }
+    // Nothing in the data folder bears a client's name: only the database, the folders and stored names.
+    const known = /^(kestrun\.db.*|uploads|spool|outbox|uploads\/[0-9a-f]{64}\.[a-z0-9]+)$/;
     const dataFiles = readdirSync(server.dataDir, { recursive: true }).map(String);
-    expect(dataFiles.filter((name) => /passwd|boot\.ini|bild|caf/.test(name))).toEqual([]);
-    expect(filesIn('uploads').every((name) => storedUrl.test(`/uploads/${name}`))).toBe(true);
+    expect(dataFiles.filter((name) => !known.test(name))).toEqual([]);
   });
 });
 
@@ -364,6 +365,10 @@ describe('attachments in messages', () => {
         error: 'In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.',
       });
     }
+    client.send({ type: 'create_poll', question: 'Welches Bild?', options: ['eins', 'zwei'] });
+    expect((await client.next('message_error')).error).toBe(
+      'In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.',
+    );
     await settle();
     expect(client.received('new_message')).toEqual([]);
 

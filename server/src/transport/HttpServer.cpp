@@ -372,7 +372,7 @@ struct HttpServer::Impl {
             }
 
             http::Request plain;
-            std::optional<media::TempFile> spool;  // removed when this request is done
+            std::optional<media::TempFile> spool;  // an upload's body, removed once handled
             beast::error_code bodyError;
             if (upload) {
                 spool.emplace(options.spool_folder);
@@ -389,8 +389,12 @@ struct HttpServer::Impl {
                 std::tie(bodyError, std::ignore) =
                     co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
                 parser.get().body().close();
-                plain = plainHeader(parser.get(), remote);
-                plain.body_file = spool->path();
+                if (bodyError) {
+                    spool.reset();  // gone before any refusal is sent
+                } else {
+                    plain = plainHeader(parser.get(), remote);
+                    plain.body_file = spool->path();
+                }
             } else {
                 bhttp::request_parser<bhttp::string_body> parser(std::move(header));
                 parser.body_limit(limit);
@@ -414,6 +418,7 @@ struct HttpServer::Impl {
             if (bodyError) break;
             http::Response answer =
                 co_await asio::co_spawn(workers, runHandler(std::move(plain)), use_awaitable);
+            spool.reset();  // before the answer, after which the client may look for leftovers
             bool open = co_await respond(stream, std::move(answer), version, keepAlive && !stopping);
             connection->busy = false;
             if (!open) break;
