@@ -362,6 +362,24 @@ describe('changes to held messages', () => {
     expect(ids(state().messages)).toEqual(['m-2']);
   });
 
+  it('edits and removals of own direct messages reach the open conversation', () => {
+    const { state, socket } = connected();
+    state().joinDm('u-bob');
+    socket.receive({
+      type: 'dm_history',
+      messages: [directMessage('d-1', alice.id, 'u-bob'), directMessage('d-2', alice.id, 'u-bob')],
+    });
+
+    socket.receive({
+      type: 'message_edited',
+      message: { id: 'd-1', content: 'neu', edited_at: '2025-03-01T11:00:00Z' },
+    });
+    socket.receive({ type: 'message_deleted', messageId: 'd-2' });
+
+    expect(state().dmMessages).toHaveLength(1);
+    expect(state().dmMessages[0]).toMatchObject({ id: 'd-1', content: 'neu', edited_at: '2025-03-01T11:00:00Z' });
+  });
+
   it.each([
     { type: 'message_edited', message: { id: 'm-x', content: 'neu', edited_at: null } },
     { type: 'message_deleted', messageId: 'm-x' },

@@ -119,6 +119,15 @@ function listOf<T>(value: unknown): (T & { id: Id })[] | null {
   return Array.isArray(value) ? value.filter((entry) => hasId<T>(entry)) : null;
 }
 
+/** The list with the entry of that id changed, or null when no entry has it. */
+function replaced<M extends { id: Id }>(list: M[], id: unknown, change: (entry: M) => M): M[] | null {
+  const index = list.findIndex((entry) => entry.id === id);
+  if (index < 0) return null;
+  const next = [...list];
+  next[index] = change(list[index] as M);
+  return next;
+}
+
 export function createGatewayStore(options: GatewayStoreOptions): StoreApi<GatewayState> {
   const hooks = options.unread ?? registeredUnreadHooks;
   let reconnectTimer: ReturnType<typeof setTimeout> | undefined;
@@ -138,12 +147,18 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
 
     /** Replaces the held channel message with that id, when there is one. */
     function patchMessage(messageId: unknown, change: (message: Message) => Message): void {
-      const { messages } = get();
-      const index = messages.findIndex((message) => message.id === messageId);
-      if (index < 0) return;
-      const next = [...messages];
-      next[index] = change(messages[index] as Message);
-      set({ messages: next });
+      const messages = replaced(get().messages, messageId, change);
+      if (messages) set({ messages });
+    }
+
+    /** Edits and removals reach own direct messages too, so they apply to whichever list holds the id. */
+    function patchAnyMessage(messageId: unknown, change: <M extends Message | StoredDirectMessage>(message: M) => M) {
+      const { messages, dmMessages } = get();
+      const nextMessages = replaced(messages, messageId, change);
+      const nextDmMessages = replaced(dmMessages, messageId, change);
+      if (nextMessages || nextDmMessages) {
+        set({ messages: nextMessages ?? messages, dmMessages: nextDmMessages ?? dmMessages });
+      }
     }
 
     function scheduleReconnect(token: string): void {
@@ -298,12 +313,16 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       message_edited(frame) {
         const edit = frame.message;
         if (!hasId<Pick<Message, 'content' | 'edited_at'>>(edit)) return;
-        patchMessage(edit.id, (message) => ({ ...message, content: edit.content, edited_at: edit.edited_at }));
+        patchAnyMessage(edit.id, (message) => ({ ...message, content: edit.content, edited_at: edit.edited_at }));
       },
       message_deleted(frame) {
-        const { messages } = get();
-        const next = messages.filter((message) => message.id !== frame.messageId);
-        if (next.length !== messages.length) set({ messages: next });
+        const { messages, dmMessages } = get();
+        const keep = (message: { id: Id }) => message.id !== frame.messageId;
+        const nextMessages = messages.filter(keep);
+        const nextDmMessages = dmMessages.filter(keep);
+        if (nextMessages.length !== messages.length || nextDmMessages.length !== dmMessages.length) {
+          set({ messages: nextMessages, dmMessages: nextDmMessages });
+        }
       },
       reaction_update(frame) {
         if (!Array.isArray(frame.reactions)) return;

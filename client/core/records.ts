@@ -120,6 +120,8 @@ export interface ServerChannels {
 
 /** The answered message, as a message carries it. */
 export interface ReplyPreview {
+  /** The answered message's id, so that a reader can jump to it. */
+  id?: Id | null;
   username: string;
   content: string;
 }
@@ -140,6 +142,21 @@ export type UploadedAttachment = Omit<Attachment, 'is_spoiler'>;
 /** An attachment as the composer sends it in "send_message" and "send_dm". */
 export interface OutgoingAttachment extends UploadedAttachment {
   isSpoiler: boolean;
+}
+
+/** A server's own emoji, written in text as ":" name ":". */
+export interface ServerEmoji {
+  id: Id;
+  /** ASCII letters, digits and "_". */
+  name: string;
+  url: MediaPath;
+}
+
+/** A sticker a user may send; a sticker message's content is "[sticker:" id ":" name "]". */
+export interface Sticker {
+  id: Id;
+  name: string;
+  url: MediaPath;
 }
 
 /** One entry per distinct emoji on a message. */

@@ -1,9 +1,13 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Channel } from '../core/records';
+import { act, fireEvent, within } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { gatewayStore } from '../core/gatewayStore';
+import type { Channel, Message, Server } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
 import { ChatArea } from './ChatArea';
 import { NSFW_KEY } from './nsfwAccepted';
+import { createShellStore, type ShellFields } from './shellStore';
 
 const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
   id,
@@ -17,25 +21,18 @@ const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
 afterEach(() => sessionStorage.clear());
 
 function show(selected: Channel | null) {
-  const onClearChannel = vi.fn();
-  const onOpenQuickSwitcher = vi.fn();
-  render(
-    <ChatArea
-      selectedChannel={selected}
-      selectedDm={null}
-      onClearChannel={onClearChannel}
-      onOpenQuickSwitcher={onOpenQuickSwitcher}
-    />,
-  );
-  return { onClearChannel, onOpenQuickSwitcher };
+  const store = createShellStore();
+  store.getState().set({ selectedChannel: selected });
+  render(<ChatArea store={store} />);
+  return store;
 }
 
 describe('chat area', () => {
   it('without a selection shows the placeholder whose button opens the quick switcher', async () => {
-    const { onOpenQuickSwitcher } = show(null);
+    const store = show(null);
     expect(screen.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: '🔍 Suchen (Ctrl+K)' }));
-    expect(onOpenQuickSwitcher).toHaveBeenCalledOnce();
+    expect(store.getState().quickSwitcherOpen).toBe(true);
   });
 
   it('shows the channel name and topic in the header', () => {
@@ -58,9 +55,9 @@ describe('chat area', () => {
   });
 
   it('"Nein, zurück" clears the selection', async () => {
-    const { onClearChannel } = show(channel('c-18', { is_nsfw: true }));
+    const store = show(channel('c-18', { is_nsfw: true }));
     await userEvent.click(screen.getByRole('button', { name: 'Nein, zurück' }));
-    expect(onClearChannel).toHaveBeenCalledOnce();
+    expect(store.getState().selectedChannel).toBeNull();
   });
 
   it.each([
@@ -70,5 +67,155 @@ describe('chat area', () => {
     sessionStorage.setItem(NSFW_KEY, stored);
     show(channel('c-18', { is_nsfw: true }));
     expect(screen.queryByText('Achtung: NSFW-Inhalte (18+)') !== null).toBe(gated);
+  });
+});
+
+const me = { id: 'u-me', username: 'alice' };
+const server: Server = { id: 's-1', name: 'Alpha', owner_id: 'u-owner' };
+const written = (id: string, fields: Partial<Message> = {}): Message => ({
+  id,
+  channel_id: 'c-1',
+  user_id: 'u-bob',
+  username: 'bob',
+  content: `Text ${id}`,
+  created_at: '2026-03-05T10:00:00Z',
+  ...fields,
+});
+
+function showChannel(messages: Message[], fields: Partial<ShellFields> = {}) {
+  sessionStore.setState({ user: me });
+  gatewayStore.setState({ messages });
+  const store = createShellStore();
+  store.getState().set({
+    selectedServer: server,
+    selectedChannel: channel('c-1'),
+    channels: [channel('c-1'), channel('c-2')],
+    ...fields,
+  });
+  render(<ChatArea store={store} />);
+  return store;
+}
+
+function rightClick(messageId: string, clientY: number) {
+  Object.defineProperty(window, 'innerHeight', { configurable: true, value: 800 });
+  fireEvent.contextMenu(document.getElementById(`msg-${messageId}`) as HTMLElement, { clientX: 40, clientY });
+}
+
+const menuLabels = () =>
+  within(screen.getByRole('menu', { name: 'Nachricht' }))
+    .getAllByRole('menuitem')
+    .map((item) => item.textContent);
+
+describe('message context menu', () => {
+  afterEach(() => {
+    gatewayStore.getState().disconnect();
+    sessionStore.setState({ user: null });
+  });
+
+  it.each([
+    ['opens downwards with room below', 500, { top: '500px' }],
+    ['opens upwards near the bottom', 600, { bottom: '200px' }],
+  ])('%s', (_name, y, style) => {
+    showChannel([written('m-1')]);
+    rightClick('m-1', y);
+    expect(screen.getByRole('menu', { name: 'Nachricht' })).toHaveStyle(style);
+  });
+
+  it("on another member's message offers no edit, pin or delete", () => {
+    showChannel([written('m-1')]);
+    rightClick('m-1', 100);
+    expect(menuLabels()).toEqual([
+      '↩ Antworten',
+      '↪️ Weiterleiten',
+      '👍',
+      '👎',
+      '❤️',
+      '😂',
+      '😮',
+      '😢',
+      '🎉',
+      '🔥',
+      '📋 Kopieren',
+      '🔖 Lesezeichen',
+      '👤 Profil',
+      '🚩 Melden',
+      '🔗 Link kopieren',
+    ]);
+    expect(
+      screen.getAllByRole('separator').filter((line) => line.classList.contains('context-menu-divider')),
+    ).toHaveLength(2);
+  });
+
+  it('offers the owner all eleven items, the pin reading by the pin state', () => {
+    sessionStore.setState({ user: me });
+    showChannel([written('m-1', { user_id: me.id, pinned: true })], { selectedServer: { ...server, owner_id: me.id } });
+    rightClick('m-1', 100);
+    const labels = menuLabels();
+    expect(labels.slice(0, 5)).toEqual([
+      '↩ Antworten',
+      '✏️ Bearbeiten',
+      '📌 Entpinnen',
+      '🗑️ Löschen',
+      '↪️ Weiterleiten',
+    ]);
+    expect(labels.slice(-5)).toEqual(['📋 Kopieren', '🔖 Lesezeichen', '👤 Profil', '🚩 Melden', '🔗 Link kopieren']);
+  });
+
+  it('an item acts and closes the menu; Antworten sets the reply target', async () => {
+    const store = showChannel([written('m-1')]);
+    rightClick('m-1', 100);
+    await userEvent.click(screen.getByRole('menuitem', { name: '↩ Antworten' }));
+    expect(screen.queryByRole('menu', { name: 'Nachricht' })).toBeNull();
+    expect(store.getState().replyTo?.id).toBe('m-1');
+  });
+
+  it('Weiterleiten lists the text channels and recent conversations, or says there are none', async () => {
+    const store = showChannel([written('m-1')], {
+      channels: [channel('allgemein'), channel('sprache', { type: 'voice' })],
+      recentDms: [
+        { other_id: 'u-carl', username: 'carl', last_message: '', last_message_at: '', last_sender_id: null },
+      ],
+    });
+    rightClick('m-1', 100);
+    await userEvent.click(screen.getByRole('menuitem', { name: '↪️ Weiterleiten' }));
+    const dialog = screen.getByRole('dialog', { name: '↪️ Weiterleiten an...' });
+    expect(within(dialog).getByText('Kanäle in Alpha')).toBeInTheDocument();
+    expect(within(dialog).getByRole('button', { name: '#allgemein' })).toBeInTheDocument();
+    expect(within(dialog).queryByRole('button', { name: '#sprache' })).toBeNull();
+    expect(within(dialog).getByText('Direktnachrichten')).toBeInTheDocument();
+    expect(within(dialog).getByRole('button', { name: /carl/ })).toBeInTheDocument();
+
+    act(() => store.getState().set({ channels: [], recentDms: [] }));
+    expect(within(dialog).getByText('Keine Ziele verfügbar')).toBeInTheDocument();
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
+    expect(store.getState().forwardMessage).toBeNull();
+  });
+});
+
+describe('typing line', () => {
+  afterEach(() => gatewayStore.getState().disconnect());
+
+  it.each([
+    [[['u-1', 'bob']], 'bob tippt...'],
+    [
+      [
+        ['u-1', 'bob'],
+        ['u-2', 'carl'],
+      ],
+      'bob, carl tippen...',
+    ],
+  ])('%j', (typing, text) => {
+    showChannel([written('m-1')]);
+    act(() =>
+      gatewayStore.setState({
+        typingUsers: new Map(typing.map(([id, username]) => [id as string, { username: username as string, time: 0 }])),
+      }),
+    );
+    expect(document.querySelector('.typing-indicator')?.textContent).toBe(text);
+  });
+
+  it('is absent while nobody types', () => {
+    showChannel([]);
+    expect(document.querySelector('.typing-indicator')).toBeNull();
   });
 });

@@ -3,6 +3,7 @@
 import { useEffect, useState, type DragEvent } from 'react';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
+import { Lightbox } from '../chat/content';
 import { isOwner as ownsServer } from '../core/access';
 import { requestNotificationPermissionOnce } from '../core/desktopNotification';
 import { onGatewayEvent } from '../core/gatewayEvents';
@@ -16,6 +17,8 @@ import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
 import { mediaUrl } from './mediaUrl';
+import { ProfilePopup } from './ProfilePopup';
+import { profileSubject } from './profileSubject';
 import { QuickSwitcher } from './QuickSwitcher';
 import type { SwitcherResult } from './quickSwitcherResults';
 import { ResizeHandle } from './ResizeHandle';
@@ -87,11 +90,27 @@ export function MainShell() {
   const mentionCounts = mentionsByChannel(mentions);
   const [dragging, setDragging] = useState(false);
   const owner = ownsServer(shell.selectedServer, user);
+  const onlineUsers = useGatewayStore((state) => state.onlineUsers);
+  const profile =
+    shell.profileUserId === null
+      ? null
+      : profileSubject(shell.profileUserId, { user, users: shell.users, onlineUsers });
 
   useEffect(() => {
     function onKeyDown(event: KeyboardEvent) {
       if (event.key === 'Escape') {
-        store.getState().set({ serverMenu: null, channelMenu: null, userPanelOpen: false, quickSwitcherOpen: false });
+        store.getState().set({
+          serverMenu: null,
+          channelMenu: null,
+          messageMenu: null,
+          userPanelOpen: false,
+          quickSwitcherOpen: false,
+          editing: null,
+          replyTo: null,
+          reactionPicker: null,
+          emojiPickerOpen: false,
+          profileUserId: null,
+        });
       } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k') {
         event.preventDefault();
         store.getState().set({ quickSwitcherOpen: true });
@@ -223,7 +242,7 @@ export function MainShell() {
   return (
     <div
       className={theme.classes.join(' ')}
-      onClick={() => shell.userPanelOpen && store.getState().set({ userPanelOpen: false })}
+      onClick={() => store.getState().closeOnClick()}
       onDragOver={onDragOver}
       onDragLeave={(event) => event.currentTarget === event.target && setDragging(false)}
       onDrop={onDrop}
@@ -232,12 +251,7 @@ export function MainShell() {
       {shell.userPanelOpen ? <UserPanel user={user} /> : null}
       <div className="shell-body">
         {sidebarSide === 'left' ? sidebar : null}
-        <ChatArea
-          selectedChannel={shell.selectedChannel}
-          selectedDm={shell.selectedDm}
-          onClearChannel={() => store.getState().clearSelectedChannel()}
-          onOpenQuickSwitcher={() => store.getState().set({ quickSwitcherOpen: true })}
-        />
+        <ChatArea store={store} />
         {sidebarSide === 'right' ? sidebar : null}
       </div>
       {layout.topbarPosition === 'bottom' ? topBar : null}
@@ -298,6 +312,8 @@ export function MainShell() {
         />
       ) : null}
       {dragging ? <div className="file-drop-overlay">📎 Datei hier ablegen</div> : null}
+      {profile ? <ProfilePopup user={profile} onClose={() => store.getState().set({ profileUserId: null })} /> : null}
+      <Lightbox />
       <DialogHost />
       <ToastHost />
     </div>

@@ -5,11 +5,34 @@ import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
-import type { Category, Channel, Id, Member, Role, Server, ServerChannels, User } from '../core/records';
+import type {
+  Category,
+  Channel,
+  Id,
+  Member,
+  Role,
+  Server,
+  ServerChannels,
+  ServerEmoji,
+  Sticker,
+  User,
+} from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
+import {
+  createComposerOperations,
+  initialComposerFields,
+  type ComposerFields,
+  type ComposerOperations,
+} from './composerOperations';
 import { confirmDialog, promptDialog } from './dialogs';
+import {
+  createMessageOperations,
+  initialMessageFields,
+  type MessageFields,
+  type MessageOperations,
+} from './messageOperations';
 import { showToast } from './toasts';
 
 export interface DmPartner {
@@ -33,7 +56,7 @@ export interface MenuAt<T> {
   subject: T;
 }
 
-export interface ShellFields {
+export interface ShellFields extends MessageFields, ComposerFields {
   servers: Server[];
   users: (User | Member)[];
   categories: Category[];
@@ -43,9 +66,9 @@ export interface ShellFields {
   selectedDm: DmPartner | null;
   activeVoiceChannel: Channel | null;
   sidebarMode: 'servers' | 'dms';
-  serverEmojis: unknown[];
+  serverEmojis: ServerEmoji[];
   roles: Role[];
-  availableStickers: unknown[];
+  availableStickers: Sticker[];
   serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
   recentDms: RecentDm[];
   bookmarks: unknown[];
@@ -56,8 +79,6 @@ export interface ShellFields {
   pendingDm: DmPartner | null;
   dividerAnchor: { key: Id; count: number } | null;
   slowmodeRemaining: number;
-  /** A file dropped on the shell, waiting for the composer. */
-  pendingAttachment: { file: File; isSpoiler: boolean } | null;
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
   discoveryOpen: boolean;
@@ -66,9 +87,10 @@ export interface ShellFields {
   channelMenu: MenuAt<Channel> | null;
 }
 
-export interface ShellOperations {
+export interface ShellOperations extends MessageOperations, ComposerOperations {
   startUp: (token: string) => void;
   reloadServers: () => Promise<void>;
+  reloadBookmarks: () => Promise<void>;
   reloadUsers: () => void;
   selectServer: (server: Server) => void;
   selectChannel: (channel: Channel) => void;
@@ -88,6 +110,8 @@ export interface ShellOperations {
   onGatewayEvent: <K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]) => void;
   /** Counts `slowmodeRemaining` down by one second. */
   tickSlowmode: () => void;
+  /** A click anywhere in the shell closes the message menu, the pickers and the user panel. */
+  closeOnClick: () => void;
   set: (fields: Partial<ShellFields>) => void;
 }
 
@@ -95,6 +119,8 @@ export type ShellState = ShellFields & ShellOperations;
 
 export function initialShellFields(): ShellFields {
   return {
+    ...initialMessageFields(),
+    ...initialComposerFields(),
     servers: [],
     users: [],
     categories: [],
@@ -116,7 +142,6 @@ export function initialShellFields(): ShellFields {
     pendingDm: null,
     dividerAnchor: null,
     slowmodeRemaining: 0,
-    pendingAttachment: null,
     userPanelOpen: false,
     quickSwitcherOpen: false,
     discoveryOpen: false,
@@ -179,10 +204,13 @@ export function createShellStore(): StoreApi<ShellState> {
       unreadStore.getState().setServerChannelIds(ids);
     }
 
-    async function loadChannels(serverId: Id): Promise<void> {
+    /** The selected server's channels and categories; answers the channels, or null when not applied. */
+    async function loadChannels(serverId: Id): Promise<Channel[] | null> {
       const answer = await load<ServerChannels>(`/servers/${serverId}/channels`);
-      if (!answer || get().selectedServer?.id !== serverId) return;
-      set({ channels: arrayOr(answer.channels, []), categories: arrayOr(answer.categories, []) });
+      if (!answer || get().selectedServer?.id !== serverId) return null;
+      const channels = arrayOr<Channel>(answer.channels, []);
+      set({ channels, categories: arrayOr(answer.categories, []) });
+      return channels;
     }
 
     async function loadMembers(serverId: Id): Promise<void> {
@@ -191,7 +219,7 @@ export function createShellStore(): StoreApi<ShellState> {
     }
 
     async function loadStickers(): Promise<void> {
-      const stickers = await load<unknown[]>('/stickers/available');
+      const stickers = await load<Sticker[]>('/stickers/available');
       if (Array.isArray(stickers)) set({ availableStickers: stickers });
     }
 
@@ -295,10 +323,38 @@ export function createShellStore(): StoreApi<ShellState> {
       dm_error(detail) {
         if (detail.error) showToast(detail.error, 'error');
       },
+      message_history(detail) {
+        get().onMessageHistory(detail.channelId);
+      },
     };
+
+    /** Server selection; answers the server's channels once they are loaded. */
+    function openServer(server: Server): Promise<Channel[] | null> {
+      set({
+        selectedServer: server,
+        selectedChannel: null,
+        selectedDm: null,
+        sidebarMode: 'servers',
+        channels: [],
+        categories: [],
+        inviteBoxOpen: false,
+      });
+      const channels = loadChannels(server.id);
+      void load<ServerEmoji[]>(`/servers/${server.id}/emojis`).then(
+        (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
+      );
+      void load<Role[]>(`/servers/${server.id}/roles`).then(
+        (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
+      );
+      void loadMembers(server.id);
+      void loadStickers();
+      return channels;
+    }
 
     return {
       ...initialShellFields(),
+      ...createMessageOperations({ set, get, openServer }),
+      ...createComposerOperations({ set, get }),
 
       set: (fields) => set(fields),
 
@@ -308,7 +364,7 @@ export function createShellStore(): StoreApi<ShellState> {
           .reloadServers()
           .then(() => buildServerChannelIds(get().servers));
         get().reloadUsers();
-        void load<unknown[]>('/bookmarks').then((bookmarks) => Array.isArray(bookmarks) && set({ bookmarks }));
+        void get().reloadBookmarks();
         void load<MutesAnswer>('/mutes').then((mutes) => {
           if (!mutes) return;
           const levels = new Map<Id, 'mentions' | 'none'>();
@@ -327,6 +383,11 @@ export function createShellStore(): StoreApi<ShellState> {
         if (Array.isArray(servers)) set({ servers });
       },
 
+      async reloadBookmarks() {
+        const bookmarks = await load<unknown[]>('/bookmarks');
+        if (Array.isArray(bookmarks)) set({ bookmarks });
+      },
+
       reloadUsers() {
         void load<User[]>('/users').then((users) => {
           // The selected server's member list is not replaced by the list of all users.
@@ -335,24 +396,7 @@ export function createShellStore(): StoreApi<ShellState> {
       },
 
       selectServer(server) {
-        set({
-          selectedServer: server,
-          selectedChannel: null,
-          selectedDm: null,
-          sidebarMode: 'servers',
-          channels: [],
-          categories: [],
-          inviteBoxOpen: false,
-        });
-        void loadChannels(server.id);
-        void load<unknown[]>(`/servers/${server.id}/emojis`).then(
-          (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
-        );
-        void load<Role[]>(`/servers/${server.id}/roles`).then(
-          (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
-        );
-        void loadMembers(server.id);
-        void loadStickers();
+        void openServer(server);
       },
 
       selectChannel(channel) {
@@ -362,7 +406,14 @@ export function createShellStore(): StoreApi<ShellState> {
           const count = unreadStore.getState().unreadChannels.get(channel.id) ?? 0;
           set({ dividerAnchor: count > 0 ? { key: channel.id, count } : null });
         }
-        set({ selectedChannel: channel, selectedDm: null, activeVoiceChannel: null, slowmodeRemaining: 0 });
+        set({
+          selectedChannel: channel,
+          selectedDm: null,
+          activeVoiceChannel: null,
+          slowmodeRemaining: 0,
+          replyTo: null,
+          stickToBottom: true,
+        });
         joinChannelNowOrLater(channel);
       },
 
@@ -372,7 +423,13 @@ export function createShellStore(): StoreApi<ShellState> {
           const count = unreadStore.getState().unreadDms.get(partner.id) ?? 0;
           set({ dividerAnchor: count > 0 ? { key: partner.id, count } : null });
         }
-        set({ selectedDm: partner, selectedChannel: null, activeVoiceChannel: null });
+        set({
+          selectedDm: partner,
+          selectedChannel: null,
+          activeVoiceChannel: null,
+          replyTo: null,
+          stickToBottom: true,
+        });
         if (gatewayStore.getState().authenticated) gatewayStore.getState().joinDm(partner.id);
         else set({ pendingDm: partner });
         unreadStore.getState().clearUnreadDm(partner.id);
@@ -505,6 +562,13 @@ export function createShellStore(): StoreApi<ShellState> {
         eventHandlers[name]?.(detail);
       },
 
+      closeOnClick() {
+        const { userPanelOpen, messageMenu, reactionPicker } = get();
+        if (userPanelOpen || messageMenu || reactionPicker) {
+          set({ userPanelOpen: false, messageMenu: null, reactionPicker: null });
+        }
+      },
+
       tickSlowmode() {
         const remaining = get().slowmodeRemaining;
         if (remaining > 0) set({ slowmodeRemaining: remaining - 1 });
@@ -532,4 +596,5 @@ export const SHELL_EVENTS = [
   'server_updated',
   'dm_received',
   'dm_error',
+  'message_history',
 ] as const satisfies readonly (keyof GatewayEventMap)[];

@@ -106,7 +106,9 @@ describe('the road of one message', () => {
     const first = messageOf(await a.next('new_message'));
     a.send({ type: 'send_message', content: 'zweite', replyTo: first.id, attachment: null });
     const second = await a.next('new_message');
-    expect(second.message).toMatchObject({ reply_message: { username: owner.user.username, content: 'erste' } });
+    expect(second.message).toMatchObject({
+      reply_message: { id: first.id, username: owner.user.username, content: 'erste' },
+    });
 
     const history = (await follow(b, general)).messages as Array<{ id: string }>;
     const ids = history.map((message) => message.id);

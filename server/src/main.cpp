@@ -6,8 +6,11 @@
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
 #include "domain/AuthService.hpp"
+#include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/MemberModeration.hpp"
+#include "domain/MessageActions.hpp"
 #include "domain/PreferenceService.hpp"
 #include "gateway/Gateway.hpp"
 #include "mail/MailQueue.hpp"
@@ -15,6 +18,7 @@
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
 #include "ops/Metrics.hpp"
+#include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 #include "transport/HttpServer.hpp"
@@ -29,6 +33,14 @@ std::unique_ptr<domain::MailSender> makeMailDelivery(const config::Config& confi
         return std::make_unique<mail::OutboxMailer>(config.outboxDir(), config.mail_from);
     }
     return std::make_unique<mail::SmtpMailer>(config.smtp, config.mail_from);
+}
+
+std::vector<preview::AddressRange> previewAdmittedRanges(const config::Config& config) {
+    std::vector<preview::AddressRange> ranges;
+    for (const auto& text : config.link_preview_allow) ranges.push_back(*preview::parseAddressRange(text));
+    if (!ranges.empty())
+        spdlog::warn("link previews may load pages from private addresses in the admitted ranges");
+    return ranges;
 }
 
 int serve(const config::Config& config) {
@@ -50,7 +62,16 @@ int serve(const config::Config& config) {
     domain::CommunityService community(database);
     domain::ChatService chat(database, community, uploads);
     domain::PreferenceService preferences(database, community);
+    domain::MessageActions messageActions(database, community, chat);
+    domain::MemberModeration moderation(database, community);
+    domain::ChannelSettings channelSettings(community);
     gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
+
+    preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
+    preview::FetchLimits fetchLimits;
+    fetchLimits.total = std::chrono::milliseconds(config.link_preview_timeout_ms);
+    preview::CurlPageFetcher pageFetcher(previewPolicy, fetchLimits);
+    preview::LinkPreviewService linkPreviews(previewPolicy, pageFetcher);
 
     ops::Metrics metrics;
     api::Router router;
@@ -70,6 +91,9 @@ int serve(const config::Config& config) {
     api::addServerRoutes(router, auth, community, gateway);
     api::addPreferenceRoutes(router, auth, preferences);
     api::addUploadRoutes(router, auth, uploads);
+    api::addLinkPreviewRoutes(router, auth, linkPreviews);
+    api::addMessageActionRoutes(router, auth, messageActions, gateway);
+    api::addModerationRoutes(router, auth, moderation, channelSettings, gateway);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

@@ -2,7 +2,8 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { expect, type APIRequestContext } from '@playwright/test';
 
-export const SERVER_PORT = 18090;
+// KESTRUN_E2E_PORT lets two runs share a machine.
+export const SERVER_PORT = Number(process.env.KESTRUN_E2E_PORT ?? 18090);
 export const SERVER_ORIGIN = `http://127.0.0.1:${SERVER_PORT}`;
 
 export interface Account {

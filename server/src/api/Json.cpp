@@ -51,6 +51,16 @@ int requireInteger(const boost::json::object& object, const char* field) {
     return static_cast<int>(number);
 }
 
+std::optional<bool> optionalBool(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (!value->is_bool()) {
+        throw DomainError(ErrorKind::BadRequest,
+                          std::string("Das Feld \"") + field + "\" muss wahr oder falsch sein.");
+    }
+    return value->as_bool();
+}
+
 boost::json::value textOrNull(const std::optional<std::string>& text) {
     if (!text) return nullptr;
     return boost::json::string(*text);

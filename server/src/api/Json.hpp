@@ -22,6 +22,9 @@ const boost::json::array& requireArray(const boost::json::object& object, const 
 // A required whole-number field.
 int requireInteger(const boost::json::object& object, const char* field);
 
+// A true/false field; nullopt when it is missing or null, refused when it is of another kind.
+std::optional<bool> optionalBool(const boost::json::object& object, const char* field);
+
 // The text, or JSON null when there is none.
 boost::json::value textOrNull(const std::optional<std::string>& text);
 

@@ -5,6 +5,7 @@
 
 #include "api/Json.hpp"
 #include "api/UserJson.hpp"
+#include "domain/PollRules.hpp"
 
 namespace kestrun::api {
 namespace {
@@ -17,10 +18,15 @@ boost::json::object attachmentToJson(const model::Attachment& attachment) {
             {"is_spoiler", attachment.is_spoiler}};
 }
 
-boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply) {
+// The answered message's author and text, and its id so that a reader can jump to it.
+boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply,
+                               const std::optional<std::string>& answeredId) {
     if (!reply) return nullptr;
-    return boost::json::object{{"username", reply->username}, {"content", reply->content}};
+    return boost::json::object{
+        {"id", textOrNull(answeredId)}, {"username", reply->username}, {"content", reply->content}};
 }
+
+}  // namespace
 
 boost::json::object pollToJson(const model::Poll& poll, const std::string& viewerId) {
     boost::json::array options;
@@ -44,11 +50,9 @@ boost::json::object pollToJson(const model::Poll& poll, const std::string& viewe
             {"options", std::move(options)},
             {"allow_multiple", poll.allow_multiple},
             {"anonymous", poll.anonymous},
-            {"closed", poll.closed},
+            {"closed", domain::pollEnded(poll, std::chrono::system_clock::now())},
             {"expires_at", textOrNull(poll.expires_at)}};
 }
-
-}  // namespace
 
 boost::json::object serverToJson(const model::Server& server) {
     return {{"id", server.id},
@@ -81,6 +85,7 @@ boost::json::object memberToJson(const model::Member& member) {
     for (const auto& role : member.roles) roles.push_back(roleToJson(role));
     json["roles"] = std::move(roles);
     json["timeout_until"] = textOrNull(member.timeout_until);
+    json["nickname"] = textOrNull(member.nickname);
     return json;
 }
 
@@ -106,19 +111,23 @@ boost::json::object channelToJson(const model::Channel& channel) {
             {"user_limit", channel.user_limit}};
 }
 
+boost::json::array reactionsToJson(const std::vector<model::Reaction>& reactions) {
+    boost::json::array list;
+    for (const auto& reaction : reactions) {
+        boost::json::array users;
+        for (const auto& user : reaction.users) users.push_back(boost::json::string(user));
+        list.push_back(boost::json::object{
+            {"emoji", reaction.emoji}, {"count", reaction.users.size()}, {"users", users}});
+    }
+    return list;
+}
+
 boost::json::object messageToJson(const model::Message& message, const std::string& viewerId) {
     boost::json::value attachments = nullptr;
     if (!message.attachments.empty()) {
         boost::json::array list;
         for (const auto& attachment : message.attachments) list.push_back(attachmentToJson(attachment));
         attachments = std::move(list);
-    }
-    boost::json::array reactions;
-    for (const auto& reaction : message.reactions) {
-        boost::json::array users;
-        for (const auto& user : reaction.users) users.push_back(boost::json::string(user));
-        reactions.push_back(boost::json::object{
-            {"emoji", reaction.emoji}, {"count", reaction.users.size()}, {"users", users}});
     }
     return {{"id", message.id},
             {"channel_id", message.channel_id},
@@ -129,9 +138,9 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
             {"created_at", message.created_at},
             {"edited_at", textOrNull(message.edited_at)},
             {"pinned", message.pinned},
-            {"reply_message", replyToJson(message.reply_message)},
+            {"reply_message", replyToJson(message.reply_message, message.reply_to_id)},
             {"attachments", std::move(attachments)},
-            {"reactions", std::move(reactions)},
+            {"reactions", reactionsToJson(message.reactions)},
             {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr}};
 }
 
@@ -144,7 +153,7 @@ boost::json::object directMessageToJson(const model::DirectMessage& message) {
             {"content", message.content},
             {"created_at", message.created_at},
             {"edited_at", textOrNull(message.edited_at)},
-            {"reply_message", replyToJson(message.reply_message)},
+            {"reply_message", replyToJson(message.reply_message, message.reply_to_id)},
             {"attachment",
              message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
 }

@@ -6,7 +6,10 @@
 
 namespace kestrun::domain {
 class AuthService;
+class ChannelSettings;
 class CommunityService;
+class MemberModeration;
+class MessageActions;
 class PreferenceService;
 }  // namespace kestrun::domain
 namespace kestrun::gateway {
@@ -18,6 +21,9 @@ class UploadStore;
 namespace kestrun::ops {
 class Metrics;
 }
+namespace kestrun::preview {
+class LinkPreviewService;
+}
 
 namespace kestrun::api {
 
@@ -28,6 +34,11 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
                      gateway::Gateway& gateway);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
+void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
+void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions,
+                            gateway::Gateway& gateway);
+void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
+                         domain::ChannelSettings& channelSettings, gateway::Gateway& gateway);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api

@@ -19,16 +19,6 @@ http::Response listResponse(const Records& records, ToJson toJson) {
     return jsonResponse(200, list);
 }
 
-bool optionalFlag(const boost::json::object& body, const char* field) {
-    const boost::json::value* value = body.if_contains(field);
-    if (value == nullptr || value->is_null()) return false;
-    if (!value->is_bool()) {
-        throw domain::DomainError(domain::ErrorKind::BadRequest,
-                                  std::string("Das Feld \"") + field + "\" muss wahr oder falsch sein.");
-    }
-    return value->as_bool();
-}
-
 const char* const kBadOrder = "Die neue Reihenfolge ist unvollständig.";
 
 }  // namespace
@@ -61,8 +51,8 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
         if (const auto* category = body.if_contains("category_id"); category && !category->is_null()) {
             wanted.category_id = requireString(body, "category_id");
         }
-        wanted.is_announcement = optionalFlag(body, "is_announcement");
-        wanted.media_only = optionalFlag(body, "media_only");
+        wanted.is_announcement = optionalBool(body, "is_announcement").value_or(false);
+        wanted.media_only = optionalBool(body, "media_only").value_or(false);
         model::Channel channel = community.createChannel(params.at("id"), user.id, wanted);
         gateway.channelCreated(channel);
         return jsonResponse(201, channelToJson(channel));

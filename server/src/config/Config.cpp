@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "preview/IpAddress.hpp"
+
 extern char** environ;
 
 namespace kestrun::config {
@@ -38,6 +40,17 @@ std::vector<std::string> splitList(const std::string& text) {
         if (!item.empty()) items.push_back(item);
     }
     return items;
+}
+
+std::vector<std::string> parseAddressRanges(const std::string& text) {
+    std::vector<std::string> ranges = splitList(text);
+    for (const auto& range : ranges) {
+        if (!preview::parseAddressRange(range)) {
+            throw ConfigError("Setting 'link-preview-allow' needs address ranges such as 10.0.0.0/8, got '" +
+                              range + "'");
+        }
+    }
+    return ranges;
 }
 
 const std::vector<Setting>& settings() {
@@ -78,6 +91,14 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) { c.session_days = parseUnsigned("session-days", v); }},
         {"log-level", "trace, debug, info, warn, error or off",
          [](Config& c, const std::string& v) { c.log_level = v; }},
+        {"link-preview-allow",
+         "Testing/LAN setting: comma-separated address ranges (e.g. 127.0.0.0/8) that link previews may load "
+         "pages from although they are private, loopback or otherwise refused; empty by default",
+         [](Config& c, const std::string& v) { c.link_preview_allow = parseAddressRanges(v); }},
+        {"link-preview-timeout-ms", "Time limit in milliseconds for loading a page for a link preview",
+         [](Config& c, const std::string& v) {
+             c.link_preview_timeout_ms = parseUnsigned("link-preview-timeout-ms", v);
+         }},
     };
     return all;
 }

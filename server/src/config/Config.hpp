@@ -25,6 +25,8 @@ struct Config {
     unsigned auth_rate_per_account = 10;  // auth requests per minute and account
     unsigned session_days = 90;
     std::string log_level = "info";
+    std::vector<std::string> link_preview_allow;  // refused address ranges link previews may still use
+    unsigned link_preview_timeout_ms = 5000;
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "domain/ChannelSettings.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
 #include "domain/DomainError.hpp"
@@ -11,13 +12,6 @@ namespace kestrun::domain {
 namespace {
 
 const char* const kNoRight = "Dafür fehlt dir die Berechtigung.";
-
-std::string requireName(const std::string& text, const char* missing, const char* tooLong) {
-    std::string name = trim(text);
-    if (name.empty()) throw DomainError(ErrorKind::BadRequest, missing);
-    if (codePointCount(name) > 100) throw DomainError(ErrorKind::BadRequest, tooLong);
-    return name;
-}
 
 }  // namespace
 
@@ -70,8 +64,7 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
     model::Channel channel;
     channel.id = newUuid();
     channel.server_id = serverId;
-    channel.name = requireName(request.name, "Bitte gib einen Kanalnamen ein.",
-                               "Der Kanalname darf höchstens 100 Zeichen lang sein.");
+    channel.name = channelName(request.name);
     if (request.type != "text" && request.type != "voice" && request.type != "forum") {
         throw DomainError(ErrorKind::BadRequest, "Unbekannter Kanaltyp.");
     }
@@ -83,9 +76,8 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
         }
         channel.category_id = request.category_id;
     }
-    // Announcement and media-only channels are text channels with a flag.
-    channel.is_announcement = channel.type == "text" && request.is_announcement;
-    channel.media_only = channel.type == "text" && request.media_only;
+    channel.is_announcement = textChannelFlag(channel.type, request.is_announcement);
+    channel.media_only = textChannelFlag(channel.type, request.media_only);
     return community_.createChannel(channel);
 }
 

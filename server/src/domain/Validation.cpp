@@ -34,6 +34,13 @@ std::string trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+std::string requireName(const std::string& text, const char* missing, const char* tooLong) {
+    std::string name = trim(text);
+    if (name.empty()) throw DomainError(ErrorKind::BadRequest, missing);
+    if (codePointCount(name) > 100) throw DomainError(ErrorKind::BadRequest, tooLong);
+    return name;
+}
+
 std::size_t codePointCount(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(
         text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));

@@ -21,6 +21,9 @@ std::string usernameKey(const std::string& normalizedUsername);
 // 8 to 128 characters.
 void checkPassword(const std::string& password);
 
+// A display name (of a server, channel or category): trimmed, not blank, at most 100 characters.
+std::string requireName(const std::string& text, const char* missing, const char* tooLong);
+
 // Number of Unicode code points in UTF-8 text; invalid UTF-8 counts each stray byte.
 std::size_t codePointCount(const std::string& text);
 

@@ -8,13 +8,10 @@
 
 #include "api/RecordJson.hpp"
 #include "api/UserJson.hpp"
+#include "gateway/FrameJson.hpp"
 
 namespace kestrun::gateway {
 namespace {
-
-Frame frameOf(boost::json::object object) {
-    return std::make_shared<const std::string>(boost::json::serialize(object));
-}
 
 std::optional<std::string> textField(const boost::json::object& frame, const char* key) {
     const boost::json::value* value = frame.if_contains(key);
@@ -389,7 +386,7 @@ void Gateway::membershipChanged(const std::string& serverId, const std::string& 
         }
         if (inVoiceThere) voiceLeave(userId);
     }
-    hub_.toServer(serverId, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
+    membersChanged(serverId);
     if (!joined) hub_.toUsers({userId}, frameOf({{"type", "refresh_members"}, {"serverId", serverId}}));
 }
 

@@ -36,6 +36,15 @@ class Gateway {
     void channelsReordered(const std::string& serverId, const std::string& byUserId);
     void categoriesReordered(const std::string& serverId, const std::string& byUserId);
     void serverUpdated(const model::Server& server);
+    // The server's member list changed (a nickname, a role): clients showing it reload it.
+    void membersChanged(const std::string& serverId);
+    // A moderator removed the member; `frameType` ("member_kicked" or "member_banned") tells them so.
+    void memberRemoved(const std::string& serverId, const std::string& userId, const std::string& frameType);
+    void channelUpdated(const model::Channel& channel);
+    // Changes of a message that reach everyone who may see its channel.
+    void reactionsChanged(const model::Channel& channel, const model::Message& message);
+    void pollChanged(const model::Channel& channel, const model::Message& message);
+    void pinChanged(const model::Channel& channel, const std::string& messageId, bool pinned);
 
     std::size_t sessionCount() const { return hub_.sessionCount(); }
 

@@ -192,6 +192,15 @@ std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     return presence;
 }
 
+std::vector<std::string> Hub::onlineAmong(const std::vector<std::string>& userIds) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> online;
+    for (const auto& userId : userIds) {
+        if (users_.count(userId) != 0) online.push_back(userId);
+    }
+    return online;
+}
+
 std::size_t Hub::sessionCount() const {
     std::lock_guard lock(mutex_);
     return sessions_.size();

@@ -45,6 +45,8 @@ class Hub {
     // Sessions of everyone sharing a server with the user, the user's own left out.
     void toServerMates(const std::string& userId, const Frame& frame);
 
+    // Those of the users who have a connection now.
+    std::vector<std::string> onlineAmong(const std::vector<std::string>& userIds) const;
     // The presence records (as JSON text) of the online users sharing a server with the user, the user
     // included.
     std::vector<std::string> onlineAround(const std::string& userId);

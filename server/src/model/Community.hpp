@@ -42,6 +42,7 @@ struct Member {
     User user;
     std::vector<Role> roles;
     std::optional<std::string> timeout_until;
+    std::optional<std::string> nickname;  // the member's name on this server, when set
 };
 
 struct Category {

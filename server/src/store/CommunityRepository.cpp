@@ -224,13 +224,17 @@ std::vector<model::Member> CommunityRepository::members(const std::string& serve
     return database_.read([&](soci::session& sql) {
         std::vector<model::Member> result;
         soci::rowset<soci::row> rows =
-            (sql.prepare << "SELECT " + userColumns("u.") +
-                                ", m.timeout_until FROM members m JOIN users u ON u.id = m.user_id "
-                                "WHERE m.server_id = :server ORDER BY m.joined_at",
+            (sql.prepare
+                 << "SELECT " + userColumns("u.") +
+                        ", m.timeout_until, m.nickname FROM members m JOIN users u ON u.id = m.user_id "
+                        "WHERE m.server_id = :server ORDER BY m.joined_at",
              soci::use(serverId));
         for (const soci::row& row : rows) {
             RowReader reader(row);
-            model::Member member{readUser(reader), {}, reader.optionalText(kUserColumnCount)};
+            model::Member member{readUser(reader),
+                                 {},
+                                 reader.optionalText(kUserColumnCount),
+                                 reader.optionalText(kUserColumnCount + 1)};
             for (const auto& [id, standing] : memberStandings) {
                 if (id == member.user.id) member.roles = standing.roles;
             }
@@ -287,6 +291,33 @@ void CommunityRepository::removeMember(const std::string& serverId, const std::s
             soci::use(userId);
         sql << "DELETE FROM members WHERE server_id = :server AND user_id = :user", soci::use(serverId),
             soci::use(userId);
+    });
+}
+
+bool CommunityRepository::ban(const std::string& serverId, const std::string& userId,
+                              const std::string& banId, const std::string& reason, const std::string& now) {
+    return database_.write([&](soci::session& sql) {
+        sql << "INSERT INTO bans (id, server_id, user_id, reason, created_at) "
+               "VALUES (:id, :server, :user, :reason, :created) "
+               "ON CONFLICT (server_id, user_id) DO UPDATE SET reason = excluded.reason",
+            soci::use(banId), soci::use(serverId), soci::use(userId), soci::use(reason), soci::use(now);
+        sql << "DELETE FROM member_roles WHERE server_id = :server AND user_id = :user", soci::use(serverId),
+            soci::use(userId);
+        soci::statement removal =
+            (sql.prepare << "DELETE FROM members WHERE server_id = :server AND user_id = :user",
+             soci::use(serverId), soci::use(userId));
+        removal.execute(true);
+        return removal.get_affected_rows() > 0;
+    });
+}
+
+void CommunityRepository::setNickname(const std::string& serverId, const std::string& userId,
+                                      const std::optional<std::string>& nickname) {
+    database_.write([&](soci::session& sql) {
+        std::string text = nickname.value_or("");
+        soci::indicator indicator = nickname ? soci::i_ok : soci::i_null;
+        sql << "UPDATE members SET nickname = :nickname WHERE server_id = :server AND user_id = :user",
+            soci::use(text, indicator), soci::use(serverId), soci::use(userId);
     });
 }
 
@@ -395,6 +426,18 @@ model::Category CommunityRepository::createCategory(model::Category category) {
             soci::use(category.id), soci::use(category.server_id), soci::use(category.name),
             soci::use(category.position);
         return category;
+    });
+}
+
+void CommunityRepository::updateChannelSettings(const model::Channel& channel) {
+    database_.write([&](soci::session& sql) {
+        int nsfw = channel.is_nsfw, announcement = channel.is_announcement, mediaOnly = channel.media_only;
+        sql << "UPDATE channels SET name = :name, topic = :topic, slowmode_seconds = :slowmode, is_nsfw = "
+               ":nsfw, "
+               "is_announcement = :announcement, media_only = :media, user_limit = :limit WHERE id = :id",
+            soci::use(channel.name), soci::use(channel.topic), soci::use(channel.slowmode_seconds),
+            soci::use(nsfw), soci::use(announcement), soci::use(mediaOnly), soci::use(channel.user_limit),
+            soci::use(channel.id);
     });
 }
 

@@ -38,6 +38,12 @@ class CommunityRepository {
     // False when the user was a member already.
     bool addMember(const std::string& serverId, const std::string& userId, const std::string& now);
     void removeMember(const std::string& serverId, const std::string& userId);
+    // Records the ban (a second ban replaces the reason) and ends the membership, in one transaction.
+    // Returns whether the user was a member.
+    bool ban(const std::string& serverId, const std::string& userId, const std::string& banId,
+             const std::string& reason, const std::string& now);
+    void setNickname(const std::string& serverId, const std::string& userId,
+                     const std::optional<std::string>& nickname);
 
     std::vector<model::Channel> channels(const std::string& serverId);
     std::vector<model::Category> categories(const std::string& serverId);
@@ -49,6 +55,8 @@ class CommunityRepository {
     // Stores the channel at the end of its category; returns it with its position.
     model::Channel createChannel(model::Channel channel);
     model::Category createCategory(model::Category category);
+    // Stores the channel's settings: name, topic, slow mode, flags and user limit.
+    void updateChannelSettings(const model::Channel& channel);
 
     struct ChannelPlace {
         std::string id;

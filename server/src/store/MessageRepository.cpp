@@ -239,6 +239,24 @@ std::vector<model::Message> MessageRepository::latest(const std::string& channel
     });
 }
 
+std::vector<model::Message> MessageRepository::around(const std::string& channelId,
+                                                      const std::string& messageId, int reach) {
+    return database_.read([&](soci::session& sql) {
+        const std::string target = "(SELECT t.sequence FROM messages t WHERE t.id = :p1)";
+        const std::string limit = " LIMIT " + std::to_string(reach);
+        auto messages = selectMessages(
+            sql, "m.channel_id = :p0 AND m.sequence < " + target + " ORDER BY m.sequence DESC" + limit,
+            {channelId, messageId});
+        std::reverse(messages.begin(), messages.end());
+        auto from = selectMessages(sql,
+                                   "m.channel_id = :p0 AND m.sequence >= " + target +
+                                       " ORDER BY m.sequence LIMIT " + std::to_string(reach + 1),
+                                   {channelId, messageId});
+        messages.insert(messages.end(), from.begin(), from.end());
+        return messages;
+    });
+}
+
 std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
     return database_.read([&](soci::session& sql) -> std::optional<model::Message> {
         auto messages = selectMessages(sql, "m.id = :p0", {messageId});

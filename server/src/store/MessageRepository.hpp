@@ -18,6 +18,8 @@ class MessageRepository {
     void insert(const model::Message& message);
     // The channel's newest `limit` messages, oldest first, with every detail filled in.
     std::vector<model::Message> latest(const std::string& channelId, int limit);
+    // The message and up to `reach` messages of its channel before and after it, oldest first.
+    std::vector<model::Message> around(const std::string& channelId, const std::string& messageId, int reach);
     std::optional<model::Message> find(const std::string& messageId);
     void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
     void remove(const std::string& messageId);

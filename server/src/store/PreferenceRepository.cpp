@@ -86,6 +86,16 @@ std::vector<Bookmark> PreferenceRepository::bookmarks(const std::string& userId)
     });
 }
 
+void PreferenceRepository::addBookmark(const std::string& userId, const std::string& messageId,
+                                       const std::string& bookmarkId, const std::string& now) {
+    database_.write([&](soci::session& sql) {
+        sql << "INSERT INTO bookmarks (id, user_id, message_id, created_at) VALUES (:id, :user, :message, "
+               ":created) "
+               "ON CONFLICT (user_id, message_id) DO NOTHING",
+            soci::use(bookmarkId), soci::use(userId), soci::use(messageId), soci::use(now);
+    });
+}
+
 std::vector<RecentConversation> PreferenceRepository::recentConversations(const std::string& userId) {
     return database_.read([&](soci::session& sql) {
         std::vector<RecentConversation> list;

@@ -49,6 +49,9 @@ class PreferenceRepository {
     void muteServer(const std::string& userId, const std::string& serverId);
     void unmuteServer(const std::string& userId, const std::string& serverId);
     std::vector<Bookmark> bookmarks(const std::string& userId);
+    // Keeps the message among the user's bookmarks; one that is there already stays as it is.
+    void addBookmark(const std::string& userId, const std::string& messageId, const std::string& bookmarkId,
+                     const std::string& now);
     // The user's conversations, the latest first, each with its newest message.
     std::vector<RecentConversation> recentConversations(const std::string& userId);
 

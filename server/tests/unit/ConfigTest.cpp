@@ -107,3 +107,14 @@ TEST(Config, HelpListsEverySetting) {
         EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
     }
 }
+
+TEST(Config, LinkPreviewAdmitsNoPrivateRangeUnlessConfigured) {
+    EXPECT_TRUE(load({}).link_preview_allow.empty());
+    EXPECT_EQ(load({"--link-preview-allow", "127.0.0.0/8, fd00::/8"}).link_preview_allow,
+              (std::vector<std::string>{"127.0.0.0/8", "fd00::/8"}));
+    EXPECT_EQ(load({}, {{"KESTRUN_LINK_PREVIEW_ALLOW", "10.0.0.0/8"}}).link_preview_allow,
+              (std::vector<std::string>{"10.0.0.0/8"}));
+    for (const char* bad : {"localhost", "10.0.0.0/33", "127.0.0.0/8,nope"}) {
+        EXPECT_THROW(load({"--link-preview-allow", bad}), ConfigError) << bad;
+    }
+}

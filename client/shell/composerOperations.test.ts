@@ -1,0 +1,106 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { gatewayStore } from '../core/gatewayStore';
+import type { Channel, Server } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { recordRequests, type RecordedRequest } from '../core/testing/fakeBackend';
+import { FakeWebSocket } from '../core/testing/fakeWebSocket';
+import { message } from '../core/testing/gatewayHarness';
+import { unreadStore } from '../core/unreadStore';
+import { createShellStore } from './shellStore';
+
+const me = { id: 'u-me', username: 'alice' };
+const server: Server = { id: 's-a', name: 'Alpha', owner_id: me.id };
+const channel: Channel = { id: 'a1', server_id: 's-a', name: 'a1', type: 'text', position: 0 };
+
+let requests: RecordedRequest[];
+let restore: () => void;
+
+beforeEach(() => {
+  FakeWebSocket.install();
+  sessionStore.setState({ token: 'tok-1', user: me });
+  ({ requests, restore } = recordRequests((request) =>
+    request.url === '/upload/attachment'
+      ? { status: 200, data: { url: '/uploads/f.png', filename: 'f.png', mimetype: 'image/png', size: 3 } }
+      : { status: 200, data: {} },
+  ));
+});
+
+afterEach(() => {
+  restore();
+  gatewayStore.getState().disconnect();
+  unreadStore.getState().reset();
+  sessionStore.setState({ token: null, user: null });
+  vi.unstubAllGlobals();
+});
+
+function openShell() {
+  const store = createShellStore();
+  gatewayStore.getState().connect('tok-1');
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  socket.receive({ type: 'auth_success' });
+  store.getState().set({ selectedServer: server, channels: [channel] });
+  store.getState().selectChannel(channel);
+  socket.sent.length = 0;
+  return { store, socket };
+}
+
+describe('composer in the shell', () => {
+  it('every text change sends a typing frame', () => {
+    const { store, socket } = openShell();
+    store.getState().setComposerText('H');
+    store.getState().setComposerText('Ha');
+    expect(store.getState().composerText).toBe('Ha');
+    expect(socket.frames()).toEqual([{ type: 'typing' }, { type: 'typing' }]);
+  });
+
+  it('sending in a channel sends the frame, clears text, reply target and divider, and follows the bottom', async () => {
+    const { store, socket } = openShell();
+    store.getState().set({
+      composerText: 'Hallo',
+      replyTo: message('m-3', 'a1'),
+      dividerAnchor: { key: 'a1', count: 2 },
+      stickToBottom: false,
+    });
+
+    await store.getState().send();
+
+    expect(socket.frames()).toEqual([{ type: 'send_message', content: 'Hallo', replyTo: 'm-3', attachment: null }]);
+    expect(store.getState()).toMatchObject({
+      composerText: '',
+      replyTo: null,
+      dividerAnchor: null,
+      stickToBottom: true,
+    });
+  });
+
+  it('an attachment-only message in a conversation is uploaded and sent as " " with its spoiler flag', async () => {
+    const { store, socket } = openShell();
+    store.getState().selectDm({ id: 'u-bob', username: 'bob' });
+    socket.sent.length = 0;
+    const file = new File(['abc'], 'f.png', { type: 'image/png' });
+    store.getState().set({ pendingAttachment: { file, isSpoiler: true } });
+
+    await store.getState().send();
+
+    expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['POST /upload/attachment']);
+    expect(socket.frames()).toEqual([
+      {
+        type: 'send_dm',
+        content: ' ',
+        replyTo: null,
+        attachment: { url: '/uploads/f.png', filename: 'f.png', mimetype: 'image/png', size: 3, isSpoiler: true },
+      },
+    ]);
+    expect(store.getState()).toMatchObject({ pendingAttachment: null, uploading: false });
+  });
+
+  it('"/slowmode" sets the slowmode of the open channel in the shell lists', async () => {
+    const { store } = openShell();
+    store.getState().set({ composerText: '/slowmode 15' });
+    await store.getState().send();
+    expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['PATCH /servers/s-a/channels/a1']);
+    expect(store.getState().channels[0]?.slowmode_seconds).toBe(15);
+    expect(store.getState().selectedChannel?.slowmode_seconds).toBe(15);
+  });
+});

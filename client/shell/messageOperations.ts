@@ -1,0 +1,285 @@
+// What the shell does for the message list: replies, edits, removals, reactions, polls, pins, reports,
+// bookmarks, forwarding and the jump to a message. The list only calls these; it sends nothing itself.
+import type { ListMessage } from '../chat/messages/messageRows';
+import { apiClient } from '../core/apiClient';
+import { config } from '../core/config';
+import { gatewayStore } from '../core/gatewayStore';
+import type { Channel, Id, Message, Server } from '../core/records';
+import { confirmDialog, promptDialog } from './dialogs';
+import { webAppUrl } from './inviteLink';
+import type { DmPartner } from './shellStore';
+import { showToast } from './toasts';
+
+export const HIGHLIGHT_MS = 2500;
+/** The composer takes the focus this long after a forward, once the new conversation is shown. */
+export const FORWARD_FOCUS_DELAY_MS = 50;
+
+export interface NewPoll {
+  question: string;
+  options: string[];
+  allowMultiple: boolean;
+  anonymous: boolean;
+  durationHours: number | null;
+}
+
+export type ForwardTarget = { kind: 'channel'; channel: Channel } | { kind: 'dm'; partner: DmPartner };
+
+export interface MessageFields {
+  /** The message being answered; the composer shows it. */
+  replyTo: ListMessage | null;
+  editing: { id: Id; text: string } | null;
+  messageMenu: { x: number; y: number; subject: ListMessage; flipY: boolean } | null;
+  reactionPicker: { messageId: Id; x: number; y: number; flipY: boolean } | null;
+  forwardMessage: ListMessage | null;
+  highlightedMessage: Id | null;
+  /** Message to jump to once the open channel's history arrives. */
+  pendingJump: Id | null;
+  /** The list follows the newest message while set. */
+  stickToBottom: boolean;
+  pollDialogOpen: boolean;
+  /** The user whose profile popup is open. */
+  profileUserId: Id | null;
+  composerText: string;
+  /** Counts requests to focus the composer; the chat area focuses it on every change. */
+  composerFocusRequest: number;
+}
+
+export interface MessageOperations {
+  startReply: (message: ListMessage) => void;
+  startEdit: (message: ListMessage) => void;
+  saveEdit: () => void;
+  deleteMessage: (message: ListMessage) => Promise<void>;
+  toggleReaction: (message: ListMessage, emoji: string) => Promise<void>;
+  vote: (message: ListMessage, pollId: Id, optionId: Id) => Promise<void>;
+  closePoll: (message: ListMessage, pollId: Id) => Promise<void>;
+  setPinned: (message: ListMessage, pinned: boolean) => Promise<void>;
+  reportMessage: (message: ListMessage) => Promise<void>;
+  bookmarkMessage: (message: ListMessage) => Promise<void>;
+  messageLink: (message: ListMessage) => string;
+  forwardTo: (target: ForwardTarget) => void;
+  createPoll: (poll: NewPoll) => void;
+  jumpToMessage: (serverId: Id | null, channelId: Id, messageId: Id) => Promise<void>;
+  /**
+   * Shows the answered message of a reply: in a channel by the jump; in a conversation, which has no load
+   * around a message, only when it is loaded.
+   */
+  jumpToReply: (messageId: Id) => Promise<void>;
+  /** Carries out `pendingJump` when the history of the open channel arrives. */
+  onMessageHistory: (channelId: Id | null) => void;
+  focusComposer: () => void;
+}
+
+export function initialMessageFields(): MessageFields {
+  return {
+    replyTo: null,
+    editing: null,
+    messageMenu: null,
+    reactionPicker: null,
+    forwardMessage: null,
+    highlightedMessage: null,
+    pendingJump: null,
+    stickToBottom: true,
+    pollDialogOpen: false,
+    profileUserId: null,
+    composerText: '',
+    composerFocusRequest: 0,
+  };
+}
+
+/** What the operations need of the shell around them. */
+interface ShellAccess {
+  set: (fields: Partial<MessageFields>) => void;
+  get: () => MessageFields & {
+    servers: Server[];
+    channels: Channel[];
+    selectedServer: Server | null;
+    selectedChannel: Channel | null;
+    selectChannel: (channel: Channel) => void;
+    selectDm: (partner: DmPartner) => void;
+    showDms: () => void;
+    reloadBookmarks: () => Promise<void>;
+  };
+  /** Selects the server and answers its channels once they are loaded (null when the load failed). */
+  openServer: (server: Server) => Promise<Channel[] | null>;
+}
+
+/** Requests of the list that ignore failures: the list changes only through the frames that follow. */
+async function quietly(request: () => Promise<unknown>): Promise<void> {
+  try {
+    await request();
+  } catch {
+    // Nothing is shown; the message stays as it was.
+  }
+}
+
+/** The text the composer gets when a message is forwarded. */
+export function forwardText(message: ListMessage): string {
+  let text = `↪️ Weitergeleitet von **@${message.username}**:\n${message.content}`;
+  const first = message.attachments?.[0];
+  if (first) text += `\n${config.apiBaseUrl}${first.url}`;
+  return text;
+}
+
+export function createMessageOperations({ set, get, openServer }: ShellAccess): MessageOperations {
+  let highlightTimer: ReturnType<typeof setTimeout> | undefined;
+
+  /** The open channel's path for the requests that act only while a channel is open. */
+  function channelPath(message: ListMessage): string | null {
+    const channel = get().selectedChannel;
+    return channel ? `/channels/${channel.id}/messages/${message.id}` : null;
+  }
+
+  async function loadAround(channelId: Id, messageId: Id): Promise<void> {
+    let answer: Message[];
+    try {
+      answer = (await apiClient.get<Message[]>(`/channels/${channelId}/messages/around/${messageId}`)).data;
+    } catch {
+      return;
+    }
+    if (!Array.isArray(answer) || get().selectedChannel?.id !== channelId) return;
+    gatewayStore.getState().setMessages(answer);
+    highlight(messageId);
+  }
+
+  function highlight(messageId: Id): void {
+    // The reader is taken away from the newest message, so the list must not pull the view back down.
+    set({ highlightedMessage: messageId, stickToBottom: false });
+    clearTimeout(highlightTimer);
+    highlightTimer = setTimeout(() => {
+      if (get().highlightedMessage === messageId) set({ highlightedMessage: null });
+    }, HIGHLIGHT_MS);
+  }
+
+  const operations: MessageOperations = {
+    startReply(message) {
+      set({ replyTo: message });
+      operations.focusComposer();
+    },
+
+    startEdit(message) {
+      set({ editing: { id: message.id, text: message.content } });
+    },
+
+    saveEdit() {
+      const editing = get().editing;
+      if (!editing) return;
+      const content = editing.text.trim();
+      if (content !== '') gatewayStore.getState().editMessage(editing.id, content);
+      set({ editing: null });
+    },
+
+    async deleteMessage(message) {
+      const confirmed = await confirmDialog('Nachricht löschen?', {
+        title: 'Nachricht löschen',
+        danger: true,
+        confirmLabel: 'Löschen',
+      });
+      if (confirmed) gatewayStore.getState().deleteMessage(message.id);
+    },
+
+    async toggleReaction(message, emoji) {
+      const path = channelPath(message);
+      if (path) await quietly(() => apiClient.post(`${path}/reactions/${encodeURIComponent(emoji)}`));
+    },
+
+    async vote(message, pollId, optionId) {
+      const path = channelPath(message);
+      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/options/${optionId}/vote`));
+    },
+
+    async closePoll(message, pollId) {
+      const path = channelPath(message);
+      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/close`));
+    },
+
+    async setPinned(message, pinned) {
+      const channel = get().selectedChannel;
+      if (!channel) return;
+      const path = `/channels/${channel.id}/pins/${message.id}`;
+      await quietly(() => (pinned ? apiClient.post(path) : apiClient.delete(path)));
+    },
+
+    async reportMessage(message) {
+      const reason = await promptDialog('Grund für die Meldung:', {
+        title: 'Nachricht melden',
+        placeholder: 'Grund eingeben...',
+      });
+      if (reason === null || reason.trim() === '') return;
+      await quietly(async () => {
+        await apiClient.post(`/messages/${message.id}/report`, { reason: reason.trim() });
+        showToast('Nachricht wurde gemeldet', 'success');
+      });
+    },
+
+    async bookmarkMessage(message) {
+      await quietly(async () => {
+        await apiClient.post('/bookmarks', { messageId: message.id });
+        await get().reloadBookmarks();
+      });
+    },
+
+    messageLink(message) {
+      const { selectedServer, selectedChannel } = get();
+      return `${webAppUrl()}/channels/${selectedServer?.id ?? ''}/${selectedChannel?.id ?? ''}/${message.id}`;
+    },
+
+    forwardTo(target) {
+      const message = get().forwardMessage;
+      if (!message) return;
+      if (target.kind === 'channel') get().selectChannel(target.channel);
+      else {
+        get().showDms();
+        get().selectDm(target.partner);
+      }
+      set({ forwardMessage: null, composerText: forwardText(message) });
+      setTimeout(() => operations.focusComposer(), FORWARD_FOCUS_DELAY_MS);
+    },
+
+    createPoll(poll) {
+      if (!get().selectedChannel) return;
+      const { question, options, allowMultiple, anonymous, durationHours } = poll;
+      const replyTo = get().replyTo?.id ?? null;
+      gatewayStore.getState().sendPoll(question, options, allowMultiple, anonymous, durationHours, replyTo);
+      set({ replyTo: null });
+    },
+
+    async jumpToMessage(serverId, channelId, messageId) {
+      const { selectedServer, selectedChannel, servers } = get();
+      if (serverId && serverId !== selectedServer?.id) {
+        const server = servers.find((entry) => entry.id === serverId);
+        if (!server) return;
+        const channel = (await openServer(server))?.find((entry) => entry.id === channelId);
+        if (!channel) return;
+        get().selectChannel(channel);
+        set({ pendingJump: messageId });
+        return;
+      }
+      if (channelId !== selectedChannel?.id) {
+        const channel = get().channels.find((entry) => entry.id === channelId);
+        if (!channel) return;
+        get().selectChannel(channel);
+        set({ pendingJump: messageId });
+        return;
+      }
+      await loadAround(channelId, messageId);
+    },
+
+    async jumpToReply(messageId) {
+      const channel = get().selectedChannel;
+      if (channel) return operations.jumpToMessage(null, channel.id, messageId);
+      if (gatewayStore.getState().dmMessages.some((message) => message.id === messageId)) highlight(messageId);
+    },
+
+    onMessageHistory(channelId) {
+      const { pendingJump, selectedChannel } = get();
+      if (pendingJump === null || !selectedChannel || channelId !== selectedChannel.id) return;
+      set({ pendingJump: null });
+      void loadAround(selectedChannel.id, pendingJump);
+    },
+
+    focusComposer() {
+      set({ composerFocusRequest: get().composerFocusRequest + 1 });
+    },
+  };
+  return operations;
+}

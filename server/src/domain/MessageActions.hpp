@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/Community.hpp"
+#include "model/Messages.hpp"
+#include "store/MessageActionRepository.hpp"
+#include "store/MessageRepository.hpp"
+#include "store/PreferenceRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
+
+namespace kestrun::domain {
+
+class ChatService;
+class CommunityService;
+
+// A message after an action, with the channel it lives in (which decides who learns of the change).
+struct ChannelMessage {
+    model::Channel channel;
+    model::Message message;
+};
+
+// What members do with the messages they see: react, vote, close polls, pin, report, bookmark, and look at
+// the messages around one. A message is addressed through its channel; one the user may not see, or one of
+// another channel, is not found.
+class MessageActions {
+  public:
+    static constexpr int kAroundReach = 50;
+    static constexpr std::size_t kMaxReportReason = 1000;
+
+    MessageActions(store::Database& database, CommunityService& community, ChatService& chat);
+
+    ChannelMessage toggleReaction(const std::string& userId, const std::string& channelId,
+                                  const std::string& messageId, const std::string& emoji);
+    ChannelMessage vote(const std::string& userId, const std::string& channelId, const std::string& messageId,
+                        const std::string& pollId, const std::string& optionId);
+    // The message's author, and whoever may manage messages in the channel (owner, administrators).
+    ChannelMessage closePoll(const std::string& userId, const std::string& channelId,
+                             const std::string& messageId, const std::string& pollId);
+    // Whoever may manage messages in the channel (owner, administrators).
+    ChannelMessage setPinned(const std::string& userId, const std::string& channelId,
+                             const std::string& messageId, bool pinned);
+    std::vector<model::Message> around(const std::string& userId, const std::string& channelId,
+                                       const std::string& messageId);
+    void report(const std::string& userId, const std::string& messageId, const std::string& reason);
+    void bookmark(const std::string& userId, const std::string& messageId);
+
+  private:
+    ChannelMessage visibleMessage(const std::string& userId, const std::string& channelId,
+                                  const std::string& messageId);
+    // A message the user may see, wherever it lives.
+    ChannelMessage visibleMessage(const std::string& userId, const std::string& messageId);
+    const model::Poll& pollOf(const ChannelMessage& found, const std::string& pollId);
+    ChannelMessage reread(const ChannelMessage& found);
+
+    CommunityService& community_;
+    ChatService& chat_;
+    store::MessageRepository messages_;
+    store::MessageActionRepository actions_;
+    store::PreferenceRepository preferences_;
+};
+
+}  // namespace kestrun::domain

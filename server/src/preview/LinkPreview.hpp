@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kestrun::preview {
+
+// What a chat shows for a link to a web page. `image` is an absolute http or https address.
+struct LinkPreview {
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+    std::optional<std::string> image;
+    std::string siteName;
+
+    bool operator==(const LinkPreview&) const = default;
+};
+
+}  // namespace kestrun::preview

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "domain/ChannelSettings.hpp"
+#include "domain/DomainError.hpp"
+#include "domain/MemberModeration.hpp"
+
+using namespace kestrun;
+
+TEST(ModerationRules, Nickname) {
+    EXPECT_EQ(domain::normalizeNickname("  Kapitän  "), "Kapitän");
+    EXPECT_EQ(domain::normalizeNickname("   "), std::nullopt);
+    EXPECT_EQ(domain::normalizeNickname(""), std::nullopt);
+    EXPECT_EQ(domain::normalizeNickname(std::string(32, 'n')), std::string(32, 'n'));
+    // Length counts characters, not bytes.
+    std::string umlauts;
+    for (int i = 0; i < 32; ++i) umlauts += "ü";
+    EXPECT_EQ(domain::normalizeNickname(umlauts), umlauts);
+    for (const std::string& bad :
+         {std::string(33, 'n'), umlauts + "ü", std::string("Zeile\nzwei"), std::string("Tab\there")}) {
+        EXPECT_THROW(domain::normalizeNickname(bad), domain::DomainError) << bad;
+    }
+}
+
+TEST(ModerationRules, ChannelChangesApplyOnlyTheFieldsSent) {
+    model::Channel channel{"c1", "s1", "allgemein", "text"};
+    channel.topic = "Alles";
+    domain::ChannelChanges slowmodeOnly;
+    slowmodeOnly.slowmode_seconds = 30;
+    model::Channel changed = domain::withChanges(channel, slowmodeOnly);
+    EXPECT_EQ(changed.slowmode_seconds, 30);
+    EXPECT_EQ(changed.name, "allgemein");
+    EXPECT_EQ(changed.topic, "Alles");
+
+    domain::ChannelChanges all;
+    all.name = "  neu  ";
+    all.topic = " Thema ";
+    all.is_nsfw = true;
+    all.is_announcement = true;
+    all.media_only = true;
+    all.user_limit = 99;
+    all.slowmode_seconds = 0;
+    changed = domain::withChanges(changed, all);
+    EXPECT_EQ(changed.name, "neu");
+    EXPECT_EQ(changed.topic, "Thema");
+    EXPECT_TRUE(changed.is_nsfw && changed.is_announcement && changed.media_only);
+    EXPECT_EQ(changed.user_limit, 99);
+    EXPECT_EQ(changed.slowmode_seconds, 0);
+
+    // Announcement and media-only stay text-channel flags, as on creation.
+    model::Channel voice{"v1", "s1", "Sprache", "voice"};
+    model::Channel voiceChanged = domain::withChanges(voice, all);
+    EXPECT_FALSE(voiceChanged.is_announcement);
+    EXPECT_FALSE(voiceChanged.media_only);
+    EXPECT_EQ(voiceChanged.user_limit, 99);
+}
+
+TEST(ModerationRules, ChannelChangesRefuseValuesOutOfRange) {
+    struct Case {
+        const char* name;
+        domain::ChannelChanges changes;
+        std::string error;
+    };
+    auto with = [](auto set) {
+        domain::ChannelChanges changes;
+        set(changes);
+        return changes;
+    };
+    const std::vector<Case> cases = {
+        {"negative slow mode", with([](auto& c) { c.slowmode_seconds = -1; }),
+         "Der Slow Mode muss zwischen 0 und 21600 Sekunden liegen."},
+        {"slow mode above six hours", with([](auto& c) { c.slowmode_seconds = 21601; }),
+         "Der Slow Mode muss zwischen 0 und 21600 Sekunden liegen."},
+        {"user limit 100", with([](auto& c) { c.user_limit = 100; }),
+         "Das User-Limit muss zwischen 0 und 99 liegen."},
+        {"negative user limit", with([](auto& c) { c.user_limit = -1; }),
+         "Das User-Limit muss zwischen 0 und 99 liegen."},
+        {"blank name", with([](auto& c) { c.name = "  "; }), "Bitte gib einen Kanalnamen ein."},
+        {"long name", with([](auto& c) { c.name = std::string(101, 'k'); }),
+         "Der Kanalname darf höchstens 100 Zeichen lang sein."},
+        {"long topic", with([](auto& c) { c.topic = std::string(1025, 't'); }),
+         "Das Thema darf höchstens 1024 Zeichen lang sein."},
+    };
+    model::Channel channel{"c1", "s1", "allgemein", "text"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            domain::withChanges(channel, c.changes);
+            ADD_FAILURE() << "accepted";
+        } catch (const domain::DomainError& error) {
+            EXPECT_EQ(error.kind(), domain::ErrorKind::BadRequest);
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+    domain::ChannelChanges edges;
+    edges.slowmode_seconds = 21600;
+    edges.user_limit = 0;
+    EXPECT_EQ(domain::withChanges(channel, edges).slowmode_seconds, 21600);
+}
