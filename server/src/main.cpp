@@ -16,6 +16,7 @@
 #include "mail/MailQueue.hpp"
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
+#include "media/UploadStore.hpp"
 #include "ops/Metrics.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
@@ -57,8 +58,9 @@ int serve(const config::Config& config) {
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
     domain::AuthService auth(database, mailQueue, authSettings);
+    media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
     domain::CommunityService community(database);
-    domain::ChatService chat(database, community);
+    domain::ChatService chat(database, community, uploads);
     domain::PreferenceService preferences(database, community);
     domain::MessageActions messageActions(database, community, chat);
     domain::MemberModeration moderation(database, community);
@@ -88,6 +90,7 @@ int serve(const config::Config& config) {
     api::addUserRoutes(router, auth);
     api::addServerRoutes(router, auth, community, gateway);
     api::addPreferenceRoutes(router, auth, preferences);
+    api::addUploadRoutes(router, auth, uploads);
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions, gateway);
     api::addModerationRoutes(router, auth, moderation, channelSettings, gateway);
@@ -104,6 +107,9 @@ int serve(const config::Config& config) {
     options.io_threads = config.io_threads;
     options.worker_threads = config.worker_threads;
     options.max_body_bytes = config.max_body_bytes;
+    options.upload_paths = {"/api/upload/"};
+    options.spool_folder = config.spoolDir();
+    options.max_upload_bytes = config.max_upload_bytes;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {

@@ -15,6 +15,9 @@ class PreferenceService;
 namespace kestrun::gateway {
 class Gateway;
 }
+namespace kestrun::media {
+class UploadStore;
+}
 namespace kestrun::ops {
 class Metrics;
 }
@@ -30,6 +33,7 @@ void addUserRoutes(Router& router, domain::AuthService& auth);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
                      gateway::Gateway& gateway);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
+void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions,
                             gateway::Gateway& gateway);

@@ -77,6 +77,8 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) { c.worker_threads = parseUnsigned("worker-threads", v); }},
         {"max-body-bytes", "Largest accepted request body in bytes",
          [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
+        {"max-upload-bytes", "Largest accepted file upload in bytes",
+         [](Config& c, const std::string& v) { c.max_upload_bytes = parseUnsigned("max-upload-bytes", v); }},
         {"auth-rate-per-address", "Sign-in, registration and password requests per minute and client address",
          [](Config& c, const std::string& v) {
              c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v);

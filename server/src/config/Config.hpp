@@ -20,6 +20,7 @@ struct Config {
     unsigned io_threads = 0;                                      // 0: one per core
     unsigned worker_threads = 0;                                  // 0: four per core
     std::size_t max_body_bytes = 1024 * 1024;
+    std::size_t max_upload_bytes = 25 * 1024 * 1024;
     unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
     unsigned auth_rate_per_account = 10;  // auth requests per minute and account
     unsigned session_days = 90;
@@ -29,6 +30,8 @@ struct Config {
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }
+    std::filesystem::path uploadsDir() const { return data_dir / "uploads"; }
+    std::filesystem::path spoolDir() const { return data_dir / "spool"; }  // uploads while they arrive
     std::string effectivePublicUrl() const;
     std::string effectiveDatabase() const;
     std::vector<std::string> allowedOrigins() const;  // the configured ones plus the public URL's origin

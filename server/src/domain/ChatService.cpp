@@ -1,6 +1,7 @@
 #include "domain/ChatService.hpp"
 
 #include <algorithm>
+#include <boost/url/parse.hpp>
 #include <cmath>
 
 #include "domain/Clock.hpp"
@@ -16,6 +17,9 @@ std::string lower(std::string text) {
     return text;
 }
 
+const char* const kMediaOnly =
+    "In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.";
+
 void checkLength(const std::string& content) {
     if (codePointCount(content) > ChatService::kMaxContentLength) {
         throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
@@ -24,17 +28,33 @@ void checkLength(const std::string& content) {
 
 }  // namespace
 
-bool acceptableAttachment(const model::Attachment& attachment) {
-    const std::string prefix = "/uploads/";
-    bool plainPath = attachment.url.rfind(prefix, 0) == 0 && attachment.url.size() > prefix.size() &&
-                     attachment.url.size() <= 300 &&
-                     attachment.url.find_first_not_of(
-                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                         "._-/",
-                         prefix.size()) == std::string::npos &&
-                     attachment.url.find("..") == std::string::npos;
-    return plainPath && !attachment.filename.empty() && attachment.filename.size() <= 255 &&
-           attachment.mimetype.size() <= 127 && attachment.size >= 0;
+bool acceptableAttachment(const model::Attachment& attachment, const media::UploadStore& uploads) {
+    return uploads.findUrl(attachment.url).has_value() && !attachment.filename.empty() &&
+           attachment.filename.size() <= 255 && attachment.mimetype.size() <= 127 && attachment.size >= 0;
+}
+
+bool isGifAddress(const std::string& content) {
+    std::string address = trim(content);
+    auto parsed = boost::urls::parse_absolute_uri(address);
+    if (!parsed) return false;
+    std::string scheme = lower(std::string(parsed->scheme()));
+    std::string host = lower(std::string(parsed->host()));
+    if ((scheme != "http" && scheme != "https") || host.empty()) return false;
+    for (const std::string service : {"tenor.com", "giphy.com"}) {
+        if (host == service || host.ends_with("." + service)) return true;
+    }
+    return lower(std::string(parsed->path())).ends_with(".gif");
+}
+
+bool carriesMedia(const std::string& content, const std::optional<model::Attachment>& attachment,
+                  const media::UploadStore& uploads) {
+    if (attachment) {
+        auto stored = uploads.findUrl(attachment->url);
+        if (stored &&
+            (stored->served_type.starts_with("image/") || stored->served_type.starts_with("video/")))
+            return true;
+    }
+    return isGifAddress(content);
 }
 
 std::vector<std::string> mentionedNames(const std::string& content) {
@@ -54,8 +74,16 @@ std::vector<std::string> mentionedNames(const std::string& content) {
     return names;
 }
 
-ChatService::ChatService(store::Database& database, CommunityService& community)
-    : community_(community), messages_(database), users_(database) {}
+ChatService::ChatService(store::Database& database, CommunityService& community,
+                         const media::UploadStore& uploads)
+    : community_(community), uploads_(uploads), messages_(database), users_(database) {}
+
+void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment,
+                                  ChatRefusal::Kind refusal) const {
+    if (attachment && !acceptableAttachment(*attachment, uploads_)) {
+        throw ChatRefusal(refusal, "Dieser Anhang kann nicht gesendet werden.");
+    }
+}
 
 model::Channel ChatService::readableChannel(const std::string& userId, const std::string& channelId) {
     auto channel = community_.channel(channelId);
@@ -160,13 +188,14 @@ SentMessage ChatService::store(model::Message message, const model::Channel& cha
 SentMessage ChatService::send(const model::User& author, const std::string& channelId,
                               const std::string& content, const std::optional<std::string>& replyTo,
                               const std::optional<model::Attachment>& attachment) {
-    if (attachment && !acceptableAttachment(*attachment)) {
-        throw DomainError(ErrorKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
-    }
+    checkAttachment(attachment, ChatRefusal::Kind::NotAllowed);
     if (trim(content).empty() && !attachment)
         throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     checkLength(content);
     model::Channel channel = writableChannel(author, channelId);
+    if (channel.media_only && !carriesMedia(content, attachment, uploads_)) {
+        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, kMediaOnly);
+    }
     // A message that only carries a file has a single blank as its text.
     model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
@@ -191,6 +220,7 @@ SentMessage ChatService::createPoll(const model::User& author, const std::string
         }
     }
     model::Channel channel = writableChannel(author, channelId);
+    if (channel.media_only) throw ChatRefusal(ChatRefusal::Kind::NotAllowed, kMediaOnly);
     // The poll card shows no question, so the question is the message's text.
     model::Message message = newMessage(author, channel, question, request.reply_to);
     model::Poll poll;
@@ -271,9 +301,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     if (receiverId == sender.id) {
         throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Du kannst dir nicht selbst schreiben.");
     }
-    if (attachment && !acceptableAttachment(*attachment)) {
-        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Dieser Anhang kann nicht gesendet werden.");
-    }
+    checkAttachment(attachment, ChatRefusal::Kind::DirectMessage);
     if (trim(content).empty() && !attachment)
         throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
     if (codePointCount(content) > kMaxContentLength) {

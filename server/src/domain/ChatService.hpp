@@ -10,6 +10,7 @@
 
 #include "domain/CommunityService.hpp"
 #include "domain/DomainError.hpp"
+#include "media/UploadStore.hpp"
 #include "model/Messages.hpp"
 #include "store/MessageRepository.hpp"
 
@@ -57,7 +58,7 @@ class ChatService {
     static constexpr int kHistoryLimit = 100;
     static constexpr std::size_t kMaxContentLength = 4000;
 
-    ChatService(store::Database& database, CommunityService& community);
+    ChatService(store::Database& database, CommunityService& community, const media::UploadStore& uploads);
 
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
@@ -84,15 +85,27 @@ class ChatService {
                               const std::optional<std::string>& replyTo);
     SentMessage store(model::Message message, const model::Channel& channel, const std::string& authorId);
 
+    void checkAttachment(const std::optional<model::Attachment>& attachment, ChatRefusal::Kind refusal) const;
+
     CommunityService& community_;
+    const media::UploadStore& uploads_;
     store::MessageRepository messages_;
     store::UserRepository users_;
     std::mutex slowModeMutex_;
     std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> lastSent_;
 };
 
-// A file reference a client may attach: one of our upload paths with sane metadata.
-bool acceptableAttachment(const model::Attachment& attachment);
+// A file reference a client may attach: a file in our upload store with sane metadata.
+bool acceptableAttachment(const model::Attachment& attachment, const media::UploadStore& uploads);
+
+// An "http://" or "https://" address alone, of a ".gif" file or on the Tenor or GIPHY picture services: what
+// the GIF picker sends.
+bool isGifAddress(const std::string& content);
+
+// What a media-only channel asks of a message: an attached image or video (by the stored file's type, not
+// the client's word), or a GIF address as the text.
+bool carriesMedia(const std::string& content, const std::optional<model::Attachment>& attachment,
+                  const media::UploadStore& uploads);
 
 // The names written as "@name" in a text, in order of appearance.
 std::vector<std::string> mentionedNames(const std::string& content);

@@ -26,14 +26,35 @@ std::string newSecretToken() {
     return text;
 }
 
-std::string hashToken(const std::string& token) {
+struct Sha256::State {
+    crypto_hash_sha256_state sodium;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
     ensureSodium();
+    crypto_hash_sha256_init(&state_->sodium);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+    crypto_hash_sha256_update(&state_->sodium, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
+}
+
+std::string Sha256::hexDigest() {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    crypto_hash_sha256_final(&state_->sodium, digest.data());
     std::string hex(digest.size() * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
     hex.pop_back();
     return hex;
+}
+
+std::string hashToken(const std::string& token) {
+    Sha256 hash;
+    hash.update(token);
+    return hash.hexDigest();
 }
 
 std::string newInviteCode() {

@@ -1,12 +1,30 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrun::domain {
 
 // A bearer or mail token: 256 random bits, URL-safe base64 without padding.
 std::string newSecretToken();
+
+// SHA-256 over bytes that arrive in pieces.
+class Sha256 {
+  public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(std::string_view bytes);
+    // The digest in lower-case hex; ends the hash.
+    std::string hexDigest();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // What the store keeps of a token: its SHA-256, hex encoded. The token itself is never stored.
 std::string hashToken(const std::string& token);

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
@@ -9,9 +10,12 @@
 #include <boost/beast/websocket.hpp>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "media/TempFile.hpp"
+#include "media/UploadLimit.hpp"
 #include "ops/Metrics.hpp"
 
 namespace kestrun::transport {
@@ -27,9 +31,13 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 namespace {
 
-std::string jsonError(const char* message) { return std::string("{\"error\":\"") + message + "\"}"; }
+constexpr std::chrono::seconds kDrainTime{5};
 
-http::Request toPlainRequest(bhttp::request<bhttp::string_body>&& request, const std::string& remote) {
+std::string jsonError(const std::string& message) { return "{\"error\":\"" + message + "\"}"; }
+
+// The request line and header fields; the body is the caller's to fill in.
+template <class Body>
+http::Request plainHeader(const bhttp::request<Body>& request, const std::string& remote) {
     http::Request plain;
     plain.method = std::string(request.method_string());
     std::string target(request.target());
@@ -42,22 +50,69 @@ http::Request toPlainRequest(bhttp::request<bhttp::string_body>&& request, const
                        [](unsigned char ch) { return std::tolower(ch); });
         plain.headers[name] = std::string(field.value());
     }
-    plain.body = std::move(request.body());
     plain.remote_address = remote;
     return plain;
+}
+
+template <class Body>
+void copyHeader(http::Response& plain, bhttp::response<Body>& response, bool keepAlive) {
+    response.set(bhttp::field::server, "kestrun-server");
+    if (!plain.content_type.empty()) response.set(bhttp::field::content_type, plain.content_type);
+    for (auto& [name, value] : plain.headers) response.insert(name, value);
+    response.keep_alive(keepAlive);
 }
 
 bhttp::response<bhttp::string_body> toBeastResponse(http::Response&& plain, unsigned version,
                                                     bool keepAlive) {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(plain.status), version};
-    response.set(bhttp::field::server, "kestrun-server");
-    if (!plain.content_type.empty()) response.set(bhttp::field::content_type, plain.content_type);
-    for (auto& [name, value] : plain.headers) response.insert(name, value);
+    copyHeader(plain, response, keepAlive);
     response.body() = std::move(plain.body);
-    response.keep_alive(keepAlive);
     response.prepare_payload();
     return response;
 }
+
+// A slice of a file as a response body, read piece by piece while it is written.
+struct FileSliceBody {
+    struct value_type {
+        beast::file file;
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+
+    static std::uint64_t size(const value_type& body) { return body.length; }
+
+    class writer {
+      public:
+        using const_buffers_type = asio::const_buffer;
+
+        template <bool isRequest, class Fields>
+        writer(const bhttp::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(beast::error_code& error) {
+            body_.file.seek(body_.offset, error);
+            remaining_ = body_.length;
+        }
+
+        boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& error) {
+            auto amount = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_.size()));
+            error = {};
+            if (amount == 0) return boost::none;
+            std::size_t read = body_.file.read(buffer_.data(), amount, error);
+            if (error) return boost::none;
+            if (read == 0) {
+                error = bhttp::error::short_read;
+                return boost::none;
+            }
+            remaining_ -= read;
+            return std::make_pair(const_buffers_type(buffer_.data(), read), remaining_ > 0);
+        }
+
+      private:
+        value_type& body_;
+        std::uint64_t remaining_ = 0;
+        std::array<char, 64 * 1024> buffer_;
+    };
+};
 
 }  // namespace
 
@@ -71,11 +126,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
 // of the worker pool, so one connection's messages are handled in order and never on a network thread.
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
-    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t maxQueued)
+    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit)
         : socket(std::move(stream)),
           handlerStrand(asio::make_strand(workers)),
           wake(socket.get_executor()),
-          maxQueued(maxQueued) {}
+          maxQueued(queueLimit) {}
 
     websocket::stream<beast::tcp_stream> socket;
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
@@ -225,6 +280,64 @@ struct HttpServer::Impl {
         co_return sockets(upgrade, std::move(link));
     }
 
+    bool uploadPath(const std::string& target) const {
+        std::string path = target.substr(0, target.find('?'));
+        return std::any_of(options.upload_paths.begin(), options.upload_paths.end(),
+                           [&](const std::string& entry) {
+                               return entry.ends_with('/') ? path.starts_with(entry) : path == entry;
+                           });
+    }
+
+    std::string tooLargeMessage(bool upload) const {
+        return upload ? media::uploadTooLargeMessage(options.max_upload_bytes) : "Die Anfrage ist zu groß.";
+    }
+
+    // Answers and closes the connection. A client may still be sending the body it is refused for; reading
+    // that away for a moment before closing lets the refusal reach it instead of a connection reset.
+    awaitable<void> refuseAndClose(beast::tcp_stream& stream, int status, const std::string& message) {
+        http::Response refusal;
+        refusal.status = status;
+        refusal.body = jsonError(message);
+        auto response = toBeastResponse(std::move(refusal), 11, false);
+        co_await bhttp::async_write(stream, response, kNoThrow);
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream.expires_after(kDrainTime);
+        std::array<char, 16 * 1024> discarded;
+        for (;;) {
+            auto [error, bytes] = co_await stream.async_read_some(asio::buffer(discarded), kNoThrow);
+            if (error) break;
+        }
+    }
+
+    // Writes the answer; true when the connection stays open for the next request.
+    awaitable<bool> respond(beast::tcp_stream& stream, http::Response&& plain, unsigned version,
+                            bool keepAlive) {
+        stream.expires_after(options.idle_timeout);
+        if (!plain.file) {
+            auto response = toBeastResponse(std::move(plain), version, keepAlive);
+            auto [error, written] = co_await bhttp::async_write(stream, response, kNoThrow);
+            co_return !error && response.keep_alive();
+        }
+        bhttp::response<FileSliceBody> response{static_cast<bhttp::status>(plain.status), version};
+        beast::error_code openError;
+        response.body().file.open(plain.file->path.c_str(), beast::file_mode::scan, openError);
+        if (openError) {
+            spdlog::error("cannot open {} to answer with it: {}", plain.file->path.string(),
+                          openError.message());
+            http::Response failure;
+            failure.status = 500;
+            failure.body = jsonError("Interner Serverfehler. Bitte versuche es später noch einmal.");
+            co_return co_await respond(stream, std::move(failure), version, keepAlive);
+        }
+        response.body().offset = plain.file->offset;
+        response.body().length = plain.file->length;
+        copyHeader(plain, response, keepAlive);
+        response.prepare_payload();
+        auto [error, written] = co_await bhttp::async_write(stream, response, kNoThrow);
+        co_return !error && response.keep_alive();
+    }
+
     awaitable<void> serve(std::shared_ptr<Connection> connection) {
         beast::tcp_stream& stream = connection->stream;
         beast::error_code ignored;
@@ -232,37 +345,83 @@ struct HttpServer::Impl {
         std::string remote = ignored ? "" : endpoint.address().to_string();
         beast::flat_buffer buffer;
         while (!stopping) {
-            bhttp::request_parser<bhttp::string_body> parser;
-            parser.header_limit(static_cast<std::uint32_t>(options.max_header_bytes));
-            parser.body_limit(options.max_body_bytes);
+            bhttp::request_parser<bhttp::empty_body> header;
+            header.header_limit(static_cast<std::uint32_t>(options.max_header_bytes));
+            header.body_limit(boost::none);  // the body's own parser below sets the limit of its kind
             stream.expires_after(options.idle_timeout);
-            auto [readError, bytes] = co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
-            if (readError == bhttp::error::body_limit || readError == bhttp::error::header_limit) {
-                bool body = readError == bhttp::error::body_limit;
-                http::Response refusal;
-                refusal.status = body ? 413 : 431;
-                refusal.body =
-                    jsonError(body ? "Die Anfrage ist zu groß." : "Die Kopfzeilen der Anfrage sind zu groß.");
-                auto response = toBeastResponse(std::move(refusal), 11, false);
-                co_await bhttp::async_write(stream, response, kNoThrow);
+            auto [headerError, headerBytes] =
+                co_await bhttp::async_read_header(stream, buffer, header, kNoThrow);
+            if (headerError == bhttp::error::header_limit) {
+                co_await refuseAndClose(stream, 431, "Die Kopfzeilen der Anfrage sind zu groß.");
                 break;
             }
-            if (readError) break;
+            if (headerError) break;
             connection->busy = true;
-            auto request = parser.release();
-            if (websocket::is_upgrade(request) && request.target() == options.websocket_path && sockets) {
-                co_await upgrade(connection, std::move(request), remote);
-                co_return;
+            unsigned version = header.get().version();
+            bool keepAlive = header.get().keep_alive();
+            bool upload = uploadPath(std::string(header.get().target()));
+            std::uint64_t limit = upload ? options.max_upload_bytes : options.max_body_bytes;
+            // A parser made from a finished header no longer compares the declared length with its limit.
+            if (header.content_length() && *header.content_length() > limit) {
+                co_await refuseAndClose(stream, 413, tooLargeMessage(upload));
+                break;
             }
-            unsigned version = request.version();
-            bool keepAlive = request.keep_alive();
-            http::Response plain = co_await asio::co_spawn(
-                workers, runHandler(toPlainRequest(std::move(request), remote)), use_awaitable);
-            auto response = toBeastResponse(std::move(plain), version, keepAlive && !stopping);
-            stream.expires_after(options.idle_timeout);
-            auto [writeError, written] = co_await bhttp::async_write(stream, response, kNoThrow);
+            if (beast::iequals(header.get()[bhttp::field::expect], "100-continue")) {
+                bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, version};
+                co_await bhttp::async_write(stream, proceed, kNoThrow);
+            }
+
+            http::Request plain;
+            std::optional<media::TempFile> spool;  // an upload's body, removed once handled
+            beast::error_code bodyError;
+            if (upload) {
+                spool.emplace(options.spool_folder);
+                bhttp::request_parser<bhttp::file_body> parser(std::move(header));
+                parser.body_limit(limit);
+                parser.get().body().open(spool->path().c_str(), beast::file_mode::write, bodyError);
+                if (bodyError) {
+                    spdlog::error("cannot spool an upload to {}: {}", spool->path().string(),
+                                  bodyError.message());
+                    co_await refuseAndClose(stream, 500,
+                                            "Interner Serverfehler. Bitte versuche es später noch einmal.");
+                    break;
+                }
+                std::tie(bodyError, std::ignore) =
+                    co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+                parser.get().body().close();
+                if (bodyError) {
+                    spool.reset();  // gone before any refusal is sent
+                } else {
+                    plain = plainHeader(parser.get(), remote);
+                    plain.body_file = spool->path();
+                }
+            } else {
+                bhttp::request_parser<bhttp::string_body> parser(std::move(header));
+                parser.body_limit(limit);
+                std::tie(bodyError, std::ignore) =
+                    co_await bhttp::async_read(stream, buffer, parser, kNoThrow);
+                if (!bodyError) {
+                    auto request = parser.release();
+                    if (websocket::is_upgrade(request) && request.target() == options.websocket_path &&
+                        sockets) {
+                        co_await upgrade(connection, std::move(request), remote);
+                        co_return;
+                    }
+                    plain = plainHeader(request, remote);
+                    plain.body = std::move(request.body());
+                }
+            }
+            if (bodyError == bhttp::error::body_limit) {
+                co_await refuseAndClose(stream, 413, tooLargeMessage(upload));
+                break;
+            }
+            if (bodyError) break;
+            http::Response answer =
+                co_await asio::co_spawn(workers, runHandler(std::move(plain)), use_awaitable);
+            spool.reset();  // before the answer, after which the client may look for leftovers
+            bool open = co_await respond(stream, std::move(answer), version, keepAlive && !stopping);
             connection->busy = false;
-            if (writeError || !response.keep_alive()) break;
+            if (!open) break;
         }
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.socket().close(ignored);
@@ -273,9 +432,7 @@ struct HttpServer::Impl {
                             bhttp::request<bhttp::string_body> request, std::string remote) {
         auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
                                                  options.max_queued_socket_messages);
-        bhttp::request<bhttp::string_body> header = request;
-        header.body().clear();
-        http::Request plain = toPlainRequest(std::move(header), remote);
+        http::Request plain = plainHeader(request, remote);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
             http::Response refusal;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/Message.hpp"
 #include "http/WebSocket.hpp"
@@ -20,6 +23,11 @@ struct ServerOptions {
     unsigned io_threads = 1;
     unsigned worker_threads = 4;
     std::size_t max_body_bytes = 1024 * 1024;
+    // Bodies of requests to these paths (an entry ending in "/" covers every path below it) are written to a
+    // file in `spool_folder` while they arrive, up to `max_upload_bytes`, and never held in memory whole.
+    std::vector<std::string> upload_paths;
+    std::filesystem::path spool_folder;
+    std::uint64_t max_upload_bytes = 25 * 1024 * 1024;
     std::size_t max_header_bytes = 16 * 1024;
     std::chrono::seconds idle_timeout{60};
     std::chrono::seconds shutdown_grace{10};

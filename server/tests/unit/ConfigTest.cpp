@@ -78,6 +78,14 @@ TEST(Config, DatabaseSetting) {
     EXPECT_EQ(load({"--data-dir", "/srv/k"}).effectiveDatabase(), "sqlite:/srv/k/kestrun.db");
 }
 
+TEST(Config, UploadLimit) {
+    EXPECT_EQ(load({}).max_upload_bytes, 25u * 1024 * 1024);
+    EXPECT_EQ(load({"--max-upload-bytes", "4096"}).max_upload_bytes, 4096u);
+    EXPECT_EQ(load({}, {{"KESTRUN_MAX_UPLOAD_BYTES", "1000"}}).max_upload_bytes, 1000u);
+    EXPECT_THROW(load({"--max-upload-bytes", "25MB"}), ConfigError);
+    EXPECT_EQ(load({"--data-dir", "/srv/k"}).uploadsDir(), "/srv/k/uploads");
+}
+
 TEST(Config, RefusesUnusableSettings) {
     TempFolder folder;
     auto file = folder.path() / "bad.toml";

@@ -1,0 +1,56 @@
+#include "media/UploadStore.hpp"
+
+#include <stdexcept>
+
+#include "media/MediaTypes.hpp"
+
+namespace kestrun::media {
+namespace {
+
+constexpr std::size_t kHashLength = 64;
+
+bool lowerHex(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+UploadStore::UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder)
+    : folder_(std::move(folder)), spoolFolder_(std::move(spoolFolder)) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::create_directories(spoolFolder_);
+}
+
+TempFile UploadStore::temporaryFile() const { return TempFile(spoolFolder_); }
+
+bool UploadStore::storedName(std::string_view name) {
+    if (name.size() < kHashLength + 2 || name[kHashLength] != '.') return false;
+    std::string_view extension = name.substr(kHashLength + 1);
+    return lowerHex(name.substr(0, kHashLength)) && servedTypeOf(extension).has_value();
+}
+
+std::string UploadStore::keep(TempFile& content, std::string_view sha256Hex, std::string_view type) const {
+    std::string name = std::string(sha256Hex) + "." + extensionFor(type);
+    if (!storedName(name)) throw std::logic_error("not a SHA-256 in hex: " + std::string(sha256Hex));
+    std::filesystem::path target = folder_ / name;
+    std::error_code error;
+    // Same name, same bytes: the stored file stays, and the temporary copy goes with `content`.
+    if (!std::filesystem::is_regular_file(target, error)) content.moveTo(target);
+    return std::string(kUrlPrefix) + name;
+}
+
+std::optional<StoredFile> UploadStore::find(std::string_view name) const {
+    if (!storedName(name)) return std::nullopt;
+    std::filesystem::path path = folder_ / std::string(name);
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    return StoredFile{path, size, *servedTypeOf(name.substr(kHashLength + 1))};
+}
+
+std::optional<StoredFile> UploadStore::findUrl(std::string_view url) const {
+    if (!url.starts_with(kUrlPrefix)) return std::nullopt;
+    return find(url.substr(kUrlPrefix.size()));
+}
+
+}  // namespace kestrun::media

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "media/TempFile.hpp"
+
+namespace kestrun::media {
+
+struct StoredFile {
+    std::filesystem::path path;
+    std::uint64_t size = 0;
+    std::string served_type;  // the Content-Type it is served with
+};
+
+// Uploaded files under content-addressed names: the SHA-256 of the bytes in hex, a dot and the extension of
+// the file's type. Equal content of equal type is stored once. Names never come from a client.
+class UploadStore {
+  public:
+    static constexpr std::string_view kUrlPrefix = "/uploads/";
+
+    // Creates both folders when they are missing. Temporary files live in `spoolFolder`, which must be on
+    // the same file system as `folder`.
+    UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder);
+
+    // A new temporary file from which `keep` can move content into place.
+    TempFile temporaryFile() const;
+
+    // True for names of the stored-name pattern with an extension of the type table.
+    static bool storedName(std::string_view name);
+
+    // Keeps `content`, whose SHA-256 is `sha256Hex`, as a file of `type`; reuses an identical stored file.
+    // Returns the url, "/uploads/" and the stored name.
+    std::string keep(TempFile& content, std::string_view sha256Hex, std::string_view type) const;
+
+    // The stored file of this name; nullopt for names outside the pattern and files that do not exist.
+    std::optional<StoredFile> find(std::string_view name) const;
+    // The same for a url such as "/uploads/<name>".
+    std::optional<StoredFile> findUrl(std::string_view url) const;
+
+  private:
+    std::filesystem::path folder_;
+    std::filesystem::path spoolFolder_;
+};
+
+}  // namespace kestrun::media
