@@ -166,6 +166,19 @@ describe('uploading', () => {
     }
   });
 
+  it('refuses a stranger on the request head, before any of the file arrives', async () => {
+    // Sends the start of a file and then nothing more: only an answer given on the head can arrive.
+    const stalled = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(multipartBody('a.png', 'image/png', png).subarray(0, 40));
+      },
+    });
+    const answer = await post(stalled);
+    expect(answer.status).toBe(401);
+    expect(answer.body.error).toBe('Nicht angemeldet. Bitte melde dich erneut an.');
+    expect(filesIn('spool')).toEqual([]);
+  });
+
   it('refuses empty files and broken bodies with a clear error', async () => {
     const cases: Array<{ body: Buffer | string; contentType?: string; error: string }> = [
       { body: multipartBody('leer.txt', 'text/plain', Buffer.alloc(0)), error: 'Die Datei ist leer.' },

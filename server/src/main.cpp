@@ -109,6 +109,7 @@ int serve(const config::Config& config) {
     options.max_body_bytes = config.max_body_bytes;
     options.upload_paths = {"/api/upload/"};
     options.spool_folder = config.spoolDir();
+    options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },

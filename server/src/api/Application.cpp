@@ -32,6 +32,21 @@ int statusOf(domain::ErrorKind kind) {
     return 400;
 }
 
+const std::string kApiPrefix = "/api";
+
+// What `produce` answers, or the error answer of what it throws.
+template <typename Produce>
+http::Response answerOf(const http::Request& request, Produce&& produce) {
+    try {
+        return produce();
+    } catch (const domain::DomainError& error) {
+        return errorResponse(statusOf(error.kind()), error.what());
+    } catch (const std::exception& error) {
+        spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
+        return errorResponse(500, "Interner Serverfehler. Bitte versuche es später noch einmal.");
+    }
+}
+
 }  // namespace
 
 Application::Application(Router router, StaticFiles webClient, std::vector<std::string> allowedOrigins,
@@ -45,13 +60,34 @@ http::Response Application::handle(const http::Request& request) const {
     auto started = std::chrono::steady_clock::now();
     std::string routeLabel = "unmatched";
     http::Response response = dispatch(request, routeLabel);
+    finish(request, response, routeLabel, started);
+    return response;
+}
+
+std::optional<http::Response> Application::screen(const http::Request& head) const {
+    auto started = std::chrono::steady_clock::now();
+    if (head.path.rfind(kApiPrefix + "/", 0) != 0) return std::nullopt;
+    Router::Match match = router_.match(head.method, head.path.substr(kApiPrefix.size()));
+    if (match.headCheck == nullptr) return std::nullopt;
+    bool admitted = false;
+    http::Response refusal = answerOf(head, [&] {
+        (*match.headCheck)(head);
+        admitted = true;
+        return http::Response{};
+    });
+    if (admitted) return std::nullopt;
+    finish(head, refusal, head.method + " /api" + match.pattern, started);
+    return refusal;
+}
+
+void Application::finish(const http::Request& request, http::Response& response,
+                         const std::string& routeLabel, std::chrono::steady_clock::time_point started) const {
     addCorsHeaders(request, response);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     metrics_.recordRequest(routeLabel, response.status, seconds);
     // The query is left out on purpose: client routes such as /reset-password carry tokens there.
     spdlog::info("{} {} {} {:.1f}ms {}", request.method, request.path, response.status, seconds * 1000,
                  request.remote_address);
-    return response;
 }
 
 http::Response Application::dispatch(const http::Request& request, std::string& routeLabel) const {
@@ -62,9 +98,8 @@ http::Response Application::dispatch(const http::Request& request, std::string& 
         response.content_type.clear();
         return response;
     }
-    const std::string apiPrefix = "/api";
-    if (request.path == apiPrefix || request.path.rfind(apiPrefix + "/", 0) == 0) {
-        return dispatchApi(request, request.path.substr(apiPrefix.size()), routeLabel);
+    if (request.path == kApiPrefix || request.path.rfind(kApiPrefix + "/", 0) == 0) {
+        return dispatchApi(request, request.path.substr(kApiPrefix.size()), routeLabel);
     }
     if (request.path == "/ws") return errorResponse(404, kUnknownPath);
     if (request.method != "GET") {
@@ -87,14 +122,7 @@ http::Response Application::dispatchApi(const http::Request& request, const std:
         return response;
     }
     routeLabel = request.method + " /api" + match.pattern;
-    try {
-        return (*match.handler)(request, match.params);
-    } catch (const domain::DomainError& error) {
-        return errorResponse(statusOf(error.kind()), error.what());
-    } catch (const std::exception& error) {
-        spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
-        return errorResponse(500, "Interner Serverfehler. Bitte versuche es später noch einmal.");
-    }
+    return answerOf(request, [&] { return (*match.handler)(request, match.params); });
 }
 
 void Application::addCorsHeaders(const http::Request& request, http::Response& response) const {

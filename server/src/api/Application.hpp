@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,18 @@ class Application {
                 ops::Metrics& metrics);
 
     http::Response handle(const http::Request& request) const;
+    // Runs the head check of the route a request's head names, before its body is read: the refusal, or
+    // nothing when the body may come.
+    std::optional<http::Response> screen(const http::Request& head) const;
 
   private:
     http::Response dispatch(const http::Request& request, std::string& routeLabel) const;
     http::Response dispatchApi(const http::Request& request, const std::string& apiPath,
                                std::string& routeLabel) const;
     void addCorsHeaders(const http::Request& request, http::Response& response) const;
+    // CORS headers, metrics and the log line of an answer.
+    void finish(const http::Request& request, http::Response& response, const std::string& routeLabel,
+                std::chrono::steady_clock::time_point started) const;
 
     Router router_;
     StaticFiles webClient_;

@@ -45,8 +45,9 @@ bool splitPath(const std::string& rawPath, std::vector<std::string>& segments) {
     return true;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler) {
-    Route route{method, pattern, {}, std::move(handler)};
+void Router::add(const std::string& method, const std::string& pattern, Handler handler,
+                 HeadCheck headCheck) {
+    Route route{method, pattern, {}, std::move(handler), std::move(headCheck)};
     splitPath(pattern, route.segments);
     routes_.push_back(std::move(route));
 }
@@ -74,6 +75,7 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
             continue;
         }
         result.handler = &route.handler;
+        if (route.headCheck) result.headCheck = &route.headCheck;
         result.pattern = route.pattern;
         result.params = std::move(params);
         result.allowedMethods.clear();

@@ -11,17 +11,22 @@ namespace kestrun::api {
 
 using RouteParams = std::map<std::string, std::string>;
 using Handler = std::function<http::Response(const http::Request&, const RouteParams&)>;
+// Looks at a request before its body is read and throws a DomainError to refuse it, so that a refused
+// upload is never received.
+using HeadCheck = std::function<void(const http::Request&)>;
 
 // Maps a method and a path such as "/servers/:id/leave" to its handler. Path segments are matched after
 // percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment and is
 // handed over as a parameter.
 class Router {
   public:
-    void add(const std::string& method, const std::string& pattern, Handler handler);
+    void add(const std::string& method, const std::string& pattern, Handler handler,
+             HeadCheck headCheck = nullptr);
 
     struct Match {
-        const Handler* handler = nullptr;  // null when nothing matched
-        std::string pattern;               // the route's pattern, a label for metrics
+        const Handler* handler = nullptr;      // null when nothing matched
+        const HeadCheck* headCheck = nullptr;  // null when the route has none
+        std::string pattern;                   // the route's pattern, a label for metrics
         RouteParams params;
         std::string allowedMethods;  // when the path is known but not for this method, e.g. "GET, POST"
     };
@@ -33,6 +38,7 @@ class Router {
         std::string pattern;
         std::vector<std::string> segments;
         Handler handler;
+        HeadCheck headCheck;
     };
     std::vector<Route> routes_;
 };

@@ -275,6 +275,9 @@ struct HttpServer::Impl {
 
     // Parameters by value: these run on the worker pool, after the caller's frame has moved on.
     awaitable<http::Response> runHandler(http::Request request) { co_return handler(request); }
+    awaitable<std::optional<http::Response>> runUploadScreen(http::Request head) {
+        co_return options.screen_upload(head);
+    }
     awaitable<std::shared_ptr<http::SocketSession>> acceptSocket(http::Request upgrade,
                                                                  std::shared_ptr<SocketLink> link) {
         co_return sockets(upgrade, std::move(link));
@@ -298,6 +301,12 @@ struct HttpServer::Impl {
         http::Response refusal;
         refusal.status = status;
         refusal.body = jsonError(message);
+        co_await refuseAndClose(stream, std::move(refusal));
+    }
+
+    // Answers and closes, reading away for a short while what the client still sends, so that it sees the
+    // answer rather than a reset connection.
+    awaitable<void> refuseAndClose(beast::tcp_stream& stream, http::Response refusal) {
         auto response = toBeastResponse(std::move(refusal), 11, false);
         co_await bhttp::async_write(stream, response, kNoThrow);
         beast::error_code ignored;
@@ -365,6 +374,14 @@ struct HttpServer::Impl {
             if (header.content_length() && *header.content_length() > limit) {
                 co_await refuseAndClose(stream, 413, tooLargeMessage(upload));
                 break;
+            }
+            if (upload && options.screen_upload) {
+                auto refusal = co_await asio::co_spawn(
+                    workers, runUploadScreen(plainHeader(header.get(), remote)), use_awaitable);
+                if (refusal) {
+                    co_await refuseAndClose(stream, std::move(*refusal));
+                    break;
+                }
             }
             if (beast::iequals(header.get()[bhttp::field::expect], "100-continue")) {
                 bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, version};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class Metrics;
 
 namespace kestrun::transport {
 
+// Called on a worker thread with an upload's head (no body yet): the refusal, or nothing to receive the body.
+// Must not throw.
+using UploadScreen = std::function<std::optional<http::Response>(const http::Request&)>;
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     unsigned short port = 8080;
@@ -28,6 +33,7 @@ struct ServerOptions {
     std::vector<std::string> upload_paths;
     std::filesystem::path spool_folder;
     std::uint64_t max_upload_bytes = 25 * 1024 * 1024;
+    UploadScreen screen_upload;  // none: every upload is received
     std::size_t max_header_bytes = 16 * 1024;
     std::chrono::seconds idle_timeout{60};
     std::chrono::seconds shutdown_grace{10};
