@@ -389,6 +389,26 @@ describe('reports and bookmarks', () => {
       }),
     ]);
   });
+
+  it('lists a bookmark only while its channel can be read', async () => {
+    const reader = await register(server, 'Leaver');
+    await join(reader);
+    const message = await post(await ownerInGeneral(), 'Nur für Mitglieder');
+    expect((await call(server, 'POST', '/bookmarks', { messageId: message.id }, reader.token)).status).toBe(200);
+    const listed = async () =>
+      (
+        (await call(server, 'GET', '/bookmarks', undefined, reader.token)).body as unknown as Array<{
+          message_id: string;
+        }>
+      ).map((bookmark) => bookmark.message_id);
+    expect(await listed()).toEqual([message.id]);
+
+    expect((await call(server, 'POST', `/servers/${serverId}/leave`, undefined, reader.token)).status).toBe(200);
+    expect(await listed()).toEqual([]);
+
+    await join(reader);
+    expect(await listed()).toEqual([message.id]);
+  });
 });
 
 describe('messages around one', () => {

@@ -1,5 +1,7 @@
 #include "domain/PreferenceService.hpp"
 
+#include <map>
+
 #include "domain/Clock.hpp"
 #include "domain/DomainError.hpp"
 
@@ -8,11 +10,13 @@ namespace kestrun::domain {
 PreferenceService::PreferenceService(store::Database& database, CommunityService& community)
     : community_(community), preferences_(database) {}
 
-void PreferenceService::requireVisibleChannel(const std::string& userId, const std::string& channelId) {
+bool PreferenceService::seesChannel(const std::string& userId, const std::string& channelId) {
     auto channel = community_.channel(channelId);
-    if (!channel || !has(community_.channelPermissions(*channel, userId), permission::SEE_CHANNELS)) {
-        throw DomainError(ErrorKind::NotFound, "Kanal nicht gefunden.");
-    }
+    return channel && has(community_.channelPermissions(*channel, userId), permission::SEE_CHANNELS);
+}
+
+void PreferenceService::requireVisibleChannel(const std::string& userId, const std::string& channelId) {
+    if (!seesChannel(userId, channelId)) throw DomainError(ErrorKind::NotFound, "Kanal nicht gefunden.");
 }
 
 Mutes PreferenceService::mutes(const std::string& userId) {
@@ -59,7 +63,15 @@ void PreferenceService::muteServer(const std::string& userId, const std::string&
 }
 
 std::vector<store::Bookmark> PreferenceService::bookmarks(const std::string& userId) {
-    return preferences_.bookmarks(userId);
+    // Only what the user may still read: leaving a server or losing sight of a channel hides its bookmarks.
+    std::map<std::string, bool> readable;  // by channel id
+    std::vector<store::Bookmark> visible;
+    for (auto& bookmark : preferences_.bookmarks(userId)) {
+        auto [known, fresh] = readable.try_emplace(bookmark.channel_id, false);
+        if (fresh) known->second = seesChannel(userId, bookmark.channel_id);
+        if (known->second) visible.push_back(std::move(bookmark));
+    }
+    return visible;
 }
 
 std::vector<store::RecentConversation> PreferenceService::recentConversations(const std::string& userId) {

@@ -30,6 +30,7 @@ class PreferenceService {
     std::vector<store::RecentConversation> recentConversations(const std::string& userId);
 
   private:
+    bool seesChannel(const std::string& userId, const std::string& channelId);
     void requireVisibleChannel(const std::string& userId, const std::string& channelId);
 
     CommunityService& community_;
