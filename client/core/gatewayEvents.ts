@@ -10,6 +10,8 @@ export interface GatewayEventMap {
   message_history: { channelId: Id | null };
   dm_received: null;
   dm_error: Frame<'dm_error', { error?: string }>;
+  /** A message, edit or poll the backend refused, with the reason in German. */
+  message_error: Frame<'message_error', { channelId?: Id; error?: string }>;
   friend_request: Frame<'friend_request', Record<string, unknown>>;
   friend_accepted: Frame<'friend_accepted', Record<string, unknown>>;
   voice_join_error: Frame<'voice_join_error', { error?: string }>;

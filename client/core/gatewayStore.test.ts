@@ -607,6 +607,7 @@ describe('re-broadcast frames', () => {
 
   it.each<[string, Record<string, unknown>, unknown]>([
     ['dm_error', { type: 'dm_error', error: 'Dieser User nimmt keine DMs an' }, 'frame'],
+    ['message_error', { type: 'message_error', channelId: 'c-1', error: 'Keine Berechtigung' }, 'frame'],
     ['friend_accepted', { type: 'friend_accepted' }, 'frame'],
     ['voice_join_error', { type: 'voice_join_error', error: 'Voice-Channel ist voll' }, 'frame'],
     ['slowmode_error', { type: 'slowmode_error', channelId: 'c-1', retryAfter: 7 }, 'frame'],

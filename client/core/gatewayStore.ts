@@ -250,6 +250,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
     /** Frames the store only re-broadcasts, with the whole frame as detail. */
     const forwarded = [
       'dm_error',
+      'message_error',
       'friend_accepted',
       'voice_join_error',
       'slowmode_error',

@@ -323,6 +323,9 @@ export function createShellStore(): StoreApi<ShellState> {
       dm_error(detail) {
         if (detail.error) showToast(detail.error, 'error');
       },
+      message_error(detail) {
+        if (detail.error) showToast(detail.error, 'error');
+      },
       message_history(detail) {
         get().onMessageHistory(detail.channelId);
       },
@@ -596,5 +599,6 @@ export const SHELL_EVENTS = [
   'server_updated',
   'dm_received',
   'dm_error',
+  'message_error',
   'message_history',
 ] as const satisfies readonly (keyof GatewayEventMap)[];

@@ -58,6 +58,11 @@ describe('toasts of window events', () => {
     ['automod_blocked', {}, '❌ Nachricht wurde von AutoMod blockiert'],
     ['voice_join_error', {}, '❌ Voice-Channel ist voll'],
     ['dm_error', { error: 'Diese Person nimmt keine DMs an' }, '❌ Diese Person nimmt keine DMs an'],
+    [
+      'message_error',
+      { channelId: 'c-1', error: 'In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.' },
+      '❌ In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.',
+    ],
   ] as const)('%s %o', (name, detail, text) => {
     render(<ToastHost />);
     const store = createShellStore();
