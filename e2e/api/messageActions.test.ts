@@ -295,6 +295,28 @@ describe('polls', () => {
     expect((await vote(voter, poll, 0)).status).toBe(403);
   });
 
+  it('tells its followers when its end comes, each with their own votes', async () => {
+    const sender = await ownerInGeneral();
+    const watcher = await signIn(voter);
+    await follow(watcher, general);
+    const poll = await postPoll(sender, 'Gleich vorbei?');
+    expect((await vote(voter, poll, 1)).status).toBe(200);
+    await sender.next('poll_update');
+    await watcher.next('poll_update');
+    runSql(server, `UPDATE polls SET expires_at = '2020-01-01T00:00:00.000Z' WHERE id = '${poll.poll.id}'`);
+
+    const ended = (client: GatewayClient) =>
+      client.next('poll_update', (frame) => frame.messageId === poll.id, 12_000).then((frame) => frame.poll as Poll);
+    const [forOwner, forVoter] = await Promise.all([ended(sender), ended(watcher)]);
+    expect(forOwner.closed).toBe(true);
+    expect(forVoter.closed).toBe(true);
+    expect(forOwner.options.map((option) => option.voted_by_me)).toEqual([false, false, false]);
+    expect(forVoter.options.map((option) => option.voted_by_me)).toEqual([false, true, false]);
+    // Told once: the sweep does not close it again.
+    await new Promise((resolve) => setTimeout(resolve, 6_000));
+    expect(sender.received('poll_update').filter((frame) => frame.messageId === poll.id)).toEqual([]);
+  }, 30_000);
+
   it('refuses options and polls that do not belong to the message', async () => {
     const sender = await ownerInGeneral();
     const first = await postPoll(sender, 'Erste?');

@@ -18,6 +18,7 @@
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
 #include "ops/Metrics.hpp"
+#include "ops/PeriodicTask.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
@@ -117,6 +118,15 @@ int serve(const config::Config& config) {
             return gateway.accept(upgrade, std::move(connection));
         },
         metrics);
+    // Polls end on their own: their followers learn of it within a few seconds.
+    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&messageActions, &gateway] {
+        try {
+            for (const auto& ended : messageActions.closeEndedPolls())
+                gateway.pollChanged(ended.channel, ended.message);
+        } catch (const std::exception& error) {
+            spdlog::error("closing ended polls failed: {}", error.what());
+        }
+    });
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());

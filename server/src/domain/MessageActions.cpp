@@ -95,6 +95,16 @@ ChannelMessage MessageActions::closePoll(const std::string& userId, const std::s
     return reread(found);
 }
 
+std::vector<ChannelMessage> MessageActions::closeEndedPolls() {
+    std::vector<ChannelMessage> closed;
+    for (const std::string& messageId : actions_.closeEndedPolls(isoTimestamp())) {
+        auto message = messages_.find(messageId);
+        auto channel = message ? community_.channel(message->channel_id) : std::nullopt;
+        if (channel) closed.push_back({std::move(*channel), std::move(*message)});
+    }
+    return closed;
+}
+
 ChannelMessage MessageActions::setPinned(const std::string& userId, const std::string& channelId,
                                          const std::string& messageId, bool pinned) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);

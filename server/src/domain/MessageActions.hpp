@@ -42,6 +42,8 @@ class MessageActions {
     ChannelMessage closePoll(const std::string& userId, const std::string& channelId,
                              const std::string& messageId, const std::string& pollId);
     // Whoever may manage messages in the channel (owner, administrators).
+    // Closes the polls whose end has come, with the channels their messages live in.
+    std::vector<ChannelMessage> closeEndedPolls();
     ChannelMessage setPinned(const std::string& userId, const std::string& channelId,
                              const std::string& messageId, bool pinned);
     std::vector<model::Message> around(const std::string& userId, const std::string& channelId,

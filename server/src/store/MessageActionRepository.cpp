@@ -61,6 +61,23 @@ void MessageActionRepository::closePoll(const std::string& pollId) {
     });
 }
 
+std::vector<std::string> MessageActionRepository::closeEndedPolls(const std::string& now) {
+    return database_.write([&](soci::session& sql) {
+        std::vector<std::string> messageIds;
+        soci::rowset<soci::row> ended =
+            (sql.prepare << "SELECT message_id FROM polls WHERE closed = 0 AND expires_at IS NOT NULL "
+                            "AND expires_at <= :now",
+             soci::use(now));
+        for (const soci::row& row : ended) messageIds.push_back(RowReader(row).text(0));
+        if (!messageIds.empty()) {
+            sql << "UPDATE polls SET closed = 1 WHERE closed = 0 AND expires_at IS NOT NULL AND expires_at "
+                   "<= :now",
+                soci::use(now);
+        }
+        return messageIds;
+    });
+}
+
 void MessageActionRepository::setPinned(const std::string& messageId, bool pinned) {
     database_.write([&](soci::session& sql) {
         int flag = pinned;

@@ -22,6 +22,8 @@ class MessageActionRepository {
     using VoteDecision = std::function<std::vector<std::string>(const std::vector<std::string>& held)>;
     void vote(const std::string& pollId, const std::string& userId, const VoteDecision& decide);
     void closePoll(const std::string& pollId);
+    // Closes the open polls whose end lies at or before `now` (ISO time); answers their messages' ids.
+    std::vector<std::string> closeEndedPolls(const std::string& now);
 
     void setPinned(const std::string& messageId, bool pinned);
     // A second report of the message by the same user replaces the reason and time.
