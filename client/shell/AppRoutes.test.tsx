@@ -41,6 +41,8 @@ describe('route guard', () => {
     ['/reset-password?token=t', true, '/reset-password?token=t', 'Neues Passwort vergeben'],
     ['/invite/abc', false, '/invite/abc', 'Lade Server-Info...'],
     ['/invite/abc', true, '/invite/abc', 'Lade Server-Info...'],
+    ['/channels/s-1/c-1/m-1', false, '/login?redirect=%2Fchannels%2Fs-1%2Fc-1%2Fm-1', 'Willkommen zurück'],
+    ['/channels/s-1/c-1/m-1', true, '/app', SHELL_TEXT],
   ])('%s signed in: %s → %s', async (path, signedIn, expected, text) => {
     signIn(signedIn ? 'tok-1' : null);
 

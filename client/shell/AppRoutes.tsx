@@ -5,6 +5,7 @@ import { ForgotPasswordScreen } from './ForgotPasswordScreen';
 import { InvitePage } from './InvitePage';
 import { LoginScreen } from './LoginScreen';
 import { MainShell } from './MainShell';
+import { MessageLinkPage } from './MessageLinkPage';
 import { RegisterScreen } from './RegisterScreen';
 import { ResetPasswordScreen } from './ResetPasswordScreen';
 
@@ -25,6 +26,7 @@ export function AppRoutes() {
       <Route path="/confirm-email" element={<ConfirmEmailScreen />} />
       <Route path="/app" element={token === null ? <Navigate to="/login" replace /> : <MainShell />} />
       <Route path="/invite/:code" element={<InvitePage />} />
+      <Route path="/channels/:serverId/:channelId/:messageId" element={<MessageLinkPage />} />
       <Route path="*" element={<Navigate to={homePath(token)} replace />} />
     </Routes>
   );

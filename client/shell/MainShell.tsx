@@ -1,6 +1,7 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
 // out the top bar, the sidebar and the chat area.
 import { useEffect, useState, type DragEvent } from 'react';
+import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
 import { Lightbox } from '../chat/content';
@@ -17,6 +18,7 @@ import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
 import { mediaUrl } from './mediaUrl';
+import { messageLinkTarget } from './MessageLinkPage';
 import { ProfilePopup } from './ProfilePopup';
 import { profileSubject } from './profileSubject';
 import { QuickSwitcher } from './QuickSwitcher';
@@ -66,6 +68,29 @@ function useShellLifecycle(store: ReturnType<typeof createShellStore>) {
   }, [store]);
 }
 
+/** Opened from a message link: once the servers are loaded, jump to its message. */
+function useMessageLinkJump(store: ReturnType<typeof createShellStore>) {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const [target] = useState(() => messageLinkTarget(location.state));
+  useEffect(() => {
+    if (!target) return;
+    // A reload of the page shows the app without jumping again.
+    void navigate('/app', { replace: true, state: null });
+    const jump = () => void store.getState().jumpToMessage(target.serverId, target.channelId, target.messageId);
+    if (store.getState().servers.length > 0) {
+      jump();
+      return;
+    }
+    const stop = store.subscribe((state, previous) => {
+      if (state.servers === previous.servers) return;
+      stop();
+      jump();
+    });
+    return stop;
+  }, [store, target, navigate]);
+}
+
 function useTheme() {
   const layout = useLayoutStore((state) => state);
   const theme = themeOf(layout);
@@ -80,6 +105,7 @@ export function MainShell() {
   const store = useShellStoreOnce();
   const shell = useStore(store);
   useShellLifecycle(store);
+  useMessageLinkJump(store);
   const theme = useTheme();
   const layout = useLayoutStore((state) => state);
   const user = useSessionStore((state) => state.user);

@@ -68,6 +68,26 @@ test('mark-up reaches the other member formatted; a reply shows its preview and 
   await memberApp.context.close();
 });
 
+test('a copied message link opens the app at that message', async ({ browser, request }) => {
+  const { ownerApp, memberApp, server, talk, news } = await twoInOneChannel(browser, request);
+  const [a, b] = [ownerApp.page, memberApp.page];
+  await write(a, 'Hier ist der Plan');
+  const rowId = await messageRow(b, 'Hier ist der Plan').getAttribute('id');
+  const messageId = rowId!.replace(/^msg-/, '');
+
+  // The member looks at another channel, then follows the link as a new visit.
+  await channelRow(b, news.name).click();
+  await expect(b.locator('.chat-header-name')).toHaveText(news.name);
+  await b.goto(`/channels/${server.id}/${talk.id}/${messageId}`);
+
+  await expect(b).toHaveURL(/\/app$/);
+  await expect(b.locator('.chat-header-name')).toHaveText(talk.name);
+  await expect(b.locator(`#msg-${messageId}`)).toHaveClass(/msg-highlight/);
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});
+
 test('editing and deleting are seen live by the other member', async ({ browser, request }) => {
   const { ownerApp, memberApp } = await twoInOneChannel(browser, request);
   const [a, b] = [ownerApp.page, memberApp.page];
