@@ -115,6 +115,26 @@ describe('jump to a message', () => {
     stop();
   });
 
+  it('keeps the message in view when a fresh history arrives while it is highlighted', async () => {
+    const around = [message('m-1', 'a1'), message('m-2', 'a1')];
+    answer = (request) =>
+      request.url === '/channels/a1/messages/around/m-1' ? { status: 200, data: around } : { status: 404, data: {} };
+    const { store, socket } = openShell();
+    const stop = listenToHistory(store);
+    await store.getState().jumpToMessage(null, 'a1', 'm-1');
+
+    // The newest messages only, without the one shown: the around answer is loaded again.
+    socket.receive({ type: 'message_history', messages: [message('m-8', 'a1'), message('m-9', 'a1')] });
+    await vi.waitFor(() => expect(gatewayStore.getState().messages.map((entry) => entry.id)).toEqual(['m-1', 'm-2']));
+    expect(store.getState().highlightedMessage).toBe('m-1');
+
+    // A history that holds it changes nothing more.
+    const loads = seen().length;
+    socket.receive({ type: 'message_history', messages: [message('m-1', 'a1'), message('m-9', 'a1')] });
+    expect(seen().length).toBe(loads);
+    stop();
+  });
+
   it.each([
     ['an unknown server', 's-x', 'b1'],
     ['an unknown channel of the open server', null, 'a-x'],

@@ -271,10 +271,17 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     },
 
     onMessageHistory(channelId) {
-      const { pendingJump, selectedChannel } = get();
-      if (pendingJump === null || !selectedChannel || channelId !== selectedChannel.id) return;
-      set({ pendingJump: null });
-      void loadAround(selectedChannel.id, pendingJump);
+      const { pendingJump, highlightedMessage, selectedChannel } = get();
+      if (!selectedChannel || channelId !== selectedChannel.id) return;
+      if (pendingJump !== null) {
+        set({ pendingJump: null });
+        void loadAround(selectedChannel.id, pendingJump);
+        return;
+      }
+      // A history that arrives while a jump is shown (the re-join after signing in) does not take the
+      // message away from the reader.
+      const shown = gatewayStore.getState().messages.some((message) => message.id === highlightedMessage);
+      if (highlightedMessage !== null && !shown) void loadAround(selectedChannel.id, highlightedMessage);
     },
 
     focusComposer() {
