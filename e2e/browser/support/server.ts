@@ -56,10 +56,14 @@ function mailsTo(address: string): string[] {
     .filter((mail) => new RegExp(`^To:.*${address.replace(/[.+]/g, '\\$&')}`, 'im').test(mail));
 }
 
-/** Waits for the one mail the server wrote to `address` and returns its decoded text. */
+/**
+ * Waits for the one mail the server wrote to `address` and returns its text, decoded when it is sent
+ * quoted-printable. An 8-bit mail stays as it is: a token such as "token=BD…" is no escape.
+ */
 export async function mailTo(address: string): Promise<string> {
   await expect.poll(() => mailsTo(address).length, { message: `a mail to ${address} in the outbox` }).toBe(1);
-  return decodeQuotedPrintable(mailsTo(address)[0] ?? '');
+  const mail = mailsTo(address)[0] ?? '';
+  return /^Content-Transfer-Encoding:\s*quoted-printable/im.test(mail) ? decodeQuotedPrintable(mail) : mail;
 }
 
 /** The address of the first link to `route` on this server in a decoded mail. */
