@@ -1,12 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { gatewayStore } from '../core/gatewayStore';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Channel, Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { message } from '../core/testing/gatewayHarness';
-import { unreadStore } from '../core/unreadStore';
-import { createShellStore } from './shellStore';
+import { authenticatedShell, resetShellWorld } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const server: Server = { id: 's-a', name: 'Alpha', owner_id: me.id };
@@ -27,19 +25,11 @@ beforeEach(() => {
 
 afterEach(() => {
   restore();
-  gatewayStore.getState().disconnect();
-  unreadStore.getState().reset();
-  sessionStore.setState({ token: null, user: null });
-  vi.unstubAllGlobals();
+  resetShellWorld();
 });
 
 function openShell() {
-  const store = createShellStore();
-  gatewayStore.getState().connect('tok-1');
-  const socket = FakeWebSocket.latest();
-  socket.accept();
-  socket.receive({ type: 'auth_success' });
-  store.getState().set({ selectedServer: server, channels: [channel] });
+  const { store, socket } = authenticatedShell({ selectedServer: server, channels: [channel] });
   store.getState().selectChannel(channel);
   socket.sent.length = 0;
   return { store, socket };

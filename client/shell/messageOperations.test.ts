@@ -9,10 +9,10 @@ import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { message } from '../core/testing/gatewayHarness';
-import { unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { forwardText, HIGHLIGHT_MS } from './messageOperations';
-import { createShellStore } from './shellStore';
+import type { createShellStore } from './shellStore';
+import { authenticatedShell, resetShellWorld } from './testing/shellHarness';
 import { ToastHost } from './toasts';
 
 const me = { id: 'u-me', username: 'alice' };
@@ -39,23 +39,19 @@ beforeEach(() => {
 
 afterEach(() => {
   restore();
-  gatewayStore.getState().disconnect();
-  unreadStore.getState().reset();
-  sessionStore.setState({ token: null, user: null });
   vi.useRealTimers();
-  vi.unstubAllGlobals();
+  resetShellWorld();
 });
 
 const seen = () => requests.map((request) => `${request.method} ${request.url}`);
 
 /** A shell with an authenticated gateway and the given channel of server A open. */
 function openShell(channel: Channel | null = text('a1')) {
-  const store = createShellStore();
-  gatewayStore.getState().connect('tok-1');
-  const socket = FakeWebSocket.latest();
-  socket.accept();
-  socket.receive({ type: 'auth_success' });
-  store.getState().set({ servers: [serverA, serverB], selectedServer: serverA, channels: [text('a1'), text('a2')] });
+  const { store, socket } = authenticatedShell({
+    servers: [serverA, serverB],
+    selectedServer: serverA,
+    channels: [text('a1'), text('a2')],
+  });
   if (channel) store.getState().selectChannel(channel);
   requests.length = 0;
   socket.sent.length = 0;

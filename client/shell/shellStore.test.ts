@@ -10,6 +10,7 @@ import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
+import { resetShellWorld } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
@@ -53,10 +54,7 @@ beforeEach(() => {
 
 afterEach(() => {
   restore();
-  gatewayStore.getState().disconnect();
-  unreadStore.getState().reset();
-  sessionStore.setState({ token: null, user: null });
-  vi.unstubAllGlobals();
+  resetShellWorld();
 });
 
 const seen = () => requests.map((request) => `${request.method} ${request.url}`);

@@ -1,0 +1,26 @@
+// What the shell's store tests share: a shell whose gateway is signed in, and the clean-up after each test.
+import { vi } from 'vitest';
+import { gatewayStore } from '../../core/gatewayStore';
+import { sessionStore } from '../../core/sessionStore';
+import { FakeWebSocket } from '../../core/testing/fakeWebSocket';
+import { unreadStore } from '../../core/unreadStore';
+import { createShellStore, type ShellFields } from '../shellStore';
+
+/** A new shell store with an authenticated gateway on a fake socket, holding `fields`. */
+export function authenticatedShell(fields: Partial<ShellFields> = {}) {
+  const store = createShellStore();
+  gatewayStore.getState().connect('tok-1');
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  socket.receive({ type: 'auth_success' });
+  store.getState().set(fields);
+  return { store, socket };
+}
+
+/** Closes the gateway and empties the page-wide stores a test of the shell filled. */
+export function resetShellWorld(): void {
+  gatewayStore.getState().disconnect();
+  unreadStore.getState().reset();
+  sessionStore.setState({ token: null, user: null });
+  vi.unstubAllGlobals();
+}
