@@ -1,6 +1,6 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
 // out the top bar, the sidebar and the chat area.
-import { useEffect, useState, type DragEvent } from 'react';
+import { useEffect, useLayoutEffect, useState, type DragEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
@@ -95,7 +95,8 @@ function useTheme() {
   const layout = useLayoutStore((state) => state);
   const theme = themeOf(layout);
   const key = JSON.stringify(theme);
-  useEffect(() => {
+  // Before paint, so the page never flashes in the default accent.
+  useLayoutEffect(() => {
     applyTheme(document.documentElement, JSON.parse(key) as typeof theme);
   }, [key]);
   return theme;

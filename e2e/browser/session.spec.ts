@@ -71,12 +71,20 @@ test('the stored layout preferences theme the page', async ({ page, request }) =
   await signIn(page, account.email, account.password);
   await expect(page).toHaveURL('/app');
 
-  const root = await page.evaluate(() => {
-    const style = document.documentElement.style;
-    return [style.getPropertyValue('--accent'), style.getPropertyValue('--bg-hover'), style.getPropertyValue('zoom')];
-  });
-  expect(root).toEqual(['#10b981', 'rgba(16,185,129,0.08)', '1.15']);
+  // The address changes before the shell has drawn, so the root is watched until it is themed.
   await expect(page.locator('.app')).toHaveClass('app topbar-bottom');
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const style = document.documentElement.style;
+        return [
+          style.getPropertyValue('--accent'),
+          style.getPropertyValue('--bg-hover'),
+          style.getPropertyValue('zoom'),
+        ];
+      }),
+    )
+    .toEqual(['#10b981', 'rgba(16,185,129,0.08)', '1.15']);
 });
 
 test('a wrong password shows the backend text and stores nothing', async ({ page, request }) => {
