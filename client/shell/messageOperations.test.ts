@@ -12,19 +12,13 @@ import { message } from '../core/testing/gatewayHarness';
 import { DialogHost } from './dialogs';
 import { forwardText, HIGHLIGHT_MS } from './messageOperations';
 import type { createShellStore } from './shellStore';
-import { authenticatedShell, resetShellWorld } from './testing/shellHarness';
+import { authenticatedShell, resetShellWorld, textChannel } from './testing/shellHarness';
 import { ToastHost } from './toasts';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me' };
 const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other' };
-const text = (id: string, serverId = 's-a'): Channel => ({
-  id,
-  server_id: serverId,
-  name: id,
-  type: 'text',
-  position: 0,
-});
+const text = textChannel;
 
 let requests: RecordedRequest[];
 let restore: () => void;

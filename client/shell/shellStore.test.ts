@@ -3,26 +3,20 @@ import userEvent from '@testing-library/user-event';
 import { createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Channel, Server } from '../core/records';
+import type { Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
-import { resetShellWorld } from './testing/shellHarness';
+import { resetShellWorld, textChannel } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
 const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other', invite_code: 'bbb' };
 const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_code: 'ccc' };
-const text = (id: string, serverId = 's-a'): Channel => ({
-  id,
-  server_id: serverId,
-  name: id,
-  type: 'text',
-  position: 0,
-});
+const text = textChannel;
 
 let requests: RecordedRequest[];
 let restore: () => void;

@@ -4,6 +4,7 @@ import { gatewayStore } from '../../core/gatewayStore';
 import { sessionStore } from '../../core/sessionStore';
 import { FakeWebSocket } from '../../core/testing/fakeWebSocket';
 import { unreadStore } from '../../core/unreadStore';
+import type { Channel } from '../../core/records';
 import { createShellStore, type ShellFields } from '../shellStore';
 
 /** A new shell store with an authenticated gateway on a fake socket, holding `fields`. */
@@ -23,4 +24,9 @@ export function resetShellWorld(): void {
   unreadStore.getState().reset();
   sessionStore.setState({ token: null, user: null });
   vi.unstubAllGlobals();
+}
+
+/** A text channel named like its id, first in its server. */
+export function textChannel(id: string, serverId = 's-a'): Channel {
+  return { id, server_id: serverId, name: id, type: 'text', position: 0 };
 }
