@@ -60,6 +60,9 @@ int serve(const config::Config& config) {
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
     domain::AuthService auth(database, mailQueue, authSettings);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
+    if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(std::chrono::hours(24))) {
+        spdlog::info("removed {} unfinished upload file(s) older than a day", leftovers);
+    }
     domain::CommunityService community(database);
     domain::ChatService chat(database, community, uploads);
     domain::PreferenceService preferences(database, community);

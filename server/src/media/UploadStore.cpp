@@ -23,6 +23,19 @@ UploadStore::UploadStore(std::filesystem::path folder, std::filesystem::path spo
 
 TempFile UploadStore::temporaryFile() const { return TempFile(spoolFolder_); }
 
+std::size_t UploadStore::removeTemporaryFilesOlderThan(std::chrono::hours age) const {
+    const auto cutoff = std::filesystem::file_time_type::clock::now() - age;
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(spoolFolder_, error)) {
+        std::error_code entryError;
+        if (!entry.is_regular_file(entryError) || entry.last_write_time(entryError) >= cutoff || entryError)
+            continue;
+        if (std::filesystem::remove(entry.path(), entryError)) ++removed;
+    }
+    return removed;
+}
+
 bool UploadStore::storedName(std::string_view name) {
     if (name.size() < kHashLength + 2 || name[kHashLength] != '.') return false;
     std::string_view extension = name.substr(kHashLength + 1);

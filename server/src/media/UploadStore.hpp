@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,11 @@ class UploadStore {
 
     // A new temporary file from which `keep` can move content into place.
     TempFile temporaryFile() const;
+
+    // Removes temporary files last written more than `age` ago: what a crashed process left behind. Files
+    // younger than that may be uploads another process on the same data folder is still receiving.
+    // Returns how many went.
+    std::size_t removeTemporaryFilesOlderThan(std::chrono::hours age) const;
 
     // True for names of the stored-name pattern with an extension of the type table.
     static bool storedName(std::string_view name);

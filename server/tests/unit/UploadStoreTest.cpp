@@ -117,3 +117,23 @@ TEST(UploadLimit, SizesReadForPeople) {
     EXPECT_EQ(kestrun::media::uploadTooLargeMessage(25 * 1024 * 1024),
               "Die Datei ist zu groß (höchstens 25 MiB).");
 }
+
+TEST(UploadStore, RemovesOnlyTemporaryFilesOlderThanTheAge) {
+    TempFolder data;
+    UploadStore store(data.path() / "uploads", data.path() / "spool");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::vector<TempFile> files;
+    for (int i = 0; i < 3; ++i) filled(files.emplace_back(store.temporaryFile()), "part of an upload");
+    std::filesystem::last_write_time(files[0].path(), now - std::chrono::hours(30));
+    std::filesystem::last_write_time(files[1].path(), now - std::chrono::hours(23));
+    std::filesystem::create_directory(data.path() / "spool" / "old-folder");
+    std::filesystem::last_write_time(data.path() / "spool" / "old-folder", now - std::chrono::hours(30));
+
+    EXPECT_EQ(store.removeTemporaryFilesOlderThan(std::chrono::hours(24)), 1U);
+
+    EXPECT_FALSE(std::filesystem::exists(files[0].path()));
+    EXPECT_TRUE(std::filesystem::exists(files[1].path()));
+    EXPECT_TRUE(std::filesystem::exists(files[2].path()));
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "spool" / "old-folder"));
+    EXPECT_EQ(store.removeTemporaryFilesOlderThan(std::chrono::hours(24)), 0U);
+}
