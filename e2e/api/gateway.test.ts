@@ -1,12 +1,8 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, runSql, settle, type Frame } from './gatewayClient';
-import { call, register, startServer, type TestServer } from './testServer';
+import { GatewayClient, OpenClients, runSql, settle, type Frame } from './gatewayClient';
+import { call, register, startServer, type Account, type TestServer } from './testServer';
 
-interface Account {
-  token: string;
-  user: { id: string; username: string };
-}
 interface Channel {
   id: string;
   name: string;
@@ -17,13 +13,9 @@ let server: TestServer;
 let owner: Account, member: Account, bystander: Account, stranger: Account;
 let serverId: string;
 let general: Channel, other: Channel, voice: Channel;
-const open: GatewayClient[] = [];
+const open = new OpenClients();
 
-async function signIn(account: Account): Promise<GatewayClient> {
-  const client = await GatewayClient.signIn(server, account.token);
-  open.push(client);
-  return client;
-}
+const signIn = (account: Account) => open.signIn(server, account.token);
 
 async function follow(client: GatewayClient, channel: Channel): Promise<Frame> {
   client.send({ type: 'join_channel', channelId: channel.id });
@@ -68,7 +60,7 @@ beforeAll(async () => {
 });
 
 afterEach(() => {
-  open.splice(0).forEach((client) => client.close());
+  open.closeAll();
 });
 
 afterAll(async () => {

@@ -9,6 +9,21 @@ export interface Frame {
   [field: string]: unknown;
 }
 
+/** The gateway clients a suite has opened, closed together after each test. */
+export class OpenClients {
+  private readonly clients: GatewayClient[] = [];
+
+  async signIn(server: TestServer, token: string): Promise<GatewayClient> {
+    const client = await GatewayClient.signIn(server, token);
+    this.clients.push(client);
+    return client;
+  }
+
+  closeAll(): void {
+    this.clients.splice(0).forEach((client) => client.close());
+  }
+}
+
 /** A gateway connection that records every frame it receives, for tests to wait on. */
 export class GatewayClient {
   private readonly frames: Frame[] = [];

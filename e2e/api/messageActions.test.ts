@@ -3,13 +3,10 @@ import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, runSql, settle } from './gatewayClient';
-import { call, register, startServer, type TestServer } from './testServer';
+import type { GatewayClient } from './gatewayClient';
+import { OpenClients, runSql, settle } from './gatewayClient';
+import { call, register, startServer, type Account, type TestServer } from './testServer';
 
-interface Account {
-  token: string;
-  user: { id: string; username: string };
-}
 interface Channel {
   id: string;
   name: string;
@@ -47,13 +44,9 @@ let owner: Account, member: Account, voter: Account, moderator: Account, strange
 let serverId: string, inviteCode: string;
 let general: Channel, quiet: Channel;
 let ownerClient: GatewayClient;
-const open: GatewayClient[] = [];
+const open = new OpenClients();
 
-async function signIn(account: Account): Promise<GatewayClient> {
-  const client = await GatewayClient.signIn(server, account.token);
-  open.push(client);
-  return client;
-}
+const signIn = (account: Account) => open.signIn(server, account.token);
 
 async function follow(client: GatewayClient, channel: Channel): Promise<Message[]> {
   client.send({ type: 'join_channel', channelId: channel.id });
@@ -155,7 +148,7 @@ beforeAll(async () => {
 });
 
 afterEach(() => {
-  open.splice(0).forEach((client) => client.close());
+  open.closeAll();
 });
 
 afterAll(async () => {

@@ -1,16 +1,16 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, runSql, settle } from './gatewayClient';
+import { OpenClients, runSql, settle } from './gatewayClient';
 import { call, register, startServer, type TestServer } from './testServer';
 
 let server: TestServer;
-const open: GatewayClient[] = [];
+const open = new OpenClients();
 
 beforeAll(async () => {
   server = await startServer();
 });
 afterEach(() => {
-  open.splice(0).forEach((client) => client.close());
+  open.closeAll();
 });
 afterAll(async () => {
   await server.stop();
@@ -106,10 +106,9 @@ describe('ordering', () => {
     const second = (await call(server, 'POST', `/servers/${serverId}/categories`, { name: 'Unten' }, owner.token)).body;
     const [text, voice] = (await channels()).channels;
     const [ownerClient, memberClient] = await Promise.all([
-      GatewayClient.signIn(server, owner.token),
-      GatewayClient.signIn(server, member.token),
+      open.signIn(server, owner.token),
+      open.signIn(server, member.token),
     ]);
-    open.push(ownerClient, memberClient);
 
     const moved = await call(
       server,
@@ -199,8 +198,7 @@ describe('discovery and visibility', () => {
     expect(
       (await call(server, 'PATCH', `/servers/${serverId}/visibility`, { is_public: true }, member.token)).status,
     ).toBe(403);
-    const watcher = await GatewayClient.signIn(server, member.token);
-    open.push(watcher);
+    const watcher = await open.signIn(server, member.token);
     expect(
       (await call(server, 'PATCH', `/servers/${serverId}/visibility`, { is_public: true }, owner.token)).status,
     ).toBe(200);
@@ -228,11 +226,7 @@ describe('start-up lists', () => {
     expect((await call(server, 'GET', '/stickers/available', undefined, member.token)).body).toEqual([]);
     expect((await call(server, 'GET', '/dms/recent', undefined, member.token)).body).toEqual([]);
 
-    const [a, b] = await Promise.all([
-      GatewayClient.signIn(server, owner.token),
-      GatewayClient.signIn(server, member.token),
-    ]);
-    open.push(a, b);
+    const [a, b] = await Promise.all([open.signIn(server, owner.token), open.signIn(server, member.token)]);
     a.send({ type: 'join_dm', targetUserId: member.user.id });
     await a.next('dm_history');
     a.send({ type: 'send_dm', content: 'erste', replyTo: null, attachment: null });

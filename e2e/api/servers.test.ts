@@ -1,16 +1,16 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, runSql } from './gatewayClient';
+import { OpenClients, runSql } from './gatewayClient';
 import { call, register, startServer, type TestServer } from './testServer';
 
 let server: TestServer;
-const open: GatewayClient[] = [];
+const open = new OpenClients();
 
 beforeAll(async () => {
   server = await startServer();
 });
 afterEach(() => {
-  open.splice(0).forEach((client) => client.close());
+  open.closeAll();
 });
 afterAll(async () => {
   await server.stop();
@@ -70,8 +70,7 @@ describe('servers', () => {
       error: 'Ungültiger oder abgelaufener Invite-Link',
     });
 
-    const watcher = await GatewayClient.signIn(server, owner.token);
-    open.push(watcher);
+    const watcher = await open.signIn(server, owner.token);
     const guest = await register(server, 'Guest');
     const joined = await call(server, 'POST', `/servers/join/${created.invite_code}`, undefined, guest.token);
     expect(joined).toMatchObject({ status: 200, body: { id: created.id, member_count: 2 } });
@@ -118,8 +117,7 @@ describe('channels and categories', () => {
     const { owner, created } = await newServer('Kanäle');
     const member = await register(server, 'Chan');
     await call(server, 'POST', `/servers/join/${created.invite_code}`, undefined, member.token);
-    const watcher = await GatewayClient.signIn(server, member.token);
-    open.push(watcher);
+    const watcher = await open.signIn(server, member.token);
 
     const category = await call(server, 'POST', `/servers/${created.id}/categories`, { name: 'Spiele' }, owner.token);
     expect(category).toMatchObject({ status: 201, body: { name: 'Spiele', position: 0 } });

@@ -149,6 +149,9 @@ export async function register(server: TestServer, prefix?: string) {
   return { ...account, token: answer.body.token!, user: answer.body.user! };
 }
 
+/** A registered account with its session token. */
+export type Account = Awaited<ReturnType<typeof register>>;
+
 /** The newest mail in the outbox addressed to `to`, waiting briefly for the mail queue. */
 export async function outboxMail(server: TestServer, to: string, timeoutMs = 5000): Promise<string> {
   const deadline = Date.now() + timeoutMs;

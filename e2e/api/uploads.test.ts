@@ -3,13 +3,10 @@ import { existsSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, settle } from './gatewayClient';
-import { call, register, startServer, type TestServer } from './testServer';
+import type { GatewayClient } from './gatewayClient';
+import { OpenClients, settle } from './gatewayClient';
+import { call, register, startServer, type Account, type TestServer } from './testServer';
 
-interface Account {
-  token: string;
-  user: { id: string; username: string };
-}
 interface Attachment {
   url: string;
   filename: string;
@@ -33,7 +30,7 @@ const boundary = '----kestrun-test-grenze';
 let server: TestServer;
 let owner: Account, member: Account;
 let serverId: string;
-const open: GatewayClient[] = [];
+const open = new OpenClients();
 
 /** A multipart body written byte by byte, so file names can hold what no form would send. */
 function multipartBody(filename: Buffer | string, type: string | null, content: Buffer): Buffer {
@@ -77,11 +74,7 @@ function filesIn(folder: string): string[] {
   return existsSync(path.join(server.dataDir, folder)) ? readdirSync(path.join(server.dataDir, folder)) : [];
 }
 
-async function signIn(account: Account): Promise<GatewayClient> {
-  const client = await GatewayClient.signIn(server, account.token);
-  open.push(client);
-  return client;
-}
+const signIn = (account: Account) => open.signIn(server, account.token);
 
 async function textChannel(name: string, mediaOnly: boolean): Promise<Channel> {
   const answer = await call(
@@ -120,7 +113,7 @@ beforeAll(async () => {
 });
 
 afterEach(() => {
-  open.splice(0).forEach((client) => client.close());
+  open.closeAll();
 });
 
 afterAll(async () => {
