@@ -18,7 +18,6 @@ import { ToastHost } from './toasts';
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me' };
 const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other' };
-const text = textChannel;
 
 let requests: RecordedRequest[];
 let restore: () => void;
@@ -40,11 +39,11 @@ afterEach(() => {
 const seen = () => requests.map((request) => `${request.method} ${request.url}`);
 
 /** A shell with an authenticated gateway and the given channel of server A open. */
-function openShell(channel: Channel | null = text('a1')) {
+function openShell(channel: Channel | null = textChannel('a1')) {
   const { store, socket } = authenticatedShell({
     servers: [serverA, serverB],
     selectedServer: serverA,
-    channels: [text('a1'), text('a2')],
+    channels: [textChannel('a1'), textChannel('a2')],
   });
   if (channel) store.getState().selectChannel(channel);
   requests.length = 0;
@@ -83,7 +82,8 @@ describe('jump to a message', () => {
 
   it('on another server opens server and channel first and jumps once the history has arrived', async () => {
     answer = (request) => {
-      if (request.url === '/servers/s-b/channels') return { status: 200, data: { channels: [text('b1', 's-b')] } };
+      if (request.url === '/servers/s-b/channels')
+        return { status: 200, data: { channels: [textChannel('b1', 's-b')] } };
       if (request.url === '/channels/b1/messages/around/m-5')
         return { status: 200, data: [message('m-4', 'b1'), message('m-5', 'b1')] };
       return { status: 200, data: [] };
@@ -325,7 +325,7 @@ describe('composer-side operations', () => {
   it('opening another channel clears the reply target and follows the bottom again', () => {
     const { store } = openShell();
     store.getState().set({ replyTo: message('m-3', 'a1'), stickToBottom: false });
-    store.getState().selectChannel(text('a2'));
+    store.getState().selectChannel(textChannel('a2'));
     expect(store.getState()).toMatchObject({ replyTo: null, stickToBottom: true });
   });
 

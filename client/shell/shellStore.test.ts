@@ -16,7 +16,6 @@ const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
 const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other', invite_code: 'bbb' };
 const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_code: 'ccc' };
-const text = textChannel;
 
 let requests: RecordedRequest[];
 let restore: () => void;
@@ -24,9 +23,12 @@ let answer: (request: RecordedRequest) => FakeAnswer;
 
 const routes: Record<string, FakeAnswer> = {
   'GET /servers': { status: 200, data: [serverA, serverB, serverC] },
-  'GET /servers/s-a/channels': { status: 200, data: { channels: [text('a1'), text('a2')], categories: [] } },
+  'GET /servers/s-a/channels': {
+    status: 200,
+    data: { channels: [textChannel('a1'), textChannel('a2')], categories: [] },
+  },
   'GET /servers/s-b/channels': { status: 500, data: { error: 'kaputt' } },
-  'GET /servers/s-c/channels': { status: 200, data: { channels: [text('c1', 's-c')], categories: [] } },
+  'GET /servers/s-c/channels': { status: 200, data: { channels: [textChannel('c1', 's-c')], categories: [] } },
   'GET /mutes': {
     status: 200,
     data: {
@@ -117,7 +119,7 @@ describe('selections', () => {
     const store = createShellStore();
     store.getState().startUp('tok-1');
     store.getState().selectServer(serverA);
-    store.getState().selectChannel(text('a2'));
+    store.getState().selectChannel(textChannel('a2'));
 
     expect(store.getState().pendingChannel?.id).toBe('a2');
     const socket = authenticateGateway();
@@ -136,7 +138,7 @@ describe('selections', () => {
     unreadStore.getState().addUnreadChannel('a1', msg, 'alice');
     unreadStore.getState().addUnreadChannel('a1', msg, 'alice');
 
-    store.getState().selectChannel(text('a1'));
+    store.getState().selectChannel(textChannel('a1'));
 
     expect(store.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
     expect(unreadStore.getState().unreadChannels.has('a1')).toBe(false);
@@ -213,7 +215,7 @@ describe('window events', () => {
     store.getState().set({ servers: [serverA, serverB, serverC] });
     store.getState().selectServer(serverB);
     await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(5));
-    store.getState().set({ selectedChannel: text('b1', 's-b'), channels: [text('b1', 's-b')] });
+    store.getState().set({ selectedChannel: textChannel('b1', 's-b'), channels: [textChannel('b1', 's-b')] });
     requests.length = 0;
     return store;
   }
@@ -241,17 +243,17 @@ describe('window events', () => {
 
   it('channel_created replaces by id or appends; channel_deleted drops the selection', async () => {
     const store = await withSelection();
-    const renamed = { ...text('b1', 's-b'), name: 'neu' };
+    const renamed = { ...textChannel('b1', 's-b'), name: 'neu' };
     store.getState().onGatewayEvent('channel_created', { type: 'channel_created', serverId: 's-b', channel: renamed });
     store.getState().onGatewayEvent('channel_created', {
       type: 'channel_created',
       serverId: 's-b',
-      channel: text('b2', 's-b'),
+      channel: textChannel('b2', 's-b'),
     });
     store.getState().onGatewayEvent('channel_created', {
       type: 'channel_created',
       serverId: 's-a',
-      channel: text('a9'),
+      channel: textChannel('a9'),
     });
     expect(store.getState().channels.map((channel) => channel.name)).toEqual(['neu', 'b2']);
 
@@ -269,7 +271,7 @@ describe('actions behind dialogs', () => {
   it('level "none" answered "2" mutes for eight hours', async () => {
     const store = createShellStore();
     const before = Date.now();
-    const done = store.getState().setChannelLevel(text('a1'), 'none');
+    const done = store.getState().setChannelLevel(textChannel('a1'), 'none');
 
     expect(await screen.findByText(/Wie lange stummschalten\?/)).toHaveTextContent('4 = Für immer');
     await userEvent.type(screen.getByPlaceholderText('1-4'), '2{Enter}');
@@ -287,12 +289,12 @@ describe('actions behind dialogs', () => {
   it('level "none" cancelled sends nothing; "all" deletes the mute', async () => {
     const store = createShellStore();
     store.getState().set({ channelLevels: new Map([['a1', 'mentions']]) });
-    const cancelled = store.getState().setChannelLevel(text('a1'), 'none');
+    const cancelled = store.getState().setChannelLevel(textChannel('a1'), 'none');
     await userEvent.click(await screen.findByRole('button', { name: 'Abbrechen' }));
     await act(() => cancelled);
     expect(requests).toEqual([]);
 
-    await act(() => store.getState().setChannelLevel(text('a1'), 'all'));
+    await act(() => store.getState().setChannelLevel(textChannel('a1'), 'all'));
     expect(seen()).toEqual(['DELETE /channels/a1/mute']);
     expect(store.getState().channelLevels.has('a1')).toBe(false);
   });
@@ -300,14 +302,14 @@ describe('actions behind dialogs', () => {
   it('a failed level change keeps the old level', async () => {
     answer = () => ({ status: 500 });
     const store = createShellStore();
-    await act(() => store.getState().setChannelLevel(text('a1'), 'mentions'));
+    await act(() => store.getState().setChannelLevel(textChannel('a1'), 'mentions'));
     expect(store.getState().channelLevels.size).toBe(0);
   });
 
   it('deleting a channel asks once, then deletes it', async () => {
     const store = createShellStore();
-    store.getState().set({ channels: [text('a1'), text('a2')], selectedChannel: text('a2') });
-    const done = store.getState().deleteChannel(text('a2'));
+    store.getState().set({ channels: [textChannel('a1'), textChannel('a2')], selectedChannel: textChannel('a2') });
+    const done = store.getState().deleteChannel(textChannel('a2'));
     expect(await screen.findByText('Kanal wirklich löschen?')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Löschen' }));
     await act(() => done);
@@ -320,7 +322,9 @@ describe('actions behind dialogs', () => {
 
   it('leaving the selected server reloads the list and clears the selection', async () => {
     const store = createShellStore();
-    store.getState().set({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: text('b1', 's-b') });
+    store
+      .getState()
+      .set({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: textChannel('b1', 's-b') });
     answer = (request) => (request.url === '/servers' ? { status: 200, data: [serverA] } : { status: 200, data: {} });
     const done = store.getState().leaveServer(serverB);
     await userEvent.click(await screen.findByRole('button', { name: 'Verlassen' }));
