@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import type { NewPoll } from '../../shell/messageOperations';
+import { DialogFrame } from '../../shell/DialogFrame';
 
 export const QUESTION_MAX = 300;
 export const OPTION_MAX = 80;
@@ -45,83 +46,76 @@ export function CreatePollDialog({ onCreate, onClose }: CreatePollDialogProps) {
   }
 
   return (
-    <div className="dialog-overlay" onClick={onClose}>
-      <div
-        className="dialog-box poll-dialog"
-        role="dialog"
-        aria-label="📊 Umfrage erstellen"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h3 className="dialog-title">📊 Umfrage erstellen</h3>
-        <label>
-          Frage
+    <DialogFrame label="📊 Umfrage erstellen" className="poll-dialog" onClose={onClose}>
+      <h3 className="dialog-title">📊 Umfrage erstellen</h3>
+      <label>
+        Frage
+        <input
+          className="dialog-input"
+          autoFocus
+          value={question}
+          placeholder="Was möchtest du fragen?"
+          onChange={(event) => setQuestion(event.target.value.slice(0, QUESTION_MAX))}
+        />
+      </label>
+      <div className="forward-section">Antwortmöglichkeiten</div>
+      {options.map((option, index) => (
+        <div key={index} className="poll-dialog-option">
           <input
             className="dialog-input"
-            autoFocus
-            value={question}
-            placeholder="Was möchtest du fragen?"
-            onChange={(event) => setQuestion(event.target.value.slice(0, QUESTION_MAX))}
+            value={option}
+            placeholder={`Option ${index + 1}`}
+            onChange={(event) =>
+              setOptions(options.map((entry, at) => (at === index ? event.target.value.slice(0, OPTION_MAX) : entry)))
+            }
           />
-        </label>
-        <div className="forward-section">Antwortmöglichkeiten</div>
-        {options.map((option, index) => (
-          <div key={index} className="poll-dialog-option">
-            <input
-              className="dialog-input"
-              value={option}
-              placeholder={`Option ${index + 1}`}
-              onChange={(event) =>
-                setOptions(options.map((entry, at) => (at === index ? event.target.value.slice(0, OPTION_MAX) : entry)))
-              }
-            />
-            {options.length > FEWEST_OPTIONS ? (
-              <button
-                type="button"
-                className="button-secondary"
-                title="Entfernen"
-                onClick={() => setOptions(options.filter((_, at) => at !== index))}
-              >
-                ✕
-              </button>
-            ) : null}
-          </div>
-        ))}
-        {options.length < MOST_OPTIONS ? (
-          <button type="button" className="button-secondary" onClick={() => setOptions([...options, ''])}>
-            + Option hinzufügen
-          </button>
-        ) : null}
-        <label className="poll-check-row">
-          <input type="checkbox" checked={allowMultiple} onChange={(event) => setAllowMultiple(event.target.checked)} />
-          Mehrfachauswahl erlauben
-        </label>
-        <label className="poll-check-row">
-          <input type="checkbox" checked={anonymous} onChange={(event) => setAnonymous(event.target.checked)} />
-          Anonyme Abstimmung
-        </label>
-        <label>
-          Zeitlimit
-          <select
-            className="dialog-input"
-            value={durationHours === null ? '' : String(durationHours)}
-            onChange={(event) => setDurationHours(event.target.value === '' ? null : Number(event.target.value))}
-          >
-            {DURATIONS.map((duration) => (
-              <option key={duration.label} value={duration.hours === null ? '' : String(duration.hours)}>
-                {duration.label}
-              </option>
-            ))}
-          </select>
-        </label>
-        <div className="dialog-buttons">
-          <button type="button" className="button-secondary" onClick={onClose}>
-            Abbrechen
-          </button>
-          <button type="button" className="button-primary" disabled={!ready} onClick={() => void create()}>
-            Erstellen
-          </button>
+          {options.length > FEWEST_OPTIONS ? (
+            <button
+              type="button"
+              className="button-secondary"
+              title="Entfernen"
+              onClick={() => setOptions(options.filter((_, at) => at !== index))}
+            >
+              ✕
+            </button>
+          ) : null}
         </div>
+      ))}
+      {options.length < MOST_OPTIONS ? (
+        <button type="button" className="button-secondary" onClick={() => setOptions([...options, ''])}>
+          + Option hinzufügen
+        </button>
+      ) : null}
+      <label className="poll-check-row">
+        <input type="checkbox" checked={allowMultiple} onChange={(event) => setAllowMultiple(event.target.checked)} />
+        Mehrfachauswahl erlauben
+      </label>
+      <label className="poll-check-row">
+        <input type="checkbox" checked={anonymous} onChange={(event) => setAnonymous(event.target.checked)} />
+        Anonyme Abstimmung
+      </label>
+      <label>
+        Zeitlimit
+        <select
+          className="dialog-input"
+          value={durationHours === null ? '' : String(durationHours)}
+          onChange={(event) => setDurationHours(event.target.value === '' ? null : Number(event.target.value))}
+        >
+          {DURATIONS.map((duration) => (
+            <option key={duration.label} value={duration.hours === null ? '' : String(duration.hours)}>
+              {duration.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <div className="dialog-buttons">
+        <button type="button" className="button-secondary" onClick={onClose}>
+          Abbrechen
+        </button>
+        <button type="button" className="button-primary" disabled={!ready} onClick={() => void create()}>
+          Erstellen
+        </button>
       </div>
-    </div>
+    </DialogFrame>
   );
 }

@@ -1,6 +1,7 @@
 import type { Channel } from '../../core/records';
 import { Avatar } from '../../shell/Avatar';
 import type { DmPartner, RecentDm } from '../../shell/shellStore';
+import { DialogFrame } from '../../shell/DialogFrame';
 
 interface ForwardDialogProps {
   serverName: string | null;
@@ -23,56 +24,49 @@ export function ForwardDialog({
 }: ForwardDialogProps) {
   const textChannels = serverName === null ? [] : channels.filter((channel) => channel.type === 'text');
   return (
-    <div className="dialog-overlay" onClick={onClose}>
-      <div
-        className="dialog-box"
-        role="dialog"
-        aria-label="↪️ Weiterleiten an..."
-        onClick={(event) => event.stopPropagation()}
-      >
-        <h3 className="dialog-title">↪️ Weiterleiten an...</h3>
-        <div className="forward-list">
-          {textChannels.length > 0 ? (
-            <>
-              <div className="forward-section">Kanäle in {serverName}</div>
-              {textChannels.map((channel) => (
-                <button
-                  key={channel.id}
-                  type="button"
-                  className="forward-target"
-                  onClick={() => onChooseChannel(channel)}
-                >
-                  #{channel.name}
-                </button>
-              ))}
-            </>
-          ) : null}
-          {recentDms.length > 0 ? (
-            <>
-              <div className="forward-section">Direktnachrichten</div>
-              {recentDms.map((entry) => (
-                <button
-                  key={entry.other_id}
-                  type="button"
-                  className="forward-target"
-                  onClick={() =>
-                    onChooseDm({ id: entry.other_id, username: entry.username, avatar: entry.avatar ?? null })
-                  }
-                >
-                  <Avatar src={entry.avatar} name={entry.username} size={24} />
-                  {entry.username}
-                </button>
-              ))}
-            </>
-          ) : null}
-          {textChannels.length === 0 && recentDms.length === 0 ? <p>Keine Ziele verfügbar</p> : null}
-        </div>
-        <div className="dialog-buttons">
-          <button type="button" className="button-secondary" onClick={onClose}>
-            Abbrechen
-          </button>
-        </div>
+    <DialogFrame label="↪️ Weiterleiten an..." onClose={onClose}>
+      <h3 className="dialog-title">↪️ Weiterleiten an...</h3>
+      <div className="forward-list">
+        {textChannels.length > 0 ? (
+          <>
+            <div className="forward-section">Kanäle in {serverName}</div>
+            {textChannels.map((channel) => (
+              <button
+                key={channel.id}
+                type="button"
+                className="forward-target"
+                onClick={() => onChooseChannel(channel)}
+              >
+                #{channel.name}
+              </button>
+            ))}
+          </>
+        ) : null}
+        {recentDms.length > 0 ? (
+          <>
+            <div className="forward-section">Direktnachrichten</div>
+            {recentDms.map((entry) => (
+              <button
+                key={entry.other_id}
+                type="button"
+                className="forward-target"
+                onClick={() =>
+                  onChooseDm({ id: entry.other_id, username: entry.username, avatar: entry.avatar ?? null })
+                }
+              >
+                <Avatar src={entry.avatar} name={entry.username} size={24} />
+                {entry.username}
+              </button>
+            ))}
+          </>
+        ) : null}
+        {textChannels.length === 0 && recentDms.length === 0 ? <p>Keine Ziele verfügbar</p> : null}
       </div>
-    </div>
+      <div className="dialog-buttons">
+        <button type="button" className="button-secondary" onClick={onClose}>
+          Abbrechen
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
