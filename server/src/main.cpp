@@ -5,14 +5,19 @@
 #include "api/Application.hpp"
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
+#include "domain/AccessGuard.hpp"
 #include "domain/AuthService.hpp"
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
+#include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
+#include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
+#include "gateway/Hub.hpp"
+#include "gateway/VoicePresence.hpp"
 #include "mail/MailQueue.hpp"
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
@@ -63,13 +68,18 @@ int serve(const config::Config& config) {
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(std::chrono::hours(24))) {
         spdlog::info("removed {} unfinished upload file(s) older than a day", leftovers);
     }
-    domain::CommunityService community(database);
-    domain::ChatService chat(database, community, uploads);
-    domain::PreferenceService preferences(database, community);
-    domain::MessageActions messageActions(database, community, chat);
-    domain::MemberModeration moderation(database, community);
-    domain::ChannelSettings channelSettings(community);
-    gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
+    domain::PermissionCache permissions(database);
+    domain::AccessGuard access(database, permissions);
+    gateway::Hub hub;
+    gateway::VoicePresence voice(hub);
+    gateway::ChangeFrames changes(hub, voice, access);
+    domain::CommunityService community(database, access, permissions, changes);
+    domain::ChatService chat(database, access, changes, uploads);
+    domain::PreferenceService preferences(database, access);
+    domain::MessageActions messageActions(database, access, changes);
+    domain::MemberModeration moderation(database, access, permissions, changes);
+    domain::ChannelSettings channelSettings(database, access, changes);
+    gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins());
 
     preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
     preview::FetchLimits fetchLimits;
@@ -92,12 +102,12 @@ int serve(const config::Config& config) {
     });
     api::addAuthRoutes(router, auth);
     api::addUserRoutes(router, auth);
-    api::addServerRoutes(router, auth, community, gateway);
+    api::addServerRoutes(router, auth, community);
     api::addPreferenceRoutes(router, auth, preferences);
     api::addUploadRoutes(router, auth, uploads);
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
-    api::addMessageActionRoutes(router, auth, messageActions, gateway);
-    api::addModerationRoutes(router, auth, moderation, channelSettings, gateway);
+    api::addMessageActionRoutes(router, auth, messageActions);
+    api::addModerationRoutes(router, auth, moderation, channelSettings);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {
@@ -122,10 +132,9 @@ int serve(const config::Config& config) {
         },
         metrics);
     // Polls end on their own: their followers learn of it within a few seconds.
-    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&messageActions, &gateway] {
+    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&messageActions] {
         try {
-            for (const auto& ended : messageActions.closeEndedPolls())
-                gateway.pollChanged(ended.channel, ended.message);
+            messageActions.closeEndedPolls();
         } catch (const std::exception& error) {
             spdlog::error("closing ended polls failed: {}", error.what());
         }

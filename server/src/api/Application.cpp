@@ -6,31 +6,14 @@
 #include <chrono>
 
 #include "api/Json.hpp"
-#include "domain/DomainError.hpp"
+#include "api/RefusalStatus.hpp"
+#include "domain/Refusal.hpp"
 #include "ops/Metrics.hpp"
 
 namespace kestrun::api {
 namespace {
 
 const char* const kUnknownPath = "Unbekannter Pfad";
-
-int statusOf(domain::ErrorKind kind) {
-    switch (kind) {
-        case domain::ErrorKind::BadRequest:
-            return 400;
-        case domain::ErrorKind::Unauthorized:
-            return 401;
-        case domain::ErrorKind::Forbidden:
-            return 403;
-        case domain::ErrorKind::NotFound:
-            return 404;
-        case domain::ErrorKind::Conflict:
-            return 409;
-        case domain::ErrorKind::TooManyRequests:
-            return 429;
-    }
-    return 400;
-}
 
 const std::string kApiPrefix = "/api";
 
@@ -39,11 +22,11 @@ template <typename Produce>
 http::Response answerOf(const http::Request& request, Produce&& produce) {
     try {
         return produce();
-    } catch (const domain::DomainError& error) {
-        return errorResponse(statusOf(error.kind()), error.what());
+    } catch (const domain::Refusal& error) {
+        return errorResponse(httpStatusOf(error.kind()), error.what());
     } catch (const std::exception& error) {
         spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
-        return errorResponse(500, "Interner Serverfehler. Bitte versuche es später noch einmal.");
+        return errorResponse(500, domain::refusal_text::kInternal);
     }
 }
 

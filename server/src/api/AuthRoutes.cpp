@@ -1,14 +1,13 @@
 #include "api/Json.hpp"
 #include "api/Routes.hpp"
-#include "api/UserJson.hpp"
 #include "domain/AuthService.hpp"
+#include "wire/AnswerJson.hpp"
 
 namespace kestrun::api {
 namespace {
 
-http::Response signedIn(int status, const domain::SignedIn& session) {
-    return jsonResponse(status, boost::json::object{{"token", session.token},
-                                                    {"user", userToJson(session.user, EmailField::Include)}});
+http::Response signedIn(int status, const model::SignedIn& session) {
+    return jsonResponse(status, wire::signedInToJson(session));
 }
 
 }  // namespace

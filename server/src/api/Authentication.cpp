@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 
 namespace kestrun::api {
 
@@ -14,11 +14,20 @@ model::User requireUser(domain::AuthService& auth, const http::Request& request)
         token = header.substr(kSchemeLength);
     }
     auto user = auth.authenticate(token);
-    if (!user) {
-        throw domain::DomainError(domain::ErrorKind::Unauthorized,
-                                  "Nicht angemeldet. Bitte melde dich erneut an.");
-    }
+    if (!user) throw domain::Refusal(domain::RefusalKind::Unauthorized, domain::refusal_text::kSignedOut);
     return *user;
+}
+
+void SignedInRoutes::add(const std::string& method, const std::string& pattern, SignedInHandler handler,
+                         HeadCheck headCheck) {
+    router_.add(
+        method, pattern,
+        [&auth = auth_, handler = std::move(handler)](const http::Request& request,
+                                                      const RouteParams& params) {
+            model::User user = requireUser(auth, request);
+            return handler(SignedInCall{request, params, user});
+        },
+        std::move(headCheck));
 }
 
 }  // namespace kestrun::api

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "api/Router.hpp"
 #include "domain/AuthService.hpp"
 #include "http/Message.hpp"
 #include "model/User.hpp"
@@ -8,5 +12,38 @@ namespace kestrun::api {
 
 // The signed-in user of a request with "Authorization: Bearer <token>"; refuses the request otherwise.
 model::User requireUser(domain::AuthService& auth, const http::Request& request);
+
+// What the handler of a route for signed-in users gets.
+struct SignedInCall {
+    const http::Request& request;
+    const RouteParams& params;
+    const model::User& user;
+
+    const std::string& param(const std::string& name) const { return params.at(name); }
+};
+using SignedInHandler = std::function<http::Response(const SignedInCall&)>;
+
+// Adds routes that only signed-in users reach: each handler runs after the bearer token named a user.
+class SignedInRoutes {
+  public:
+    SignedInRoutes(Router& router, domain::AuthService& auth) : router_(router), auth_(auth) {}
+
+    void get(const std::string& pattern, SignedInHandler handler) { add("GET", pattern, std::move(handler)); }
+    void post(const std::string& pattern, SignedInHandler handler) {
+        add("POST", pattern, std::move(handler));
+    }
+    void patch(const std::string& pattern, SignedInHandler handler) {
+        add("PATCH", pattern, std::move(handler));
+    }
+    void remove(const std::string& pattern, SignedInHandler handler) {
+        add("DELETE", pattern, std::move(handler));
+    }
+    void add(const std::string& method, const std::string& pattern, SignedInHandler handler,
+             HeadCheck headCheck = nullptr);
+
+  private:
+    Router& router_;
+    domain::AuthService& auth_;
+};
 
 }  // namespace kestrun::api

@@ -3,39 +3,49 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 
 namespace kestrun::api {
 
-using domain::DomainError;
-using domain::ErrorKind;
+using domain::Refusal;
+using domain::RefusalKind;
 
 boost::json::object parseObject(const http::Request& request) {
     boost::system::error_code error;
     boost::json::value value = boost::json::parse(request.body, error);
-    if (error) throw DomainError(ErrorKind::BadRequest, "Die Anfrage enthält kein gültiges JSON.");
+    if (error) throw Refusal(RefusalKind::BadRequest, "Die Anfrage enthält kein gültiges JSON.");
     if (!value.is_object())
-        throw DomainError(ErrorKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
+        throw Refusal(RefusalKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
     return std::move(value.as_object());
+}
+
+boost::json::object parseOptionalObject(const http::Request& request) {
+    if (request.body.empty()) return {};
+    return parseObject(request);
 }
 
 std::string requireString(const boost::json::object& object, const char* field) {
     const boost::json::value* value = object.if_contains(field);
     if (value == nullptr || value->is_null()) {
-        throw DomainError(ErrorKind::BadRequest, std::string("Das Feld \"") + field + "\" fehlt.");
+        throw Refusal(RefusalKind::BadRequest, std::string("Das Feld \"") + field + "\" fehlt.");
     }
     if (!value->is_string()) {
-        throw DomainError(ErrorKind::BadRequest,
-                          std::string("Das Feld \"") + field + "\" muss ein Text sein.");
+        throw Refusal(RefusalKind::BadRequest, std::string("Das Feld \"") + field + "\" muss ein Text sein.");
     }
     return std::string(value->as_string());
+}
+
+std::optional<std::string> optionalString(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    return requireString(object, field);
 }
 
 const boost::json::array& requireArray(const boost::json::object& object, const char* field) {
     const boost::json::value* value = object.if_contains(field);
     if (value == nullptr || !value->is_array()) {
-        throw DomainError(ErrorKind::BadRequest,
-                          std::string("Das Feld \"") + field + "\" muss eine Liste sein.");
+        throw Refusal(RefusalKind::BadRequest,
+                      std::string("Das Feld \"") + field + "\" muss eine Liste sein.");
     }
     return value->as_array();
 }
@@ -45,25 +55,40 @@ int requireInteger(const boost::json::object& object, const char* field) {
     boost::system::error_code error;
     std::int64_t number = value == nullptr ? 0 : value->to_number<std::int64_t>(error);
     if (value == nullptr || error || number < INT32_MIN || number > INT32_MAX) {
-        throw DomainError(ErrorKind::BadRequest,
-                          std::string("Das Feld \"") + field + "\" muss eine ganze Zahl sein.");
+        throw Refusal(RefusalKind::BadRequest,
+                      std::string("Das Feld \"") + field + "\" muss eine ganze Zahl sein.");
     }
     return static_cast<int>(number);
+}
+
+std::optional<int> optionalInteger(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || value->is_null()) return std::nullopt;
+    return requireInteger(object, field);
+}
+
+bool requireBool(const boost::json::object& object, const char* field) {
+    auto flag = optionalBool(object, field);
+    if (!flag) {
+        throw Refusal(RefusalKind::BadRequest,
+                      std::string("Das Feld \"") + field + "\" muss wahr oder falsch sein.");
+    }
+    return *flag;
 }
 
 std::optional<bool> optionalBool(const boost::json::object& object, const char* field) {
     const boost::json::value* value = object.if_contains(field);
     if (value == nullptr || value->is_null()) return std::nullopt;
     if (!value->is_bool()) {
-        throw DomainError(ErrorKind::BadRequest,
-                          std::string("Das Feld \"") + field + "\" muss wahr oder falsch sein.");
+        throw Refusal(RefusalKind::BadRequest,
+                      std::string("Das Feld \"") + field + "\" muss wahr oder falsch sein.");
     }
     return value->as_bool();
 }
 
-boost::json::value textOrNull(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return boost::json::string(*text);
+const boost::json::object& requireObject(const boost::json::value& value, const char* what) {
+    if (!value.is_object()) throw Refusal(RefusalKind::BadRequest, std::string(what) + " ist unvollständig.");
+    return value.as_object();
 }
 
 http::Response jsonResponse(int status, const boost::json::value& body) {

@@ -3,8 +3,9 @@
 #include "api/Authentication.hpp"
 #include "api/Json.hpp"
 #include "api/Routes.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "preview/LinkPreviewService.hpp"
+#include "wire/AnswerJson.hpp"
 
 namespace kestrun::api {
 namespace {
@@ -21,29 +22,15 @@ std::string queryValue(const std::string& query, std::string_view name) {
     return {};
 }
 
-boost::json::object previewToJson(const preview::LinkPreview& preview) {
-    boost::json::object json;
-    if (preview.title) json["title"] = *preview.title;
-    if (preview.description) json["description"] = *preview.description;
-    if (preview.image) json["image"] = *preview.image;
-    json["siteName"] = preview.siteName;
-    return json;
-}
-
 }  // namespace
 
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews) {
-    router.add("GET", "/link-preview", [&auth, &previews](const http::Request& request, const RouteParams&) {
-        requireUser(auth, request);
-        std::string url = queryValue(request.query, "url");
+    SignedInRoutes(router, auth).get("/link-preview", [&previews](const SignedInCall& call) {
+        std::string url = queryValue(call.request.query, "url");
         if (url.empty()) {
-            throw domain::DomainError(domain::ErrorKind::BadRequest, "Die Adresse für die Vorschau fehlt.");
+            throw domain::Refusal(domain::RefusalKind::BadRequest, "Die Adresse für die Vorschau fehlt.");
         }
-        try {
-            return jsonResponse(200, previewToJson(previews.preview(url)));
-        } catch (const preview::PreviewFailure& failure) {
-            return errorResponse(failure.status(), failure.what());
-        }
+        return jsonResponse(200, wire::linkPreviewToJson(previews.preview(url)));
     });
 }
 

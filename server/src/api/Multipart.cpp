@@ -7,21 +7,21 @@
 #include <vector>
 
 #include "domain/Crypto.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "media/MediaTypes.hpp"
 
 namespace kestrun::api {
 namespace {
 
-using domain::DomainError;
-using domain::ErrorKind;
+using domain::Refusal;
+using domain::RefusalKind;
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kMaxPartHeaderBytes = 16 * 1024;
 constexpr std::size_t kMaxBoundaryLength = 70;
 
 [[noreturn]] void refuseMalformed() {
-    throw DomainError(ErrorKind::BadRequest, "Der Upload ist kein gültiges multipart/form-data.");
+    throw Refusal(RefusalKind::BadRequest, "Der Upload ist kein gültiges multipart/form-data.");
 }
 
 std::string lower(std::string_view text) {
@@ -281,7 +281,7 @@ std::optional<HeaderValue> parseHeaderValue(std::string_view text) {
 std::string multipartBoundary(std::string_view contentType) {
     auto parsed = parseHeaderValue(contentType);
     if (!parsed || parsed->value != "multipart/form-data") {
-        throw DomainError(ErrorKind::BadRequest, "Bitte sende die Datei als multipart/form-data.");
+        throw Refusal(RefusalKind::BadRequest, "Bitte sende die Datei als multipart/form-data.");
     }
     auto it = parsed->parameters.find("boundary");
     if (it == parsed->parameters.end() || it->second.empty() || it->second.size() > kMaxBoundaryLength ||
@@ -303,8 +303,8 @@ FilePart copyFilePart(std::istream& body, const std::string& boundary, std::stri
             continue;
         }
         if (file) {
-            throw DomainError(ErrorKind::BadRequest,
-                              "Bitte sende nur eine Datei im Feld \"" + std::string(field) + "\".");
+            throw Refusal(RefusalKind::BadRequest,
+                          "Bitte sende nur eine Datei im Feld \"" + std::string(field) + "\".");
         }
         file.emplace();
         file->filename = headers.filename;
@@ -321,7 +321,7 @@ FilePart copyFilePart(std::istream& body, const std::string& boundary, std::stri
         });
         file->sha256 = hash.hexDigest();
     }
-    if (!file) throw DomainError(ErrorKind::BadRequest, "Das Feld \"" + std::string(field) + "\" fehlt.");
+    if (!file) throw Refusal(RefusalKind::BadRequest, "Das Feld \"" + std::string(field) + "\" fehlt.");
     return std::move(*file);
 }
 

@@ -19,7 +19,7 @@ struct HeaderValue {
 std::optional<HeaderValue> parseHeaderValue(std::string_view text);
 
 // The boundary of a "multipart/form-data" Content-Type; refuses other types and a missing or bad boundary
-// with a German DomainError.
+// with a German Refusal.
 std::string multipartBoundary(std::string_view contentType);
 
 // The file part of an upload, as the client described it, and what its bytes were.
@@ -33,7 +33,7 @@ struct FilePart {
 
 // Reads a multipart/form-data body piece by piece and copies the bytes of the one part named `field` to
 // `out`, hashing them on the way; other parts are read past. Refuses a malformed body, a missing part and a
-// second part of that name with a German DomainError.
+// second part of that name with a German Refusal.
 FilePart copyFilePart(std::istream& body, const std::string& boundary, std::string_view field,
                       std::ostream& out);
 

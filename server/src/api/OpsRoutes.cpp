@@ -1,18 +1,15 @@
 #include "api/Json.hpp"
 #include "api/Routes.hpp"
 #include "ops/Metrics.hpp"
+#include "wire/AnswerJson.hpp"
 
 namespace kestrun::api {
 
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable) {
     router.add("GET", "/healthz",
                [check = std::move(databaseReachable)](const http::Request&, const RouteParams&) {
-                   if (!check()) {
-                       return jsonResponse(
-                           503, boost::json::object{{"status", "unavailable"},
-                                                    {"error", "Die Datenbank ist nicht erreichbar."}});
-                   }
-                   return jsonResponse(200, boost::json::object{{"status", "ok"}});
+                   bool reachable = check();
+                   return jsonResponse(reachable ? 200 : 503, wire::healthToJson(reachable));
                });
     router.add("GET", "/metrics", [&metrics](const http::Request&, const RouteParams&) {
         http::Response response;

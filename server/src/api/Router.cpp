@@ -1,5 +1,8 @@
 #include "api/Router.hpp"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace kestrun::api {
 namespace {
 
@@ -28,6 +31,8 @@ bool percentDecode(const std::string& text, std::string& out) {
     return true;
 }
 
+bool isParameter(const std::string& segment) { return !segment.empty() && segment.front() == ':'; }
+
 }  // namespace
 
 bool splitPath(const std::string& rawPath, std::vector<std::string>& segments) {
@@ -45,11 +50,30 @@ bool splitPath(const std::string& rawPath, std::vector<std::string>& segments) {
     return true;
 }
 
+bool Router::morePrecise(const Route& a, const Route& b) {
+    for (std::size_t i = 0; i < std::min(a.segments.size(), b.segments.size()); ++i) {
+        bool aLiteral = !isParameter(a.segments[i]), bLiteral = !isParameter(b.segments[i]);
+        if (aLiteral != bLiteral) return aLiteral;
+    }
+    return false;
+}
+
 void Router::add(const std::string& method, const std::string& pattern, Handler handler,
                  HeadCheck headCheck) {
     Route route{method, pattern, {}, std::move(handler), std::move(headCheck)};
-    splitPath(pattern, route.segments);
-    routes_.push_back(std::move(route));
+    if (!splitPath(pattern, route.segments)) throw std::logic_error("malformed route pattern " + pattern);
+    for (const Route& other : routes_) {
+        if (other.method != method || other.segments.size() != route.segments.size()) continue;
+        bool sameShape = true;
+        for (std::size_t i = 0; i < route.segments.size() && sameShape; ++i) {
+            const std::string &mine = route.segments[i], &theirs = other.segments[i];
+            sameShape = isParameter(mine) ? isParameter(theirs) : mine == theirs;
+        }
+        if (sameShape) throw std::logic_error(method + " " + pattern + " repeats " + other.pattern);
+    }
+    // Kept ordered by precision, so matching can stop at the first route that fits.
+    auto place = std::upper_bound(routes_.begin(), routes_.end(), route, morePrecise);
+    routes_.insert(place, std::move(route));
 }
 
 Router::Match Router::match(const std::string& method, const std::string& path) const {
@@ -62,7 +86,7 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
         bool matches = true;
         for (std::size_t i = 0; i < segments.size() && matches; ++i) {
             const std::string& expected = route.segments[i];
-            if (!expected.empty() && expected.front() == ':') {
+            if (isParameter(expected)) {
                 matches = !segments[i].empty();
                 params[expected.substr(1)] = segments[i];
             } else {

@@ -11,15 +11,18 @@ namespace kestrun::api {
 
 using RouteParams = std::map<std::string, std::string>;
 using Handler = std::function<http::Response(const http::Request&, const RouteParams&)>;
-// Looks at a request before its body is read and throws a DomainError to refuse it, so that a refused
+// Looks at a request before its body is read and throws a Refusal to refuse it, so that a refused
 // upload is never received.
 using HeadCheck = std::function<void(const http::Request&)>;
 
-// Maps a method and a path such as "/servers/:id/leave" to its handler. Path segments are matched after
-// percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment and is
-// handed over as a parameter.
+// Maps a method and a path such as "/servers/:serverId/leave" to its handler. Path segments are matched
+// after percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment
+// and is handed over as a parameter. Where several routes match, literal segments win over parameters,
+// from the left: "/roles/reorder" before "/roles/:roleId", whatever the order they were added in.
 class Router {
   public:
+    // Throws std::logic_error for a route whose method and shape another route has already (parameter
+    // names aside), which could never be reached: a mistake of the route table, caught at start-up.
     void add(const std::string& method, const std::string& pattern, Handler handler,
              HeadCheck headCheck = nullptr);
 
@@ -40,6 +43,8 @@ class Router {
         Handler handler;
         HeadCheck headCheck;
     };
+    // Literal segments before parameters, from the left; the first route that matches is the answer.
+    static bool morePrecise(const Route& a, const Route& b);
     std::vector<Route> routes_;
 };
 

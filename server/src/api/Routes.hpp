@@ -12,9 +12,6 @@ class MemberModeration;
 class MessageActions;
 class PreferenceService;
 }  // namespace kestrun::domain
-namespace kestrun::gateway {
-class Gateway;
-}
 namespace kestrun::media {
 class UploadStore;
 }
@@ -30,15 +27,13 @@ namespace kestrun::api {
 // Each feature family adds its routes, written relative to "/api".
 void addAuthRoutes(Router& router, domain::AuthService& auth);
 void addUserRoutes(Router& router, domain::AuthService& auth);
-void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community,
-                     gateway::Gateway& gateway);
+void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
-void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions,
-                            gateway::Gateway& gateway);
+void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
-                         domain::ChannelSettings& channelSettings, gateway::Gateway& gateway);
+                         domain::ChannelSettings& channelSettings);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api

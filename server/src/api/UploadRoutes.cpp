@@ -6,10 +6,11 @@
 #include "api/Json.hpp"
 #include "api/Multipart.hpp"
 #include "api/Routes.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "media/DisplayName.hpp"
 #include "media/MediaTypes.hpp"
 #include "media/UploadStore.hpp"
+#include "wire/AnswerJson.hpp"
 
 namespace kestrun::api {
 namespace {
@@ -62,23 +63,21 @@ http::Response storedFileResponse(const media::StoredFile& stored, const std::st
 }  // namespace
 
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads) {
-    router.add(
-        "POST", "/upload/attachment",
-        [&](const http::Request& request, const RouteParams&) {
-            requireUser(auth, request);
-            media::TempFile content = uploads.temporaryFile();
-            FilePart part = receiveFile(request, content);
-            if (part.size == 0)
-                throw domain::DomainError(domain::ErrorKind::BadRequest, "Die Datei ist leer.");
-            std::string type = media::uploadType(part.head, part.content_type);
-            std::string url = uploads.keep(content, part.sha256, type);
-            return jsonResponse(201, boost::json::object{{"url", url},
-                                                         {"filename", media::displayFileName(part.filename)},
-                                                         {"mimetype", type},
-                                                         {"size", part.size}});
-        },
-        // Checked on the head already, so nobody who may not upload gets to send a file's worth of bytes.
-        [&auth](const http::Request& head) { requireUser(auth, head); });
+    SignedInRoutes(router, auth)
+        .add(
+            "POST", "/upload/attachment",
+            [&](const SignedInCall& call) {
+                media::TempFile content = uploads.temporaryFile();
+                FilePart part = receiveFile(call.request, content);
+                if (part.size == 0)
+                    throw domain::Refusal(domain::RefusalKind::BadRequest, "Die Datei ist leer.");
+                std::string type = media::uploadType(part.head, part.content_type);
+                std::string url = uploads.keep(content, part.sha256, type);
+                return jsonResponse(201, wire::uploadedFileToJson(url, media::displayFileName(part.filename),
+                                                                  type, part.size));
+            },
+            // Checked on the head already, so nobody who may not upload gets to send a file's worth of bytes.
+            [&auth](const http::Request& head) { requireUser(auth, head); });
     // Without sign-in: pictures and videos are loaded by elements that cannot send the bearer header.
     router.add("GET", "/uploads/:name", [&uploads](const http::Request& request, const RouteParams& params) {
         auto stored = uploads.find(params.at("name"));

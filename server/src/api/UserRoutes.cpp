@@ -1,21 +1,22 @@
 #include "api/Authentication.hpp"
 #include "api/Json.hpp"
 #include "api/Routes.hpp"
-#include "api/UserJson.hpp"
+#include "wire/AnswerJson.hpp"
+#include "wire/UserJson.hpp"
 
 namespace kestrun::api {
 
 void addUserRoutes(Router& router, domain::AuthService& auth) {
-    router.add("GET", "/users/me", [&auth](const http::Request& request, const RouteParams&) {
-        return jsonResponse(200, userToJson(requireUser(auth, request), EmailField::Include));
+    SignedInRoutes routes(router, auth);
+    routes.get("/users/me", [](const SignedInCall& call) {
+        return jsonResponse(200, wire::userToJson(call.user, wire::EmailField::Include));
     });
-    router.add("POST", "/users/me/change-email", [&auth](const http::Request& request, const RouteParams&) {
-        model::User user = requireUser(auth, request);
-        auto body = parseObject(request);
+    routes.post("/users/me/change-email", [&auth](const SignedInCall& call) {
+        auto body = parseObject(call.request);
         auto newEmail = requireString(body, "newEmail");
         auto password = requireString(body, "password");
-        std::string message = auth.requestEmailChange(user, newEmail, password, request.remote_address);
-        return jsonResponse(200, boost::json::object{{"message", message}});
+        return jsonResponse(200, wire::noticeToJson(auth.requestEmailChange(call.user, newEmail, password,
+                                                                            call.request.remote_address)));
     });
 }
 

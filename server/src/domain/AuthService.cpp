@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "domain/Crypto.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -24,16 +24,15 @@ void refuseRedemption(store::Redemption outcome) {
         case store::Redemption::Done:
             return;
         case store::Redemption::Unknown:
-            throw DomainError(ErrorKind::BadRequest,
-                              "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
+            throw Refusal(RefusalKind::BadRequest, "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
         case store::Redemption::Expired:
-            throw DomainError(ErrorKind::BadRequest,
-                              "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
+            throw Refusal(RefusalKind::BadRequest,
+                          "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
         case store::Redemption::AlreadyUsed:
-            throw DomainError(ErrorKind::BadRequest, "Dieser Link wurde bereits verwendet.");
+            throw Refusal(RefusalKind::BadRequest, "Dieser Link wurde bereits verwendet.");
         case store::Redemption::EmailTaken:
-            throw DomainError(ErrorKind::Conflict,
-                              "Diese E-Mail-Adresse wird inzwischen von einem anderen Konto verwendet.");
+            throw Refusal(RefusalKind::Conflict,
+                          "Diese E-Mail-Adresse wird inzwischen von einem anderen Konto verwendet.");
     }
 }
 
@@ -53,16 +52,16 @@ AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettin
 
 void AuthService::limitAddress(const std::string& address) {
     if (!perAddress_.allow(address, steadyMillis()))
-        throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+        throw Refusal(RefusalKind::TooManyRequests, kTooManyAttempts);
 }
 
 void AuthService::limitAccount(const std::string& accountKey) {
     if (!perAccount_.allow(accountKey, steadyMillis()))
-        throw DomainError(ErrorKind::TooManyRequests, kTooManyAttempts);
+        throw Refusal(RefusalKind::TooManyRequests, kTooManyAttempts);
 }
 
-SignedIn AuthService::startSession(const model::User& user) {
-    SignedIn result{newSecretToken(), user};
+model::SignedIn AuthService::startSession(const model::User& user) {
+    model::SignedIn result{newSecretToken(), user};
     std::int64_t now = clock_();
     sessions_.create(hashToken(result.token), user.id, now,
                      now + std::int64_t{settings_.session_days} * 86400);
@@ -73,8 +72,8 @@ std::string AuthService::link(const std::string& route, const std::string& token
     return settings_.public_url + route + "?token=" + token;
 }
 
-SignedIn AuthService::registerUser(const std::string& username, const std::string& email,
-                                   const std::string& password, const std::string& address) {
+model::SignedIn AuthService::registerUser(const std::string& username, const std::string& email,
+                                          const std::string& password, const std::string& address) {
     limitAddress(address);
     model::User user;
     user.username = normalizeUsername(username);
@@ -84,28 +83,28 @@ SignedIn AuthService::registerUser(const std::string& username, const std::strin
     user.created_at = isoTimestamp();
     switch (users_.create(user, usernameKey(user.username), hashPassword(password))) {
         case store::UniqueField::Username:
-            throw DomainError(ErrorKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
+            throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
         case store::UniqueField::Email:
-            throw DomainError(ErrorKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
+            throw Refusal(RefusalKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
         case store::UniqueField::None:
             break;
     }
     return startSession(user);
 }
 
-SignedIn AuthService::login(const std::string& email, const std::string& password,
-                            const std::string& address) {
+model::SignedIn AuthService::login(const std::string& email, const std::string& password,
+                                   const std::string& address) {
     limitAddress(address);
     std::string normalized;
     try {
         normalized = normalizeEmail(email);
-    } catch (const DomainError&) {
-        throw DomainError(ErrorKind::Unauthorized, kWrongCredentials);
+    } catch (const Refusal&) {
+        throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
     }
     limitAccount(normalized);
     auto credentials = users_.findCredentialsByEmail(normalized);
     bool valid = verifyPassword(credentials ? credentials->password_hash : dummyPasswordHash_, password);
-    if (!credentials || !valid) throw DomainError(ErrorKind::Unauthorized, kWrongCredentials);
+    if (!credentials || !valid) throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
     return startSession(credentials->user);
 }
 
@@ -146,13 +145,13 @@ std::string AuthService::requestEmailChange(const model::User& user, const std::
     std::string normalized = normalizeEmail(newEmail);
     auto credentials = users_.findCredentialsById(user.id);
     if (!credentials || !verifyPassword(credentials->password_hash, password)) {
-        throw DomainError(ErrorKind::Forbidden, "Das Passwort ist falsch.");
+        throw Refusal(RefusalKind::Forbidden, "Das Passwort ist falsch.");
     }
     if (normalized == credentials->user.email) {
-        throw DomainError(ErrorKind::BadRequest, "Das ist bereits deine E-Mail-Adresse.");
+        throw Refusal(RefusalKind::BadRequest, "Das ist bereits deine E-Mail-Adresse.");
     }
     if (users_.emailTaken(normalized)) {
-        throw DomainError(ErrorKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
+        throw Refusal(RefusalKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
     }
     std::string token = newSecretToken();
     tokens_.create(hashToken(token), store::TokenPurpose::EmailChange, user.id, normalized,

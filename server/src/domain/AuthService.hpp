@@ -27,21 +27,16 @@ struct AuthSettings {
     std::int64_t email_change_seconds = 24 * 3600;
 };
 
-struct SignedIn {
-    std::string token;  // the bearer token; only its hash is stored
-    model::User user;
-};
-
 // Accounts and sessions: registration, sign-in, password reset and e-mail change.
-// Every refusal is a DomainError with a German text. `address` is the client's network address.
+// Every refusal is a Refusal with a German text. `address` is the client's network address.
 class AuthService {
   public:
     AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
                 Clock clock = systemSeconds);
 
-    SignedIn registerUser(const std::string& username, const std::string& email, const std::string& password,
-                          const std::string& address);
-    SignedIn login(const std::string& email, const std::string& password, const std::string& address);
+    model::SignedIn registerUser(const std::string& username, const std::string& email,
+                                 const std::string& password, const std::string& address);
+    model::SignedIn login(const std::string& email, const std::string& password, const std::string& address);
     // Answers the same whether or not an account has this address.
     void forgotPassword(const std::string& email, const std::string& address);
     void resetPassword(const std::string& token, const std::string& password, const std::string& address);
@@ -56,7 +51,7 @@ class AuthService {
   private:
     void limitAddress(const std::string& address);
     void limitAccount(const std::string& accountKey);
-    SignedIn startSession(const model::User& user);
+    model::SignedIn startSession(const model::User& user);
     std::string link(const std::string& route, const std::string& token) const;
 
     store::UserRepository users_;

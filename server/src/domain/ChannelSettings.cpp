@@ -1,7 +1,9 @@
 #include "domain/ChannelSettings.hpp"
 
-#include "domain/CommunityService.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/AccessGuard.hpp"
+#include "domain/ChangeSink.hpp"
+#include "domain/Permissions.hpp"
+#include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -11,27 +13,29 @@ std::string channelName(const std::string& text) {
                        "Der Kanalname darf höchstens 100 Zeichen lang sein.");
 }
 
-bool textChannelFlag(const std::string& type, bool wanted) { return type == "text" && wanted; }
+bool textChannelFlag(model::ChannelType type, bool wanted) {
+    return type == model::ChannelType::Text && wanted;
+}
 
-model::Channel withChanges(model::Channel channel, const ChannelChanges& changes) {
+model::Channel withChanges(model::Channel channel, const model::ChannelChanges& changes) {
     if (changes.name) channel.name = channelName(*changes.name);
     if (changes.topic) {
         std::string topic = trim(*changes.topic);
         if (codePointCount(topic) > kMaxTopicLength) {
-            throw DomainError(ErrorKind::BadRequest, "Das Thema darf höchstens 1024 Zeichen lang sein.");
+            throw Refusal(RefusalKind::BadRequest, "Das Thema darf höchstens 1024 Zeichen lang sein.");
         }
         channel.topic = topic;
     }
     if (changes.slowmode_seconds) {
         if (*changes.slowmode_seconds < 0 || *changes.slowmode_seconds > kMaxSlowmodeSeconds) {
-            throw DomainError(ErrorKind::BadRequest,
-                              "Der Slow Mode muss zwischen 0 und 21600 Sekunden liegen.");
+            throw Refusal(RefusalKind::BadRequest,
+                          "Der Slow Mode muss zwischen 0 und 21600 Sekunden liegen.");
         }
         channel.slowmode_seconds = *changes.slowmode_seconds;
     }
     if (changes.user_limit) {
         if (*changes.user_limit < 0 || *changes.user_limit > kMaxUserLimit) {
-            throw DomainError(ErrorKind::BadRequest, "Das User-Limit muss zwischen 0 und 99 liegen.");
+            throw Refusal(RefusalKind::BadRequest, "Das User-Limit muss zwischen 0 und 99 liegen.");
         }
         channel.user_limit = *changes.user_limit;
     }
@@ -42,18 +46,19 @@ model::Channel withChanges(model::Channel channel, const ChannelChanges& changes
     return channel;
 }
 
+ChannelSettings::ChannelSettings(store::Database& database, AccessGuard& access, ChangeSink& changes)
+    : access_(access), changes_(changes), community_(database) {}
+
 model::Channel ChannelSettings::update(const std::string& serverId, const std::string& channelId,
-                                       const std::string& userId, const ChannelChanges& changes) {
-    auto channel = community_.channel(channelId);
-    std::int64_t bits = channel ? community_.channelPermissions(*channel, userId) : 0;
-    if (!channel || channel->server_id != serverId || !has(bits, permission::SEE_CHANNELS)) {
-        throw DomainError(ErrorKind::NotFound, "Kanal nicht gefunden.");
-    }
-    if (!has(bits, permission::MANAGE_CHANNELS)) {
-        throw DomainError(ErrorKind::Forbidden, "Dafür fehlt dir die Berechtigung.");
-    }
-    model::Channel changed = withChanges(*channel, changes);
-    community_.repository().updateChannelSettings(changed);
+                                       const std::string& userId, const model::ChannelChanges& changes) {
+    ChannelAccess access = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS);
+    if (access.channel.server_id != serverId)
+        throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    if (!has(access.bits, permission::MANAGE_CHANNELS))
+        throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
+    model::Channel changed = withChanges(access.channel, changes);
+    community_.updateChannelSettings(changed);
+    changes_.publish(model::change::ChannelUpdated{changed});
     return changed;
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "model/Community.hpp"
+#include "store/CommunityRepository.hpp"
 
 namespace kestrun::domain {
 
-class CommunityService;
+class AccessGuard;
+class ChangeSink;
 
 constexpr int kMaxSlowmodeSeconds = 21600;
 constexpr int kMaxUserLimit = 99;
@@ -16,32 +18,23 @@ constexpr std::size_t kMaxTopicLength = 1024;
 // A channel's name as stored: trimmed, not blank, at most 100 characters.
 std::string channelName(const std::string& text);
 // Announcement and media-only channels are text channels with a flag; other types never carry them.
-bool textChannelFlag(const std::string& type, bool wanted);
-
-// The settings a request changes; fields left empty stay as they are.
-struct ChannelChanges {
-    std::optional<std::string> name;
-    std::optional<std::string> topic;
-    std::optional<int> slowmode_seconds;
-    std::optional<bool> is_nsfw;
-    std::optional<bool> is_announcement;
-    std::optional<bool> media_only;
-    std::optional<int> user_limit;
-};
+bool textChannelFlag(model::ChannelType type, bool wanted);
 
 // The channel with the changes applied; refuses values out of range with a German error.
-model::Channel withChanges(model::Channel channel, const ChannelChanges& changes);
+model::Channel withChanges(model::Channel channel, const model::ChannelChanges& changes);
 
 // Changing a channel's settings: the owner and holders of MANAGE_CHANNELS may.
 class ChannelSettings {
   public:
-    explicit ChannelSettings(CommunityService& community) : community_(community) {}
+    ChannelSettings(store::Database& database, AccessGuard& access, ChangeSink& changes);
 
     model::Channel update(const std::string& serverId, const std::string& channelId,
-                          const std::string& userId, const ChannelChanges& changes);
+                          const std::string& userId, const model::ChannelChanges& changes);
 
   private:
-    CommunityService& community_;
+    AccessGuard& access_;
+    ChangeSink& changes_;
+    store::CommunityRepository community_;
 };
 
 }  // namespace kestrun::domain

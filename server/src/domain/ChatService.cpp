@@ -4,8 +4,12 @@
 #include <boost/url/parse.hpp>
 #include <cmath>
 
+#include "domain/AccessGuard.hpp"
+#include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/Permissions.hpp"
+#include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -21,9 +25,13 @@ const char* const kMediaOnly =
     "In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.";
 
 void checkLength(const std::string& content) {
-    if (codePointCount(content) > ChatService::kMaxContentLength) {
-        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
-    }
+    if (codePointCount(content) > ChatService::kMaxContentLength)
+        throw Refusal(RefusalKind::BadRequest, refusal_text::kMessageTooLong);
+}
+
+void checkNotEmpty(const std::string& content, bool withAttachment) {
+    if (trim(content).empty() && !withAttachment)
+        throw Refusal(RefusalKind::BadRequest, refusal_text::kEmptyMessage);
 }
 
 }  // namespace
@@ -74,24 +82,25 @@ std::vector<std::string> mentionedNames(const std::string& content) {
     return names;
 }
 
-ChatService::ChatService(store::Database& database, CommunityService& community,
+ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
                          const media::UploadStore& uploads)
-    : community_(community), uploads_(uploads), messages_(database), users_(database) {}
+    : access_(access),
+      changes_(changes),
+      uploads_(uploads),
+      messages_(database),
+      users_(database),
+      community_(database) {}
 
-void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment,
-                                  ChatRefusal::Kind refusal) const {
-    if (attachment && !acceptableAttachment(*attachment, uploads_)) {
-        throw ChatRefusal(refusal, "Dieser Anhang kann nicht gesendet werden.");
-    }
+void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
+    if (attachment && !acceptableAttachment(*attachment, uploads_))
+        throw Refusal(RefusalKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
 }
 
 model::Channel ChatService::readableChannel(const std::string& userId, const std::string& channelId) {
-    auto channel = community_.channel(channelId);
-    if (!channel || channel->type == "voice" ||
-        !has(community_.channelPermissions(*channel, userId), permission::SEE_CHANNELS)) {
-        throw DomainError(ErrorKind::NotFound, "Kanal nicht gefunden.");
-    }
-    return *channel;
+    ChannelAccess access = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS);
+    if (access.channel.type == model::ChannelType::Voice)
+        throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    return std::move(access.channel);
 }
 
 std::vector<model::Message> ChatService::history(const model::Channel& channel) {
@@ -99,44 +108,36 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
 }
 
 model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
-    auto channel = community_.channel(channelId);
-    if (!channel || channel->type != "text") {
-        throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
-                          "In diesen Kanal kann man keine Nachrichten schreiben.");
+    const char* const kNoWriting = "Du darfst in diesem Kanal nicht schreiben.";
+    auto channel = access_.channel(channelId);
+    if (!channel || channel->type != model::ChannelType::Text)
+        throw Refusal(RefusalKind::Forbidden, "In diesen Kanal kann man keine Nachrichten schreiben.");
+    ChannelAccess access;
+    try {
+        access = access_.requireChannelRight(channelId, author.id, permission::SEND_MESSAGES);
+    } catch (const Refusal&) {
+        // Whether the channel is hidden or only closed to the author, the author reads the same.
+        throw Refusal(RefusalKind::Forbidden, kNoWriting);
     }
-    auto& repository = community_.repository();
-    MemberStanding standing = repository.standing(channel->server_id, author.id);
-    std::int64_t bits = channelPermissions(standing, repository.overwrites(channel->id));
-    if (!has(bits, permission::SEE_CHANNELS | permission::SEND_MESSAGES)) {
-        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst in diesem Kanal nicht schreiben.");
-    }
-    bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
-    if (channel->is_announcement && !admin) {
-        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Nur Admins können in diesem Kanal schreiben.");
-    }
-    if (auto until = repository.timeoutUntil(channel->server_id, author.id)) {
+    bool admin = access.standing.owner || has(serverPermissions(access.standing), permission::ADMINISTRATOR);
+    if (access.channel.is_announcement && !admin)
+        throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
+    if (auto until = community_.timeoutUntil(access.channel.server_id, author.id)) {
         auto end = parseIsoTimestamp(*until);
-        if (end && *end > std::chrono::system_clock::now()) {
-            ChatRefusal refusal(ChatRefusal::Kind::Timeout, "Du bist zeitweise stummgeschaltet (Timeout)");
-            refusal.until = until;
-            throw refusal;
-        }
+        if (end && *end > std::chrono::system_clock::now()) throw Refusal::timedOut(until);
     }
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
-    if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
+    if (access.channel.slowmode_seconds > 0 && !admin && !has(access.bits, permission::MANAGE_MESSAGES)) {
         std::lock_guard lock(slowModeMutex_);
-        auto last = lastSent_.find({channel->id, author.id});
+        auto last = lastSent_.find({access.channel.id, author.id});
         auto now = std::chrono::steady_clock::now();
-        auto pause = std::chrono::seconds(channel->slowmode_seconds);
+        auto pause = std::chrono::seconds(access.channel.slowmode_seconds);
         if (last != lastSent_.end() && now - last->second < pause) {
-            ChatRefusal refusal(ChatRefusal::Kind::SlowMode,
-                                "Slow Mode: bitte warte, bevor du erneut schreibst.");
             double left = std::chrono::duration<double>(pause - (now - last->second)).count();
-            refusal.retry_after_seconds = std::max(1, static_cast<int>(std::ceil(left)));
-            throw refusal;
+            throw Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
         }
     }
-    return *channel;
+    return std::move(access.channel);
 }
 
 model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
@@ -159,68 +160,70 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
     return message;
 }
 
-SentMessage ChatService::store(model::Message message, const model::Channel& channel,
-                               const std::string& authorId) {
+model::Message ChatService::store(model::Message message, const model::Channel& channel,
+                                  const std::string& authorId) {
     messages_.insert(message);
     if (channel.slowmode_seconds > 0) {
         std::lock_guard lock(slowModeMutex_);
         lastSent_[{channel.id, authorId}] = std::chrono::steady_clock::now();
     }
-    SentMessage sent{std::move(message), {}};
-    auto names = mentionedNames(sent.message.content);
-    if (!names.empty()) {
-        std::vector<std::string> wanted;
-        for (const auto& name : names) wanted.push_back(lower(name));
-        for (const auto& member : community_.repository().members(channel.server_id)) {
-            const std::string& name = member.user.username;
-            if (member.user.id == authorId) continue;
-            // Clients count a "new_message" whose text holds "@" and the exact name as a mention themselves;
-            // only the mentions they cannot see that way (another letter case) are reported on their own.
-            if (sent.message.content.find("@" + name) != std::string::npos) continue;
-            if (std::find(wanted.begin(), wanted.end(), lower(name)) != wanted.end()) {
-                sent.mentioned_user_ids.push_back(member.user.id);
-            }
-        }
-    }
-    return sent;
+    changes_.publish(
+        model::change::MessageCreated{channel, message, mentionedElsewise(message, channel, authorId)});
+    return message;
 }
 
-SentMessage ChatService::send(const model::User& author, const std::string& channelId,
-                              const std::string& content, const std::optional<std::string>& replyTo,
-                              const std::optional<model::Attachment>& attachment) {
-    checkAttachment(attachment, ChatRefusal::Kind::NotAllowed);
-    if (trim(content).empty() && !attachment)
-        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+std::vector<std::string> ChatService::mentionedElsewise(const model::Message& message,
+                                                        const model::Channel& channel,
+                                                        const std::string& authorId) {
+    std::vector<std::string> mentioned;
+    auto names = mentionedNames(message.content);
+    if (names.empty()) return mentioned;
+    std::vector<std::string> wanted;
+    for (const auto& name : names) wanted.push_back(lower(name));
+    for (const auto& member : community_.members(channel.server_id)) {
+        const std::string& name = member.user.username;
+        if (member.user.id == authorId) continue;
+        // Clients count a "new_message" whose text holds "@" and the exact name as a mention themselves;
+        // only the mentions they cannot see that way (another letter case) are reported on their own.
+        if (message.content.find("@" + name) != std::string::npos) continue;
+        if (std::find(wanted.begin(), wanted.end(), lower(name)) != wanted.end())
+            mentioned.push_back(member.user.id);
+    }
+    return mentioned;
+}
+
+model::Message ChatService::send(const model::User& author, const std::string& channelId,
+                                 const std::string& content, const std::optional<std::string>& replyTo,
+                                 const std::optional<model::Attachment>& attachment) {
+    checkAttachment(attachment);
+    checkNotEmpty(content, attachment.has_value());
     checkLength(content);
     model::Channel channel = writableChannel(author, channelId);
-    if (channel.media_only && !carriesMedia(content, attachment, uploads_)) {
-        throw ChatRefusal(ChatRefusal::Kind::NotAllowed, kMediaOnly);
-    }
+    if (channel.media_only && !carriesMedia(content, attachment, uploads_))
+        throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     // A message that only carries a file has a single blank as its text.
     model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
     return store(std::move(message), channel, author.id);
 }
 
-SentMessage ChatService::createPoll(const model::User& author, const std::string& channelId,
-                                    const NewPoll& request) {
+model::Message ChatService::createPoll(const model::User& author, const std::string& channelId,
+                                       const model::NewPoll& request) {
     std::string question = trim(request.question);
-    if (question.empty()) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine Frage ein.");
+    if (question.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib eine Frage ein.");
     checkLength(question);
     std::vector<std::string> options;
     for (const auto& option : request.options) {
         if (!trim(option).empty()) options.push_back(trim(option));
     }
-    if (options.size() < 2 || options.size() > 10) {
-        throw DomainError(ErrorKind::BadRequest, "Eine Umfrage braucht 2 bis 10 Antworten.");
-    }
+    if (options.size() < 2 || options.size() > 10)
+        throw Refusal(RefusalKind::BadRequest, "Eine Umfrage braucht 2 bis 10 Antworten.");
     for (const auto& option : options) {
-        if (codePointCount(option) > 200) {
-            throw DomainError(ErrorKind::BadRequest, "Eine Antwort darf höchstens 200 Zeichen lang sein.");
-        }
+        if (codePointCount(option) > 200)
+            throw Refusal(RefusalKind::BadRequest, "Eine Antwort darf höchstens 200 Zeichen lang sein.");
     }
     model::Channel channel = writableChannel(author, channelId);
-    if (channel.media_only) throw ChatRefusal(ChatRefusal::Kind::NotAllowed, kMediaOnly);
+    if (channel.media_only) throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     // The poll card shows no question, so the question is the message's text.
     model::Message message = newMessage(author, channel, question, request.reply_to);
     model::Poll poll;
@@ -238,55 +241,54 @@ SentMessage ChatService::createPoll(const model::User& author, const std::string
     return store(std::move(message), channel, author.id);
 }
 
-MessageChange ChatService::edit(const model::User& editor, const std::string& messageId,
-                                const std::string& content) {
+void ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {
     std::string text = trim(content);
-    if (text.empty()) throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
+    checkNotEmpty(text, false);
     checkLength(text);
     std::string editedAt = isoTimestamp();
     if (auto message = messages_.find(messageId)) {
-        if (message->user_id != editor.id) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
-                              "Nur eigene Nachrichten lassen sich bearbeiten.");
-        }
-        auto channel = community_.channel(message->channel_id);
-        if (!channel || !has(community_.channelPermissions(*channel, editor.id), permission::SEE_CHANNELS)) {
-            throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
-        }
+        auto channel = access_.channel(message->channel_id);
+        if (!channel || !access_.sees(channel->id, editor.id))
+            throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
+        if (message->user_id != editor.id) throw Refusal(RefusalKind::Forbidden, refusal_text::kOnlyOwnEdits);
         messages_.updateContent(messageId, text, editedAt);
-        return {messageId, channel, {}, text, editedAt};
+        changes_.publish(model::change::MessageEdited{{channel, {}}, messageId, text, editedAt});
+        return;
     }
-    if (auto direct = messages_.findDirect(messageId)) {
-        if (direct->sender_id != editor.id) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed,
-                              "Nur eigene Nachrichten lassen sich bearbeiten.");
-        }
+    if (auto direct = messages_.findDirect(messageId);
+        direct && (direct->sender_id == editor.id || direct->receiver_id == editor.id)) {
+        if (direct->sender_id != editor.id)
+            throw Refusal(RefusalKind::Forbidden, refusal_text::kOnlyOwnEdits);
         messages_.updateDirectContent(messageId, text, editedAt);
-        return {messageId, std::nullopt, {direct->sender_id, direct->receiver_id}, text, editedAt};
+        changes_.publish(model::change::MessageEdited{
+            {std::nullopt, {direct->sender_id, direct->receiver_id}}, messageId, text, editedAt});
+        return;
     }
-    throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+    throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
 }
 
-MessageChange ChatService::remove(const model::User& remover, const std::string& messageId) {
+void ChatService::remove(const model::User& remover, const std::string& messageId) {
     if (auto message = messages_.find(messageId)) {
-        auto channel = community_.channel(message->channel_id);
-        std::int64_t bits = channel ? community_.channelPermissions(*channel, remover.id) : 0;
+        auto channel = access_.channel(message->channel_id);
+        std::int64_t bits = channel ? access_.channelBits(*channel, remover.id) : 0;
         if (!has(bits, permission::SEE_CHANNELS))
-            throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
-        if (message->user_id != remover.id && !has(bits, permission::MANAGE_MESSAGES)) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst diese Nachricht nicht löschen.");
-        }
+            throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
+        if (message->user_id != remover.id && !has(bits, permission::MANAGE_MESSAGES))
+            throw Refusal(RefusalKind::Forbidden, refusal_text::kMayNotDelete);
         messages_.remove(messageId);
-        return {messageId, channel, {}, "", ""};
+        changes_.publish(model::change::MessageDeleted{{channel, {}}, messageId});
+        return;
     }
-    if (auto direct = messages_.findDirect(messageId)) {
-        if (direct->sender_id != remover.id) {
-            throw ChatRefusal(ChatRefusal::Kind::NotAllowed, "Du darfst diese Nachricht nicht löschen.");
-        }
+    if (auto direct = messages_.findDirect(messageId);
+        direct && (direct->sender_id == remover.id || direct->receiver_id == remover.id)) {
+        if (direct->sender_id != remover.id)
+            throw Refusal(RefusalKind::Forbidden, refusal_text::kMayNotDelete);
         messages_.removeDirect(messageId);
-        return {messageId, std::nullopt, {direct->sender_id, direct->receiver_id}, "", ""};
+        changes_.publish(model::change::MessageDeleted{
+            {std::nullopt, {direct->sender_id, direct->receiver_id}}, messageId});
+        return;
     }
-    throw DomainError(ErrorKind::NotFound, "Nachricht nicht gefunden.");
+    throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
 }
 
 std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId,
@@ -298,19 +300,12 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
                                              const std::string& content,
                                              const std::optional<std::string>& replyTo,
                                              const std::optional<model::Attachment>& attachment) {
-    if (receiverId == sender.id) {
-        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Du kannst dir nicht selbst schreiben.");
-    }
-    checkAttachment(attachment, ChatRefusal::Kind::DirectMessage);
-    if (trim(content).empty() && !attachment)
-        throw DomainError(ErrorKind::BadRequest, "Die Nachricht ist leer.");
-    if (codePointCount(content) > kMaxContentLength) {
-        throw ChatRefusal(ChatRefusal::Kind::DirectMessage,
-                          "Die Nachricht ist zu lang (höchstens 4000 Zeichen).");
-    }
-    if (!users_.findById(receiverId)) {
-        throw ChatRefusal(ChatRefusal::Kind::DirectMessage, "Diesen Benutzer gibt es nicht.");
-    }
+    if (receiverId == sender.id)
+        throw Refusal(RefusalKind::BadRequest, "Du kannst dir nicht selbst schreiben.");
+    checkAttachment(attachment);
+    checkNotEmpty(content, attachment.has_value());
+    checkLength(content);
+    if (!users_.findById(receiverId)) throw Refusal(RefusalKind::NotFound, "Diesen Benutzer gibt es nicht.");
     model::DirectMessage message;
     message.id = newUuid();
     message.sender_id = sender.id;
@@ -331,21 +326,16 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
         }
     }
     messages_.insertDirect(message);
+    changes_.publish(model::change::DirectMessageCreated{message});
     return message;
 }
 
-model::Channel ChatService::checkVoiceJoin(const std::string& userId, const std::string& channelId,
-                                           int occupantsWithoutUser) {
-    auto channel = community_.channel(channelId);
-    std::int64_t bits = channel ? community_.channelPermissions(*channel, userId) : 0;
-    if (!channel || channel->type != "voice" || !has(bits, permission::SEE_CHANNELS)) {
-        throw ChatRefusal(ChatRefusal::Kind::VoiceFull, "Diesen Voice-Channel gibt es nicht.");
-    }
-    if (channel->user_limit > 0 && occupantsWithoutUser >= channel->user_limit &&
-        !has(bits, permission::IGNORE_VOICE_LIMIT)) {
-        throw ChatRefusal(ChatRefusal::Kind::VoiceFull, "Voice-Channel ist voll");
-    }
-    return *channel;
+VoiceEntry ChatService::voiceChannel(const std::string& userId, const std::string& channelId) {
+    auto channel = access_.channel(channelId);
+    std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
+    if (!channel || channel->type != model::ChannelType::Voice || !has(bits, permission::SEE_CHANNELS))
+        throw Refusal(RefusalKind::NotFound, "Diesen Voice-Channel gibt es nicht.");
+    return {std::move(*channel), has(bits, permission::IGNORE_VOICE_LIMIT)};
 }
 
 }  // namespace kestrun::domain

@@ -12,7 +12,9 @@ class Database;
 
 namespace kestrun::domain {
 
-class CommunityService;
+class AccessGuard;
+class ChangeSink;
+class PermissionCache;
 
 constexpr std::size_t kMaxNicknameLength = 32;
 constexpr std::size_t kMaxBanReasonLength = 512;
@@ -21,15 +23,17 @@ constexpr std::size_t kMaxBanReasonLength = 512;
 std::optional<std::string> normalizeNickname(const std::string& text);
 
 // Removing members from a server and members' own names there. The owner can never be removed, and
-// nobody removes themselves this way (leaving is its own request).
+// nobody removes themselves this way (leaving is its own request). Every change is announced to the change
+// sink.
 class MemberModeration {
   public:
-    MemberModeration(store::Database& database, CommunityService& community);
+    MemberModeration(store::Database& database, AccessGuard& access, PermissionCache& permissions,
+                     ChangeSink& changes);
 
     // Owner, KICK_MEMBERS or ADMINISTRATOR.
     void kick(const std::string& serverId, const std::string& actorId, const std::string& targetId);
-    // Owner, BAN_MEMBERS or ADMINISTRATOR. The user need not be a member any more; returns whether they were.
-    bool ban(const std::string& serverId, const std::string& actorId, const std::string& targetId,
+    // Owner, BAN_MEMBERS or ADMINISTRATOR. The user need not be a member any more.
+    void ban(const std::string& serverId, const std::string& actorId, const std::string& targetId,
              const std::string& reason);
     void setNickname(const std::string& serverId, const std::string& userId, const std::string& nickname);
 
@@ -38,7 +42,10 @@ class MemberModeration {
     void checkRemoval(const std::string& serverId, const std::string& actorId, const std::string& targetId,
                       std::int64_t right);
 
-    CommunityService& community_;
+    AccessGuard& access_;
+    PermissionCache& permissions_;
+    ChangeSink& changes_;
+    store::CommunityRepository community_;
     store::UserRepository users_;
 };
 

@@ -2,54 +2,50 @@
 
 #include <algorithm>
 
-#include "domain/ChatService.hpp"
+#include "domain/AccessGuard.hpp"
+#include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
-#include "domain/CommunityService.hpp"
 #include "domain/Crypto.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Permissions.hpp"
 #include "domain/PollRules.hpp"
 #include "domain/ReactionEmoji.hpp"
+#include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
-namespace {
+using refusal_text::kMessageNotFound;
 
-const char* const kMessageNotFound = "Nachricht nicht gefunden.";
-
-}  // namespace
-
-MessageActions::MessageActions(store::Database& database, CommunityService& community, ChatService& chat)
-    : community_(community), chat_(chat), messages_(database), actions_(database), preferences_(database) {}
+MessageActions::MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes)
+    : access_(access), changes_(changes), messages_(database), actions_(database), preferences_(database) {}
 
 ChannelMessage MessageActions::visibleMessage(const std::string& userId, const std::string& channelId,
                                               const std::string& messageId) {
-    model::Channel channel = chat_.readableChannel(userId, channelId);
+    model::Channel channel = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS).channel;
     auto message = messages_.find(messageId);
-    if (!message || message->channel_id != channel.id)
-        throw DomainError(ErrorKind::NotFound, kMessageNotFound);
+    if (!message || message->channel_id != channel.id) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     return {std::move(channel), std::move(*message)};
 }
 
 ChannelMessage MessageActions::visibleMessage(const std::string& userId, const std::string& messageId) {
     auto message = messages_.find(messageId);
-    if (!message) throw DomainError(ErrorKind::NotFound, kMessageNotFound);
+    if (!message) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     try {
         return visibleMessage(userId, message->channel_id, messageId);
-    } catch (const DomainError&) {
+    } catch (const Refusal&) {
         // Whether the message exists is not revealed to someone who may not see its channel.
-        throw DomainError(ErrorKind::NotFound, kMessageNotFound);
+        throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     }
 }
 
 ChannelMessage MessageActions::reread(const ChannelMessage& found) {
     auto message = messages_.find(found.message.id);
-    if (!message) throw DomainError(ErrorKind::NotFound, kMessageNotFound);
+    if (!message) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     return {found.channel, std::move(*message)};
 }
 
 const model::Poll& MessageActions::pollOf(const ChannelMessage& found, const std::string& pollId) {
     if (!found.message.poll || found.message.poll->id != pollId) {
-        throw DomainError(ErrorKind::NotFound, "Umfrage nicht gefunden.");
+        throw Refusal(RefusalKind::NotFound, "Umfrage nicht gefunden.");
     }
     return *found.message.poll;
 }
@@ -58,11 +54,13 @@ ChannelMessage MessageActions::toggleReaction(const std::string& userId, const s
                                               const std::string& messageId, const std::string& emoji) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     if (!acceptableReactionEmoji(emoji)) {
-        throw DomainError(ErrorKind::BadRequest,
-                          "Als Reaktion geht nur ein Emoji oder :name: eines Server-Emojis.");
+        throw Refusal(RefusalKind::BadRequest,
+                      "Als Reaktion geht nur ein Emoji oder :name: eines Server-Emojis.");
     }
     actions_.toggleReaction(messageId, emoji, userId);
-    return reread(found);
+    ChannelMessage changed = reread(found);
+    changes_.publish(model::change::ReactionsChanged{changed.channel, changed.message});
+    return changed;
 }
 
 ChannelMessage MessageActions::vote(const std::string& userId, const std::string& channelId,
@@ -72,14 +70,16 @@ ChannelMessage MessageActions::vote(const std::string& userId, const std::string
     const model::Poll& poll = pollOf(found, pollId);
     bool known = std::any_of(poll.options.begin(), poll.options.end(),
                              [&](const model::PollOption& option) { return option.id == optionId; });
-    if (!known) throw DomainError(ErrorKind::NotFound, "Antwort nicht gefunden.");
+    if (!known) throw Refusal(RefusalKind::NotFound, "Antwort nicht gefunden.");
     if (pollEnded(poll, std::chrono::system_clock::now())) {
-        throw DomainError(ErrorKind::Forbidden, "Diese Umfrage ist beendet.");
+        throw Refusal(RefusalKind::Forbidden, "Diese Umfrage ist beendet.");
     }
     actions_.vote(poll.id, userId, [&](const std::vector<std::string>& held) {
         return votesAfterClick(held, optionId, poll.allow_multiple);
     });
-    return reread(found);
+    ChannelMessage changed = reread(found);
+    changes_.publish(model::change::PollChanged{changed.channel, changed.message});
+    return changed;
 }
 
 ChannelMessage MessageActions::closePoll(const std::string& userId, const std::string& channelId,
@@ -87,20 +87,24 @@ ChannelMessage MessageActions::closePoll(const std::string& userId, const std::s
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     const model::Poll& poll = pollOf(found, pollId);
     if (found.message.user_id != userId &&
-        !has(community_.channelPermissions(found.channel, userId), permission::MANAGE_MESSAGES)) {
-        throw DomainError(ErrorKind::Forbidden,
-                          "Nur der Ersteller oder ein Moderator kann die Umfrage beenden.");
+        !has(access_.channelBits(found.channel, userId), permission::MANAGE_MESSAGES)) {
+        throw Refusal(RefusalKind::Forbidden,
+                      "Nur der Ersteller oder ein Moderator kann die Umfrage beenden.");
     }
     actions_.closePoll(poll.id);
-    return reread(found);
+    ChannelMessage changed = reread(found);
+    changes_.publish(model::change::PollChanged{changed.channel, changed.message});
+    return changed;
 }
 
-std::vector<ChannelMessage> MessageActions::closeEndedPolls() {
-    std::vector<ChannelMessage> closed;
+std::size_t MessageActions::closeEndedPolls() {
+    std::size_t closed = 0;
     for (const std::string& messageId : actions_.closeEndedPolls(isoTimestamp())) {
         auto message = messages_.find(messageId);
-        auto channel = message ? community_.channel(message->channel_id) : std::nullopt;
-        if (channel) closed.push_back({std::move(*channel), std::move(*message)});
+        auto channel = message ? access_.channel(message->channel_id) : std::nullopt;
+        if (!channel) continue;
+        changes_.publish(model::change::PollChanged{std::move(*channel), std::move(*message)});
+        ++closed;
     }
     return closed;
 }
@@ -108,11 +112,12 @@ std::vector<ChannelMessage> MessageActions::closeEndedPolls() {
 ChannelMessage MessageActions::setPinned(const std::string& userId, const std::string& channelId,
                                          const std::string& messageId, bool pinned) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
-    if (!has(community_.channelPermissions(found.channel, userId), permission::MANAGE_MESSAGES)) {
-        throw DomainError(ErrorKind::Forbidden, "Du darfst in diesem Kanal keine Nachrichten anpinnen.");
+    if (!has(access_.channelBits(found.channel, userId), permission::MANAGE_MESSAGES)) {
+        throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Kanal keine Nachrichten anpinnen.");
     }
     actions_.setPinned(messageId, pinned);
     found.message.pinned = pinned;
+    changes_.publish(model::change::PinChanged{found.channel, found.message.id, pinned});
     return found;
 }
 
@@ -126,9 +131,9 @@ void MessageActions::report(const std::string& userId, const std::string& messag
                             const std::string& reason) {
     ChannelMessage found = visibleMessage(userId, messageId);
     std::string text = trim(reason);
-    if (text.empty()) throw DomainError(ErrorKind::BadRequest, "Bitte gib einen Grund für die Meldung an.");
+    if (text.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Grund für die Meldung an.");
     if (codePointCount(text) > kMaxReportReason) {
-        throw DomainError(ErrorKind::BadRequest, "Der Grund darf höchstens 1000 Zeichen lang sein.");
+        throw Refusal(RefusalKind::BadRequest, "Der Grund darf höchstens 1000 Zeichen lang sein.");
     }
     actions_.saveReport(found.message.id, userId, text, isoTimestamp());
 }

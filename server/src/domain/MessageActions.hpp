@@ -15,8 +15,8 @@ class Database;
 
 namespace kestrun::domain {
 
-class ChatService;
-class CommunityService;
+class AccessGuard;
+class ChangeSink;
 
 // A message after an action, with the channel it lives in (which decides who learns of the change).
 struct ChannelMessage {
@@ -26,13 +26,13 @@ struct ChannelMessage {
 
 // What members do with the messages they see: react, vote, close polls, pin, report, bookmark, and look at
 // the messages around one. A message is addressed through its channel; one the user may not see, or one of
-// another channel, is not found.
+// another channel, is not found. Every change is announced to the change sink.
 class MessageActions {
   public:
     static constexpr int kAroundReach = 50;
     static constexpr std::size_t kMaxReportReason = 1000;
 
-    MessageActions(store::Database& database, CommunityService& community, ChatService& chat);
+    MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes);
 
     ChannelMessage toggleReaction(const std::string& userId, const std::string& channelId,
                                   const std::string& messageId, const std::string& emoji);
@@ -41,9 +41,9 @@ class MessageActions {
     // The message's author, and whoever may manage messages in the channel (owner, administrators).
     ChannelMessage closePoll(const std::string& userId, const std::string& channelId,
                              const std::string& messageId, const std::string& pollId);
+    // Closes the polls whose end has come; returns how many.
+    std::size_t closeEndedPolls();
     // Whoever may manage messages in the channel (owner, administrators).
-    // Closes the polls whose end has come, with the channels their messages live in.
-    std::vector<ChannelMessage> closeEndedPolls();
     ChannelMessage setPinned(const std::string& userId, const std::string& channelId,
                              const std::string& messageId, bool pinned);
     std::vector<model::Message> around(const std::string& userId, const std::string& channelId,
@@ -59,8 +59,8 @@ class MessageActions {
     const model::Poll& pollOf(const ChannelMessage& found, const std::string& pollId);
     ChannelMessage reread(const ChannelMessage& found);
 
-    CommunityService& community_;
-    ChatService& chat_;
+    AccessGuard& access_;
+    ChangeSink& changes_;
     store::MessageRepository messages_;
     store::MessageActionRepository actions_;
     store::PreferenceRepository preferences_;

@@ -4,7 +4,7 @@
 
 namespace kestrun::domain {
 
-std::int64_t serverPermissions(const MemberStanding& standing) {
+std::int64_t serverPermissions(const model::MemberStanding& standing) {
     if (!standing.member) return 0;
     if (standing.owner) return permission::ALL;
     std::int64_t bits = 0;
@@ -13,7 +13,7 @@ std::int64_t serverPermissions(const MemberStanding& standing) {
     return bits & permission::ALL;
 }
 
-std::int64_t channelPermissions(const MemberStanding& standing,
+std::int64_t channelPermissions(const model::MemberStanding& standing,
                                 const std::vector<model::PermissionOverwrite>& overwrites) {
     std::int64_t bits = serverPermissions(standing);
     if (bits == permission::ALL && (standing.owner || has(bits, permission::ADMINISTRATOR))) return bits;

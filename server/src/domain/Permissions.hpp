@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/Community.hpp"
+#include "model/MemberStanding.hpp"
 
 namespace kestrun::domain {
 
@@ -22,24 +23,17 @@ constexpr std::int64_t ALL = 511;
 constexpr std::int64_t EVERYONE_DEFAULT = SEE_CHANNELS | SEND_MESSAGES;
 }  // namespace permission
 
-// Who is asking, in one server: nullopt-like `member == false` means not a member at all.
-struct MemberStanding {
-    bool member = false;
-    bool owner = false;
-    std::vector<model::Role> roles;  // the member's roles, the everyone role included
-};
-
 // The member's bits in the server, before any channel is considered:
 // 1. not a member: nothing; 2. the owner: everything; 3. the union of the member's roles;
 // 4. ADMINISTRATOR in that union: everything.
-std::int64_t serverPermissions(const MemberStanding& standing);
+std::int64_t serverPermissions(const model::MemberStanding& standing);
 
 // The member's bits in one channel. After the server bits (an owner or administrator keeps everything):
 // 5. the everyone role's overwrite: its deny bits are removed, then its allow bits added;
 // 6. the overwrites of the member's other roles together: all their deny bits are removed, then all their
 //    allow bits added, so a role's allow beats another role's deny and any role beats the everyone role.
 // ADMINISTRATOR cannot be granted or withheld per channel: overwrites never touch that bit.
-std::int64_t channelPermissions(const MemberStanding& standing,
+std::int64_t channelPermissions(const model::MemberStanding& standing,
                                 const std::vector<model::PermissionOverwrite>& overwrites);
 
 inline bool has(std::int64_t bits, std::int64_t bit) { return (bits & bit) == bit; }

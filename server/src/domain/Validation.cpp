@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -36,8 +36,8 @@ std::string trim(const std::string& text) {
 
 std::string requireName(const std::string& text, const char* missing, const char* tooLong) {
     std::string name = trim(text);
-    if (name.empty()) throw DomainError(ErrorKind::BadRequest, missing);
-    if (codePointCount(name) > 100) throw DomainError(ErrorKind::BadRequest, tooLong);
+    if (name.empty()) throw Refusal(RefusalKind::BadRequest, missing);
+    if (codePointCount(name) > 100) throw Refusal(RefusalKind::BadRequest, tooLong);
     return name;
 }
 
@@ -61,7 +61,7 @@ std::string normalizeEmail(const std::string& email) {
                 local.find_first_of("()<>,;:\\\"[]") == std::string::npos &&
                 validDomain(address.substr(at + 1));
     }
-    if (!valid) throw DomainError(ErrorKind::BadRequest, "Bitte gib eine gültige E-Mail-Adresse ein.");
+    if (!valid) throw Refusal(RefusalKind::BadRequest, "Bitte gib eine gültige E-Mail-Adresse ein.");
     return address;
 }
 
@@ -69,11 +69,11 @@ std::string normalizeUsername(const std::string& username) {
     std::string name = trim(username);
     std::size_t length = codePointCount(name);
     if (length < 2 || length > 32) {
-        throw DomainError(ErrorKind::BadRequest, "Der Benutzername muss 2 bis 32 Zeichen lang sein.");
+        throw Refusal(RefusalKind::BadRequest, "Der Benutzername muss 2 bis 32 Zeichen lang sein.");
     }
     if (std::any_of(name.begin(), name.end(), [](unsigned char ch) { return isAsciiSpaceOrControl(ch); })) {
-        throw DomainError(ErrorKind::BadRequest,
-                          "Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.");
+        throw Refusal(RefusalKind::BadRequest,
+                      "Der Benutzername darf keine Leerzeichen oder Steuerzeichen enthalten.");
     }
     return name;
 }
@@ -88,9 +88,9 @@ std::string usernameKey(const std::string& normalizedUsername) {
 void checkPassword(const std::string& password) {
     std::size_t length = codePointCount(password);
     if (length < 8)
-        throw DomainError(ErrorKind::BadRequest, "Das Passwort muss mindestens 8 Zeichen lang sein.");
+        throw Refusal(RefusalKind::BadRequest, "Das Passwort muss mindestens 8 Zeichen lang sein.");
     if (length > 128)
-        throw DomainError(ErrorKind::BadRequest, "Das Passwort darf höchstens 128 Zeichen lang sein.");
+        throw Refusal(RefusalKind::BadRequest, "Das Passwort darf höchstens 128 Zeichen lang sein.");
 }
 
 }  // namespace kestrun::domain

@@ -4,7 +4,7 @@
 
 namespace kestrun::domain {
 
-// Each check throws a DomainError with a German text when the value is not acceptable.
+// Each check throws a Refusal with a German text when the value is not acceptable.
 
 // The text without surrounding white space.
 std::string trim(const std::string& text);

@@ -149,6 +149,20 @@ void Hub::toServer(const std::string& serverId, const Frame& frame, const std::s
     deliver(connections, frame);
 }
 
+void Hub::toServerWhere(const std::string& serverId, const Frame& frame,
+                        const std::function<bool(const std::string& userId)>& admit) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        auto online = serverUsers_.find(serverId);
+        if (online == serverUsers_.end()) return;
+        for (const auto& userId : online->second) {
+            if (admit(userId)) collectUser(userId, connections);
+        }
+    }
+    deliver(connections, frame);
+}
+
 std::set<std::string> Hub::onlineIn(const std::set<std::string>& serverIds) const {
     std::set<std::string> users;
     for (const auto& serverId : serverIds) {
@@ -192,13 +206,11 @@ std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     return presence;
 }
 
-std::vector<std::string> Hub::onlineAmong(const std::vector<std::string>& userIds) const {
+std::vector<std::string> Hub::onlineMembers(const std::string& serverId) const {
     std::lock_guard lock(mutex_);
-    std::vector<std::string> online;
-    for (const auto& userId : userIds) {
-        if (users_.count(userId) != 0) online.push_back(userId);
-    }
-    return online;
+    auto online = serverUsers_.find(serverId);
+    if (online == serverUsers_.end()) return {};
+    return {online->second.begin(), online->second.end()};
 }
 
 std::size_t Hub::sessionCount() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,13 +41,17 @@ class Hub {
     void toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId = "");
     // Sessions of the server's members, without those of `exceptUserId`.
     void toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId = "");
+    // Sessions of the server's members whom `admit` lets in. `admit` runs under the hub's lock: it must be
+    // quick and must not call the hub.
+    void toServerWhere(const std::string& serverId, const Frame& frame,
+                       const std::function<bool(const std::string& userId)>& admit);
     // Sessions of the members of any of these servers, each session once.
     void toServers(const std::vector<std::string>& serverIds, const Frame& frame);
     // Sessions of everyone sharing a server with the user, the user's own left out.
     void toServerMates(const std::string& userId, const Frame& frame);
 
-    // Those of the users who have a connection now.
-    std::vector<std::string> onlineAmong(const std::vector<std::string>& userIds) const;
+    // The server's members who have a connection now.
+    std::vector<std::string> onlineMembers(const std::string& serverId) const;
     // The presence records (as JSON text) of the online users sharing a server with the user, the user
     // included.
     std::vector<std::string> onlineAround(const std::string& userId);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ChannelType.hpp"
 #include "model/User.hpp"
 
 namespace kestrun::model {
@@ -56,7 +57,7 @@ struct Channel {
     std::string id;
     std::string server_id;
     std::string name;
-    std::string type = "text";  // "text", "voice" or "forum"
+    ChannelType type = ChannelType::Text;
     std::optional<std::string> category_id;
     int position = 0;
     std::string topic;
@@ -65,6 +66,38 @@ struct Channel {
     bool is_announcement = false;
     bool media_only = false;
     int user_limit = 0;
+};
+
+// Where a channel goes when the owner orders the list.
+struct ChannelPlace {
+    std::string id;
+    int position = 0;
+    std::optional<std::string> category_id;
+};
+
+struct CategoryPlace {
+    std::string id;
+    int position = 0;
+};
+
+// A channel as a member asks for it to be made.
+struct NewChannel {
+    std::string name;
+    std::string type = "text";
+    std::optional<std::string> category_id;
+    bool is_announcement = false;
+    bool media_only = false;
+};
+
+// The settings a request changes; fields left empty stay as they are.
+struct ChannelChanges {
+    std::optional<std::string> name;
+    std::optional<std::string> topic;
+    std::optional<int> slowmode_seconds;
+    std::optional<bool> is_nsfw;
+    std::optional<bool> is_announcement;
+    std::optional<bool> media_only;
+    std::optional<int> user_limit;
 };
 
 struct PermissionOverwrite {

@@ -60,6 +60,16 @@ struct Message {
     std::optional<Poll> poll;
 };
 
+// A poll as its author asks for it.
+struct NewPoll {
+    std::string question;
+    std::vector<std::string> options;
+    bool allow_multiple = false;
+    bool anonymous = false;
+    std::optional<double> duration_hours;
+    std::optional<std::string> reply_to;
+};
+
 struct DirectMessage {
     std::string id;
     std::string sender_id;

@@ -29,4 +29,10 @@ struct User {
     std::optional<std::string> active_speaking_ring;
 };
 
+// A new session: the bearer token (only its hash is stored) and whose it is.
+struct SignedIn {
+    std::string token;
+    User user;
+};
+
 }  // namespace kestrun::model

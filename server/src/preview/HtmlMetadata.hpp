@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "preview/LinkPreview.hpp"
+#include "model/LinkPreview.hpp"
 
 namespace kestrun::preview {
+
+using model::LinkPreview;
 
 constexpr std::size_t kMaxTitleCharacters = 300;
 constexpr std::size_t kMaxDescriptionCharacters = 1000;

@@ -24,7 +24,7 @@ LinkPreview LinkPreviewService::preview(std::string_view requested) {
             oldestFirst_.erase(cached->second.age);
             cache_.erase(cached);
         }
-        if (busy_ >= settings_.maxConcurrentFetches) throw PreviewFailure::busy();
+        if (busy_ >= settings_.maxConcurrentFetches) throw failure::busy();
         ++busy_;
         if (auto running = inFlight_.find(url); running != inFlight_.end()) {
             pending = running->second;
@@ -63,12 +63,12 @@ LinkPreviewService::Outcome LinkPreviewService::load(const std::string& url) {
         FetchedPage page = fetcher_.fetch(url);
         std::string html = page.body.empty() ? std::string() : decodeHtmlToUtf8(page.body, page.contentType);
         return extractPreview(html, page.url);
-    } catch (const PreviewFailure& failure) {
+    } catch (const domain::Refusal& failure) {
         spdlog::debug("no link preview for host {}: {}", hostOf(url), failure.what());
         return failure;
     } catch (const std::exception& error) {
         spdlog::warn("link preview of host {} failed: {}", hostOf(url), error.what());
-        return PreviewFailure::unreachable();
+        return failure::unreachable();
     }
 }
 
@@ -88,7 +88,7 @@ void LinkPreviewService::remember(const std::string& url, const Outcome& outcome
 }
 
 LinkPreview LinkPreviewService::unpack(const Outcome& outcome) {
-    if (const auto* failure = std::get_if<PreviewFailure>(&outcome)) throw *failure;
+    if (const auto* failure = std::get_if<domain::Refusal>(&outcome)) throw *failure;
     return std::get<LinkPreview>(outcome);
 }
 

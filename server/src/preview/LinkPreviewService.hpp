@@ -11,12 +11,14 @@
 #include <variant>
 
 #include "domain/Clock.hpp"
+#include "model/LinkPreview.hpp"
 #include "preview/AddressPolicy.hpp"
-#include "preview/LinkPreview.hpp"
 #include "preview/PageFetcher.hpp"
-#include "preview/PreviewFailure.hpp"
+#include "preview/PreviewRefusals.hpp"
 
 namespace kestrun::preview {
+
+using model::LinkPreview;
 
 struct PreviewCacheSettings {
     std::int64_t successSeconds = 3600;
@@ -32,14 +34,14 @@ class LinkPreviewService {
     LinkPreviewService(AddressPolicy policy, PageFetcher& fetcher, PreviewCacheSettings settings = {},
                        domain::Clock clock = domain::systemSeconds);
 
-    // Throws PreviewFailure for a refused or unusable link, a page that cannot be loaded, or when too many
+    // Throws a refusal for a refused or unusable link, a page that cannot be loaded, or when too many
     // pages are being loaded already.
     LinkPreview preview(std::string_view url);
 
     std::size_t cachedEntries() const;
 
   private:
-    using Outcome = std::variant<LinkPreview, PreviewFailure>;
+    using Outcome = std::variant<LinkPreview, domain::Refusal>;
     struct Entry {
         Outcome outcome;
         std::int64_t expiresAt;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "preview/PreviewFailure.hpp"
+#include "preview/PreviewRefusals.hpp"
 #include "preview/PreviewUrl.hpp"
 
 namespace kestrun::preview {
@@ -85,10 +85,10 @@ FetchedPage CurlPageFetcher::fetch(const std::string& acceptedUrl) {
     std::string url = acceptedUrl;
     for (int redirects = 0;; ++redirects) {
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (remaining.count() <= 0) throw PreviewFailure::timedOut();
+        if (remaining.count() <= 0) throw failure::timedOut();
 
         std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-        if (!curl) throw PreviewFailure::unreachable();
+        if (!curl) throw failure::unreachable();
         Transfer transfer;
         transfer.curl = curl.get();
         transfer.policy = &policy_;
@@ -116,9 +116,9 @@ FetchedPage CurlPageFetcher::fetch(const std::string& acceptedUrl) {
         CURLcode result = curl_easy_perform(handle);
         bool stoppedReading = result == CURLE_WRITE_ERROR && (transfer.cutAtLimit || !transfer.bodyWanted);
         if (result != CURLE_OK && !stoppedReading) {
-            if (transfer.refusedAddress) throw PreviewFailure::refusedAddress();
-            if (result == CURLE_OPERATION_TIMEDOUT) throw PreviewFailure::timedOut();
-            throw PreviewFailure::unreachable();
+            if (transfer.refusedAddress) throw failure::refusedAddress();
+            if (result == CURLE_OPERATION_TIMEDOUT) throw failure::timedOut();
+            throw failure::unreachable();
         }
 
         long status = 0;
@@ -126,11 +126,11 @@ FetchedPage CurlPageFetcher::fetch(const std::string& acceptedUrl) {
         const char* redirectTo = nullptr;
         curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &redirectTo);
         if (isRedirect(status) && redirectTo != nullptr) {
-            if (redirects == limits_.maxRedirects) throw PreviewFailure::tooManyRedirects();
+            if (redirects == limits_.maxRedirects) throw failure::tooManyRedirects();
             url = acceptPreviewUrl(redirectTo, policy_);
             continue;
         }
-        if (status < 200 || status >= 300) throw PreviewFailure::unreachable();
+        if (status < 200 || status >= 300) throw failure::unreachable();
 
         const char* contentType = nullptr;
         curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType);

@@ -14,7 +14,7 @@ struct FetchedPage {
     std::string body;         // empty unless the page is HTML; at most the body limit
 };
 
-// Loads a web page for a preview. Throws PreviewFailure when it cannot.
+// Loads a web page for a preview. Throws a refusal when it cannot.
 class PageFetcher {
   public:
     virtual ~PageFetcher() = default;

@@ -3,7 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
-#include "preview/PreviewFailure.hpp"
+#include "preview/PreviewRefusals.hpp"
 
 namespace kestrun::preview {
 namespace {
@@ -30,15 +30,15 @@ std::string lowerCase(std::string_view text) {
 }  // namespace
 
 std::string acceptPreviewUrl(std::string_view text, const AddressPolicy& policy) {
-    if (text.size() > kMaxUrlLength) throw PreviewFailure::badUrl();
+    if (text.size() > kMaxUrlLength) throw failure::badUrl();
     auto parsed = boost::urls::parse_uri(text);
-    if (!parsed) throw PreviewFailure::badUrl();
+    if (!parsed) throw failure::badUrl();
     boost::urls::url url = *parsed;
     std::string scheme = lowerCase(url.scheme());
-    if (scheme != "http" && scheme != "https") throw PreviewFailure::badUrl();
-    if (!url.has_authority() || url.encoded_host().empty()) throw PreviewFailure::badUrl();
-    if (url.has_userinfo()) throw PreviewFailure::credentialsInUrl();
-    if (!isValidPort(url.port())) throw PreviewFailure::badUrl();
+    if (scheme != "http" && scheme != "https") throw failure::badUrl();
+    if (!url.has_authority() || url.encoded_host().empty()) throw failure::badUrl();
+    if (url.has_userinfo()) throw failure::credentialsInUrl();
+    if (!isValidPort(url.port())) throw failure::badUrl();
 
     std::optional<IpAddress> literal;
     switch (url.host_type()) {
@@ -50,9 +50,9 @@ std::string acceptPreviewUrl(std::string_view text, const AddressPolicy& policy)
             literal = parseLooseIpv4(url.host_address());
             break;
         default:
-            throw PreviewFailure::badUrl();
+            throw failure::badUrl();
     }
-    if (literal && !policy.permits(*literal)) throw PreviewFailure::refusedAddress();
+    if (literal && !policy.permits(*literal)) throw failure::refusedAddress();
 
     url.remove_fragment();
     url.normalize();

@@ -9,7 +9,7 @@ namespace kestrun::preview {
 
 // Checks an address a preview is asked for, or a redirect leads to, before anything is fetched: http or
 // https with a host, no user name or password, a valid port, and a host that is not a refused address in
-// any spelling. Answers the address in normal form without its fragment; throws PreviewFailure otherwise.
+// any spelling. Answers the address in normal form without its fragment; throws a refusal otherwise.
 // A host name passes here; what it resolves to is checked again when the connection is made.
 std::string acceptPreviewUrl(std::string_view text, const AddressPolicy& policy);
 

@@ -1,6 +1,7 @@
 #include "store/AccountTokenRepository.hpp"
 
 #include "store/Database.hpp"
+#include "store/Query.hpp"
 
 namespace kestrun::store {
 namespace {
@@ -20,15 +21,15 @@ StoredToken claim(soci::session& sql, const std::string& tokenHash, TokenPurpose
     StoredToken token;
     std::string purposeText = purposeName(purpose);
     std::int64_t expiresAt = 0;
-    std::int64_t usedAt = 0;
-    soci::indicator newEmailIndicator = soci::i_null, usedIndicator = soci::i_null;
+    std::optional<std::string> newEmail;
+    std::optional<std::int64_t> usedAt;
     sql << "SELECT user_id, new_email, expires_at, used_at FROM account_tokens "
            "WHERE token_hash = :hash AND purpose = :purpose",
-        soci::use(tokenHash), soci::use(purposeText), soci::into(token.userId),
-        soci::into(token.newEmail, newEmailIndicator), soci::into(expiresAt),
-        soci::into(usedAt, usedIndicator);
+        soci::use(tokenHash), soci::use(purposeText), soci::into(token.userId), soci::into(newEmail),
+        soci::into(expiresAt), soci::into(usedAt);
     if (!sql.got_data()) return token;
-    if (usedIndicator == soci::i_ok) {
+    token.newEmail = newEmail.value_or("");
+    if (usedAt) {
         token.state = Redemption::AlreadyUsed;
         return token;
     }
@@ -51,11 +52,9 @@ void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose p
                                     std::int64_t expiresAt) {
     database_.write([&](soci::session& sql) {
         std::string purposeText = purposeName(purpose);
-        std::string email = newEmail.value_or("");
-        soci::indicator emailIndicator = newEmail ? soci::i_ok : soci::i_null;
         sql << "INSERT INTO account_tokens (token_hash, purpose, user_id, new_email, expires_at) "
                "VALUES (:hash, :purpose, :user, :email, :expires)",
-            soci::use(tokenHash), soci::use(purposeText), soci::use(userId), soci::use(email, emailIndicator),
+            soci::use(tokenHash), soci::use(purposeText), soci::use(userId), soci::use(newEmail),
             soci::use(expiresAt);
     });
 }

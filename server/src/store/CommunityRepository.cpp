@@ -1,6 +1,9 @@
 #include "store/CommunityRepository.hpp"
 
+#include <unordered_map>
+
 #include "store/Database.hpp"
+#include "store/Query.hpp"
 #include "store/RowReader.hpp"
 #include "store/UserRow.hpp"
 
@@ -53,7 +56,7 @@ model::Channel readChannel(const RowReader& row) {
     channel.id = row.text(0);
     channel.server_id = row.text(1);
     channel.name = row.text(2);
-    channel.type = row.text(3);
+    channel.type = model::parseChannelType(row.text(3)).value_or(model::ChannelType::Text);
     channel.category_id = row.optionalText(4);
     channel.position = static_cast<int>(row.integer(5));
     channel.topic = row.text(6);
@@ -65,23 +68,14 @@ model::Channel readChannel(const RowReader& row) {
     return channel;
 }
 
-template <class Record, class Read, class... Uses>
-std::vector<Record> selectAll(soci::session& sql, const std::string& query, Read read, Uses&&... uses) {
-    std::vector<Record> records;
-    soci::rowset<soci::row> rows = ((sql.prepare << query), ..., soci::use(uses));
-    for (const soci::row& row : rows) records.push_back(read(RowReader(row)));
-    return records;
-}
-
 void insertChannel(soci::session& sql, const model::Channel& channel) {
-    std::string category = channel.category_id.value_or("");
-    soci::indicator categoryIndicator = channel.category_id ? soci::i_ok : soci::i_null;
+    std::string type = model::channelTypeName(channel.type);
     int nsfw = channel.is_nsfw, announcement = channel.is_announcement, mediaOnly = channel.media_only;
     sql << "INSERT INTO channels (id, server_id, name, type, category_id, position, topic, slowmode_seconds, "
            "is_nsfw, is_announcement, media_only, user_limit) VALUES (:id, :server, :name, :type, :category, "
            ":position, :topic, :slowmode, :nsfw, :announcement, :media, :limit)",
-        soci::use(channel.id), soci::use(channel.server_id), soci::use(channel.name), soci::use(channel.type),
-        soci::use(category, categoryIndicator), soci::use(channel.position), soci::use(channel.topic),
+        soci::use(channel.id), soci::use(channel.server_id), soci::use(channel.name), soci::use(type),
+        soci::use(channel.category_id), soci::use(channel.position), soci::use(channel.topic),
         soci::use(channel.slowmode_seconds), soci::use(nsfw), soci::use(announcement), soci::use(mediaOnly),
         soci::use(channel.user_limit);
 }
@@ -120,22 +114,18 @@ std::vector<model::Server> CommunityRepository::serversOf(const std::string& use
 }
 
 std::optional<model::Server> CommunityRepository::server(const std::string& serverId) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::Server> {
-        auto found = selectAll<model::Server>(
+    return database_.read([&](soci::session& sql) {
+        return selectOne<model::Server>(
             sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.id = :id", readServer,
             serverId);
-        if (found.empty()) return std::nullopt;
-        return found.front();
     });
 }
 
 std::optional<model::Server> CommunityRepository::serverByInvite(const std::string& inviteCode) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::Server> {
-        auto found = selectAll<model::Server>(
+    return database_.read([&](soci::session& sql) {
+        return selectOne<model::Server>(
             sql, std::string("SELECT ") + kServerColumns + " FROM servers s WHERE s.invite_code = :code",
             readServer, inviteCode);
-        if (found.empty()) return std::nullopt;
-        return found.front();
     });
 }
 
@@ -147,30 +137,7 @@ std::vector<std::string> CommunityRepository::serverIdsOf(const std::string& use
     });
 }
 
-// One member's standing, read without loading the rest of the server: every message asks for it.
-domain::MemberStanding CommunityRepository::standing(const std::string& serverId, const std::string& userId) {
-    return database_.read([&](soci::session& sql) {
-        domain::MemberStanding standing;
-        std::string owner;
-        int members = 0;
-        sql << "SELECT s.owner_id, (SELECT COUNT(*) FROM members m WHERE m.server_id = s.id AND m.user_id = "
-               ":user) "
-               "FROM servers s WHERE s.id = :server",
-            soci::use(userId), soci::use(serverId), soci::into(owner), soci::into(members);
-        if (!sql.got_data() || members == 0) return standing;
-        standing.member = true;
-        standing.owner = owner == userId;
-        standing.roles = selectAll<model::Role>(
-            sql,
-            std::string("SELECT ") + kRoleColumns +
-                " FROM roles r WHERE r.server_id = :server AND (r.name = 'everyone' OR r.id IN "
-                "(SELECT role_id FROM member_roles WHERE server_id = :server2 AND user_id = :user))",
-            [](const RowReader& row) { return readRole(row); }, serverId, serverId, userId);
-        return standing;
-    });
-}
-
-std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository::standings(
+std::vector<std::pair<std::string, model::MemberStanding>> CommunityRepository::standings(
     const std::string& serverId) {
     return database_.read([&](soci::session& sql) {
         std::string owner;
@@ -178,7 +145,7 @@ std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository:
         auto allRoles = selectAll<model::Role>(
             sql, std::string("SELECT ") + kRoleColumns + " FROM roles r WHERE r.server_id = :server",
             [](const RowReader& row) { return readRole(row); }, serverId);
-        std::vector<std::pair<std::string, domain::MemberStanding>> result;
+        std::vector<std::pair<std::string, model::MemberStanding>> result;
         std::map<std::string, std::size_t> index;
         auto everyone =
             std::find_if(allRoles.begin(), allRoles.end(), [](const auto& r) { return r.isEveryone(); });
@@ -187,7 +154,7 @@ std::vector<std::pair<std::string, domain::MemberStanding>> CommunityRepository:
              soci::use(serverId));
         for (const soci::row& row : members) {
             std::string userId = RowReader(row).text(0);
-            domain::MemberStanding standing{true, userId == owner, {}};
+            model::MemberStanding standing{true, userId == owner, {}};
             if (everyone != allRoles.end()) standing.roles.push_back(*everyone);
             index[userId] = result.size();
             result.emplace_back(userId, std::move(standing));
@@ -220,7 +187,9 @@ std::vector<model::Role> CommunityRepository::roles(const std::string& serverId)
 }
 
 std::vector<model::Member> CommunityRepository::members(const std::string& serverId) {
-    auto memberStandings = standings(serverId);
+    std::unordered_map<std::string, std::vector<model::Role>> rolesByUser;
+    for (auto& [userId, standing] : standings(serverId))
+        rolesByUser.emplace(userId, std::move(standing.roles));
     return database_.read([&](soci::session& sql) {
         std::vector<model::Member> result;
         soci::rowset<soci::row> rows =
@@ -235,30 +204,22 @@ std::vector<model::Member> CommunityRepository::members(const std::string& serve
                                  {},
                                  reader.optionalText(kUserColumnCount),
                                  reader.optionalText(kUserColumnCount + 1)};
-            for (const auto& [id, standing] : memberStandings) {
-                if (id == member.user.id) member.roles = standing.roles;
-            }
+            if (auto roles = rolesByUser.find(member.user.id); roles != rolesByUser.end())
+                member.roles = std::move(roles->second);
             result.push_back(std::move(member));
         }
         return result;
     });
 }
 
-std::vector<std::string> CommunityRepository::memberIds(const std::string& serverId) {
-    return database_.read([&](soci::session& sql) {
-        return selectAll<std::string>(
-            sql, "SELECT user_id FROM members WHERE server_id = :server",
-            [](const RowReader& row) { return row.text(0); }, serverId);
-    });
-}
-
 std::optional<std::string> CommunityRepository::timeoutUntil(const std::string& serverId,
                                                              const std::string& userId) {
-    return database_.read([&](soci::session& sql) -> std::optional<std::string> {
-        auto found = selectAll<std::optional<std::string>>(
-            sql, "SELECT timeout_until FROM members WHERE server_id = :server AND user_id = :user",
-            [](const RowReader& row) { return row.optionalText(0); }, serverId, userId);
-        return found.empty() ? std::nullopt : found.front();
+    return database_.read([&](soci::session& sql) {
+        return selectOne<std::string>(
+            sql,
+            "SELECT timeout_until FROM members WHERE server_id = :server AND user_id = :user AND "
+            "timeout_until IS NOT NULL",
+            [](const RowReader& row) { return row.text(0); }, serverId, userId);
     });
 }
 
@@ -314,10 +275,8 @@ bool CommunityRepository::ban(const std::string& serverId, const std::string& us
 void CommunityRepository::setNickname(const std::string& serverId, const std::string& userId,
                                       const std::optional<std::string>& nickname) {
     database_.write([&](soci::session& sql) {
-        std::string text = nickname.value_or("");
-        soci::indicator indicator = nickname ? soci::i_ok : soci::i_null;
         sql << "UPDATE members SET nickname = :nickname WHERE server_id = :server AND user_id = :user",
-            soci::use(text, indicator), soci::use(serverId), soci::use(userId);
+            soci::use(nickname), soci::use(serverId), soci::use(userId);
     });
 }
 
@@ -346,26 +305,22 @@ std::vector<model::Category> CommunityRepository::categories(const std::string& 
 }
 
 std::optional<model::Channel> CommunityRepository::channel(const std::string& channelId) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::Channel> {
-        auto found = selectAll<model::Channel>(
+    return database_.read([&](soci::session& sql) {
+        return selectOne<model::Channel>(
             sql, std::string("SELECT ") + kChannelColumns + " FROM channels WHERE id = :id", readChannel,
             channelId);
-        if (found.empty()) return std::nullopt;
-        return found.front();
     });
 }
 
 std::optional<model::Category> CommunityRepository::category(const std::string& categoryId) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::Category> {
-        auto found = selectAll<model::Category>(
+    return database_.read([&](soci::session& sql) {
+        return selectOne<model::Category>(
             sql, "SELECT id, server_id, name, position FROM categories WHERE id = :id",
             [](const RowReader& row) {
                 return model::Category{row.text(0), row.text(1), row.text(2),
                                        static_cast<int>(row.integer(3))};
             },
             categoryId);
-        if (found.empty()) return std::nullopt;
-        return found.front();
     });
 }
 
@@ -400,15 +355,13 @@ std::map<std::string, std::vector<model::PermissionOverwrite>> CommunityReposito
 
 model::Channel CommunityRepository::createChannel(model::Channel channel) {
     return database_.write([&](soci::session& sql) {
-        int next = 0;
-        soci::indicator nextIndicator = soci::i_null;
-        std::string category = channel.category_id.value_or("");
-        soci::indicator categoryIndicator = channel.category_id ? soci::i_ok : soci::i_null;
+        std::optional<int> next;
+        int uncategorised = channel.category_id ? 0 : 1;
         sql << "SELECT MAX(position) + 1 FROM channels WHERE server_id = :server AND "
                "(category_id = :category OR (category_id IS NULL AND :nocategory = 1))",
-            soci::use(channel.server_id), soci::use(category, categoryIndicator),
-            soci::use(channel.category_id ? 0 : 1), soci::into(next, nextIndicator);
-        channel.position = nextIndicator == soci::i_ok ? next : 0;
+            soci::use(channel.server_id), soci::use(channel.category_id), soci::use(uncategorised),
+            soci::into(next);
+        channel.position = next.value_or(0);
         insertChannel(sql, channel);
         return channel;
     });
@@ -416,11 +369,10 @@ model::Channel CommunityRepository::createChannel(model::Channel channel) {
 
 model::Category CommunityRepository::createCategory(model::Category category) {
     return database_.write([&](soci::session& sql) {
-        int next = 0;
-        soci::indicator nextIndicator = soci::i_null;
+        std::optional<int> next;
         sql << "SELECT MAX(position) + 1 FROM categories WHERE server_id = :server",
-            soci::use(category.server_id), soci::into(next, nextIndicator);
-        category.position = nextIndicator == soci::i_ok ? next : 0;
+            soci::use(category.server_id), soci::into(next);
+        category.position = next.value_or(0);
         sql << "INSERT INTO categories (id, server_id, name, position) VALUES (:id, :server, :name, "
                ":position)",
             soci::use(category.id), soci::use(category.server_id), soci::use(category.name),
@@ -441,22 +393,20 @@ void CommunityRepository::updateChannelSettings(const model::Channel& channel) {
     });
 }
 
-void CommunityRepository::placeChannels(const std::vector<ChannelPlace>& places) {
+void CommunityRepository::placeChannels(const std::vector<model::ChannelPlace>& places) {
     database_.write([&](soci::session& sql) {
         for (const auto& place : places) {
-            std::string category = place.category_id.value_or("");
-            soci::indicator categoryIndicator = place.category_id ? soci::i_ok : soci::i_null;
             sql << "UPDATE channels SET position = :position, category_id = :category WHERE id = :id",
-                soci::use(place.position), soci::use(category, categoryIndicator), soci::use(place.id);
+                soci::use(place.position), soci::use(place.category_id), soci::use(place.id);
         }
     });
 }
 
-void CommunityRepository::placeCategories(const std::vector<std::pair<std::string, int>>& positions) {
+void CommunityRepository::placeCategories(const std::vector<model::CategoryPlace>& places) {
     database_.write([&](soci::session& sql) {
-        for (const auto& [id, position] : positions) {
-            sql << "UPDATE categories SET position = :position WHERE id = :id", soci::use(position),
-                soci::use(id);
+        for (const auto& place : places) {
+            sql << "UPDATE categories SET position = :position WHERE id = :id", soci::use(place.position),
+                soci::use(place.id);
         }
     });
 }

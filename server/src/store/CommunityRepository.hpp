@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "domain/Permissions.hpp"
 #include "model/Community.hpp"
+#include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
 
@@ -27,12 +27,10 @@ class CommunityRepository {
     std::optional<model::Server> serverByInvite(const std::string& inviteCode);
     std::vector<std::string> serverIdsOf(const std::string& userId);
 
-    domain::MemberStanding standing(const std::string& serverId, const std::string& userId);
     // Every member's standing in the server, by user id.
-    std::vector<std::pair<std::string, domain::MemberStanding>> standings(const std::string& serverId);
+    std::vector<std::pair<std::string, model::MemberStanding>> standings(const std::string& serverId);
     std::vector<model::Role> roles(const std::string& serverId);  // highest position first
     std::vector<model::Member> members(const std::string& serverId);
-    std::vector<std::string> memberIds(const std::string& serverId);
     std::optional<std::string> timeoutUntil(const std::string& serverId, const std::string& userId);
     bool isBanned(const std::string& serverId, const std::string& userId);
     // False when the user was a member already.
@@ -58,14 +56,9 @@ class CommunityRepository {
     // Stores the channel's settings: name, topic, slow mode, flags and user limit.
     void updateChannelSettings(const model::Channel& channel);
 
-    struct ChannelPlace {
-        std::string id;
-        int position = 0;
-        std::optional<std::string> category_id;
-    };
     // In one transaction: each channel takes its new position and category.
-    void placeChannels(const std::vector<ChannelPlace>& places);
-    void placeCategories(const std::vector<std::pair<std::string, int>>& positions);
+    void placeChannels(const std::vector<model::ChannelPlace>& places);
+    void placeCategories(const std::vector<model::CategoryPlace>& places);
     std::vector<model::Server> publicServers();
     void setPublic(const std::string& serverId, bool isPublic, const std::string& updatedAt);
 

@@ -53,6 +53,9 @@ Database::Database(const std::string& url, std::size_t poolSize)
         if (engine_ == Engine::Sqlite) {
             std::string file = url.substr(sqlitePrefix.size());
             session.open(soci::sqlite3, "db=\"" + file + "\" timeout=10");
+            // Extended result codes tell a unique violation from other broken constraints.
+            auto* backend = static_cast<soci::sqlite3_session_backend*>(session.get_backend());
+            sqlite_api::sqlite3_extended_result_codes(backend->conn_, 1);
             session << "PRAGMA journal_mode=WAL";
             session << "PRAGMA synchronous=NORMAL";
             session << "PRAGMA foreign_keys=ON";
@@ -66,9 +69,13 @@ Database::Database(const std::string& url, std::size_t poolSize)
 Database::~Database() = default;
 
 bool isUniqueViolation(const soci::soci_error& error) {
-    std::string text = error.what();
-    return text.find("UNIQUE constraint failed") != std::string::npos ||
-           text.find("duplicate key value") != std::string::npos;
+    if (const auto* postgresql = dynamic_cast<const soci::postgresql_soci_error*>(&error))
+        return postgresql->sqlstate() == "23505";  // unique_violation
+    if (const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+        return sqlite->result() == SQLITE_CONSTRAINT_UNIQUE ||
+               sqlite->result() == SQLITE_CONSTRAINT_PRIMARYKEY;
+    }
+    return false;
 }
 
 }  // namespace kestrun::store

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "store/Database.hpp"
+#include "store/Query.hpp"
 #include "store/RowReader.hpp"
 
 namespace kestrun::store {
@@ -189,16 +190,13 @@ std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::st
 void MessageRepository::insert(const model::Message& message) {
     database_.write([&](soci::session& sql) {
         long long sequence = nextSequence();
-        std::string avatar = message.avatar.value_or(""), reply = message.reply_to_id.value_or("");
-        soci::indicator avatarIndicator = message.avatar ? soci::i_ok : soci::i_null;
-        soci::indicator replyIndicator = message.reply_to_id ? soci::i_ok : soci::i_null;
         sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
                "reply_to_id, "
                "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, "
                ":sequence)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
-            soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
-            soci::use(message.created_at), soci::use(reply, replyIndicator), soci::use(sequence);
+            soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
+            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence);
         for (std::size_t i = 0; i < message.attachments.size(); ++i) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;
@@ -213,12 +211,10 @@ void MessageRepository::insert(const model::Message& message) {
         if (message.poll) {
             const auto& poll = *message.poll;
             int multiple = poll.allow_multiple, anonymous = poll.anonymous;
-            std::string expires = poll.expires_at.value_or("");
-            soci::indicator expiresIndicator = poll.expires_at ? soci::i_ok : soci::i_null;
             sql << "INSERT INTO polls (id, message_id, question, allow_multiple, anonymous, expires_at) "
                    "VALUES (:id, :message, :question, :multiple, :anonymous, :expires)",
                 soci::use(poll.id), soci::use(message.id), soci::use(poll.question), soci::use(multiple),
-                soci::use(anonymous), soci::use(expires, expiresIndicator);
+                soci::use(anonymous), soci::use(poll.expires_at);
             for (std::size_t i = 0; i < poll.options.size(); ++i) {
                 int position = static_cast<int>(i);
                 sql << "INSERT INTO poll_options (id, poll_id, position, text) VALUES (:id, :poll, "
@@ -258,11 +254,8 @@ std::vector<model::Message> MessageRepository::around(const std::string& channel
 }
 
 std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::Message> {
-        auto messages = selectMessages(sql, "m.id = :p0", {messageId});
-        if (messages.empty()) return std::nullopt;
-        return messages.front();
-    });
+    return database_.read(
+        [&](soci::session& sql) { return firstOf(selectMessages(sql, "m.id = :p0", {messageId})); });
 }
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
@@ -281,25 +274,26 @@ void MessageRepository::remove(const std::string& messageId) {
 void MessageRepository::insertDirect(const model::DirectMessage& message) {
     database_.write([&](soci::session& sql) {
         long long sequence = nextSequence();
-        std::string avatar = message.avatar.value_or(""), reply = message.reply_to_id.value_or("");
-        soci::indicator avatarIndicator = message.avatar ? soci::i_ok : soci::i_null;
-        soci::indicator replyIndicator = message.reply_to_id ? soci::i_ok : soci::i_null;
-        model::Attachment attachment = message.attachment.value_or(model::Attachment{});
-        soci::indicator attachmentIndicator = message.attachment ? soci::i_ok : soci::i_null;
-        long long size = attachment.size;
-        int spoiler = attachment.is_spoiler;
+        const auto& attachment = message.attachment;
+        std::optional<std::string> url, filename, mimetype;
+        std::optional<long long> size;
+        int spoiler = attachment && attachment->is_spoiler;
+        if (attachment) {
+            url = attachment->url;
+            filename = attachment->filename;
+            mimetype = attachment->mimetype;
+            size = attachment->size;
+        }
         sql << "INSERT INTO direct_messages (id, sender_id, receiver_id, username, avatar, content, "
                "created_at, "
                "reply_to_id, attachment_url, attachment_filename, attachment_mimetype, attachment_size, "
                "attachment_is_spoiler, sequence) VALUES (:id, :sender, :receiver, :name, :avatar, :content, "
                ":created, :reply, :url, :filename, :mimetype, :size, :spoiler, :sequence)",
             soci::use(message.id), soci::use(message.sender_id), soci::use(message.receiver_id),
-            soci::use(message.username), soci::use(avatar, avatarIndicator), soci::use(message.content),
-            soci::use(message.created_at), soci::use(reply, replyIndicator),
-            soci::use(attachment.url, attachmentIndicator),
-            soci::use(attachment.filename, attachmentIndicator),
-            soci::use(attachment.mimetype, attachmentIndicator), soci::use(size, attachmentIndicator),
-            soci::use(spoiler), soci::use(sequence);
+            soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
+            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(url),
+            soci::use(filename), soci::use(mimetype), soci::use(size), soci::use(spoiler),
+            soci::use(sequence);
     });
 }
 
@@ -317,11 +311,8 @@ std::vector<model::DirectMessage> MessageRepository::latestDirect(const std::str
 }
 
 std::optional<model::DirectMessage> MessageRepository::findDirect(const std::string& messageId) {
-    return database_.read([&](soci::session& sql) -> std::optional<model::DirectMessage> {
-        auto messages = selectDirect(sql, "m.id = :p0", {messageId});
-        if (messages.empty()) return std::nullopt;
-        return messages.front();
-    });
+    return database_.read(
+        [&](soci::session& sql) { return firstOf(selectDirect(sql, "m.id = :p0", {messageId})); });
 }
 
 void MessageRepository::updateDirectContent(const std::string& messageId, const std::string& content,

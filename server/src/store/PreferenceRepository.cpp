@@ -1,13 +1,14 @@
 #include "store/PreferenceRepository.hpp"
 
 #include "store/Database.hpp"
+#include "store/Query.hpp"
 #include "store/RowReader.hpp"
 
 namespace kestrun::store {
 
-std::vector<ChannelLevel> PreferenceRepository::channelLevels(const std::string& userId) {
+std::vector<model::ChannelLevel> PreferenceRepository::channelLevels(const std::string& userId) {
     return database_.read([&](soci::session& sql) {
-        std::vector<ChannelLevel> levels;
+        std::vector<model::ChannelLevel> levels;
         soci::rowset<soci::row> rows =
             (sql.prepare << "SELECT channel_id, level, until_at FROM channel_mutes WHERE user_id = :user",
              soci::use(userId));
@@ -19,17 +20,14 @@ std::vector<ChannelLevel> PreferenceRepository::channelLevels(const std::string&
     });
 }
 
-void PreferenceRepository::setChannelLevel(const std::string& userId, const ChannelLevel& level) {
+void PreferenceRepository::setChannelLevel(const std::string& userId, const model::ChannelLevel& level) {
     database_.write([&](soci::session& sql) {
-        std::string until = level.until.value_or("");
-        soci::indicator untilIndicator = level.until ? soci::i_ok : soci::i_null;
         sql << "DELETE FROM channel_mutes WHERE user_id = :user AND channel_id = :channel", soci::use(userId),
             soci::use(level.channel_id);
         sql << "INSERT INTO channel_mutes (user_id, channel_id, level, until_at) VALUES (:user, :channel, "
                ":level, "
                ":until)",
-            soci::use(userId), soci::use(level.channel_id), soci::use(level.level),
-            soci::use(until, untilIndicator);
+            soci::use(userId), soci::use(level.channel_id), soci::use(level.level), soci::use(level.until);
     });
 }
 
@@ -67,9 +65,9 @@ void PreferenceRepository::unmuteServer(const std::string& userId, const std::st
     });
 }
 
-std::vector<Bookmark> PreferenceRepository::bookmarks(const std::string& userId) {
+std::vector<model::Bookmark> PreferenceRepository::bookmarks(const std::string& userId) {
     return database_.read([&](soci::session& sql) {
-        std::vector<Bookmark> list;
+        std::vector<model::Bookmark> list;
         soci::rowset<soci::row> rows =
             (sql.prepare
                  << "SELECT b.id, b.message_id, c.server_id, c.id, c.name, m.username, m.avatar, m.content, "
@@ -96,9 +94,9 @@ void PreferenceRepository::addBookmark(const std::string& userId, const std::str
     });
 }
 
-std::vector<RecentConversation> PreferenceRepository::recentConversations(const std::string& userId) {
+std::vector<model::RecentConversation> PreferenceRepository::recentConversations(const std::string& userId) {
     return database_.read([&](soci::session& sql) {
-        std::vector<RecentConversation> list;
+        std::vector<model::RecentConversation> list;
         // The newest message of every conversation the user has, found through the highest sequence per
         // partner.
         soci::rowset<soci::row> rows =

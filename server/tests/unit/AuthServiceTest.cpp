@@ -5,11 +5,11 @@
 #include "TestDatabase.hpp"
 #include "domain/AuthService.hpp"
 #include "domain/Crypto.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "store/Migrations.hpp"
 
 using namespace kestrun;
-using domain::DomainError;
+using domain::Refusal;
 
 namespace {
 
@@ -29,7 +29,7 @@ class RecordingMail : public domain::MailSender {
 std::string refusal(const std::function<void()>& action) {
     try {
         action();
-    } catch (const DomainError& error) {
+    } catch (const Refusal& error) {
         return error.what();
     }
     return "";

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/RefusalStatus.hpp"
 #include "preview/LinkPreviewService.hpp"
 
 using namespace kestrun::preview;
@@ -20,7 +21,7 @@ class FakeFetcher : public PageFetcher {
         ++calls_[url];
         changed_.notify_all();
         if (url == kSlow) changed_.wait(lock, [this] { return released_; });
-        if (url.find("kaputt") != std::string::npos) throw PreviewFailure::unreachable();
+        if (url.find("kaputt") != std::string::npos) throw failure::unreachable();
         return {url, "text/html", "<title>Seite " + url + "</title>"};
     }
     int calls(const std::string& url) {
@@ -50,8 +51,8 @@ int statusOf(LinkPreviewService& service, const std::string& url) {
     try {
         service.preview(url);
         return 200;
-    } catch (const PreviewFailure& failure) {
-        return failure.status();
+    } catch (const kestrun::domain::Refusal& failure) {
+        return kestrun::api::httpStatusOf(failure.kind());
     }
 }
 
@@ -112,8 +113,8 @@ TEST(LinkPreviewService, JoinsARunningFetchAndTurnsAwayRequestsBeyondTheBound) {
         while (!second) {
             try {
                 second = service.preview(slow).title;
-            } catch (const PreviewFailure& failure) {
-                if (failure.status() != 503) throw;
+            } catch (const kestrun::domain::Refusal& failure) {
+                if (failure.kind() != kestrun::domain::RefusalKind::Unavailable) throw;
             }
         }
     });

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "domain/ChannelSettings.hpp"
-#include "domain/DomainError.hpp"
 #include "domain/MemberModeration.hpp"
+#include "domain/Refusal.hpp"
 
 using namespace kestrun;
 
@@ -17,21 +17,21 @@ TEST(ModerationRules, Nickname) {
     EXPECT_EQ(domain::normalizeNickname(umlauts), umlauts);
     for (const std::string& bad :
          {std::string(33, 'n'), umlauts + "ü", std::string("Zeile\nzwei"), std::string("Tab\there")}) {
-        EXPECT_THROW(domain::normalizeNickname(bad), domain::DomainError) << bad;
+        EXPECT_THROW(domain::normalizeNickname(bad), domain::Refusal) << bad;
     }
 }
 
 TEST(ModerationRules, ChannelChangesApplyOnlyTheFieldsSent) {
-    model::Channel channel{"c1", "s1", "allgemein", "text"};
+    model::Channel channel{"c1", "s1", "allgemein", model::ChannelType::Text};
     channel.topic = "Alles";
-    domain::ChannelChanges slowmodeOnly;
+    model::ChannelChanges slowmodeOnly;
     slowmodeOnly.slowmode_seconds = 30;
     model::Channel changed = domain::withChanges(channel, slowmodeOnly);
     EXPECT_EQ(changed.slowmode_seconds, 30);
     EXPECT_EQ(changed.name, "allgemein");
     EXPECT_EQ(changed.topic, "Alles");
 
-    domain::ChannelChanges all;
+    model::ChannelChanges all;
     all.name = "  neu  ";
     all.topic = " Thema ";
     all.is_nsfw = true;
@@ -47,7 +47,7 @@ TEST(ModerationRules, ChannelChangesApplyOnlyTheFieldsSent) {
     EXPECT_EQ(changed.slowmode_seconds, 0);
 
     // Announcement and media-only stay text-channel flags, as on creation.
-    model::Channel voice{"v1", "s1", "Sprache", "voice"};
+    model::Channel voice{"v1", "s1", "Sprache", model::ChannelType::Voice};
     model::Channel voiceChanged = domain::withChanges(voice, all);
     EXPECT_FALSE(voiceChanged.is_announcement);
     EXPECT_FALSE(voiceChanged.media_only);
@@ -57,11 +57,11 @@ TEST(ModerationRules, ChannelChangesApplyOnlyTheFieldsSent) {
 TEST(ModerationRules, ChannelChangesRefuseValuesOutOfRange) {
     struct Case {
         const char* name;
-        domain::ChannelChanges changes;
+        model::ChannelChanges changes;
         std::string error;
     };
     auto with = [](auto set) {
-        domain::ChannelChanges changes;
+        model::ChannelChanges changes;
         set(changes);
         return changes;
     };
@@ -80,18 +80,18 @@ TEST(ModerationRules, ChannelChangesRefuseValuesOutOfRange) {
         {"long topic", with([](auto& c) { c.topic = std::string(1025, 't'); }),
          "Das Thema darf höchstens 1024 Zeichen lang sein."},
     };
-    model::Channel channel{"c1", "s1", "allgemein", "text"};
+    model::Channel channel{"c1", "s1", "allgemein", model::ChannelType::Text};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
             domain::withChanges(channel, c.changes);
             ADD_FAILURE() << "accepted";
-        } catch (const domain::DomainError& error) {
-            EXPECT_EQ(error.kind(), domain::ErrorKind::BadRequest);
+        } catch (const domain::Refusal& error) {
+            EXPECT_EQ(error.kind(), domain::RefusalKind::BadRequest);
             EXPECT_EQ(std::string(error.what()), c.error);
         }
     }
-    domain::ChannelChanges edges;
+    model::ChannelChanges edges;
     edges.slowmode_seconds = 21600;
     edges.user_limit = 0;
     EXPECT_EQ(domain::withChanges(channel, edges).slowmode_seconds, 21600);

@@ -4,12 +4,12 @@
 
 #include "api/Multipart.hpp"
 #include "domain/Crypto.hpp"
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 
 using kestrun::api::copyFilePart;
 using kestrun::api::FilePart;
 using kestrun::api::multipartBoundary;
-using kestrun::domain::DomainError;
+using kestrun::domain::Refusal;
 
 namespace {
 
@@ -38,7 +38,7 @@ Copied copy(const std::string& body) {
 std::string refusal(const std::string& body) {
     try {
         copy(body);
-    } catch (const DomainError& error) {
+    } catch (const Refusal& error) {
         return error.what();
     }
     return "(accepted)";
@@ -188,7 +188,7 @@ TEST(Multipart, BoundaryComesFromTheContentType) {
         try {
             multipartBoundary(c.contentType);
             ADD_FAILURE() << "accepted";
-        } catch (const DomainError& error) {
+        } catch (const Refusal& error) {
             EXPECT_EQ(error.what(), c.error);
         }
     }

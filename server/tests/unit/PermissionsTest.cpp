@@ -4,7 +4,7 @@
 
 using namespace kestrun;
 using namespace kestrun::domain::permission;
-using domain::MemberStanding;
+using model::MemberStanding;
 
 namespace {
 

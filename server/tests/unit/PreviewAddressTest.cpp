@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "api/RefusalStatus.hpp"
 #include "preview/AddressPolicy.hpp"
 #include "preview/IpAddress.hpp"
-#include "preview/PreviewFailure.hpp"
+#include "preview/PreviewRefusals.hpp"
 #include "preview/PreviewUrl.hpp"
 
 using namespace kestrun::preview;
@@ -188,8 +189,8 @@ TEST(PreviewUrl, RefusesWithTheReason) {
         try {
             acceptPreviewUrl(input, policy);
             ADD_FAILURE() << "accepted " << input;
-        } catch (const PreviewFailure& failure) {
-            EXPECT_EQ(failure.status(), status) << input;
+        } catch (const kestrun::domain::Refusal& failure) {
+            EXPECT_EQ(kestrun::api::httpStatusOf(failure.kind()), status) << input;
         }
     }
 }

@@ -25,7 +25,7 @@ TEST(Router, MatchesLiteralAndParameterSegments) {
     router.add("GET", "/servers", named("list"));
     router.add("POST", "/servers", named("create"));
     router.add("GET", "/servers/invite/:code", named("invite"));
-    router.add("POST", "/servers/:id/leave", named("leave"));
+    router.add("POST", "/servers/:serverId/leave", named("leave"));
 
     struct Case {
         std::string method, path, handler, param, value, allowed;
@@ -35,7 +35,7 @@ TEST(Router, MatchesLiteralAndParameterSegments) {
         {"POST", "/servers", "create", "", "", ""},
         {"GET", "/servers/", "list", "", "", ""},  // a trailing slash names the same path
         {"GET", "/servers/invite/Ab%20C", "invite", "code", "Ab C", ""},
-        {"POST", "/servers/42/leave", "leave", "id", "42", ""},
+        {"POST", "/servers/42/leave", "leave", "serverId", "42", ""},
         {"GET", "/servers/42/leave", "", "", "", "POST"},
         {"DELETE", "/servers", "", "", "", "GET, POST"},
         {"POST", "/servers//leave", "", "", "", ""},
@@ -58,4 +58,39 @@ TEST(Router, ReportsThePatternForMetrics) {
     api::Router router;
     router.add("GET", "/users/:id/profile", named("profile"));
     EXPECT_EQ(router.match("GET", "/users/abc/profile").pattern, "/users/:id/profile");
+}
+
+TEST(Router, PrefersLiteralSegmentsOverParametersWhateverTheOrderOfAdding) {
+    api::Router router;
+    router.add("GET", "/servers/:serverId/roles/:roleId", named("role"));
+    router.add("POST", "/servers/:serverId/roles/reorder", named("reorder"));
+    router.add("GET", "/servers/:serverId/roles/reorder", named("order"));
+    router.add("GET", "/:anything/x/y/z", named("catch-all"));
+    router.add("GET", "/servers/:serverId/:what/z", named("what"));
+
+    struct Case {
+        std::string method, path, handler;
+    };
+    const std::vector<Case> cases = {
+        {"GET", "/servers/1/roles/reorder", "order"},
+        {"POST", "/servers/1/roles/reorder", "reorder"},
+        {"GET", "/servers/1/roles/7", "role"},
+        {"POST", "/servers/1/roles/7", ""},
+        {"GET", "/servers/x/y/z", "what"},  // the literal first segment decides
+        {"GET", "/other/x/y/z", "catch-all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(router.match(c.method, c.path)), c.handler) << c.method << c.path;
+}
+
+TEST(Router, RefusesRoutesThatCouldNeverBeReached) {
+    api::Router router;
+    router.add("GET", "/servers/:serverId/members", named("members"));
+    router.add("POST", "/servers/:serverId/members", named("add"));  // another method is no repeat
+    EXPECT_THROW(router.add("GET", "/servers/:serverId/members", named("again")), std::logic_error);
+    EXPECT_THROW(router.add("GET", "/servers/:id/members", named("renamed")), std::logic_error);
+    EXPECT_THROW(router.add("GET", "/servers/:serverId/members/", named("slash")), std::logic_error);
+    EXPECT_NO_THROW(router.add("GET", "/servers/me/members", named("literal")));
+    EXPECT_EQ(run(router.match("GET", "/servers/me/members")), "literal");
+    EXPECT_EQ(run(router.match("GET", "/servers/42/members")), "members");
 }

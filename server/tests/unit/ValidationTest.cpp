@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/DomainError.hpp"
+#include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 using namespace kestrun::domain;
@@ -34,7 +34,7 @@ TEST(Validation, EmailAddresses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         if (c.normalized.empty()) {
-            EXPECT_THROW(normalizeEmail(c.input), DomainError);
+            EXPECT_THROW(normalizeEmail(c.input), Refusal);
         } else {
             EXPECT_EQ(normalizeEmail(c.input), c.normalized);
         }
@@ -48,7 +48,7 @@ TEST(Validation, UserNames) {
     EXPECT_EQ(normalizeUsername("ÄÖ"), "ÄÖ");  // two characters, four bytes
     for (const std::string& bad : std::vector<std::string>{"", "a", " a ", std::string(33, 'n'), "zwei worte",
                                                            "tab\tname", "nl\nname"}) {
-        EXPECT_THROW(normalizeUsername(bad), DomainError) << bad;
+        EXPECT_THROW(normalizeUsername(bad), Refusal) << bad;
     }
     EXPECT_EQ(usernameKey("AnNa"), usernameKey("anna"));
 }
@@ -56,14 +56,14 @@ TEST(Validation, UserNames) {
 TEST(Validation, PasswordsCountCharactersNotBytes) {
     EXPECT_NO_THROW(checkPassword("12345678"));
     EXPECT_NO_THROW(checkPassword("ääääääää"));
-    EXPECT_THROW(checkPassword("äääääää"), DomainError);  // 7 characters in 14 bytes
+    EXPECT_THROW(checkPassword("äääääää"), Refusal);  // 7 characters in 14 bytes
     EXPECT_NO_THROW(checkPassword(std::string(128, 'x')));
-    EXPECT_THROW(checkPassword(std::string(129, 'x')), DomainError);
+    EXPECT_THROW(checkPassword(std::string(129, 'x')), Refusal);
     try {
         checkPassword("kurz");
         FAIL();
-    } catch (const DomainError& error) {
-        EXPECT_EQ(error.kind(), ErrorKind::BadRequest);
+    } catch (const Refusal& error) {
+        EXPECT_EQ(error.kind(), RefusalKind::BadRequest);
         EXPECT_STREQ(error.what(), "Das Passwort muss mindestens 8 Zeichen lang sein.");
     }
 }

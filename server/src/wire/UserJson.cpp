@@ -1,8 +1,8 @@
-#include "api/UserJson.hpp"
+#include "wire/UserJson.hpp"
 
-#include "api/Json.hpp"
+#include "wire/JsonText.hpp"
 
-namespace kestrun::api {
+namespace kestrun::wire {
 boost::json::object userToJson(const model::User& user, EmailField email) {
     boost::json::object json{
         {"id", user.id},
@@ -29,4 +29,4 @@ boost::json::object userToJson(const model::User& user, EmailField email) {
     return json;
 }
 
-}  // namespace kestrun::api
+}  // namespace kestrun::wire

@@ -6,9 +6,10 @@
 
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
+#include "model/Preferences.hpp"
 
 // The records as clients read them, shared by the REST answers and the gateway frames.
-namespace kestrun::api {
+namespace kestrun::wire {
 
 boost::json::object serverToJson(const model::Server& server);
 boost::json::object roleToJson(const model::Role& role);
@@ -21,4 +22,22 @@ boost::json::array reactionsToJson(const std::vector<model::Reaction>& reactions
 boost::json::object messageToJson(const model::Message& message, const std::string& viewerId);
 boost::json::object directMessageToJson(const model::DirectMessage& message);
 
-}  // namespace kestrun::api
+// What an invite link shows before anyone joins.
+boost::json::object invitePreviewToJson(const model::Server& server);
+// A public server as the discovery list shows it.
+boost::json::object discoveryEntryToJson(const model::Server& server);
+boost::json::object channelListToJson(const std::vector<model::Channel>& channels,
+                                      const std::vector<model::Category>& categories);
+boost::json::object mutesToJson(const model::Mutes& mutes);
+boost::json::object bookmarkToJson(const model::Bookmark& bookmark);
+boost::json::object recentConversationToJson(const model::RecentConversation& conversation);
+
+// Each record of the list as `toJson` makes it.
+template <class Records, class ToJson>
+boost::json::array listToJson(const Records& records, ToJson toJson) {
+    boost::json::array list;
+    for (const auto& record : records) list.push_back(toJson(record));
+    return list;
+}
+
+}  // namespace kestrun::wire

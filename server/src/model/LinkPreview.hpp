@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrun::preview {
+namespace kestrun::model {
 
 // What a chat shows for a link to a web page. `image` is an absolute http or https address.
 struct LinkPreview {
@@ -15,4 +15,4 @@ struct LinkPreview {
     bool operator==(const LinkPreview&) const = default;
 };
 
-}  // namespace kestrun::preview
+}  // namespace kestrun::model

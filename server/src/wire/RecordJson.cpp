@@ -1,13 +1,13 @@
-#include "api/RecordJson.hpp"
+#include "wire/RecordJson.hpp"
 
 #include <algorithm>
 #include <boost/json/array.hpp>
 
-#include "api/Json.hpp"
-#include "api/UserJson.hpp"
+#include "wire/JsonText.hpp"
+#include "wire/UserJson.hpp"
 #include "domain/PollRules.hpp"
 
-namespace kestrun::api {
+namespace kestrun::wire {
 namespace {
 
 boost::json::object attachmentToJson(const model::Attachment& attachment) {
@@ -100,7 +100,7 @@ boost::json::object channelToJson(const model::Channel& channel) {
     return {{"id", channel.id},
             {"server_id", channel.server_id},
             {"name", channel.name},
-            {"type", channel.type},
+            {"type", model::channelTypeName(channel.type)},
             {"category_id", textOrNull(channel.category_id)},
             {"position", channel.position},
             {"topic", channel.topic},
@@ -158,4 +158,59 @@ boost::json::object directMessageToJson(const model::DirectMessage& message) {
              message.attachment ? boost::json::value(attachmentToJson(*message.attachment)) : nullptr}};
 }
 
-}  // namespace kestrun::api
+boost::json::object invitePreviewToJson(const model::Server& server) {
+    return {{"id", server.id},
+            {"name", server.name},
+            {"description", server.description},
+            {"icon", textOrNull(server.icon)},
+            {"member_count", server.member_count}};
+}
+
+boost::json::object discoveryEntryToJson(const model::Server& server) {
+    return {{"id", server.id},
+            {"name", server.name},
+            {"description", server.description},
+            {"icon", textOrNull(server.icon)},
+            {"members", server.member_count},
+            {"invite_code", server.invite_code}};
+}
+
+boost::json::object channelListToJson(const std::vector<model::Channel>& channels,
+                                      const std::vector<model::Category>& categories) {
+    return {{"channels", listToJson(channels, channelToJson)},
+            {"categories", listToJson(categories, categoryToJson)}};
+}
+
+boost::json::object mutesToJson(const model::Mutes& mutes) {
+    boost::json::array channels, servers;
+    for (const auto& level : mutes.channels) {
+        channels.push_back(boost::json::object{
+            {"channel_id", level.channel_id}, {"level", level.level}, {"until", textOrNull(level.until)}});
+    }
+    for (const auto& id : mutes.servers) servers.push_back(boost::json::string(id));
+    return {{"channels", std::move(channels)}, {"servers", std::move(servers)}};
+}
+
+boost::json::object bookmarkToJson(const model::Bookmark& bookmark) {
+    return {{"id", bookmark.id},
+            {"message_id", bookmark.message_id},
+            {"server_id", bookmark.server_id},
+            {"channel_id", bookmark.channel_id},
+            {"channel_name", bookmark.channel_name},
+            {"username", bookmark.username},
+            {"avatar", textOrNull(bookmark.avatar)},
+            {"content", bookmark.content},
+            {"msg_created_at", bookmark.msg_created_at},
+            {"note", textOrNull(bookmark.note)}};
+}
+
+boost::json::object recentConversationToJson(const model::RecentConversation& conversation) {
+    return {{"other_id", conversation.other_id},
+            {"username", conversation.username},
+            {"avatar", textOrNull(conversation.avatar)},
+            {"last_message", conversation.last_message},
+            {"last_message_at", conversation.last_message_at},
+            {"last_sender_id", conversation.last_sender_id}};
+}
+
+}  // namespace kestrun::wire

@@ -1,0 +1,64 @@
+#include "domain/AccessGuard.hpp"
+
+#include "domain/PermissionCache.hpp"
+#include "domain/Permissions.hpp"
+#include "domain/Refusal.hpp"
+#include "store/CommunityRepository.hpp"
+
+namespace kestrun::domain {
+
+AccessGuard::AccessGuard(store::Database& database, PermissionCache& permissions)
+    : community_(std::make_unique<store::CommunityRepository>(database)), permissions_(permissions) {}
+
+AccessGuard::~AccessGuard() = default;
+
+model::MemberStanding AccessGuard::requireMember(const std::string& serverId, const std::string& userId) {
+    model::MemberStanding standing = permissions_.of(serverId)->standing(userId);
+    if (!standing.member) throw Refusal(RefusalKind::NotFound, refusal_text::kServerNotFound);
+    return standing;
+}
+
+model::MemberStanding AccessGuard::requireServerRight(const std::string& serverId, const std::string& userId,
+                                                      std::int64_t right) {
+    model::MemberStanding standing = requireMember(serverId, userId);
+    if (!has(serverPermissions(standing), right))
+        throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
+    return standing;
+}
+
+model::MemberStanding AccessGuard::requireOwner(const std::string& serverId, const std::string& userId) {
+    model::MemberStanding standing = requireMember(serverId, userId);
+    if (!standing.owner) throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
+    return standing;
+}
+
+ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, const std::string& userId,
+                                               std::int64_t right) {
+    auto found = community_->channel(channelId);
+    if (!found) throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    ChannelAudience rights = audience(*found);
+    std::int64_t bits = rights.bits(userId);
+    if (!has(bits, permission::SEE_CHANNELS))
+        throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    if (!has(bits, right)) throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
+    return {std::move(*found), bits, rights.standing(userId)};
+}
+
+ChannelAudience AccessGuard::audience(const model::Channel& channel) {
+    return ChannelAudience(permissions_.of(channel.server_id), community_->overwrites(channel.id));
+}
+
+std::int64_t AccessGuard::channelBits(const model::Channel& channel, const std::string& userId) {
+    return audience(channel).bits(userId);
+}
+
+bool AccessGuard::sees(const std::string& channelId, const std::string& userId) {
+    auto found = community_->channel(channelId);
+    return found && audience(*found).sees(userId);
+}
+
+std::optional<model::Channel> AccessGuard::channel(const std::string& channelId) {
+    return community_->channel(channelId);
+}
+
+}  // namespace kestrun::domain

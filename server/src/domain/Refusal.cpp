@@ -1,0 +1,19 @@
+#include "domain/Refusal.hpp"
+
+namespace kestrun::domain {
+
+Refusal Refusal::slowMode(int retryAfterSeconds) {
+    Refusal refusal(RefusalKind::TooManyRequests, "Slow Mode: bitte warte, bevor du erneut schreibst.");
+    refusal.reason_ = Reason::SlowMode;
+    refusal.retryAfterSeconds_ = retryAfterSeconds;
+    return refusal;
+}
+
+Refusal Refusal::timedOut(std::optional<std::string> until) {
+    Refusal refusal(RefusalKind::Forbidden, "Du bist zeitweise stummgeschaltet (Timeout)");
+    refusal.reason_ = Reason::TimedOut;
+    refusal.timedOutUntil_ = std::move(until);
+    return refusal;
+}
+
+}  // namespace kestrun::domain

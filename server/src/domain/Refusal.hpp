@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace kestrun::domain {
+
+// Why a request cannot be served, independent of any protocol: the api maps it to a status, the gateway to
+// a frame.
+enum class RefusalKind {
+    BadRequest,
+    Unauthorized,
+    Forbidden,
+    NotFound,
+    Conflict,
+    TooManyRequests,
+    BadGateway,
+    Unavailable,
+};
+
+// A refusal the user can act on. Its text is German and shown as it is. Most refusals carry only their
+// text; a few name a reason a client reacts to on its own (waiting out slow mode, a timeout).
+class Refusal : public std::runtime_error {
+  public:
+    enum class Reason { Plain, SlowMode, TimedOut };
+
+    Refusal(RefusalKind kind, const std::string& germanText) : std::runtime_error(germanText), kind_(kind) {}
+
+    static Refusal slowMode(int retryAfterSeconds);
+    static Refusal timedOut(std::optional<std::string> until);
+
+    RefusalKind kind() const { return kind_; }
+    Reason reason() const { return reason_; }
+    int retryAfterSeconds() const { return retryAfterSeconds_; }
+    const std::optional<std::string>& timedOutUntil() const { return timedOutUntil_; }
+
+  private:
+    RefusalKind kind_;
+    Reason reason_ = Reason::Plain;
+    int retryAfterSeconds_ = 0;
+    std::optional<std::string> timedOutUntil_;
+};
+
+// The texts that more than one rule refuses with.
+namespace refusal_text {
+inline constexpr const char* kServerNotFound = "Server nicht gefunden.";
+inline constexpr const char* kChannelNotFound = "Kanal nicht gefunden.";
+inline constexpr const char* kMessageNotFound = "Nachricht nicht gefunden.";
+inline constexpr const char* kMemberNotFound = "Mitglied nicht gefunden.";
+inline constexpr const char* kUserNotFound = "Benutzer nicht gefunden.";
+inline constexpr const char* kNoRight = "Dafür fehlt dir die Berechtigung.";
+inline constexpr const char* kEmptyMessage = "Die Nachricht ist leer.";
+inline constexpr const char* kMessageTooLong = "Die Nachricht ist zu lang (höchstens 4000 Zeichen).";
+inline constexpr const char* kOnlyOwnEdits = "Nur eigene Nachrichten lassen sich bearbeiten.";
+inline constexpr const char* kMayNotDelete = "Du darfst diese Nachricht nicht löschen.";
+inline constexpr const char* kSignedOut = "Nicht angemeldet. Bitte melde dich erneut an.";
+inline constexpr const char* kInternal = "Interner Serverfehler. Bitte versuche es später noch einmal.";
+}  // namespace refusal_text
+
+}  // namespace kestrun::domain

@@ -1,0 +1,161 @@
+#include "gateway/ChangeFrames.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "domain/AccessGuard.hpp"
+#include "domain/PermissionCache.hpp"
+#include "gateway/FrameJson.hpp"
+#include "gateway/Hub.hpp"
+#include "gateway/VoicePresence.hpp"
+#include "wire/RecordJson.hpp"
+
+namespace kestrun::gateway {
+namespace {
+
+// To a channel's change: the connections of the server's online members who may see the channel.
+void toViewers(Hub& hub, domain::AccessGuard& access, const model::Channel& channel, const Frame& frame) {
+    domain::ChannelAudience audience = access.audience(channel);
+    hub.toServerWhere(channel.server_id, frame,
+                      [&](const std::string& userId) { return audience.sees(userId); });
+}
+
+void toPlace(Hub& hub, const model::change::MessagePlace& place, const Frame& frame) {
+    if (place.channel) {
+        hub.toFollowers(place.channel->id, frame);
+    } else {
+        hub.toUsers({place.conversation.first, place.conversation.second}, frame);
+    }
+}
+
+}  // namespace
+
+void ChangeFrames::publish(const model::Change& change) {
+    try {
+        std::visit(*this, change);
+    } catch (const std::exception& error) {
+        // The change is stored; a failure to tell connections about it must not undo the request.
+        spdlog::error("telling connections about a change failed: {}", error.what());
+    }
+}
+
+void ChangeFrames::operator()(const model::change::MessageCreated& change) {
+    const model::Channel& channel = change.channel;
+    domain::ChannelAudience audience = access_.audience(channel);
+    // A new message carries no votes, so nothing in it depends on the viewer: one text for everyone.
+    boost::json::object message = wire::messageToJson(change.message, "");
+    hub_.toServerWhere(channel.server_id, frameOf({{"type", "new_message"}, {"message", message}}),
+                       [&](const std::string& userId) { return audience.sees(userId); });
+    std::vector<std::string> mentioned;
+    for (const auto& userId : change.mentioned_user_ids) {
+        if (audience.sees(userId)) mentioned.push_back(userId);
+    }
+    if (mentioned.empty()) return;
+    // A connection that follows the channel shows the message already; a mention there would count it
+    // unread.
+    hub_.toUsersElsewhere(mentioned, channel.id,
+                          frameOf({{"type", "mention"}, {"channelId", channel.id}, {"message", message}}));
+}
+
+void ChangeFrames::operator()(const model::change::MessageEdited& change) {
+    toPlace(
+        hub_, change.place,
+        frameOf(
+            {{"type", "message_edited"},
+             {"message",
+              {{"id", change.message_id}, {"content", change.content}, {"edited_at", change.edited_at}}}}));
+}
+
+void ChangeFrames::operator()(const model::change::MessageDeleted& change) {
+    toPlace(hub_, change.place, frameOf({{"type", "message_deleted"}, {"messageId", change.message_id}}));
+}
+
+void ChangeFrames::operator()(const model::change::DirectMessageCreated& change) {
+    hub_.toUsers({change.message.sender_id, change.message.receiver_id},
+                 frameOf({{"type", "new_dm"}, {"message", wire::directMessageToJson(change.message)}}));
+}
+
+void ChangeFrames::operator()(const model::change::ReactionsChanged& change) {
+    toViewers(hub_, access_, change.channel,
+              frameOf({{"type", "reaction_update"},
+                       {"messageId", change.message.id},
+                       {"reactions", wire::reactionsToJson(change.message.reactions)}}));
+}
+
+void ChangeFrames::operator()(const model::change::PollChanged& change) {
+    if (!change.message.poll) return;
+    domain::ChannelAudience audience = access_.audience(change.channel);
+    // `voted_by_me` differs between viewers, so each online viewer gets a copy of their own.
+    for (const auto& userId : hub_.onlineMembers(change.channel.server_id)) {
+        if (!audience.sees(userId)) continue;
+        hub_.toUsers({userId}, frameOf({{"type", "poll_update"},
+                                        {"messageId", change.message.id},
+                                        {"poll", wire::pollToJson(*change.message.poll, userId)}}));
+    }
+}
+
+void ChangeFrames::operator()(const model::change::PinChanged& change) {
+    toViewers(hub_, access_, change.channel,
+              frameOf({{"type", change.pinned ? "message_pinned" : "message_unpinned"},
+                       {"messageId", change.message_id}}));
+}
+
+void ChangeFrames::operator()(const model::change::ChannelCreated& change) {
+    toViewers(hub_, access_, change.channel,
+              frameOf({{"type", "channel_created"},
+                       {"serverId", change.channel.server_id},
+                       {"channel", wire::channelToJson(change.channel)}}));
+}
+
+void ChangeFrames::operator()(const model::change::ChannelUpdated& change) {
+    toViewers(hub_, access_, change.channel,
+              frameOf({{"type", "channel_updated"}, {"channel", wire::channelToJson(change.channel)}}));
+}
+
+void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
+    hub_.toServer(change.category.server_id, frameOf({{"type", "category_created"},
+                                                      {"serverId", change.category.server_id},
+                                                      {"category", wire::categoryToJson(change.category)}}));
+}
+
+void ChangeFrames::operator()(const model::change::MemberJoined& change) {
+    hub_.userJoinedServer(change.user_id, change.server_id);
+    (*this)(model::change::MembersChanged{change.server_id});
+}
+
+void ChangeFrames::operator()(const model::change::MemberLeft& change) {
+    using Cause = model::change::MemberLeft::Cause;
+    if (change.cause != Cause::Left) {
+        const char* type = change.cause == Cause::Kicked ? "member_kicked" : "member_banned";
+        hub_.toUsers({change.user_id},
+                     frameOf({{"type", type}, {"serverId", change.server_id}, {"memberId", change.user_id}}));
+    }
+    hub_.userLeftServer(change.user_id, change.server_id);
+    voice_.leaveServer(change.user_id, change.server_id);
+    (*this)(model::change::MembersChanged{change.server_id});
+    // The one who left is no longer among the server's members, yet their list must go too.
+    hub_.toUsers({change.user_id}, frameOf({{"type", "refresh_members"}, {"serverId", change.server_id}}));
+}
+
+void ChangeFrames::operator()(const model::change::MembersChanged& change) {
+    hub_.toServer(change.server_id, frameOf({{"type", "refresh_members"}, {"serverId", change.server_id}}));
+}
+
+void ChangeFrames::operator()(const model::change::ChannelsReordered& change) {
+    hub_.toServer(change.server_id, frameOf({{"type", "channels_reordered"}, {"serverId", change.server_id}}),
+                  change.by_user_id);
+}
+
+void ChangeFrames::operator()(const model::change::CategoriesReordered& change) {
+    hub_.toServer(change.server_id,
+                  frameOf({{"type", "categories_reordered"}, {"serverId", change.server_id}}),
+                  change.by_user_id);
+}
+
+void ChangeFrames::operator()(const model::change::ServerUpdated& change) {
+    hub_.toServer(change.server.id,
+                  frameOf({{"type", "server_updated"}, {"server", wire::serverToJson(change.server)}}));
+}
+
+}  // namespace kestrun::gateway

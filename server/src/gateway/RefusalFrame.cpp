@@ -1,0 +1,27 @@
+#include "gateway/RefusalFrame.hpp"
+
+namespace kestrun::gateway {
+
+boost::json::object refusalFrame(const domain::Refusal& refusal, const std::string& refusedType,
+                                 const std::string& channelId) {
+    using Reason = domain::Refusal::Reason;
+    switch (refusal.reason()) {
+        case Reason::SlowMode:
+            return {{"type", "slowmode_error"},
+                    {"channelId", channelId},
+                    {"retryAfter", refusal.retryAfterSeconds()}};
+        case Reason::TimedOut: {
+            boost::json::object frame{{"type", "timeout_active"}};
+            if (refusal.timedOutUntil()) frame["until"] = *refusal.timedOutUntil();
+            return frame;
+        }
+        case Reason::Plain:
+            break;
+    }
+    if (refusedType == "send_dm" || refusedType == "join_dm")
+        return {{"type", "dm_error"}, {"error", refusal.what()}};
+    if (refusedType == "voice_join") return {{"type", "voice_join_error"}, {"error", refusal.what()}};
+    return {{"type", "message_error"}, {"channelId", channelId}, {"error", refusal.what()}};
+}
+
+}  // namespace kestrun::gateway

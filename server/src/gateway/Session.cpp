@@ -1,0 +1,25 @@
+#include "gateway/Session.hpp"
+
+#include "gateway/FrameJson.hpp"
+#include "gateway/Gateway.hpp"
+
+namespace kestrun::gateway {
+
+Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection)
+    : gateway_(gateway), connection_(connection) {}
+
+void Session::onMessage(const std::string& text) { gateway_.handle(*this, text); }
+
+void Session::onClosed() { gateway_.closed(*this); }
+
+void Session::send(const Frame& frame) const {
+    if (auto open = connection_.lock()) open->send(frame);
+}
+
+void Session::send(const boost::json::object& frame) const { send(frameOf(frame)); }
+
+void Session::close() const {
+    if (auto open = connection_.lock()) open->close();
+}
+
+}  // namespace kestrun::gateway

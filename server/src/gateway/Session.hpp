@@ -1,0 +1,40 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gateway/Hub.hpp"
+#include "http/WebSocket.hpp"
+#include "model/Community.hpp"
+#include "model/User.hpp"
+
+namespace kestrun::gateway {
+
+class Gateway;
+
+// One WebSocket connection of a user. Its frames arrive one at a time, in order. It holds its connection
+// weakly: the transport owns the connection and keeps it alive while it is open.
+class Session : public http::SocketSession {
+  public:
+    Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection);
+
+    void onMessage(const std::string& text) override;
+    void onClosed() override;
+
+    void send(const Frame& frame) const;
+    void send(const boost::json::object& frame) const;
+    void close() const;
+    std::shared_ptr<http::SocketConnection> connection() const { return connection_.lock(); }
+
+    std::optional<model::User> user;
+    std::optional<model::Channel> channel;  // the followed channel
+    std::string dmPartner;                  // the followed conversation's other user
+
+  private:
+    Gateway& gateway_;
+    std::weak_ptr<http::SocketConnection> connection_;
+};
+
+}  // namespace kestrun::gateway

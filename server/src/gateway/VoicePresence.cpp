@@ -1,0 +1,77 @@
+#include "gateway/VoicePresence.hpp"
+
+#include <algorithm>
+
+#include "domain/Refusal.hpp"
+#include "gateway/FrameJson.hpp"
+#include "gateway/Hub.hpp"
+
+namespace kestrun::gateway {
+namespace {
+
+Frame voiceFrame(const std::string& userId, const std::optional<std::string>& channelId) {
+    return frameOf({{"type", "voice_state_update"},
+                    {"userId", userId},
+                    {"channelId", channelId ? boost::json::value(*channelId) : nullptr},
+                    {"action", channelId ? "join" : "leave"}});
+}
+
+}  // namespace
+
+void VoicePresence::join(const std::string& userId, const model::Channel& channel, bool ignoresLimit) {
+    std::optional<Seat> previous;
+    {
+        std::lock_guard lock(mutex_);
+        if (channel.user_limit > 0 && !ignoresLimit) {
+            auto others = std::count_if(seats_.begin(), seats_.end(), [&](const auto& entry) {
+                return entry.first != userId && entry.second.channel_id == channel.id;
+            });
+            if (others >= channel.user_limit)
+                throw domain::Refusal(domain::RefusalKind::Conflict, "Voice-Channel ist voll");
+        }
+        auto [seat, fresh] = seats_.try_emplace(userId);
+        if (!fresh) previous = seat->second;
+        seat->second = {userId, channel.server_id, channel.id};
+    }
+    // Moving to a channel of another server is a leave there.
+    if (previous && previous->server_id != channel.server_id) announceLeave(userId, previous->server_id);
+    hub_.toServer(channel.server_id, voiceFrame(userId, channel.id));
+}
+
+void VoicePresence::leave(const std::string& userId) {
+    std::string serverId;
+    {
+        std::lock_guard lock(mutex_);
+        auto seat = seats_.find(userId);
+        if (seat == seats_.end()) return;
+        serverId = seat->second.server_id;
+        seats_.erase(seat);
+    }
+    announceLeave(userId, serverId);
+}
+
+void VoicePresence::leaveServer(const std::string& userId, const std::string& serverId) {
+    {
+        std::lock_guard lock(mutex_);
+        auto seat = seats_.find(userId);
+        if (seat == seats_.end() || seat->second.server_id != serverId) return;
+        seats_.erase(seat);
+    }
+    announceLeave(userId, serverId);
+}
+
+std::vector<VoicePresence::Seat> VoicePresence::seatsIn(const std::vector<std::string>& serverIds) const {
+    std::vector<Seat> found;
+    std::lock_guard lock(mutex_);
+    for (const auto& [userId, seat] : seats_) {
+        if (std::find(serverIds.begin(), serverIds.end(), seat.server_id) != serverIds.end())
+            found.push_back(seat);
+    }
+    return found;
+}
+
+void VoicePresence::announceLeave(const std::string& userId, const std::string& serverId) {
+    hub_.toServer(serverId, voiceFrame(userId, std::nullopt));
+}
+
+}  // namespace kestrun::gateway

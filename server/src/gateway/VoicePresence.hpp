@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Community.hpp"
+
+namespace kestrun::gateway {
+
+class Hub;
+
+// Who sits in which voice channel, and the frames that tell a server's online members about it. A user is
+// in at most one voice channel at a time.
+class VoicePresence {
+  public:
+    explicit VoicePresence(Hub& hub) : hub_(hub) {}
+
+    struct Seat {
+        std::string user_id;
+        std::string server_id;
+        std::string channel_id;
+    };
+
+    // Takes a seat in the channel, leaving any other. The channel's user limit (0: none) is checked and
+    // the seat taken in one step, so two users cannot both take the last seat; `ignoresLimit` lets the
+    // user in regardless. Refuses a full channel with the German text clients show.
+    void join(const std::string& userId, const model::Channel& channel, bool ignoresLimit);
+    void leave(const std::string& userId);
+    // Leaves only when the user sits in a channel of that server.
+    void leaveServer(const std::string& userId, const std::string& serverId);
+    // The seats in these servers, for a connection that has just signed in.
+    std::vector<Seat> seatsIn(const std::vector<std::string>& serverIds) const;
+
+  private:
+    void announceLeave(const std::string& userId, const std::string& serverId);
+
+    Hub& hub_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Seat> seats_;  // by user id
+};
+
+}  // namespace kestrun::gateway

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/Community.hpp"
+#include "model/Messages.hpp"
+
+// What changed, as the domain announces it after storing it. Each change names the records involved; who
+// learns of it is decided by whoever listens.
+namespace kestrun::model::change {
+
+struct MessageCreated {
+    Channel channel;
+    Message message;
+    // Members named with "@name" in another letter case than theirs, the author left out.
+    std::vector<std::string> mentioned_user_ids;
+};
+
+// Where a changed message lives: a channel, or the conversation of two users.
+struct MessagePlace {
+    std::optional<Channel> channel;
+    std::pair<std::string, std::string> conversation;  // sender and receiver of a direct message
+};
+
+struct MessageEdited {
+    MessagePlace place;
+    std::string message_id;
+    std::string content;
+    std::string edited_at;
+};
+
+struct MessageDeleted {
+    MessagePlace place;
+    std::string message_id;
+};
+
+struct DirectMessageCreated {
+    DirectMessage message;
+};
+
+struct ReactionsChanged {
+    Channel channel;
+    Message message;
+};
+
+struct PollChanged {
+    Channel channel;
+    Message message;
+};
+
+struct PinChanged {
+    Channel channel;
+    std::string message_id;
+    bool pinned = false;
+};
+
+struct ChannelCreated {
+    Channel channel;
+};
+
+struct ChannelUpdated {
+    Channel channel;
+};
+
+struct CategoryCreated {
+    Category category;
+};
+
+struct MemberJoined {
+    std::string server_id;
+    std::string user_id;
+};
+
+struct MemberLeft {
+    enum class Cause { Left, Kicked, Banned };
+    std::string server_id;
+    std::string user_id;
+    Cause cause = Cause::Left;
+};
+
+// Something shown in the member list changed (a nickname, a role).
+struct MembersChanged {
+    std::string server_id;
+};
+
+// The order changed; the member who changed it has it already.
+struct ChannelsReordered {
+    std::string server_id;
+    std::string by_user_id;
+};
+
+struct CategoriesReordered {
+    std::string server_id;
+    std::string by_user_id;
+};
+
+struct ServerUpdated {
+    Server server;
+};
+
+}  // namespace kestrun::model::change
+
+namespace kestrun::model {
+
+using Change =
+    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
+                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
+                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::CategoryCreated,
+                 change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
+                 change::CategoriesReordered, change::ServerUpdated>;
+
+}  // namespace kestrun::model

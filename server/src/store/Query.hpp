@@ -1,0 +1,66 @@
+#pragma once
+
+#include <soci/soci.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/RowReader.hpp"
+
+// Small helpers every repository uses: optional values bind as NULL, and rows are read through one reader.
+namespace soci {
+
+// A std::optional binds as NULL when empty and reads NULL as empty.
+template <typename T>
+struct type_conversion<std::optional<T>> {
+    using base_type = typename type_conversion<T>::base_type;
+
+    static void from_base(const base_type& in, indicator ind, std::optional<T>& out) {
+        if (ind == i_null) {
+            out.reset();
+            return;
+        }
+        T value{};
+        type_conversion<T>::from_base(in, ind, value);
+        out = std::move(value);
+    }
+
+    static void to_base(const std::optional<T>& in, base_type& out, indicator& ind) {
+        if (in) {
+            type_conversion<T>::to_base(*in, out, ind);
+        } else {
+            ind = i_null;
+        }
+    }
+};
+
+}  // namespace soci
+
+namespace kestrun::store {
+
+// Every row of the query, each made into a record by `read`.
+template <class Record, class Read, class... Uses>
+std::vector<Record> selectAll(soci::session& sql, const std::string& query, Read read, Uses&&... uses) {
+    std::vector<Record> records;
+    soci::rowset<soci::row> rows = ((sql.prepare << query), ..., soci::use(uses));
+    for (const soci::row& row : rows) records.push_back(read(RowReader(row)));
+    return records;
+}
+
+// The first row of the query as a record, or none.
+template <class Record, class Read, class... Uses>
+std::optional<Record> selectOne(soci::session& sql, const std::string& query, Read read, Uses&&... uses) {
+    soci::rowset<soci::row> rows = ((sql.prepare << query), ..., soci::use(uses));
+    for (const soci::row& row : rows) return read(RowReader(row));
+    return std::nullopt;
+}
+
+// The first of the records, or none: for readers that assemble a record from several queries.
+template <class Record>
+std::optional<Record> firstOf(std::vector<Record> records) {
+    if (records.empty()) return std::nullopt;
+    return std::move(records.front());
+}
+
+}  // namespace kestrun::store
