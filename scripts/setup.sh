@@ -10,6 +10,7 @@ packages=(
     libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
     libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
+    clang-format fonts-noto-color-emoji
 )
 # The machine image brings Node.js 20 with its own npm; Debian's packages are only the fallback.
 command -v node > /dev/null || packages+=(nodejs)
