@@ -69,7 +69,8 @@ int serve(const config::Config& config) {
     domain::MessageActions messageActions(database, community, chat);
     domain::MemberModeration moderation(database, community);
     domain::ChannelSettings channelSettings(community);
-    gateway::Gateway gateway(auth, community, chat, config.allowedOrigins());
+    ops::Metrics metrics;
+    gateway::Gateway gateway(auth, community, chat, config.allowedOrigins(), metrics);
 
     preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
     preview::FetchLimits fetchLimits;
@@ -77,7 +78,6 @@ int serve(const config::Config& config) {
     preview::CurlPageFetcher pageFetcher(previewPolicy, fetchLimits);
     preview::LinkPreviewService linkPreviews(previewPolicy, pageFetcher);
 
-    ops::Metrics metrics;
     api::Router router;
     api::addOpsRoutes(router, metrics, [&database] {
         try {

@@ -9,6 +9,7 @@
 #include "api/RecordJson.hpp"
 #include "api/UserJson.hpp"
 #include "gateway/FrameJson.hpp"
+#include "ops/Metrics.hpp"
 
 namespace kestrun::gateway {
 namespace {
@@ -56,7 +57,10 @@ bool attachmentField(const boost::json::object& frame, std::optional<model::Atta
 class Session : public http::SocketSession {
   public:
     Session(Gateway& gateway, std::shared_ptr<http::SocketConnection> socket)
-        : connection(std::move(socket)), gateway_(gateway) {}
+        : connection(std::move(socket)), gateway_(gateway) {
+        gateway_.metrics_.gatewaySessionCreated();
+    }
+    ~Session() override { gateway_.metrics_.gatewaySessionDestroyed(); }
 
     void onMessage(const std::string& text) override { gateway_.handle(*this, text); }
     void onClosed() override { gateway_.closed(*this); }
@@ -73,8 +77,12 @@ class Session : public http::SocketSession {
 };
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-                 std::vector<std::string> allowedOrigins)
-    : auth_(auth), community_(community), chat_(chat), allowedOrigins_(std::move(allowedOrigins)) {}
+                 std::vector<std::string> allowedOrigins, ops::Metrics& metrics)
+    : auth_(auth),
+      community_(community),
+      chat_(chat),
+      allowedOrigins_(std::move(allowedOrigins)),
+      metrics_(metrics) {}
 
 Gateway::~Gateway() = default;
 

@@ -13,6 +13,10 @@
 #include "gateway/Hub.hpp"
 #include "http/WebSocket.hpp"
 
+namespace kestrun::ops {
+class Metrics;
+}
+
 namespace kestrun::gateway {
 
 class Session;
@@ -22,7 +26,7 @@ class Session;
 class Gateway {
   public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-            std::vector<std::string> allowedOrigins);
+            std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
     ~Gateway();
 
     // Accepts an upgrade from an admitted origin (or from a client that sends none, which is no browser).
@@ -75,6 +79,7 @@ class Gateway {
     domain::CommunityService& community_;
     domain::ChatService& chat_;
     std::vector<std::string> allowedOrigins_;
+    ops::Metrics& metrics_;
     Hub hub_;
 
     struct VoicePresence {

@@ -126,16 +126,24 @@ struct Connection : std::enable_shared_from_this<Connection> {
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
 // of the worker pool, so one connection's messages are handled in order and never on a network thread.
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
-    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit)
+    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit,
+               ops::Metrics& serverMetrics)
         : socket(std::move(stream)),
           handlerStrand(asio::make_strand(workers)),
           wake(socket.get_executor()),
-          maxQueued(queueLimit) {}
+          maxQueued(queueLimit),
+          metrics(serverMetrics) {
+        metrics.socketLinkCreated();
+    }
+    ~SocketLink() override { metrics.socketLinkDestroyed(); }
+    SocketLink(const SocketLink&) = delete;
+    SocketLink& operator=(const SocketLink&) = delete;
 
     websocket::stream<beast::tcp_stream> socket;
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
     asio::steady_timer wake;
     std::size_t maxQueued;
+    ops::Metrics& metrics;
     std::shared_ptr<http::SocketSession> session;
 
     std::mutex mutex;
@@ -448,7 +456,7 @@ struct HttpServer::Impl {
     awaitable<void> upgrade(std::shared_ptr<Connection> connection,
                             bhttp::request<bhttp::string_body> request, std::string remote) {
         auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
-                                                 options.max_queued_socket_messages);
+                                                 options.max_queued_socket_messages, metrics);
         http::Request plain = plainHeader(request, remote);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
