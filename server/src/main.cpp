@@ -115,6 +115,7 @@ int serve(const config::Config& config) {
     options.spool_folder = config.spoolDir();
     options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
+    options.max_queued_socket_messages = config.socket_queue_limit;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {
