@@ -95,6 +95,11 @@ export class GatewayClient {
   close(): void {
     this.socket.close();
   }
+
+  /** Drops the TCP connection without a closing handshake. */
+  terminate(): void {
+    this.socket.terminate();
+  }
 }
 
 /** Frames that must not arrive are looked for after this pause, once the frames that must arrive are in. */

@@ -125,6 +125,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
 // of the worker pool, so one connection's messages are handled in order and never on a network thread.
+// The session holds the link to send through it, and the link holds the session until `onClosed` has been
+// delivered; releasing it then ends that cycle. Every asynchronous operation holds the link while it runs.
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
     SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit,
                ops::Metrics& serverMetrics)
@@ -144,6 +146,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     asio::steady_timer wake;
     std::size_t maxQueued;
     ops::Metrics& metrics;
+    // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
 
     std::mutex mutex;
@@ -152,6 +155,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     bool closing = false;
 
     bool send(std::shared_ptr<const std::string> text) override {
+        bool queued = false;
         bool wakeWriter = false;
         {
             std::lock_guard lock(mutex);
@@ -163,13 +167,14 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                 wakeWriter = true;
             } else {
                 queue.push_back(std::move(text));
+                queued = true;
                 wakeWriter = writerIdle;
                 writerIdle = false;
             }
         }
         if (wakeWriter)
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
-        return !closing;
+        return queued;
     }
 
     void close() override {
@@ -180,56 +185,61 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
     }
 
-    awaitable<void> writeLoop() {
+    // On `handlerStrand`: the session's last call, after which the link lets go of it.
+    void deliverClosed() {
+        if (auto finished = std::move(session)) finished->onClosed();
+    }
+
+    static awaitable<void> writeLoop(std::shared_ptr<SocketLink> self) {
         for (;;) {
             std::shared_ptr<const std::string> next;
             bool stop = false;
             {
-                std::lock_guard lock(mutex);
-                if (!queue.empty()) {
-                    next = std::move(queue.front());
-                    queue.pop_front();
-                } else if (closing) {
+                std::lock_guard lock(self->mutex);
+                if (!self->queue.empty()) {
+                    next = std::move(self->queue.front());
+                    self->queue.pop_front();
+                } else if (self->closing) {
                     stop = true;
                 } else {
-                    writerIdle = true;
+                    self->writerIdle = true;
                 }
             }
             if (stop) break;
             if (!next) {
-                wake.expires_at(asio::steady_timer::time_point::max());
-                co_await wake.async_wait(kNoThrow);
+                self->wake.expires_at(asio::steady_timer::time_point::max());
+                co_await self->wake.async_wait(kNoThrow);
                 continue;
             }
-            socket.text(true);
-            auto [error, written] = co_await socket.async_write(asio::buffer(*next), kNoThrow);
+            self->socket.text(true);
+            auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
             if (error) break;
         }
         {
-            std::lock_guard lock(mutex);
-            closing = true;
-            queue.clear();
+            std::lock_guard lock(self->mutex);
+            self->closing = true;
+            self->queue.clear();
         }
         beast::error_code ignored;
-        if (socket.is_open()) co_await socket.async_close(websocket::close_code::normal, kNoThrow);
-        beast::get_lowest_layer(socket).socket().close(ignored);
+        if (self->socket.is_open())
+            co_await self->socket.async_close(websocket::close_code::normal, kNoThrow);
+        beast::get_lowest_layer(self->socket).socket().close(ignored);
     }
 
-    awaitable<void> readLoop() {
+    static awaitable<void> readLoop(std::shared_ptr<SocketLink> self) {
         beast::flat_buffer buffer;
         for (;;) {
-            auto [error, bytes] = co_await socket.async_read(buffer, kNoThrow);
+            auto [error, bytes] = co_await self->socket.async_read(buffer, kNoThrow);
             if (error) break;
-            if (socket.got_text()) {
-                asio::post(handlerStrand,
-                           [self = shared_from_this(), text = beast::buffers_to_string(buffer.data())] {
-                               self->session->onMessage(text);
-                           });
+            if (self->socket.got_text()) {
+                asio::post(self->handlerStrand, [self, text = beast::buffers_to_string(buffer.data())] {
+                    if (self->session) self->session->onMessage(text);
+                });
             }
             buffer.consume(buffer.size());
         }
-        close();
-        asio::post(handlerStrand, [self = shared_from_this()] { self->session->onClosed(); });
+        self->close();
+        asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
     }
 };
 
@@ -472,15 +482,15 @@ struct HttpServer::Impl {
         link->socket.read_message_max(options.max_socket_message_bytes);
         auto [error] = co_await link->socket.async_accept(request, asio::as_tuple(use_awaitable));
         if (error) {
-            asio::post(link->handlerStrand, [link] { link->session->onClosed(); });
+            asio::post(link->handlerStrand, [link] { link->deliverClosed(); });
             co_return;
         }
         {
             std::lock_guard lock(connectionsMutex);
             links.insert(link);
         }
-        asio::co_spawn(link->socket.get_executor(), link->writeLoop(), asio::detached);
-        co_await link->readLoop();
+        asio::co_spawn(link->socket.get_executor(), SocketLink::writeLoop(link), asio::detached);
+        co_await SocketLink::readLoop(link);
         std::lock_guard lock(connectionsMutex);
         links.erase(link);
     }
