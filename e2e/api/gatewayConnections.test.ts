@@ -10,6 +10,7 @@ interface Channel {
   type: string;
 }
 
+const queueLimit = 16;
 let server: TestServer;
 let owner: Account, member: Account, bystander: Account;
 let churners: Account[];
@@ -50,7 +51,7 @@ async function expectHeldConnections(count: number): Promise<void> {
 }
 
 beforeAll(async () => {
-  server = await startServer();
+  server = await startServer([`--socket-queue-limit=${queueLimit}`]);
   [owner, member, bystander] = await Promise.all([
     register(server, 'Owner'),
     register(server, 'Member'),
@@ -165,4 +166,45 @@ describe('connections that close', () => {
       expect(await settledMetric('kestrun_gateway_sessions_live', 0), ending.name).toBe(0);
     }
   });
+});
+
+describe('a client that does not read', () => {
+  it('is cut off when its queue overflows while the others carry on', async () => {
+    const closedBefore = await metric('kestrun_gateway_slow_readers_closed_total');
+    const [sender, keeper, slow] = await Promise.all([signIn(owner), signIn(bystander), signIn(member)]);
+    await Promise.all([follow(sender, general), follow(keeper, general), follow(slow, general)]);
+    slow.pauseReading();
+
+    // Long frames fill the socket buffers quickly; each emoji is one character of the limit but four bytes.
+    const filler = '😀'.repeat(3900);
+    let sent = 0;
+    const deadline = Date.now() + 20_000;
+    while (Date.now() < deadline && (await metric('kestrun_gateway_slow_readers_closed_total')) === closedBefore) {
+      for (let i = 0; i < 8; i += 1, sent += 1) {
+        sender.send({ type: 'send_message', content: `${sent} ${filler}`, replyTo: null, attachment: null });
+      }
+      const last = `${sent - 1} ${filler}`;
+      await sender.next('new_message', (frame) => contentOf(frame) === last, 10_000);
+    }
+    expect(await metric('kestrun_gateway_slow_readers_closed_total')).toBe(closedBefore + 1);
+    // Dropped by the server on its own, before the client reads anything again.
+    expect(await settledMetric('kestrun_socket_links_live', 2)).toBe(2);
+    expect(await settledMetric('kestrun_gateway_sessions_live', 2)).toBe(2);
+    expect(server.output()).toContain('does not read');
+
+    slow.resumeReading();
+    expect(await slow.waitForClose()).toBe(true);
+    expect(slow.received('new_message').length).toBeLessThan(sent);
+
+    // The reader that keeps up has every message, in order, and the connections that stay keep working.
+    for (let i = 0; i < sent; i += 1) {
+      expect(contentOf(await keeper.next('new_message'))).toBe(`${i} ${filler}`);
+    }
+    sender.send({ type: 'send_message', content: 'danach', replyTo: null, attachment: null });
+    expect(contentOf(await keeper.next('new_message'))).toBe('danach');
+    const late = await signIn(member);
+    expect(((await follow(late, general)).messages as Array<{ content: string }>).at(-1)?.content).toBe('danach');
+    expect(keeper.closed || sender.closed).toBe(false);
+    expect(await metric('kestrun_gateway_slow_readers_closed_total')).toBe(closedBefore + 1);
+  }, 60_000);
 });

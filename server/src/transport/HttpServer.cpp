@@ -153,28 +153,36 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     std::deque<std::shared_ptr<const std::string>> queue;
     bool writerIdle = false;
     bool closing = false;
+    bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
 
     bool send(std::shared_ptr<const std::string> text) override {
-        bool queued = false;
         bool wakeWriter = false;
+        bool overflowed = false;
+        std::deque<std::shared_ptr<const std::string>> discarded;  // freed after the lock is released
         {
             std::lock_guard lock(mutex);
             if (closing) return false;
-            if (queue.size() >= maxQueued) {
-                spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
-                             queue.size());
-                closing = true;
-                wakeWriter = true;
-            } else {
+            if (queue.size() < maxQueued) {
                 queue.push_back(std::move(text));
-                queued = true;
                 wakeWriter = writerIdle;
                 writerIdle = false;
+            } else {
+                closing = true;
+                dropped = true;
+                overflowed = true;
+                discarded.swap(queue);
             }
+        }
+        if (overflowed) {
+            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
+                         discarded.size());
+            metrics.slowReaderClosed();
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
+            return false;
         }
         if (wakeWriter)
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
-        return queued;
+        return true;
     }
 
     void close() override {
@@ -183,6 +191,17 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             closing = true;
         }
         asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+    }
+
+    // On the socket's strand: drops the connection at once. A write stuck behind a client that does not read
+    // and the pending read end with an error; a zero linger time makes the kernel discard what it still
+    // holds for the client instead of trying to deliver it.
+    void reset() {
+        beast::error_code ignored;
+        auto& stream = beast::get_lowest_layer(socket);
+        stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        stream.close();
+        wake.cancel();
     }
 
     // On `handlerStrand`: the session's last call, after which the link lets go of it.
@@ -215,13 +234,15 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
             if (error) break;
         }
+        bool graceful = false;
         {
             std::lock_guard lock(self->mutex);
             self->closing = true;
             self->queue.clear();
+            graceful = !self->dropped;
         }
         beast::error_code ignored;
-        if (self->socket.is_open())
+        if (graceful && self->socket.is_open())
             co_await self->socket.async_close(websocket::close_code::normal, kNoThrow);
         beast::get_lowest_layer(self->socket).socket().close(ignored);
     }
