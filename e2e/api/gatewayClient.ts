@@ -40,6 +40,8 @@ export class GatewayClient {
       this.closed = true;
       this.waiters.splice(0).forEach((wake) => wake());
     });
+    // A connection the server resets reports an error before "close"; the "close" is what tests wait for.
+    socket.on('error', () => undefined);
   }
 
   static async connect(server: TestServer, headers: Record<string, string> = {}): Promise<GatewayClient> {
@@ -94,6 +96,20 @@ export class GatewayClient {
 
   close(): void {
     this.socket.close();
+  }
+
+  /** Drops the TCP connection without a closing handshake. */
+  terminate(): void {
+    this.socket.terminate();
+  }
+
+  /** Stops reading from the TCP connection, as a client that hangs would: the server's frames pile up. */
+  pauseReading(): void {
+    this.socket.pause();
+  }
+
+  resumeReading(): void {
+    this.socket.resume();
   }
 }
 

@@ -79,7 +79,8 @@ int serve(const config::Config& config) {
     domain::MessageActions messageActions(database, access, changes);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
-    gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins());
+    ops::Metrics metrics;
+    gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins(), metrics);
 
     preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
     preview::FetchLimits fetchLimits;
@@ -87,7 +88,6 @@ int serve(const config::Config& config) {
     preview::CurlPageFetcher pageFetcher(previewPolicy, fetchLimits);
     preview::LinkPreviewService linkPreviews(previewPolicy, pageFetcher);
 
-    ops::Metrics metrics;
     api::Router router;
     api::addOpsRoutes(router, metrics, [&database] {
         try {
@@ -125,6 +125,7 @@ int serve(const config::Config& config) {
     options.spool_folder = config.spoolDir();
     options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
+    options.max_queued_socket_messages = config.socket_queue_limit;
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {

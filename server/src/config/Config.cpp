@@ -79,6 +79,13 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
         {"max-upload-bytes", "Largest accepted file upload in bytes",
          [](Config& c, const std::string& v) { c.max_upload_bytes = parseUnsigned("max-upload-bytes", v); }},
+        {"socket-queue-limit",
+         "Messages queued for one gateway connection whose client does not read before it is closed",
+         [](Config& c, const std::string& v) {
+             c.socket_queue_limit = parseUnsigned("socket-queue-limit", v);
+             if (c.socket_queue_limit == 0)
+                 throw ConfigError("Setting 'socket-queue-limit' needs at least 1, got '" + v + "'");
+         }},
         {"auth-rate-per-address", "Sign-in, registration and password requests per minute and client address",
          [](Config& c, const std::string& v) {
              c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v);

@@ -27,6 +27,7 @@ struct Config {
     std::string log_level = "info";
     std::vector<std::string> link_preview_allow;  // refused address ranges link previews may still use
     unsigned link_preview_timeout_ms = 5000;
+    std::size_t socket_queue_limit = 1024;  // messages queued for one WebSocket; more and it is closed
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }

@@ -28,13 +28,15 @@ const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 }  // namespace
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-                 Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins)
+                 Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins,
+                 ops::Metrics& metrics)
     : auth_(auth),
       community_(community),
       chat_(chat),
       hub_(hub),
       voice_(voice),
       allowedOrigins_(std::move(allowedOrigins)),
+      metrics_(metrics),
       handlers_{
           {"auth", &Gateway::authenticate},
           {"join_channel", &Gateway::joinChannel},

@@ -14,6 +14,10 @@ class ChatService;
 class CommunityService;
 }  // namespace kestrun::domain
 
+namespace kestrun::ops {
+class Metrics;
+}
+
 namespace kestrun::gateway {
 
 class Hub;
@@ -26,7 +30,7 @@ class VoicePresence;
 class Gateway {
   public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-            Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins);
+            Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
 
     // Accepts an upgrade from an admitted origin (or from a client that sends none, which is no browser).
     std::shared_ptr<http::SocketSession> accept(const http::Request& upgrade,
@@ -56,6 +60,7 @@ class Gateway {
     Hub& hub_;
     VoicePresence& voice_;
     std::vector<std::string> allowedOrigins_;
+    ops::Metrics& metrics_;
     const std::unordered_map<std::string, FrameHandler> handlers_;
 };
 

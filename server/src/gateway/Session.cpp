@@ -2,11 +2,16 @@
 
 #include "gateway/FrameJson.hpp"
 #include "gateway/Gateway.hpp"
+#include "ops/Metrics.hpp"
 
 namespace kestrun::gateway {
 
 Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection)
-    : gateway_(gateway), connection_(connection) {}
+    : gateway_(gateway), connection_(connection) {
+    gateway_.metrics_.gatewaySessionCreated();
+}
+
+Session::~Session() { gateway_.metrics_.gatewaySessionDestroyed(); }
 
 void Session::onMessage(const std::string& text) { gateway_.handle(*this, text); }
 

@@ -19,6 +19,7 @@ class Gateway;
 class Session : public http::SocketSession {
   public:
     Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection);
+    ~Session() override;
 
     void onMessage(const std::string& text) override;
     void onClosed() override;

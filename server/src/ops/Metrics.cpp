@@ -55,7 +55,17 @@ std::string Metrics::render() const {
     }
     out << "# HELP kestrun_open_connections Open client connections.\n"
         << "# TYPE kestrun_open_connections gauge\n"
-        << "kestrun_open_connections " << openConnections_.load() << "\n";
+        << "kestrun_open_connections " << openConnections_.load() << "\n"
+        << "# HELP kestrun_socket_links_live WebSocket links held by the transport.\n"
+        << "# TYPE kestrun_socket_links_live gauge\n"
+        << "kestrun_socket_links_live " << liveSocketLinks_.load() << "\n"
+        << "# HELP kestrun_gateway_sessions_live Gateway sessions held in memory.\n"
+        << "# TYPE kestrun_gateway_sessions_live gauge\n"
+        << "kestrun_gateway_sessions_live " << liveGatewaySessions_.load() << "\n"
+        << "# HELP kestrun_gateway_slow_readers_closed_total WebSockets closed because the client did not "
+           "read.\n"
+        << "# TYPE kestrun_gateway_slow_readers_closed_total counter\n"
+        << "kestrun_gateway_slow_readers_closed_total " << slowReadersClosed_.load() << "\n";
     return out.str();
 }
 

@@ -9,13 +9,21 @@
 
 namespace kestrun::ops {
 
-// Request counters by route and status, a latency histogram by route, and open connections,
-// rendered in the Prometheus text format.
+// Request counters by route and status, a latency histogram by route, open connections, live WebSocket links
+// and gateway sessions, and WebSocket clients closed for not reading, rendered in the Prometheus text format.
 class Metrics {
   public:
     void recordRequest(const std::string& route, int status, double seconds);
     void connectionOpened() { ++openConnections_; }
     void connectionClosed() { --openConnections_; }
+    // A WebSocket link of the transport from its construction to its destruction.
+    void socketLinkCreated() { ++liveSocketLinks_; }
+    void socketLinkDestroyed() { --liveSocketLinks_; }
+    // A gateway session from its construction to its destruction.
+    void gatewaySessionCreated() { ++liveGatewaySessions_; }
+    void gatewaySessionDestroyed() { --liveGatewaySessions_; }
+    // A WebSocket closed because its send queue overflowed.
+    void slowReaderClosed() { ++slowReadersClosed_; }
     std::string render() const;
 
     static constexpr std::array<double, 12> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
@@ -32,6 +40,9 @@ class Metrics {
     std::map<std::pair<std::string, int>, unsigned long long> requests_;
     std::map<std::string, Histogram> latency_;
     std::atomic<long> openConnections_{0};
+    std::atomic<long> liveSocketLinks_{0};
+    std::atomic<long> liveGatewaySessions_{0};
+    std::atomic<unsigned long long> slowReadersClosed_{0};
 };
 
 }  // namespace kestrun::ops

@@ -125,43 +125,64 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
 // of the worker pool, so one connection's messages are handled in order and never on a network thread.
+// The session holds the link to send through it, and the link holds the session until `onClosed` has been
+// delivered; releasing it then ends that cycle. Every asynchronous operation holds the link while it runs.
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
-    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit)
+    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit,
+               ops::Metrics& serverMetrics)
         : socket(std::move(stream)),
           handlerStrand(asio::make_strand(workers)),
           wake(socket.get_executor()),
-          maxQueued(queueLimit) {}
+          maxQueued(queueLimit),
+          metrics(serverMetrics) {
+        metrics.socketLinkCreated();
+    }
+    ~SocketLink() override { metrics.socketLinkDestroyed(); }
+    SocketLink(const SocketLink&) = delete;
+    SocketLink& operator=(const SocketLink&) = delete;
 
     websocket::stream<beast::tcp_stream> socket;
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
     asio::steady_timer wake;
     std::size_t maxQueued;
+    ops::Metrics& metrics;
+    // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
 
     std::mutex mutex;
     std::deque<std::shared_ptr<const std::string>> queue;
     bool writerIdle = false;
     bool closing = false;
+    bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
 
     bool send(std::shared_ptr<const std::string> text) override {
         bool wakeWriter = false;
+        bool overflowed = false;
+        std::deque<std::shared_ptr<const std::string>> discarded;  // freed after the lock is released
         {
             std::lock_guard lock(mutex);
             if (closing) return false;
-            if (queue.size() >= maxQueued) {
-                spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
-                             queue.size());
-                closing = true;
-                wakeWriter = true;
-            } else {
+            if (queue.size() < maxQueued) {
                 queue.push_back(std::move(text));
                 wakeWriter = writerIdle;
                 writerIdle = false;
+            } else {
+                closing = true;
+                dropped = true;
+                overflowed = true;
+                discarded.swap(queue);
             }
+        }
+        if (overflowed) {
+            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
+                         discarded.size());
+            metrics.slowReaderClosed();
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
+            return false;
         }
         if (wakeWriter)
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
-        return !closing;
+        return true;
     }
 
     void close() override {
@@ -172,56 +193,74 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
     }
 
-    awaitable<void> writeLoop() {
+    // On the socket's strand: drops the connection at once. A write stuck behind a client that does not read
+    // and the pending read end with an error; a zero linger time makes the kernel discard what it still
+    // holds for the client instead of trying to deliver it.
+    void reset() {
+        beast::error_code ignored;
+        auto& stream = beast::get_lowest_layer(socket);
+        stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        stream.close();
+        wake.cancel();
+    }
+
+    // On `handlerStrand`: the session's last call, after which the link lets go of it.
+    void deliverClosed() {
+        if (auto finished = std::move(session)) finished->onClosed();
+    }
+
+    static awaitable<void> writeLoop(std::shared_ptr<SocketLink> self) {
         for (;;) {
             std::shared_ptr<const std::string> next;
             bool stop = false;
             {
-                std::lock_guard lock(mutex);
-                if (!queue.empty()) {
-                    next = std::move(queue.front());
-                    queue.pop_front();
-                } else if (closing) {
+                std::lock_guard lock(self->mutex);
+                if (!self->queue.empty()) {
+                    next = std::move(self->queue.front());
+                    self->queue.pop_front();
+                } else if (self->closing) {
                     stop = true;
                 } else {
-                    writerIdle = true;
+                    self->writerIdle = true;
                 }
             }
             if (stop) break;
             if (!next) {
-                wake.expires_at(asio::steady_timer::time_point::max());
-                co_await wake.async_wait(kNoThrow);
+                self->wake.expires_at(asio::steady_timer::time_point::max());
+                co_await self->wake.async_wait(kNoThrow);
                 continue;
             }
-            socket.text(true);
-            auto [error, written] = co_await socket.async_write(asio::buffer(*next), kNoThrow);
+            self->socket.text(true);
+            auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
             if (error) break;
         }
+        bool graceful = false;
         {
-            std::lock_guard lock(mutex);
-            closing = true;
-            queue.clear();
+            std::lock_guard lock(self->mutex);
+            self->closing = true;
+            self->queue.clear();
+            graceful = !self->dropped;
         }
         beast::error_code ignored;
-        if (socket.is_open()) co_await socket.async_close(websocket::close_code::normal, kNoThrow);
-        beast::get_lowest_layer(socket).socket().close(ignored);
+        if (graceful && self->socket.is_open())
+            co_await self->socket.async_close(websocket::close_code::normal, kNoThrow);
+        beast::get_lowest_layer(self->socket).socket().close(ignored);
     }
 
-    awaitable<void> readLoop() {
+    static awaitable<void> readLoop(std::shared_ptr<SocketLink> self) {
         beast::flat_buffer buffer;
         for (;;) {
-            auto [error, bytes] = co_await socket.async_read(buffer, kNoThrow);
+            auto [error, bytes] = co_await self->socket.async_read(buffer, kNoThrow);
             if (error) break;
-            if (socket.got_text()) {
-                asio::post(handlerStrand,
-                           [self = shared_from_this(), text = beast::buffers_to_string(buffer.data())] {
-                               self->session->onMessage(text);
-                           });
+            if (self->socket.got_text()) {
+                asio::post(self->handlerStrand, [self, text = beast::buffers_to_string(buffer.data())] {
+                    if (self->session) self->session->onMessage(text);
+                });
             }
             buffer.consume(buffer.size());
         }
-        close();
-        asio::post(handlerStrand, [self = shared_from_this()] { self->session->onClosed(); });
+        self->close();
+        asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
     }
 };
 
@@ -448,7 +487,7 @@ struct HttpServer::Impl {
     awaitable<void> upgrade(std::shared_ptr<Connection> connection,
                             bhttp::request<bhttp::string_body> request, std::string remote) {
         auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
-                                                 options.max_queued_socket_messages);
+                                                 options.max_queued_socket_messages, metrics);
         http::Request plain = plainHeader(request, remote);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
@@ -464,15 +503,15 @@ struct HttpServer::Impl {
         link->socket.read_message_max(options.max_socket_message_bytes);
         auto [error] = co_await link->socket.async_accept(request, asio::as_tuple(use_awaitable));
         if (error) {
-            asio::post(link->handlerStrand, [link] { link->session->onClosed(); });
+            asio::post(link->handlerStrand, [link] { link->deliverClosed(); });
             co_return;
         }
         {
             std::lock_guard lock(connectionsMutex);
             links.insert(link);
         }
-        asio::co_spawn(link->socket.get_executor(), link->writeLoop(), asio::detached);
-        co_await link->readLoop();
+        asio::co_spawn(link->socket.get_executor(), SocketLink::writeLoop(link), asio::detached);
+        co_await SocketLink::readLoop(link);
         std::lock_guard lock(connectionsMutex);
         links.erase(link);
     }

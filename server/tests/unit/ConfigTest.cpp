@@ -86,6 +86,32 @@ TEST(Config, UploadLimit) {
     EXPECT_EQ(load({"--data-dir", "/srv/k"}).uploadsDir(), "/srv/k/uploads");
 }
 
+TEST(Config, SocketQueueLimit) {
+    TempFolder folder;
+    auto file = folder.path() / "queue.toml";
+    std::ofstream(file) << "socket_queue_limit = 64\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        std::size_t limit;
+    };
+    const std::vector<Case> cases = {
+        {"default", {}, {}, 1024},
+        {"flag", {"--socket-queue-limit", "8"}, {}, 8},
+        {"environment", {}, {{"KESTRUN_SOCKET_QUEUE_LIMIT", "16"}}, 16},
+        {"file", {"--config", file.string()}, {}, 64},
+        {"flag over file", {"--config", file.string(), "--socket-queue-limit", "2"}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.args, c.environment).socket_queue_limit, c.limit);
+    }
+    for (const char* bad : {"0", "-1", "viele", "12k"}) {
+        EXPECT_THROW(load({"--socket-queue-limit", bad}), ConfigError) << bad;
+    }
+}
+
 TEST(Config, RefusesUnusableSettings) {
     TempFolder folder;
     auto file = folder.path() / "bad.toml";
@@ -102,8 +128,9 @@ TEST(Config, HelpListsEverySetting) {
     const char* argv[] = {"kestrun-server", "--help"};
     auto result = loadConfig(2, argv, {});
     ASSERT_TRUE(result.exit);
-    for (const char* flag : {"--listen", "--data-dir", "--database", "--web-root", "--public-url", "--smtp",
-                             "--config", "KESTRUN_SMTP"}) {
+    for (const char* flag :
+         {"--listen", "--data-dir", "--database", "--web-root", "--public-url", "--smtp", "--config",
+          "KESTRUN_SMTP", "--socket-queue-limit", "KESTRUN_SOCKET_QUEUE_LIMIT"}) {
         EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
     }
 }
