@@ -290,6 +290,76 @@ describe('voice presence', () => {
   });
 });
 
+describe('refusals', () => {
+  it('answers every refused frame with the reason the user reads', async () => {
+    const [a, b] = await Promise.all([signIn(owner), signIn(member)]);
+    const hidden = await createChannel('nur-fuer-den-besitzer');
+    const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token))
+      .body as unknown as Array<{ id: string; name: string }>;
+    const everyoneId = roles.find((role) => role.name === 'everyone')!.id;
+    runSql(
+      server,
+      `INSERT INTO permission_overwrites (channel_id, role_id, allow_bits, deny_bits) VALUES ('${hidden.id}', '${everyoneId}', 0, 1)`,
+    );
+    await Promise.all([follow(a, general), follow(b, general)]);
+    const cases: Array<{ frame: Record<string, unknown>; type: string; error: string }> = [
+      {
+        frame: { type: 'send_message', content: '   ', replyTo: null, attachment: null },
+        type: 'message_error',
+        error: 'Die Nachricht ist leer.',
+      },
+      {
+        frame: { type: 'edit_message', messageId: 'gibt-es-nicht', content: 'neu' },
+        type: 'message_error',
+        error: 'Nachricht nicht gefunden.',
+      },
+      {
+        frame: { type: 'edit_message', messageId: 'gibt-es-nicht', content: '  ' },
+        type: 'message_error',
+        error: 'Die Nachricht ist leer.',
+      },
+      {
+        frame: { type: 'delete_message', messageId: 'gibt-es-nicht' },
+        type: 'message_error',
+        error: 'Nachricht nicht gefunden.',
+      },
+      { frame: { type: 'join_channel', channelId: hidden.id }, type: 'message_error', error: 'Kanal nicht gefunden.' },
+      { frame: { type: 'join_channel', channelId: voice.id }, type: 'message_error', error: 'Kanal nicht gefunden.' },
+      {
+        frame: { type: 'voice_join', channelId: general.id },
+        type: 'voice_join_error',
+        error: 'Diesen Voice-Channel gibt es nicht.',
+      },
+      {
+        frame: {
+          type: 'create_poll',
+          question: 'Nur eine?',
+          options: ['ja'],
+          allowMultiple: false,
+          anonymous: false,
+          durationHours: null,
+          replyTo: null,
+        },
+        type: 'message_error',
+        error: 'Eine Umfrage braucht 2 bis 10 Antworten.',
+      },
+    ];
+    for (const { frame, type, error } of cases) {
+      b.send(frame);
+      expect(await b.next(type), JSON.stringify(frame)).toMatchObject({ type, error });
+    }
+    // After a refused join the connection still follows the channel it had.
+    a.send({ type: 'send_message', content: 'weiterhin hier', replyTo: null, attachment: null });
+    expect(messageOf(await b.next('new_message')).content).toBe('weiterhin hier');
+
+    b.send({ type: 'join_dm', targetUserId: owner.user.id });
+    await b.next('dm_history');
+    b.send({ type: 'send_dm', content: '  ', replyTo: null, attachment: null });
+    expect((await b.next('dm_error')).error).toBe('Die Nachricht ist leer.');
+    expect(b.closed).toBe(false);
+  });
+});
+
 describe('connections', () => {
   it('restores the subscription after a reconnect and a re-join', async () => {
     const a = await signIn(owner);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "RecordingConnection.hpp"
+#include "gateway/Hub.hpp"
+
+using namespace kestrun;
+
+namespace {
+
+// Four connections: anna twice (one following #allgemein of s1, one following nothing), bert following
+// #allgemein, carl in s2 only following #draussen there.
+class HubFixture {
+  public:
+    HubFixture() {
+        open("anna-follows", "anna", {"s1", "s2"});
+        open("anna-idle", "anna", {"s1", "s2"});
+        open("bert", "bert", {"s1"});
+        open("carl", "carl", {"s2"});
+        hub.follow(key("anna-follows"), "allgemein", "s1");
+        hub.follow(key("bert"), "allgemein", "s1");
+        hub.follow(key("carl"), "draussen", "s2");
+    }
+
+    // The connections that received the frame, by name, in name order.
+    std::string receivers(const std::function<void(gateway::Hub&, const gateway::Frame&)>& send) {
+        static int serial = 0;
+        std::string marker = "frame-" + std::to_string(++serial);
+        send(hub, std::make_shared<const std::string>(marker));
+        std::string names;
+        for (const auto& [name, connection] : connections_) {
+            if (connection->count(marker) == 0) continue;
+            names += (names.empty() ? "" : " ") + name;
+        }
+        return names;
+    }
+
+    gateway::Hub::Key key(const std::string& name) { return &keys_.at(name); }
+    gateway::Hub hub;
+
+  private:
+    void open(const std::string& name, const std::string& userId, const std::vector<std::string>& servers) {
+        connections_[name] = std::make_shared<RecordingConnection>();
+        keys_[name] = 0;
+        hub.add(key(name), connections_[name], userId, servers, "{\"id\":\"" + userId + "\"}");
+    }
+
+    std::map<std::string, std::shared_ptr<RecordingConnection>> connections_;
+    std::map<std::string, int> keys_;
+};
+
+}  // namespace
+
+TEST(Hub, RoutesEachKindOfEventToItsRecipients) {
+    HubFixture fixture;
+    using Send = std::function<void(gateway::Hub&, const gateway::Frame&)>;
+    struct Case {
+        std::string what;
+        Send send;
+        std::string receivers;
+    } cases[] = {
+        {"channel followers", [](auto& hub, auto& f) { hub.toFollowers("allgemein", f); },
+         "anna-follows bert"},
+        {"followers but the sender", [](auto& hub, auto& f) { hub.toFollowers("allgemein", f, "bert"); },
+         "anna-follows"},
+        {"a channel nobody follows", [](auto& hub, auto& f) { hub.toFollowers("leer", f); }, ""},
+        {"a server", [](auto& hub, auto& f) { hub.toServer("s1", f); }, "anna-follows anna-idle bert"},
+        {"a server but one member", [](auto& hub, auto& f) { hub.toServer("s2", f, "anna"); }, "carl"},
+        {"a server's members who may see",
+         [](auto& hub, auto& f) {
+             hub.toServerWhere("s1", f, [](const std::string& userId) { return userId == "bert"; });
+         },
+         "bert"},
+        {"users",
+         [](auto& hub, auto& f) {
+             hub.toUsers({"anna", "nobody"}, f);
+         },
+         "anna-follows anna-idle"},
+        {"users elsewhere",
+         [](auto& hub, auto& f) {
+             hub.toUsersElsewhere({"anna", "bert"}, "allgemein", f);
+         },
+         "anna-idle"},
+        {"several servers, each once",
+         [](auto& hub, auto& f) {
+             hub.toServers({"s1", "s2"}, f);
+         },
+         "anna-follows anna-idle bert carl"},
+        {"server mates", [](auto& hub, auto& f) { hub.toServerMates("carl", f); }, "anna-follows anna-idle"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixture.receivers(c.send), c.receivers) << c.what;
+}
+
+TEST(Hub, LeavingAServerEndsFollowingItsChannelsAndItsEvents) {
+    HubFixture fixture;
+    fixture.hub.userLeftServer("bert", "s1");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "anna-follows");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toServer("s1", f); }), "anna-follows anna-idle");
+    EXPECT_EQ(fixture.hub.onlineMembers("s1"), (std::vector<std::string>{"anna"}));
+    fixture.hub.userJoinedServer("bert", "s1");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toServer("s1", f); }),
+              "anna-follows anna-idle bert");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "anna-follows");
+}
+
+TEST(Hub, TheLastConnectionOfAUserTakesThemOffline) {
+    HubFixture fixture;
+    EXPECT_EQ(fixture.hub.remove(fixture.key("anna-idle")), std::nullopt);  // anna is still online
+    auto servers = fixture.hub.remove(fixture.key("anna-follows"));
+    ASSERT_TRUE(servers);
+    EXPECT_EQ(*servers, (std::vector<std::string>{"s1", "s2"}));
+    EXPECT_EQ(fixture.hub.onlineMembers("s2"), (std::vector<std::string>{"carl"}));
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "bert");
+    EXPECT_EQ(fixture.hub.sessionCount(), 2u);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/WebSocket.hpp"
+
+// A connection that keeps what it was sent, in place of a socket.
+class RecordingConnection : public kestrun::http::SocketConnection {
+  public:
+    bool send(std::shared_ptr<const std::string> text) override {
+        std::lock_guard lock(mutex_);
+        frames_.push_back(*text);
+        return true;
+    }
+    void close() override {}
+
+    std::vector<std::string> frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    // How many received frames contain `fragment`.
+    std::size_t count(const std::string& fragment) const {
+        std::lock_guard lock(mutex_);
+        std::size_t found = 0;
+        for (const auto& frame : frames_) found += frame.find(fragment) != std::string::npos;
+        return found;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> frames_;
+};
