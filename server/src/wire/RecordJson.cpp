@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <boost/json/array.hpp>
 
+#include "domain/PollRules.hpp"
 #include "wire/JsonText.hpp"
 #include "wire/UserJson.hpp"
-#include "domain/PollRules.hpp"
 
 namespace kestrun::wire {
 namespace {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Shows that the layer check catches wrong-way includes: plants one in a copy of the sources each time
+# and expects the check to name it, and expects the untouched copy to pass.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+mkdir -p "$copy/server" "$copy/host"
+cp -r server/src "$copy/server/src"
+cp -r host/src "$copy/host/src"
+
+if ! output=$(python3 scripts/check-layers.py "$copy"); then
+    echo "the untouched sources fail the check:"
+    echo "$output"
+    exit 1
+fi
+
+failed=0
+plant() {
+    local file="$1" include="$2" expected="$3"
+    cp "$copy/$file" "$copy/$file.orig"
+    printf '#include "%s"\n' "$include" >> "$copy/$file"
+    output=$(python3 scripts/check-layers.py "$copy")
+    local code=$?
+    mv "$copy/$file.orig" "$copy/$file"
+    if ((code == 0)) || [[ "$output" != *"$expected"* ]]; then
+        echo "a planted include of $include in $file was not reported as \"$expected\" (exit $code):"
+        echo "$output"
+        failed=1
+    fi
+}
+plant server/src/domain/ChatService.cpp api/Router.hpp "domain may not include api"
+plant server/src/store/Database.hpp domain/Refusal.hpp "store may not include domain"
+plant server/src/api/Json.cpp gateway/Hub.hpp "api may not include gateway"
+plant server/src/gateway/Gateway.cpp api/Json.hpp "gateway may not include api"
+plant server/src/model/User.hpp wire/UserJson.hpp "model may not include wire"
+plant server/src/transport/HttpServer.hpp api/Application.hpp "transport may not include api"
+plant host/src/core/WorkerPool.cpp app/MainThread.hpp "core may not include app"
+exit "$failed"

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Checks that C++ sources include only the folders their layer may use.
+
+Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
+
+Each folder below server/src and host/src lists the folders it may include from; a file includes its own
+folder freely. An include of another folder that is not listed is a wrong-way include, reported with its
+file and line. Files directly in src/ (the programs' main) may include anything.
+"""
+import pathlib
+import re
+import sys
+
+# Calls go down: transport → api and gateway → wire → domain → store, with model/ and the utilities
+# (http, ops, media) below everything.
+LAYERS = {
+    "server/src": {
+        "transport": {"http", "ops", "media"},
+        "api": {"wire", "domain", "preview", "model", "http", "ops", "media"},
+        "gateway": {"wire", "domain", "model", "http", "ops"},
+        "wire": {"domain", "model"},
+        "preview": {"domain", "model"},
+        "mail": {"domain", "model"},
+        "domain": {"store", "model", "media"},
+        "store": {"model"},
+        "config": {"preview"},
+        "media": set(),
+        "model": set(),
+        "http": set(),
+        "ops": set(),
+    },
+    "host/src": {
+        "app": {"core", "platform", "platform/linux"},
+        "core": {"platform"},
+        "platform": {"core"},
+        "platform/linux": {"platform", "core"},
+    },
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(relative: str, table: dict) -> str | None:
+    """The deepest folder of the table that holds the path, or None for a file outside every folder."""
+    parts = relative.split("/")[:-1]
+    for depth in range(len(parts), 0, -1):
+        candidate = "/".join(parts[:depth])
+        if candidate in table:
+            return candidate
+    return None
+
+
+def check(root: pathlib.Path) -> list[str]:
+    problems = []
+    for base, table in LAYERS.items():
+        source_root = root / base
+        if not source_root.is_dir():
+            continue
+        for path in sorted(source_root.rglob("*")):
+            if path.suffix not in {".cpp", ".hpp", ".in"}:
+                continue
+            relative = path.relative_to(source_root).as_posix()
+            own = folder_of(relative, table)
+            if "/" in relative and own is None:
+                problems.append(f"{base}/{relative}: folder is missing from the layer table")
+                continue
+            if own is None:
+                continue  # a program's main
+            for number, line in enumerate(path.read_text(errors="replace").splitlines(), start=1):
+                match = INCLUDE.match(line)
+                if not match or "/" not in match.group(1):
+                    continue
+                target = folder_of(match.group(1), table)
+                if target is None or target == own or target in table[own]:
+                    continue
+                problems.append(f"{base}/{relative}:{number}: {own} may not include {target} ({match.group(1)})")
+    return problems
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    problems = check(root)
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
