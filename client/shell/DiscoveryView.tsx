@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import type { Id } from '../core/records';
-import { mediaUrl } from './mediaUrl';
+import { mediaUrl } from '../core/mediaUrl';
 import { showToast } from './toasts';
 
 export interface PublicServer {

@@ -17,7 +17,7 @@ import { ChatArea } from './ChatArea';
 import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
-import { mediaUrl } from './mediaUrl';
+import { mediaUrl } from '../core/mediaUrl';
 import { messageLinkTarget } from './MessageLinkPage';
 import { ProfilePopup } from './ProfilePopup';
 import { profileSubject } from './profileSubject';

@@ -4,11 +4,10 @@ import { runSendSteps, type SendStepDeps } from '../chat/composer/sendSteps';
 import { composerRequests } from '../chat/composer/composerRequests';
 import { isOwner } from '../core/access';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Channel, Id, Server, User } from '../core/records';
+import type { Channel, DmPartner, Id, Server, User } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { confirmDialog } from './dialogs';
 import type { MessageFields } from './messageOperations';
-import type { DmPartner } from './shellStore';
 import { showToast } from './toasts';
 
 export interface ComposerFields {

@@ -4,23 +4,14 @@ import type { ListMessage } from '../chat/messages/messageRows';
 import { apiClient } from '../core/apiClient';
 import { config } from '../core/config';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Channel, Id, Message, Server } from '../core/records';
+import type { Channel, DmPartner, Id, Message, NewPoll, Server } from '../core/records';
 import { confirmDialog, promptDialog } from './dialogs';
 import { webAppUrl } from './inviteLink';
-import type { DmPartner } from './shellStore';
 import { showToast } from './toasts';
 
 export const HIGHLIGHT_MS = 2500;
 /** The composer takes the focus this long after a forward, once the new conversation is shown. */
 export const FORWARD_FOCUS_DELAY_MS = 50;
-
-export interface NewPoll {
-  question: string;
-  options: string[];
-  allowMultiple: boolean;
-  anonymous: boolean;
-  durationHours: number | null;
-}
 
 export type ForwardTarget = { kind: 'channel'; channel: Channel } | { kind: 'dm'; partner: DmPartner };
 

@@ -8,8 +8,10 @@ import type { GatewayEventMap } from '../core/gatewayEvents';
 import type {
   Category,
   Channel,
+  DmPartner,
   Id,
   Member,
+  RecentDm,
   Role,
   Server,
   ServerChannels,
@@ -34,21 +36,6 @@ import {
   type MessageOperations,
 } from './messageOperations';
 import { showToast } from './toasts';
-
-export interface DmPartner {
-  id: Id;
-  username: string;
-  avatar?: string | null;
-}
-
-export interface RecentDm {
-  other_id: Id;
-  username: string;
-  avatar?: string | null;
-  last_message: string;
-  last_message_at: string;
-  last_sender_id: Id | null;
-}
 
 export interface MenuAt<T> {
   x: number;
