@@ -1,7 +1,7 @@
 // The shell's side of the composer: its text, the send steps over the shell's state, and what a send
 // changes in the shell (divider, bottom, slowmode of the channel list).
 import { runSendSteps, type SendStepDeps } from '../chat/composer/sendSteps';
-import { composerRequests } from '../chat/composer/composerRequests';
+import { composerRequests } from '../chat/chatRequests';
 import { isOwner } from '../core/access';
 import { gatewayStore } from '../core/gatewayStore';
 import type { Channel, DmPartner, Id, Server, User } from '../core/records';

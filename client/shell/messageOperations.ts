@@ -1,7 +1,7 @@
 // What the shell does for the message list: replies, edits, removals, reactions, polls, pins, reports,
 // bookmarks, forwarding and the jump to a message. The list only calls these; it sends nothing itself.
 import type { ListMessage } from '../chat/messages/messageRows';
-import { apiClient } from '../core/apiClient';
+import * as chatRequests from '../chat/chatRequests';
 import { config } from '../core/config';
 import { gatewayStore } from '../core/gatewayStore';
 import type { Channel, DmPartner, Id, Message, NewPoll, Server } from '../core/records';
@@ -114,16 +114,15 @@ export function forwardText(message: ListMessage): string {
 export function createMessageOperations({ set, get, openServer }: ShellAccess): MessageOperations {
   let highlightTimer: ReturnType<typeof setTimeout> | undefined;
 
-  /** The open channel's path for the requests that act only while a channel is open. */
-  function channelPath(message: ListMessage): string | null {
-    const channel = get().selectedChannel;
-    return channel ? `/channels/${channel.id}/messages/${message.id}` : null;
+  /** The open channel for the requests that act only while a channel is open. */
+  function openChannelId(): Id | null {
+    return get().selectedChannel?.id ?? null;
   }
 
   async function loadAround(channelId: Id, messageId: Id): Promise<void> {
     let answer: Message[];
     try {
-      answer = (await apiClient.get<Message[]>(`/channels/${channelId}/messages/around/${messageId}`)).data;
+      answer = await chatRequests.messagesAround(channelId, messageId);
     } catch {
       return;
     }
@@ -169,25 +168,23 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     },
 
     async toggleReaction(message, emoji) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/reactions/${encodeURIComponent(emoji)}`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.toggleReaction(channelId, message.id, emoji));
     },
 
     async vote(message, pollId, optionId) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/options/${optionId}/vote`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.votePoll(channelId, message.id, pollId, optionId));
     },
 
     async closePoll(message, pollId) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/close`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.closePoll(channelId, message.id, pollId));
     },
 
     async setPinned(message, pinned) {
-      const channel = get().selectedChannel;
-      if (!channel) return;
-      const path = `/channels/${channel.id}/pins/${message.id}`;
-      await quietly(() => (pinned ? apiClient.post(path) : apiClient.delete(path)));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.setPinned(channelId, message.id, pinned));
     },
 
     async reportMessage(message) {
@@ -197,14 +194,14 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
       });
       if (reason === null || reason.trim() === '') return;
       await quietly(async () => {
-        await apiClient.post(`/messages/${message.id}/report`, { reason: reason.trim() });
+        await chatRequests.reportMessage(message.id, reason.trim());
         showToast('Nachricht wurde gemeldet', 'success');
       });
     },
 
     async bookmarkMessage(message) {
       await quietly(async () => {
-        await apiClient.post('/bookmarks', { messageId: message.id });
+        await chatRequests.addBookmark(message.id);
         await get().reloadBookmarks();
       });
     },

@@ -10,7 +10,7 @@ import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
-import { resetShellWorld, textChannel } from './testing/shellHarness';
+import { resetShellWorld, settleRequests, textChannel } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
@@ -48,7 +48,8 @@ beforeEach(() => {
   ({ requests, restore } = recordRequests((request) => answer(request)));
 });
 
-afterEach(() => {
+afterEach(async () => {
+  await settleRequests();
   restore();
   resetShellWorld();
 });

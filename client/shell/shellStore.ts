@@ -1,7 +1,6 @@
 // The main shell's state hub: what the signed-in client has loaded and what is selected. One store per
 // mount of the shell; nothing of it outlives the mount.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
@@ -14,7 +13,6 @@ import type {
   RecentDm,
   Role,
   Server,
-  ServerChannels,
   ServerEmoji,
   Sticker,
   User,
@@ -35,7 +33,9 @@ import {
   type MessageFields,
   type MessageOperations,
 } from './messageOperations';
+import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
+import * as userRequests from './userRequests';
 
 export interface MenuAt<T> {
   x: number;
@@ -139,9 +139,9 @@ export function initialShellFields(): ShellFields {
 }
 
 /** A background load: the answer when it arrives, nothing on failure (the old state stays). */
-async function load<T>(path: string): Promise<T | null> {
+async function load<T>(request: () => Promise<T>): Promise<T | null> {
   try {
-    return (await apiClient.get<T>(path)).data;
+    return await request();
   } catch {
     return null;
   }
@@ -157,11 +157,6 @@ function replaceOrAppend<T extends { id: Id }>(list: readonly T[], entry: T): T[
   const next = [...list];
   next[index] = entry;
   return next;
-}
-
-interface MutesAnswer {
-  channels?: { channel_id: Id; level: 'mentions' | 'none' }[];
-  servers?: Id[];
 }
 
 export function createShellStore(): StoreApi<ShellState> {
@@ -180,7 +175,7 @@ export function createShellStore(): StoreApi<ShellState> {
       const ids = new Map<Id, Id[]>();
       // One after another, in list order; a failing server is skipped.
       for (const server of servers) {
-        const answer = await load<ServerChannels>(`/servers/${server.id}/channels`);
+        const answer = await load(() => serverRequests.serverChannels(server.id));
         if (answer)
           ids.set(
             server.id,
@@ -193,7 +188,7 @@ export function createShellStore(): StoreApi<ShellState> {
 
     /** The selected server's channels and categories; answers the channels, or null when not applied. */
     async function loadChannels(serverId: Id): Promise<Channel[] | null> {
-      const answer = await load<ServerChannels>(`/servers/${serverId}/channels`);
+      const answer = await load(() => serverRequests.serverChannels(serverId));
       if (!answer || get().selectedServer?.id !== serverId) return null;
       const channels = arrayOr<Channel>(answer.channels, []);
       set({ channels, categories: arrayOr(answer.categories, []) });
@@ -201,17 +196,17 @@ export function createShellStore(): StoreApi<ShellState> {
     }
 
     async function loadMembers(serverId: Id): Promise<void> {
-      const members = await load<Member[]>(`/servers/${serverId}/members`);
+      const members = await load(() => serverRequests.serverMembers(serverId));
       if (Array.isArray(members) && get().selectedServer?.id === serverId) set({ users: members });
     }
 
     async function loadStickers(): Promise<void> {
-      const stickers = await load<Sticker[]>('/stickers/available');
+      const stickers = await load(userRequests.availableStickers);
       if (Array.isArray(stickers)) set({ availableStickers: stickers });
     }
 
     async function loadRecentDms(): Promise<void> {
-      const recent = await load<RecentDm[]>('/dms/recent');
+      const recent = await load(userRequests.recentDms);
       if (Array.isArray(recent)) set({ recentDms: recent });
     }
 
@@ -330,10 +325,10 @@ export function createShellStore(): StoreApi<ShellState> {
         inviteBoxOpen: false,
       });
       const channels = loadChannels(server.id);
-      void load<ServerEmoji[]>(`/servers/${server.id}/emojis`).then(
+      void load(() => serverRequests.serverEmojis(server.id)).then(
         (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
       );
-      void load<Role[]>(`/servers/${server.id}/roles`).then(
+      void load(() => serverRequests.serverRoles(server.id)).then(
         (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
       );
       void loadMembers(server.id);
@@ -355,10 +350,13 @@ export function createShellStore(): StoreApi<ShellState> {
           .then(() => buildServerChannelIds(get().servers));
         get().reloadUsers();
         void get().reloadBookmarks();
-        void load<MutesAnswer>('/mutes').then((mutes) => {
+        void load(serverRequests.listMutes).then((mutes) => {
           if (!mutes) return;
           const levels = new Map<Id, 'mentions' | 'none'>();
-          for (const entry of arrayOr<NonNullable<MutesAnswer['channels']>[number]>(mutes.channels, [])) {
+          for (const entry of arrayOr<NonNullable<serverRequests.MutesAnswer['channels']>[number]>(
+            mutes.channels,
+            [],
+          )) {
             if (entry.level === 'mentions' || entry.level === 'none') levels.set(entry.channel_id, entry.level);
           }
           setLevels(levels);
@@ -369,17 +367,17 @@ export function createShellStore(): StoreApi<ShellState> {
       },
 
       async reloadServers() {
-        const servers = await load<Server[]>('/servers');
+        const servers = await load(serverRequests.listServers);
         if (Array.isArray(servers)) set({ servers });
       },
 
       async reloadBookmarks() {
-        const bookmarks = await load<unknown[]>('/bookmarks');
+        const bookmarks = await load(userRequests.listBookmarks);
         if (Array.isArray(bookmarks)) set({ bookmarks });
       },
 
       reloadUsers() {
-        void load<User[]>('/users').then((users) => {
+        void load(userRequests.listUsers).then((users) => {
           // The selected server's member list is not replaced by the list of all users.
           if (Array.isArray(users) && get().selectedServer === null) set({ users });
         });
@@ -455,7 +453,7 @@ export function createShellStore(): StoreApi<ShellState> {
       async setChannelLevel(channel, level) {
         try {
           if (level === 'all') {
-            await apiClient.delete(`/channels/${channel.id}/mute`);
+            await serverRequests.unmuteChannel(channel.id);
             const next = new Map(get().channelLevels);
             next.delete(channel.id);
             setLevels(next);
@@ -470,7 +468,7 @@ export function createShellStore(): StoreApi<ShellState> {
             if (answer === null) return;
             until = muteUntil(answer, new Date());
           }
-          await apiClient.post(`/channels/${channel.id}/mute`, { until, level });
+          await serverRequests.muteChannel(channel.id, level, until);
           setLevels(new Map(get().channelLevels).set(channel.id, level));
         } catch {
           // The level stays as it was; nothing is shown.
@@ -480,10 +478,10 @@ export function createShellStore(): StoreApi<ShellState> {
       async setServerMuted(server, muted) {
         try {
           if (muted) {
-            await apiClient.post(`/servers/${server.id}/mute`, {});
+            await serverRequests.muteServer(server.id);
             if (!get().mutedServers.includes(server.id)) setMuted([...get().mutedServers, server.id]);
           } else {
-            await apiClient.delete(`/servers/${server.id}/mute`);
+            await serverRequests.unmuteServer(server.id);
             setMuted(get().mutedServers.filter((id) => id !== server.id));
           }
         } catch {
@@ -499,7 +497,7 @@ export function createShellStore(): StoreApi<ShellState> {
         });
         if (!confirmed) return;
         try {
-          await apiClient.delete(`/servers/${channel.server_id}/channels/${channel.id}`);
+          await serverRequests.deleteChannel(channel.server_id, channel.id);
           const { channels, selectedChannel } = get();
           set({
             channels: channels.filter((entry) => entry.id !== channel.id),
@@ -514,7 +512,7 @@ export function createShellStore(): StoreApi<ShellState> {
         const name = await promptDialog('Servername:', { title: 'Server erstellen', placeholder: 'Mein Server' });
         if (name === null || name.trim() === '') return;
         try {
-          const { data } = await apiClient.post<Server>('/servers', { name });
+          const data = await serverRequests.createServer(name);
           set({ servers: [...get().servers, data] });
           get().selectServer(data);
         } catch {
@@ -530,7 +528,7 @@ export function createShellStore(): StoreApi<ShellState> {
         });
         if (!confirmed) return;
         try {
-          await apiClient.post(`/servers/${server.id}/leave`);
+          await serverRequests.leaveServer(server.id);
         } catch {
           return;
         }

@@ -18,6 +18,14 @@ export function authenticatedShell(fields: Partial<ShellFields> = {}) {
   return { store, socket };
 }
 
+/**
+ * Lets the loads a test started but did not wait for land, so their answers cannot reach the page-wide
+ * stores of the next test. The fake backend answers within one turn of the event loop.
+ */
+export function settleRequests(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 /** Closes the gateway and empties the page-wide stores a test of the shell filled. */
 export function resetShellWorld(): void {
   gatewayStore.getState().disconnect();
