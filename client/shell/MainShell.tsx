@@ -114,6 +114,9 @@ export function MainShell() {
   const unreadChannels = useUnreadStore((state) => state.unreadChannels);
   const unreadDms = useUnreadStore((state) => state.unreadDms);
   const mentions = useUnreadStore((state) => state.mentions);
+  const serverChannelIds = useUnreadStore((state) => state.serverChannelIds);
+  const mutedServers = useUnreadStore((state) => state.mutedServers);
+  const channelLevels = useUnreadStore((state) => state.channelLevels);
   const mentionCounts = mentionsByChannel(mentions);
   const [dragging, setDragging] = useState(false);
   const owner = ownsServer(shell.selectedServer, user);
@@ -247,8 +250,8 @@ export function MainShell() {
       unreadDms={unreadDms}
       unreadChannels={unreadChannels}
       mentionCounts={mentionCounts}
-      serverChannelIds={shell.serverChannelIds}
-      mutedServers={shell.mutedServers}
+      serverChannelIds={serverChannelIds}
+      mutedServers={mutedServers}
       user={user}
       onShowDms={() => store.getState().showDms()}
       onOpenDm={(entry) => {
@@ -288,7 +291,7 @@ export function MainShell() {
           x={shell.serverMenu.x}
           y={shell.serverMenu.y}
           server={shell.serverMenu.subject}
-          muted={shell.mutedServers.includes(shell.serverMenu.subject.id)}
+          muted={mutedServers.includes(shell.serverMenu.subject.id)}
           ownedByMe={ownsServer(shell.serverMenu.subject, user)}
           onMute={(muted) => {
             const subject = store.getState().serverMenu?.subject;
@@ -306,7 +309,7 @@ export function MainShell() {
           x={shell.channelMenu.x}
           y={shell.channelMenu.y}
           channel={shell.channelMenu.subject}
-          level={levelOf(shell, shell.channelMenu.subject.id)}
+          level={levelOf({ channelLevels }, shell.channelMenu.subject.id)}
           isOwner={owner}
           onOpen={() => {
             const subject = store.getState().channelMenu?.subject;

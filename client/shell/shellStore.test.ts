@@ -7,7 +7,7 @@ import type { Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
-import { unreadStore } from '../core/unreadStore';
+import { startUnreadTracking, unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
 import { resetShellWorld, settleRequests, textChannel } from './testing/shellHarness';
@@ -20,6 +20,7 @@ const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_
 let requests: RecordedRequest[];
 let restore: () => void;
 let answer: (request: RecordedRequest) => FakeAnswer;
+let stopUnreadTracking: () => void;
 
 const routes: Record<string, FakeAnswer> = {
   'GET /servers': { status: 200, data: [serverA, serverB, serverC] },
@@ -46,10 +47,12 @@ beforeEach(() => {
   sessionStore.setState({ token: 'tok-1', user: me });
   answer = (request) => routes[`${request.method} ${request.url}`] ?? { status: 200, data: [] };
   ({ requests, restore } = recordRequests((request) => answer(request)));
+  stopUnreadTracking = startUnreadTracking();
 });
 
 afterEach(async () => {
   await settleRequests();
+  stopUnreadTracking();
   restore();
   resetShellWorld();
 });
@@ -69,7 +72,7 @@ describe('start-up', () => {
     store.getState().startUp('tok-1');
 
     expect(FakeWebSocket.latest().url).toMatch(/\/ws$/);
-    await vi.waitFor(() => expect(store.getState().serverChannelIds.size).toBe(2));
+    await vi.waitFor(() => expect(unreadStore.getState().serverChannelIds.size).toBe(2));
 
     expect(seen().slice(0, 6)).toEqual([
       'GET /servers',
@@ -85,19 +88,18 @@ describe('start-up', () => {
       'GET /servers/s-c/channels',
     ]);
     // The failing server is skipped.
-    expect([...store.getState().serverChannelIds]).toEqual([
+    expect([...unreadStore.getState().serverChannelIds]).toEqual([
       ['s-a', ['a1', 'a2']],
       ['s-c', ['c1']],
     ]);
-    expect(unreadStore.getState().serverChannelIds).toBe(store.getState().serverChannelIds);
     expect(store.getState().servers.map((server) => server.id)).toEqual(['s-a', 's-b', 's-c']);
     expect(store.getState().selectedServer).toBeNull();
   });
 
-  it('mirrors channel levels and muted servers into the unread state', async () => {
+  it('hands the channel levels and muted servers to the unread state', async () => {
     const store = createShellStore();
     store.getState().startUp('tok-1');
-    await vi.waitFor(() => expect(store.getState().mutedServers).toEqual(['s-b']));
+    await vi.waitFor(() => expect(unreadStore.getState().mutedServers).toEqual(['s-b']));
 
     expect([...unreadStore.getState().channelLevels]).toEqual([
       ['a1', 'mentions'],
@@ -111,7 +113,8 @@ describe('start-up', () => {
     const store = createShellStore();
     store.getState().startUp('tok-1');
     await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(6));
-    expect(store.getState()).toMatchObject({ servers: [], users: [], bookmarks: [], mutedServers: [] });
+    expect(store.getState()).toMatchObject({ servers: [], users: [], bookmarks: [] });
+    expect(unreadStore.getState()).toMatchObject({ mutedServers: [], channelLevels: new Map() });
   });
 });
 
@@ -289,7 +292,7 @@ describe('actions behind dialogs', () => {
 
   it('level "none" cancelled sends nothing; "all" deletes the mute', async () => {
     const store = createShellStore();
-    store.getState().set({ channelLevels: new Map([['a1', 'mentions']]) });
+    unreadStore.getState().setChannelLevel('a1', 'mentions');
     const cancelled = store.getState().setChannelLevel(textChannel('a1'), 'none');
     await userEvent.click(await screen.findByRole('button', { name: 'Abbrechen' }));
     await act(() => cancelled);
@@ -297,14 +300,14 @@ describe('actions behind dialogs', () => {
 
     await act(() => store.getState().setChannelLevel(textChannel('a1'), 'all'));
     expect(seen()).toEqual(['DELETE /channels/a1/mute']);
-    expect(store.getState().channelLevels.has('a1')).toBe(false);
+    expect(unreadStore.getState().channelLevels.has('a1')).toBe(false);
   });
 
   it('a failed level change keeps the old level', async () => {
     answer = () => ({ status: 500 });
     const store = createShellStore();
     await act(() => store.getState().setChannelLevel(textChannel('a1'), 'mentions'));
-    expect(store.getState().channelLevels.size).toBe(0);
+    expect(unreadStore.getState().channelLevels.size).toBe(0);
   });
 
   it('deleting a channel asks once, then deletes it', async () => {

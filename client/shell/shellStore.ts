@@ -56,12 +56,8 @@ export interface ShellFields extends MessageFields, ComposerFields {
   serverEmojis: ServerEmoji[];
   roles: Role[];
   availableStickers: Sticker[];
-  serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
   recentDms: RecentDm[];
   bookmarks: unknown[];
-  /** Absent channels are at "all". */
-  channelLevels: ReadonlyMap<Id, Exclude<NotificationLevel, 'all'>>;
-  mutedServers: Id[];
   pendingChannel: Channel | null;
   pendingDm: DmPartner | null;
   dividerAnchor: { key: Id; count: number } | null;
@@ -120,11 +116,8 @@ export function initialShellFields(): ShellFields {
     serverEmojis: [],
     roles: [],
     availableStickers: [],
-    serverChannelIds: new Map(),
     recentDms: [],
     bookmarks: [],
-    channelLevels: new Map(),
-    mutedServers: [],
     pendingChannel: null,
     pendingDm: null,
     dividerAnchor: null,
@@ -161,16 +154,6 @@ function replaceOrAppend<T extends { id: Id }>(list: readonly T[], entry: T): T[
 
 export function createShellStore(): StoreApi<ShellState> {
   return createStore<ShellState>()((set, get) => {
-    /** Channel levels and muted servers are mirrored into the unread state on every change. */
-    function setLevels(channelLevels: ShellFields['channelLevels']): void {
-      set({ channelLevels });
-      unreadStore.getState().setChannelLevels(channelLevels);
-    }
-    function setMuted(mutedServers: Id[]): void {
-      set({ mutedServers });
-      unreadStore.getState().setMutedServers(mutedServers);
-    }
-
     async function buildServerChannelIds(servers: Server[]): Promise<void> {
       const ids = new Map<Id, Id[]>();
       // One after another, in list order; a failing server is skipped.
@@ -182,7 +165,6 @@ export function createShellStore(): StoreApi<ShellState> {
             arrayOr<Channel>(answer.channels, []).map((channel) => channel.id),
           );
       }
-      set({ serverChannelIds: ids });
       unreadStore.getState().setServerChannelIds(ids);
     }
 
@@ -359,8 +341,8 @@ export function createShellStore(): StoreApi<ShellState> {
           )) {
             if (entry.level === 'mentions' || entry.level === 'none') levels.set(entry.channel_id, entry.level);
           }
-          setLevels(levels);
-          setMuted(arrayOr<Id>(mutes.servers, []));
+          unreadStore.getState().setChannelLevels(levels);
+          unreadStore.getState().setMutedServers(arrayOr<Id>(mutes.servers, []));
         });
         void loadRecentDms();
         void loadStickers();
@@ -454,9 +436,7 @@ export function createShellStore(): StoreApi<ShellState> {
         try {
           if (level === 'all') {
             await serverRequests.unmuteChannel(channel.id);
-            const next = new Map(get().channelLevels);
-            next.delete(channel.id);
-            setLevels(next);
+            unreadStore.getState().setChannelLevel(channel.id, 'all');
             return;
           }
           let until: string | null = null;
@@ -469,7 +449,7 @@ export function createShellStore(): StoreApi<ShellState> {
             until = muteUntil(answer, new Date());
           }
           await serverRequests.muteChannel(channel.id, level, until);
-          setLevels(new Map(get().channelLevels).set(channel.id, level));
+          unreadStore.getState().setChannelLevel(channel.id, level);
         } catch {
           // The level stays as it was; nothing is shown.
         }
@@ -479,11 +459,10 @@ export function createShellStore(): StoreApi<ShellState> {
         try {
           if (muted) {
             await serverRequests.muteServer(server.id);
-            if (!get().mutedServers.includes(server.id)) setMuted([...get().mutedServers, server.id]);
           } else {
             await serverRequests.unmuteServer(server.id);
-            setMuted(get().mutedServers.filter((id) => id !== server.id));
           }
+          unreadStore.getState().setServerMuted(server.id, muted);
         } catch {
           // Silent: the mute stays as it was.
         }
