@@ -262,3 +262,12 @@ export interface RecentDm {
   last_message_at: IsoTime;
   last_sender_id: Id | null;
 }
+
+/** A channel or conversation the shell has just opened. */
+export interface OpenedConversation {
+  kind: 'channel' | 'dm';
+  /** The channel's id, or the conversation partner's. */
+  id: Id;
+  /** Another one than was open before, not the same one chosen again. */
+  changed: boolean;
+}

@@ -10,7 +10,7 @@ import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { startUnreadTracking, unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
-import { resetShellWorld, settleRequests, textChannel } from './testing/shellHarness';
+import { resetShellWorld, settleRequests, shellWithChat, textChannel } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
@@ -135,7 +135,7 @@ describe('selections', () => {
   });
 
   it('opening a channel clears its unread count and remembers it for the divider', () => {
-    const store = createShellStore();
+    const { store, chat } = shellWithChat();
     store.getState().startUp('tok-1');
     authenticateGateway();
     const msg = { id: 'm', channel_id: 'a1', user_id: 'u-x', username: 'x', content: 'hi', created_at: '' };
@@ -144,7 +144,7 @@ describe('selections', () => {
 
     store.getState().selectChannel(textChannel('a1'));
 
-    expect(store.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
+    expect(chat.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
     expect(unreadStore.getState().unreadChannels.has('a1')).toBe(false);
   });
 
@@ -185,7 +185,7 @@ describe('the direct-message tab', () => {
   });
 
   it('opening a conversation clears its count and puts it at the top of the recent list', () => {
-    const store = createShellStore();
+    const { store, chat } = shellWithChat();
     store.getState().startUp('tok-1');
     authenticateGateway();
     unreadStore.getState().addUnreadDm('u-x', {
@@ -201,7 +201,7 @@ describe('the direct-message tab', () => {
     store.getState().selectDm({ id: 'u-x', username: 'xaver' });
 
     expect(unreadStore.getState().unreadDms.size).toBe(0);
-    expect(store.getState().dividerAnchor).toEqual({ key: 'u-x', count: 1 });
+    expect(chat.getState().dividerAnchor).toEqual({ key: 'u-x', count: 1 });
     expect(store.getState().recentDms[0]).toMatchObject({ other_id: 'u-x', username: 'xaver', last_message: '' });
     expect(gatewayStore.getState().currentDmWith).toBe('u-x');
   });
@@ -216,10 +216,10 @@ describe('the direct-message tab', () => {
 describe('window events', () => {
   async function withSelection() {
     const store = createShellStore();
-    store.getState().set({ servers: [serverA, serverB, serverC] });
+    store.setState({ servers: [serverA, serverB, serverC] });
     store.getState().selectServer(serverB);
     await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(5));
-    store.getState().set({ selectedChannel: textChannel('b1', 's-b'), channels: [textChannel('b1', 's-b')] });
+    store.setState({ selectedChannel: textChannel('b1', 's-b'), channels: [textChannel('b1', 's-b')] });
     requests.length = 0;
     return store;
   }
@@ -312,7 +312,7 @@ describe('actions behind dialogs', () => {
 
   it('deleting a channel asks once, then deletes it', async () => {
     const store = createShellStore();
-    store.getState().set({ channels: [textChannel('a1'), textChannel('a2')], selectedChannel: textChannel('a2') });
+    store.setState({ channels: [textChannel('a1'), textChannel('a2')], selectedChannel: textChannel('a2') });
     const done = store.getState().deleteChannel(textChannel('a2'));
     expect(await screen.findByText('Kanal wirklich löschen?')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Löschen' }));
@@ -326,9 +326,7 @@ describe('actions behind dialogs', () => {
 
   it('leaving the selected server reloads the list and clears the selection', async () => {
     const store = createShellStore();
-    store
-      .getState()
-      .set({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: textChannel('b1', 's-b') });
+    store.setState({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: textChannel('b1', 's-b') });
     answer = (request) => (request.url === '/servers' ? { status: 200, data: [serverA] } : { status: 200, data: {} });
     const done = store.getState().leaveServer(serverB);
     await userEvent.click(await screen.findByRole('button', { name: 'Verlassen' }));

@@ -1,5 +1,7 @@
-// The main shell's state hub: what the signed-in client has loaded and what is selected. One store per
-// mount of the shell; nothing of it outlives the mount.
+// The main shell's state hub: what the signed-in client has loaded, what is selected and which of the
+// shell's menus, panels and dialogs are open. One store per mount of the shell; nothing of it outlives
+// the mount. The features beside it (the chat) learn of every opened conversation through
+// `onConversationOpen`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
@@ -10,6 +12,7 @@ import type {
   DmPartner,
   Id,
   Member,
+  OpenedConversation,
   RecentDm,
   Role,
   Server,
@@ -20,19 +23,7 @@ import type {
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
-import {
-  createComposerOperations,
-  initialComposerFields,
-  type ComposerFields,
-  type ComposerOperations,
-} from './composerOperations';
 import { confirmDialog, promptDialog } from './dialogs';
-import {
-  createMessageOperations,
-  initialMessageFields,
-  type MessageFields,
-  type MessageOperations,
-} from './messageOperations';
 import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
 import * as userRequests from './userRequests';
@@ -43,7 +34,7 @@ export interface MenuAt<T> {
   subject: T;
 }
 
-export interface ShellFields extends MessageFields, ComposerFields {
+export interface ShellFields {
   servers: Server[];
   users: (User | Member)[];
   categories: Category[];
@@ -60,22 +51,24 @@ export interface ShellFields extends MessageFields, ComposerFields {
   bookmarks: unknown[];
   pendingChannel: Channel | null;
   pendingDm: DmPartner | null;
-  dividerAnchor: { key: Id; count: number } | null;
-  slowmodeRemaining: number;
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
   discoveryOpen: boolean;
   inviteBoxOpen: boolean;
   serverMenu: MenuAt<Server> | null;
   channelMenu: MenuAt<Channel> | null;
+  /** The user whose profile popup is open. */
+  profileUserId: Id | null;
 }
 
-export interface ShellOperations extends MessageOperations, ComposerOperations {
+export interface ShellOperations {
   startUp: (token: string) => void;
   reloadServers: () => Promise<void>;
   reloadBookmarks: () => Promise<void>;
   reloadUsers: () => void;
   selectServer: (server: Server) => void;
+  /** Selects the server and answers its channels once they are loaded (null when the load failed). */
+  openServer: (server: Server) => Promise<Channel[] | null>;
   selectChannel: (channel: Channel) => void;
   selectDm: (partner: DmPartner) => void;
   /** The gateway has authenticated: the selections made before are joined now. */
@@ -89,21 +82,36 @@ export interface ShellOperations extends MessageOperations, ComposerOperations {
   leaveServer: (server: Server) => Promise<void>;
   replaceChannels: (channels: Channel[]) => void;
   replaceCategories: (categories: Category[]) => void;
+  /** Merges the change into `channels` and into `selectedChannel` when it is that channel. */
+  updateChannel: (change: Partial<Channel> & Pick<Channel, 'id'>) => void;
   /** Applies one re-broadcast gateway frame. */
-  onGatewayEvent: <K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]) => void;
-  /** Counts `slowmodeRemaining` down by one second. */
-  tickSlowmode: () => void;
-  /** A click anywhere in the shell closes the message menu, the pickers and the user panel. */
+  onGatewayEvent: <K extends ShellEvent>(name: K, detail: GatewayEventMap[K]) => void;
+  /** Calls `listener` each time a channel or conversation is opened; answers the function that stops it. */
+  onConversationOpen: (listener: (opened: OpenedConversation) => void) => () => void;
+  /** A click anywhere in the shell closes the user panel. */
   closeOnClick: () => void;
-  set: (fields: Partial<ShellFields>) => void;
+  /** Escape closes the context menus, the user panel, the quick switcher and the profile popup. */
+  closeOnEscape: () => void;
+  openServerMenu: (menu: MenuAt<Server>) => void;
+  closeServerMenu: () => void;
+  openChannelMenu: (menu: MenuAt<Channel>) => void;
+  closeChannelMenu: () => void;
+  toggleUserPanel: () => void;
+  openQuickSwitcher: () => void;
+  closeQuickSwitcher: () => void;
+  openDiscovery: () => void;
+  closeDiscovery: () => void;
+  toggleInviteBox: () => void;
+  closeInviteBox: () => void;
+  openProfile: (userId: Id) => void;
+  closeProfile: () => void;
 }
 
 export type ShellState = ShellFields & ShellOperations;
+export type ShellStore = StoreApi<ShellState>;
 
 export function initialShellFields(): ShellFields {
   return {
-    ...initialMessageFields(),
-    ...initialComposerFields(),
     servers: [],
     users: [],
     categories: [],
@@ -120,14 +128,13 @@ export function initialShellFields(): ShellFields {
     bookmarks: [],
     pendingChannel: null,
     pendingDm: null,
-    dividerAnchor: null,
-    slowmodeRemaining: 0,
     userPanelOpen: false,
     quickSwitcherOpen: false,
     discoveryOpen: false,
     inviteBoxOpen: false,
     serverMenu: null,
     channelMenu: null,
+    profileUserId: null,
   };
 }
 
@@ -152,8 +159,13 @@ function replaceOrAppend<T extends { id: Id }>(list: readonly T[], entry: T): T[
   return next;
 }
 
-export function createShellStore(): StoreApi<ShellState> {
+export function createShellStore(): ShellStore {
   return createStore<ShellState>()((set, get) => {
+    const conversationListeners = new Set<(opened: OpenedConversation) => void>();
+    function announceOpened(opened: OpenedConversation): void {
+      for (const listener of [...conversationListeners]) listener(opened);
+    }
+
     async function buildServerChannelIds(servers: Server[]): Promise<void> {
       const ids = new Map<Id, Id[]>();
       // One after another, in list order; a failing server is skipped.
@@ -197,10 +209,7 @@ export function createShellStore(): StoreApi<ShellState> {
       else set({ pendingChannel: channel });
     }
 
-    const eventHandlers: { [K in keyof GatewayEventMap]?: (detail: GatewayEventMap[K]) => void } = {
-      slowmode_error(detail) {
-        if (detail.channelId === get().selectedChannel?.id) set({ slowmodeRemaining: detail.retryAfter });
-      },
+    const eventHandlers: { [K in ShellEvent]: (detail: GatewayEventMap[K]) => void } = {
       automod_blocked(detail) {
         showToast(detail.reason || 'Nachricht wurde von AutoMod blockiert', 'error');
       },
@@ -219,11 +228,7 @@ export function createShellStore(): StoreApi<ShellState> {
         }
       },
       channel_updated(detail) {
-        const { channels, selectedChannel } = get();
-        set({
-          channels: channels.map((channel) => (channel.id === detail.id ? { ...channel, ...detail } : channel)),
-          selectedChannel: selectedChannel?.id === detail.id ? { ...selectedChannel, ...detail } : selectedChannel,
-        });
+        get().updateChannel(detail);
       },
       refresh_members(serverId) {
         if (serverId === get().selectedServer?.id) void loadMembers(serverId);
@@ -290,40 +295,32 @@ export function createShellStore(): StoreApi<ShellState> {
       message_error(detail) {
         if (detail.error) showToast(detail.error, 'error');
       },
-      message_history(detail) {
-        get().onMessageHistory(detail.channelId);
-      },
     };
-
-    /** Server selection; answers the server's channels once they are loaded. */
-    function openServer(server: Server): Promise<Channel[] | null> {
-      set({
-        selectedServer: server,
-        selectedChannel: null,
-        selectedDm: null,
-        sidebarMode: 'servers',
-        channels: [],
-        categories: [],
-        inviteBoxOpen: false,
-      });
-      const channels = loadChannels(server.id);
-      void load(() => serverRequests.serverEmojis(server.id)).then(
-        (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
-      );
-      void load(() => serverRequests.serverRoles(server.id)).then(
-        (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
-      );
-      void loadMembers(server.id);
-      void loadStickers();
-      return channels;
-    }
 
     return {
       ...initialShellFields(),
-      ...createMessageOperations({ set, get, openServer }),
-      ...createComposerOperations({ set, get }),
 
-      set: (fields) => set(fields),
+      openServer(server) {
+        set({
+          selectedServer: server,
+          selectedChannel: null,
+          selectedDm: null,
+          sidebarMode: 'servers',
+          channels: [],
+          categories: [],
+          inviteBoxOpen: false,
+        });
+        const channels = loadChannels(server.id);
+        void load(() => serverRequests.serverEmojis(server.id)).then(
+          (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
+        );
+        void load(() => serverRequests.serverRoles(server.id)).then(
+          (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
+        );
+        void loadMembers(server.id);
+        void loadStickers();
+        return channels;
+      },
 
       startUp(token) {
         gatewayStore.getState().connect(token);
@@ -366,40 +363,23 @@ export function createShellStore(): StoreApi<ShellState> {
       },
 
       selectServer(server) {
-        void openServer(server);
+        void get().openServer(server);
       },
 
       selectChannel(channel) {
         if (channel.type === 'voice') return;
-        const { selectedChannel } = get();
-        if (selectedChannel?.id !== channel.id) {
-          const count = unreadStore.getState().unreadChannels.get(channel.id) ?? 0;
-          set({ dividerAnchor: count > 0 ? { key: channel.id, count } : null });
-        }
-        set({
-          selectedChannel: channel,
-          selectedDm: null,
-          activeVoiceChannel: null,
-          slowmodeRemaining: 0,
-          replyTo: null,
-          stickToBottom: true,
-        });
+        const changed = get().selectedChannel?.id !== channel.id;
+        set({ selectedChannel: channel, selectedDm: null, activeVoiceChannel: null });
+        // Before the join, which clears the channel's unread count that the divider is placed by.
+        announceOpened({ kind: 'channel', id: channel.id, changed });
         joinChannelNowOrLater(channel);
       },
 
       selectDm(partner) {
         if (partner.id === sessionStore.getState().user?.id) return;
-        if (get().selectedDm?.id !== partner.id) {
-          const count = unreadStore.getState().unreadDms.get(partner.id) ?? 0;
-          set({ dividerAnchor: count > 0 ? { key: partner.id, count } : null });
-        }
-        set({
-          selectedDm: partner,
-          selectedChannel: null,
-          activeVoiceChannel: null,
-          replyTo: null,
-          stickToBottom: true,
-        });
+        const changed = get().selectedDm?.id !== partner.id;
+        set({ selectedDm: partner, selectedChannel: null, activeVoiceChannel: null });
+        announceOpened({ kind: 'dm', id: partner.id, changed });
         if (gatewayStore.getState().authenticated) gatewayStore.getState().joinDm(partner.id);
         else set({ pendingDm: partner });
         unreadStore.getState().clearUnreadDm(partner.id);
@@ -525,28 +505,58 @@ export function createShellStore(): StoreApi<ShellState> {
         set({ categories });
       },
 
+      updateChannel(change) {
+        const { channels, selectedChannel } = get();
+        set({
+          channels: channels.map((channel) => (channel.id === change.id ? { ...channel, ...change } : channel)),
+          selectedChannel: selectedChannel?.id === change.id ? { ...selectedChannel, ...change } : selectedChannel,
+        });
+      },
+
       onGatewayEvent(name, detail) {
-        eventHandlers[name]?.(detail);
+        (eventHandlers[name] as (detail: GatewayEventMap[typeof name]) => void)(detail);
+      },
+
+      onConversationOpen(listener) {
+        conversationListeners.add(listener);
+        return () => {
+          conversationListeners.delete(listener);
+        };
       },
 
       closeOnClick() {
-        const { userPanelOpen, messageMenu, reactionPicker } = get();
-        if (userPanelOpen || messageMenu || reactionPicker) {
-          set({ userPanelOpen: false, messageMenu: null, reactionPicker: null });
-        }
+        if (get().userPanelOpen) set({ userPanelOpen: false });
       },
 
-      tickSlowmode() {
-        const remaining = get().slowmodeRemaining;
-        if (remaining > 0) set({ slowmodeRemaining: remaining - 1 });
+      closeOnEscape() {
+        set({
+          serverMenu: null,
+          channelMenu: null,
+          userPanelOpen: false,
+          quickSwitcherOpen: false,
+          profileUserId: null,
+        });
       },
+
+      openServerMenu: (serverMenu) => set({ serverMenu }),
+      closeServerMenu: () => set({ serverMenu: null }),
+      openChannelMenu: (channelMenu) => set({ channelMenu }),
+      closeChannelMenu: () => set({ channelMenu: null }),
+      toggleUserPanel: () => set({ userPanelOpen: !get().userPanelOpen }),
+      openQuickSwitcher: () => set({ quickSwitcherOpen: true }),
+      closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
+      openDiscovery: () => set({ discoveryOpen: true }),
+      closeDiscovery: () => set({ discoveryOpen: false }),
+      toggleInviteBox: () => set({ inviteBoxOpen: !get().inviteBoxOpen }),
+      closeInviteBox: () => set({ inviteBoxOpen: false }),
+      openProfile: (profileUserId) => set({ profileUserId }),
+      closeProfile: () => set({ profileUserId: null }),
     };
   });
 }
 
 /** The window events the shell reacts to. */
 export const SHELL_EVENTS = [
-  'slowmode_error',
   'automod_blocked',
   'timeout_active',
   'user_updated',
@@ -564,5 +574,5 @@ export const SHELL_EVENTS = [
   'dm_received',
   'dm_error',
   'message_error',
-  'message_history',
 ] as const satisfies readonly (keyof GatewayEventMap)[];
+type ShellEvent = (typeof SHELL_EVENTS)[number];
