@@ -3,6 +3,74 @@ import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
+// The client's folder rules. Paths are matched as written in the import, so each pattern allows any
+// number of leading "../" and then names the folder it forbids.
+const FEATURES = ['chat', 'voice', 'admin', 'settings'];
+/** The shell's shared UI pieces, which every feature may use. */
+const SHARED_SHELL_PIECES = [
+  'Avatar',
+  'ContextMenu',
+  'DialogFrame',
+  'dialogs',
+  'toasts',
+  'inviteLink',
+  'unreadBadges',
+  'presence',
+];
+const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
+
+function restrictedImports(...patterns) {
+  return { 'no-restricted-imports': ['error', { patterns }] };
+}
+
+const boundaries = [
+  {
+    // Tests included: core is tested on its own.
+    files: ['client/core/**/*.{ts,tsx}'],
+    rules: restrictedImports({
+      regex: `^(\\.\\./)+(shell|${FEATURES.join('|')})(/|$)`,
+      message: 'core/ imports nothing above it.',
+    }),
+  },
+  ...FEATURES.flatMap((feature) => {
+    const otherFeatures = {
+      regex: `^(\\.\\./)+(${FEATURES.filter((other) => other !== feature).join('|')})(/|$)`,
+      message: "A feature never imports another feature's code.",
+    };
+    const files = [`client/${feature}/**/*.{ts,tsx}`];
+    return [
+      {
+        files,
+        ignores: TESTS,
+        rules: restrictedImports(otherFeatures, {
+          regex: `^(\\.\\./)+shell/(?!(${SHARED_SHELL_PIECES.join('|')})$)`,
+          message: `A feature uses only the shell's shared pieces (${SHARED_SHELL_PIECES.join(', ')}), never its state.`,
+        }),
+      },
+      // A feature's tests may set the shell up around it, as the main shell does.
+      {
+        files: TESTS.map((pattern) => pattern.replace('client/**', `client/${feature}/**`)),
+        rules: restrictedImports(otherFeatures),
+      },
+    ];
+  }),
+  {
+    // The shell's state and logic (its .ts files); its views compose the features.
+    files: ['client/shell/**/*.ts'],
+    ignores: TESTS,
+    rules: restrictedImports(
+      {
+        regex: '^(\\.\\./)+(chat|voice|admin)(/|$)',
+        message: "The shell's state and logic import no feature; a view wires the features in.",
+      },
+      {
+        regex: '^(\\.\\./)+settings/(?!layoutStore$)',
+        message: "The shell's state and logic use only the layout preferences of settings/.",
+      },
+    ),
+  },
+];
+
 // Lints the web client, its browser tests and this tooling. Other folders have their own tools.
 export default tseslint.config(
   {
@@ -41,6 +109,7 @@ export default tseslint.config(
     files: ['**/*.js'],
     ...tseslint.configs.disableTypeChecked,
   },
+  ...boundaries,
   {
     rules: {
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],

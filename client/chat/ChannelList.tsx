@@ -2,9 +2,9 @@
 // owner, drag-and-drop ordering. The main shell owns every list; this view keeps only its collapse and
 // drag state.
 import { useState, type DragEvent, type MouseEvent } from 'react';
-import { apiClient } from '../core/apiClient';
 import type { Category, Channel, Id, User } from '../core/records';
 import { badgeText } from '../shell/unreadBadges';
+import { reorderCategories, reorderChannels } from './chatRequests';
 import { categoryOf, displayOrder, moveCategory, moveChannel, type DropSide } from './channelOrder';
 
 export interface ChannelListProps {
@@ -76,7 +76,7 @@ export function ChannelList(props: ChannelListProps) {
     const move = moveChannel(channels, dragged.id, categoryId, targetId, side);
     if (!move) return;
     try {
-      await apiClient.post(`/servers/${serverId}/channels/reorder`, { channels: move.request });
+      await reorderChannels(serverId, move.request);
       props.onChannelsUpdate(move.channels);
     } catch (error) {
       console.error('[ChannelList] channel reorder failed', error);
@@ -90,9 +90,10 @@ export function ChannelList(props: ChannelListProps) {
     const next = moveCategory(categories, dragged.id, targetId, side);
     if (!next) return;
     try {
-      await apiClient.post(`/servers/${serverId}/categories/reorder`, {
-        categories: next.map(({ id, position }) => ({ id, position })),
-      });
+      await reorderCategories(
+        serverId,
+        next.map(({ id, position }) => ({ id, position })),
+      );
       props.onCategoriesUpdate(next);
     } catch (error) {
       console.error('[ChannelList] category reorder failed', error);

@@ -187,6 +187,15 @@ export interface Poll {
   expires_at?: IsoTime | null;
 }
 
+/** A poll as the composer's dialog hands it over, before it is sent. */
+export interface NewPoll {
+  question: string;
+  options: string[];
+  allowMultiple: boolean;
+  anonymous: boolean;
+  durationHours: number | null;
+}
+
 /** A message in a channel. */
 export interface Message {
   id: Id;
@@ -235,4 +244,30 @@ export interface Ban {
   username: string;
   /** May be empty. */
   reason: string;
+}
+
+/** The partner of a direct conversation, as far as the conversation needs them. */
+export interface DmPartner {
+  id: Id;
+  username: string;
+  avatar?: MediaPath | null;
+}
+
+/** One entry of the recent-conversations list ("/dms/recent"). */
+export interface RecentDm {
+  other_id: Id;
+  username: string;
+  avatar?: MediaPath | null;
+  last_message: string;
+  last_message_at: IsoTime;
+  last_sender_id: Id | null;
+}
+
+/** A channel or conversation the shell has just opened. */
+export interface OpenedConversation {
+  kind: 'channel' | 'dm';
+  /** The channel's id, or the conversation partner's. */
+  id: Id;
+  /** Another one than was open before, not the same one chosen again. */
+  changed: boolean;
 }

@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createGatewayStore } from './gatewayStore';
 import { FakeWebSocket } from './testing/fakeWebSocket';
 import { alice, authenticate, message } from './testing/gatewayHarness';
+import { sessionStore } from './sessionStore';
 import { registerUnreadHooks, silentUnreadHooks, unreadHooks, type UnreadHooks } from './unreadHooks';
+import { startUnreadTracking, unreadStore } from './unreadStore';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -66,5 +68,27 @@ describe('the unread registration point', () => {
   it('the default asks for no notification sound', () => {
     expect(unreadHooks()).toBe(silentUnreadHooks);
     expect(silentUnreadHooks.wantsNotificationSound('c-1', message('m-1'), 'alice')).toBe(false);
+  });
+});
+
+describe("start-up of the page's unread state", () => {
+  it('loading the unread state registers nothing; starting it does, and stopping it undoes that', () => {
+    expect(unreadHooks()).toBe(silentUnreadHooks);
+
+    const stop = startUnreadTracking();
+    unreadHooks().addUnreadChannel('c-1', message('m-1', 'c-1'), 'alice');
+    expect(unreadStore.getState().unreadChannels.get('c-1')).toBe(1);
+    sessionStore.getState().login('tok-1', alice);
+    sessionStore.getState().logout();
+    expect(unreadStore.getState().unreadChannels.size).toBe(0);
+
+    stop();
+    expect(unreadHooks()).toBe(silentUnreadHooks);
+    unreadStore
+      .getState()
+      .addUnreadDm('u-bob', { ...message('d-1'), sender_id: 'u-bob', receiver_id: alice.id, attachments: null });
+    sessionStore.getState().logout();
+    expect(unreadStore.getState().unreadDms.size).toBe(1);
+    unreadStore.getState().reset();
   });
 });

@@ -1,5 +1,5 @@
-// What the gateway store hands to the unread state and the UI sounds. The unread state registers its
-// operations here when it is loaded; until then every call is a no-op, so the gateway runs on its own.
+// What the gateway store hands to the unread state and the UI sounds. The page registers the unread
+// state's operations here at start-up; until then every call is a no-op, so the gateway runs on its own.
 import type { Id, Message, StoredDirectMessage } from './records';
 
 /** The sounds the gateway store plays. */

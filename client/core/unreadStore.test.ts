@@ -373,6 +373,31 @@ describe('clearing', () => {
   });
 });
 
+describe('levels and muted servers', () => {
+  it('a channel level replaces the old one, and "all" removes the entry', () => {
+    const t = setUp();
+    t.state().setChannelLevel('c-1', 'mentions');
+    t.state().setChannelLevel('c-2', 'none');
+    t.state().setChannelLevel('c-1', 'none');
+    expect([...t.state().channelLevels]).toEqual([
+      ['c-1', 'none'],
+      ['c-2', 'none'],
+    ]);
+    t.state().setChannelLevel('c-1', 'all');
+    expect([...t.state().channelLevels]).toEqual([['c-2', 'none']]);
+  });
+
+  it('a server is muted once and unmuted without touching the others', () => {
+    const t = setUp();
+    t.state().setServerMuted('s-1', true);
+    t.state().setServerMuted('s-2', true);
+    t.state().setServerMuted('s-1', true);
+    expect(t.state().mutedServers).toEqual(['s-1', 's-2']);
+    t.state().setServerMuted('s-1', false);
+    expect(t.state().mutedServers).toEqual(['s-2']);
+  });
+});
+
 describe('window title', () => {
   it.each([
     { channels: [], dms: [], title: 'KESTRUN' },

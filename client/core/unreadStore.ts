@@ -1,5 +1,7 @@
 // What the user has not seen yet: unread counters per channel and per conversation, the mentions, and
-// the notification levels and muted servers the main shell hands over. Lives in memory only.
+// what decides whether a message counts: the notification levels, the muted servers and which channels
+// belong to which server. The only holder of these facts; the main shell loads and changes them through
+// the operations here. Lives in memory only.
 import { useStore } from 'zustand';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { showDesktopNotification } from './desktopNotification';
@@ -32,7 +34,10 @@ export interface UnreadOperations {
   clearUnreadDm: (userId: Id) => void;
   clearUnreadChannel: (channelId: Id) => void;
   setChannelLevels: (levels: ReadonlyMap<Id, NotificationLevel>) => void;
+  /** One channel's level; "all" removes its entry. */
+  setChannelLevel: (channelId: Id, level: NotificationLevel) => void;
   setMutedServers: (servers: readonly Id[]) => void;
+  setServerMuted: (serverId: Id, muted: boolean) => void;
   setServerChannelIds: (ids: ReadonlyMap<Id, readonly Id[]>) => void;
   /** Empties everything; sign-out. */
   reset: () => void;
@@ -150,8 +155,19 @@ export function createUnreadStore(deps: UnreadDeps): StoreApi<UnreadState> {
         set({ channelLevels });
       },
 
+      setChannelLevel(channelId, level) {
+        const levels = get().channelLevels;
+        set({ channelLevels: level === 'all' ? without(levels, channelId) : new Map(levels).set(channelId, level) });
+      },
+
       setMutedServers(mutedServers) {
         set({ mutedServers });
+      },
+
+      setServerMuted(serverId, muted) {
+        const servers = get().mutedServers;
+        if (muted === servers.includes(serverId)) return;
+        set({ mutedServers: muted ? [...servers, serverId] : servers.filter((id) => id !== serverId) });
       },
 
       setServerChannelIds(serverChannelIds) {
@@ -200,8 +216,18 @@ export const unreadStore = createUnreadStore({
   showDesktopNotification: (title, body) => showDesktopNotification(title, body),
 });
 
-registerUnreadHooks(gatewayHooksOf(unreadStore, sounds));
-sessionStore.getState().onSignOut(() => unreadStore.getState().reset());
+/**
+ * Connects the page's unread state: the gateway store reports to it and plays its sounds through it,
+ * and signing out empties it. The page calls this once at start-up; the returned function undoes it.
+ */
+export function startUnreadTracking(): () => void {
+  const unregister = registerUnreadHooks(gatewayHooksOf(unreadStore, sounds));
+  const stopReset = sessionStore.getState().onSignOut(() => unreadStore.getState().reset());
+  return () => {
+    unregister();
+    stopReset();
+  };
+}
 
 export function useUnreadStore<T>(selector: (state: UnreadState) => T): T {
   return useStore(unreadStore, selector);

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { mediaUrl } from './mediaUrl';
+import { mediaUrl } from '../core/mediaUrl';
 
 interface AvatarProps {
   /** Server-relative image path; without one the fallback shows. */

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
+import { confirmEmail } from './authRequests';
 import { AuthFrame } from './AuthFrame';
 
 type Confirmation = { state: 'loading' } | { state: 'success' } | { state: 'error'; text: string };
@@ -18,7 +18,7 @@ export function ConfirmEmailScreen() {
   useEffect(() => {
     if (!token || sentToken.current === token) return;
     sentToken.current = token;
-    apiClient.post('/auth/confirm-email', { token }).then(
+    confirmEmail(token).then(
       () => setAnswer({ token, result: { state: 'success' } }),
       (failure: unknown) =>
         setAnswer({

@@ -1,18 +1,9 @@
 import { useEffect, useState } from 'react';
-import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import type { Id } from '../core/records';
-import { mediaUrl } from './mediaUrl';
+import { mediaUrl } from '../core/mediaUrl';
+import { joinServer, publicServers, type PublicServer } from './serverRequests';
 import { showToast } from './toasts';
-
-export interface PublicServer {
-  id: Id;
-  name: string;
-  description?: string | null;
-  icon?: string | null;
-  members: number;
-  invite_code: string;
-}
 
 interface DiscoveryViewProps {
   onClose: () => void;
@@ -28,9 +19,8 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
 
   useEffect(() => {
     let live = true;
-    apiClient
-      .get<PublicServer[]>('/discover')
-      .then(({ data }) => {
+    publicServers()
+      .then((data) => {
         if (live && Array.isArray(data)) setServers(data);
       })
       .catch(() => undefined);
@@ -45,7 +35,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   async function join(server: PublicServer) {
     setJoining(server.id);
     try {
-      await apiClient.post(`/servers/join/${server.invite_code}`);
+      await joinServer(server.invite_code);
       onJoin();
       onClose();
     } catch (error) {

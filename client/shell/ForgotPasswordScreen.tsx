@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { Link } from 'react-router';
-import { apiClient } from '../core/apiClient';
+import { requestPasswordReset } from './authRequests';
 import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
@@ -12,7 +12,7 @@ export function ForgotPasswordScreen() {
   function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     void run(async () => {
-      await apiClient.post('/auth/forgot-password', { email });
+      await requestPasswordReset(email);
       setSent(true);
     }, 'Fehler beim Senden');
   }

@@ -1,17 +1,12 @@
 // The landing view of an invite link, reachable signed in or out, outside the main shell.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import { useSessionStore } from '../core/sessionStore';
+import { invitePreview, joinServer, type InvitePreview } from './serverRequests';
 
 export const JOINED_REDIRECT_MS = 1500;
 const INVALID_LINK = 'Ungültiger oder abgelaufener Invite-Link';
-
-export interface InvitePreview {
-  name: string;
-  member_count: number;
-}
 
 /** "1 Mitglied", "2 Mitglieder". */
 export function memberCountText(count: number): string {
@@ -46,9 +41,8 @@ export function InvitePage() {
     setPreview(null);
     setError('');
     const current = () => requestedCode.current === code;
-    apiClient
-      .get<InvitePreview>(`/servers/invite/${encodeURIComponent(code)}`)
-      .then(({ data }) => {
+    invitePreview(code)
+      .then((data) => {
         if (!current()) return;
         if (data && typeof data.name === 'string') setPreview(data);
         else setError(INVALID_LINK);
@@ -69,7 +63,7 @@ export function InvitePage() {
     }
     setJoining(true);
     try {
-      await apiClient.post(`/servers/join/${encodeURIComponent(code)}`);
+      await joinServer(code);
       setJoined(true);
     } catch (failure) {
       setError(errorText(failure, 'Fehler beim Beitreten'));

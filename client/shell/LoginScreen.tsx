@@ -1,8 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import { apiClient } from '../core/apiClient';
-import type { AuthAnswer } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
+import { login } from './authRequests';
 import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { redirectTarget } from './redirectTarget';
 import { useRequestState } from './useRequestState';
@@ -17,8 +16,8 @@ export function LoginScreen() {
   function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     void run(async () => {
-      const { data } = await apiClient.post<AuthAnswer>('/auth/login', { email, password });
-      sessionStore.getState().login(data.token, data.user);
+      const answer = await login(email, password);
+      sessionStore.getState().login(answer.token, answer.user);
       void navigate(redirectTarget(searchParams.get('redirect')));
     }, 'Fehler beim Login');
   }

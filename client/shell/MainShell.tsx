@@ -1,23 +1,26 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
-// out the top bar, the sidebar and the chat area.
+// out the top bar, the sidebar and the chat area. Every part subscribes to the fields it shows, so a
+// change in one part (a keystroke in the composer) renders only that part.
 import { useEffect, useLayoutEffect, useState, type DragEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
+import { ChatArea } from '../chat/ChatArea';
+import { CHAT_EVENTS, createChatStore, type ChatStore } from '../chat/chatStore';
 import { Lightbox } from '../chat/content';
 import { isOwner as ownsServer } from '../core/access';
 import { requestNotificationPermissionOnce } from '../core/desktopNotification';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import { gatewayStore, useGatewayStore } from '../core/gatewayStore';
+import { mediaUrl } from '../core/mediaUrl';
+import type { Server } from '../core/records';
 import { sessionStore, useSessionStore } from '../core/sessionStore';
 import { levelOf, unreadStore, useUnreadStore, windowTitle } from '../core/unreadStore';
 import { layoutStore, useLayoutStore } from '../settings/layoutStore';
 import { ChannelContextMenu } from './ChannelContextMenu';
-import { ChatArea } from './ChatArea';
 import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
-import { mediaUrl } from './mediaUrl';
 import { messageLinkTarget } from './MessageLinkPage';
 import { ProfilePopup } from './ProfilePopup';
 import { profileSubject } from './profileSubject';
@@ -25,28 +28,42 @@ import { QuickSwitcher } from './QuickSwitcher';
 import type { SwitcherResult } from './quickSwitcherResults';
 import { ResizeHandle } from './ResizeHandle';
 import { ServerContextMenu } from './ServerContextMenu';
-import { createShellStore, SHELL_EVENTS, type ShellState } from './shellStore';
+import { createShellStore, SHELL_EVENTS, type ShellStore } from './shellStore';
 import { applyTheme, themeOf } from './theming';
 import { ToastHost } from './toasts';
 import { TopBar } from './TopBar';
 import { mentionsByChannel } from './unreadBadges';
 import { UserPanel } from './UserPanel';
 
-function useShellStoreOnce() {
-  const [store] = useState(createShellStore);
-  return store;
+interface Stores {
+  shell: ShellStore;
+  chat: ChatStore;
+}
+
+/** The shell's store and the chat's beside it, once per mount. */
+function useStoresOnce(): Stores {
+  const [stores] = useState(() => {
+    const shell = createShellStore();
+    return { shell, chat: createChatStore(shell) };
+  });
+  return stores;
 }
 
 /** Starts the shell once per mount: gateway, loads, window events, title, notification permission. */
-function useShellLifecycle(store: ReturnType<typeof createShellStore>) {
+function useShellLifecycle({ shell: store, chat }: Stores) {
   useEffect(() => {
     const token = sessionStore.getState().token;
     if (token) store.getState().startUp(token);
     requestNotificationPermissionOnce();
 
-    const stops = SHELL_EVENTS.map((name) =>
-      onGatewayEvent(name, (detail) => store.getState().onGatewayEvent(name, detail as never)),
-    );
+    const stops = [
+      ...SHELL_EVENTS.map((name) =>
+        onGatewayEvent(name, (detail) => store.getState().onGatewayEvent(name, detail as never)),
+      ),
+      ...CHAT_EVENTS.map((name) =>
+        onGatewayEvent(name, (detail) => chat.getState().onGatewayEvent(name, detail as never)),
+      ),
+    ];
     const stopAuth = gatewayStore.subscribe((state, previous) => {
       if (state.authenticated && !previous.authenticated) store.getState().joinPending();
     });
@@ -57,7 +74,7 @@ function useShellLifecycle(store: ReturnType<typeof createShellStore>) {
     const stopTitle = unreadStore.subscribe((state, previous) => {
       if (state.unreadChannels !== previous.unreadChannels || state.unreadDms !== previous.unreadDms) showTitle();
     });
-    const slowmode = setInterval(() => store.getState().tickSlowmode(), 1000);
+    const slowmode = setInterval(() => chat.getState().tickSlowmode(), 1000);
 
     return () => {
       for (const stop of stops) stop();
@@ -65,11 +82,11 @@ function useShellLifecycle(store: ReturnType<typeof createShellStore>) {
       stopTitle();
       clearInterval(slowmode);
     };
-  }, [store]);
+  }, [store, chat]);
 }
 
 /** Opened from a message link: once the servers are loaded, jump to its message. */
-function useMessageLinkJump(store: ReturnType<typeof createShellStore>) {
+function useMessageLinkJump({ shell: store, chat }: Stores) {
   const location = useLocation();
   const navigate = useNavigate();
   const [target] = useState(() => messageLinkTarget(location.state));
@@ -77,7 +94,7 @@ function useMessageLinkJump(store: ReturnType<typeof createShellStore>) {
     if (!target) return;
     // A reload of the page shows the app without jumping again.
     void navigate('/app', { replace: true, state: null });
-    const jump = () => void store.getState().jumpToMessage(target.serverId, target.channelId, target.messageId);
+    const jump = () => void chat.getState().jumpToMessage(target.serverId, target.channelId, target.messageId);
     if (store.getState().servers.length > 0) {
       jump();
       return;
@@ -88,7 +105,7 @@ function useMessageLinkJump(store: ReturnType<typeof createShellStore>) {
       jump();
     });
     return stop;
-  }, [store, target, navigate]);
+  }, [store, chat, target, navigate]);
 }
 
 function useTheme() {
@@ -102,63 +119,246 @@ function useTheme() {
   return theme;
 }
 
-export function MainShell() {
-  const store = useShellStoreOnce();
-  const shell = useStore(store);
-  useShellLifecycle(store);
-  useMessageLinkJump(store);
-  const theme = useTheme();
-  const layout = useLayoutStore((state) => state);
+function useMentionCounts() {
+  const mentions = useUnreadStore((state) => state.mentions);
+  return mentionsByChannel(mentions);
+}
+
+function ShellTopBar({ shell: store }: { shell: ShellStore }) {
+  const servers = useStore(store, (state) => state.servers);
+  const selectedServer = useStore(store, (state) => state.selectedServer);
+  const sidebarMode = useStore(store, (state) => state.sidebarMode);
+  const recentDms = useStore(store, (state) => state.recentDms);
+  const user = useSessionStore((state) => state.user);
+  const unreadDms = useUnreadStore((state) => state.unreadDms);
+  const unreadChannels = useUnreadStore((state) => state.unreadChannels);
+  const serverChannelIds = useUnreadStore((state) => state.serverChannelIds);
+  const mutedServers = useUnreadStore((state) => state.mutedServers);
+  const mentionCounts = useMentionCounts();
+  const shell = () => store.getState();
+  return (
+    <TopBar
+      servers={servers}
+      selectedServer={selectedServer}
+      sidebarMode={sidebarMode}
+      recentDms={recentDms}
+      unreadDms={unreadDms}
+      unreadChannels={unreadChannels}
+      mentionCounts={mentionCounts}
+      serverChannelIds={serverChannelIds}
+      mutedServers={mutedServers}
+      user={user}
+      onShowDms={() => shell().showDms()}
+      onOpenDm={(entry) => {
+        shell().showDms();
+        shell().selectDm({ id: entry.other_id, username: entry.username, avatar: entry.avatar ?? null });
+      }}
+      onSelectServer={(entry) => shell().selectServer(entry)}
+      onServerContextMenu={(event, entry) =>
+        shell().openServerMenu({ x: event.clientX, y: event.clientY, subject: entry })
+      }
+      onCreateServer={() => void shell().createServer()}
+      onOpenDiscovery={() => shell().openDiscovery()}
+      onOpenQuickSwitcher={() => shell().openQuickSwitcher()}
+      onToggleUserPanel={() => shell().toggleUserPanel()}
+    />
+  );
+}
+
+function ServerHeader({ shell: store, server }: { shell: ShellStore; server: Server }) {
+  const inviteBoxOpen = useStore(store, (state) => state.inviteBoxOpen);
+  return (
+    <>
+      {server.banner && server.banner_height !== 0 ? (
+        <div
+          className="server-banner"
+          style={{ height: server.banner_height ?? 60, backgroundImage: `url(${mediaUrl(server.banner)})` }}
+        />
+      ) : null}
+      <div className="sidebar-title">
+        <span className="sidebar-server-name">{server.name}</span>
+        <button type="button" className="icon-button" title="Invite" onClick={() => store.getState().toggleInviteBox()}>
+          🔗
+        </button>
+      </div>
+      {inviteBoxOpen ? <InviteBox server={server} onClose={() => store.getState().closeInviteBox()} /> : null}
+    </>
+  );
+}
+
+function ServerChannels({ shell: store, server, side }: { shell: ShellStore; server: Server; side: 'left' | 'right' }) {
+  const categories = useStore(store, (state) => state.categories);
+  const channels = useStore(store, (state) => state.channels);
+  const selectedChannel = useStore(store, (state) => state.selectedChannel);
+  const activeVoiceChannel = useStore(store, (state) => state.activeVoiceChannel);
+  const users = useStore(store, (state) => state.users);
   const user = useSessionStore((state) => state.user);
   const voiceStates = useGatewayStore((state) => state.voiceStates);
   const unreadChannels = useUnreadStore((state) => state.unreadChannels);
-  const unreadDms = useUnreadStore((state) => state.unreadDms);
-  const mentions = useUnreadStore((state) => state.mentions);
-  const mentionCounts = mentionsByChannel(mentions);
-  const [dragging, setDragging] = useState(false);
-  const owner = ownsServer(shell.selectedServer, user);
+  const mentionCounts = useMentionCounts();
+  const shell = () => store.getState();
+  return (
+    <ChannelList
+      categories={categories}
+      channels={channels}
+      selectedChannel={selectedChannel}
+      activeVoiceChannel={activeVoiceChannel}
+      voiceStates={voiceStates}
+      users={users}
+      isOwner={ownsServer(server, user)}
+      unreadChannels={unreadChannels}
+      {...(side === 'left'
+        ? {
+            mentionsByChannel: mentionCounts,
+            onChannelContextMenu: (event, channel) =>
+              shell().openChannelMenu({ x: event.clientX, y: event.clientY, subject: channel }),
+          }
+        : {})}
+      serverId={server.id}
+      onSelectChannel={(channel) => shell().selectChannel(channel)}
+      onDeleteChannel={(channelId) => {
+        const channel = shell().channels.find((entry) => entry.id === channelId);
+        if (channel) void shell().deleteChannel(channel);
+      }}
+      onChannelsUpdate={(next) => shell().replaceChannels(next)}
+      onCategoriesUpdate={(next) => shell().replaceCategories(next)}
+    />
+  );
+}
+
+function Sidebar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'right' }) {
+  const sidebarMode = useStore(store, (state) => state.sidebarMode);
+  const server = useStore(store, (state) => state.selectedServer);
+  const width = useLayoutStore((state) => state.sidebarWidth);
+  return (
+    <aside className={`sidebar sidebar-${side}`} style={{ width }}>
+      {sidebarMode === 'servers' && server ? (
+        <>
+          <ServerHeader shell={store} server={server} />
+          <ServerChannels shell={store} server={server} side={side} />
+        </>
+      ) : sidebarMode === 'servers' ? (
+        <p className="sidebar-empty">Wähle einen Server oder starte eine DM</p>
+      ) : null}
+      <ResizeHandle
+        width={width}
+        direction={side === 'left' ? 1 : -1}
+        edge={side === 'left' ? 'right' : 'left'}
+        label="Sidebar-Breite"
+        onResize={(next) => layoutStore.getState().set('sidebarWidth', next)}
+      />
+    </aside>
+  );
+}
+
+/** The server and channel context menus. */
+function ShellMenus({ shell: store }: { shell: ShellStore }) {
+  const serverMenu = useStore(store, (state) => state.serverMenu);
+  const channelMenu = useStore(store, (state) => state.channelMenu);
+  const selectedServer = useStore(store, (state) => state.selectedServer);
+  const user = useSessionStore((state) => state.user);
+  const mutedServers = useUnreadStore((state) => state.mutedServers);
+  const channelLevels = useUnreadStore((state) => state.channelLevels);
+  const shell = () => store.getState();
+  return (
+    <>
+      {serverMenu ? (
+        <ServerContextMenu
+          x={serverMenu.x}
+          y={serverMenu.y}
+          server={serverMenu.subject}
+          muted={mutedServers.includes(serverMenu.subject.id)}
+          ownedByMe={ownsServer(serverMenu.subject, user)}
+          onMute={(muted) => void shell().setServerMuted(serverMenu.subject, muted)}
+          onLeave={() => void shell().leaveServer(serverMenu.subject)}
+          onClose={() => shell().closeServerMenu()}
+        />
+      ) : null}
+      {channelMenu ? (
+        <ChannelContextMenu
+          x={channelMenu.x}
+          y={channelMenu.y}
+          channel={channelMenu.subject}
+          level={levelOf({ channelLevels }, channelMenu.subject.id)}
+          isOwner={ownsServer(selectedServer, user)}
+          onOpen={() => shell().selectChannel(channelMenu.subject)}
+          onSetLevel={(level) => void shell().setChannelLevel(channelMenu.subject, level)}
+          onDelete={() => void shell().deleteChannel(channelMenu.subject)}
+          onClose={() => shell().closeChannelMenu()}
+        />
+      ) : null}
+    </>
+  );
+}
+
+function ShellQuickSwitcher({ shell: store }: { shell: ShellStore }) {
+  const open = useStore(store, (state) => state.quickSwitcherOpen);
+  const servers = useStore(store, (state) => state.servers);
+  const channels = useStore(store, (state) => state.channels);
+  const users = useStore(store, (state) => state.users);
+  const selectedServer = useStore(store, (state) => state.selectedServer);
+  if (!open) return null;
+
+  function choose(result: SwitcherResult) {
+    const shell = store.getState();
+    shell.closeQuickSwitcher();
+    if (result.kind === 'server') shell.selectServer(result.server);
+    else if (result.kind === 'channel') shell.selectChannel(result.channel);
+    else {
+      shell.showDms();
+      shell.selectDm({ id: result.user.id, username: result.user.username, avatar: result.user.avatar ?? null });
+    }
+  }
+
+  return (
+    <QuickSwitcher
+      servers={servers}
+      channels={selectedServer ? channels : []}
+      users={users}
+      onChoose={choose}
+      onClose={() => store.getState().closeQuickSwitcher()}
+    />
+  );
+}
+
+function ShellProfile({ shell: store }: { shell: ShellStore }) {
+  const profileUserId = useStore(store, (state) => state.profileUserId);
+  const users = useStore(store, (state) => state.users);
+  const user = useSessionStore((state) => state.user);
   const onlineUsers = useGatewayStore((state) => state.onlineUsers);
-  const profile =
-    shell.profileUserId === null
-      ? null
-      : profileSubject(shell.profileUserId, { user, users: shell.users, onlineUsers });
+  if (profileUserId === null) return null;
+  const profile = profileSubject(profileUserId, { user, users, onlineUsers });
+  return profile ? <ProfilePopup user={profile} onClose={() => store.getState().closeProfile()} /> : null;
+}
+
+export function MainShell() {
+  const stores = useStoresOnce();
+  const { shell: store, chat } = stores;
+  useShellLifecycle(stores);
+  useMessageLinkJump(stores);
+  const theme = useTheme();
+  const sidebarSide = useLayoutStore((state) => state.sidebarPosition);
+  const topbarPosition = useLayoutStore((state) => state.topbarPosition);
+  const user = useSessionStore((state) => state.user);
+  const userPanelOpen = useStore(store, (state) => state.userPanelOpen);
+  const discoveryOpen = useStore(store, (state) => state.discoveryOpen);
+  const conversationOpen = useStore(store, (state) => state.selectedChannel !== null || state.selectedDm !== null);
+  const [dragging, setDragging] = useState(false);
 
   useEffect(() => {
     function onKeyDown(event: KeyboardEvent) {
       if (event.key === 'Escape') {
-        store.getState().set({
-          serverMenu: null,
-          channelMenu: null,
-          messageMenu: null,
-          userPanelOpen: false,
-          quickSwitcherOpen: false,
-          editing: null,
-          replyTo: null,
-          reactionPicker: null,
-          emojiPickerOpen: false,
-          profileUserId: null,
-        });
+        store.getState().closeOnEscape();
+        chat.getState().closeOnEscape();
       } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k') {
         event.preventDefault();
-        store.getState().set({ quickSwitcherOpen: true });
+        store.getState().openQuickSwitcher();
       }
     }
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
-  }, [store]);
+  }, [store, chat]);
 
-  function choose(result: SwitcherResult) {
-    const state: ShellState = store.getState();
-    state.set({ quickSwitcherOpen: false });
-    if (result.kind === 'server') state.selectServer(result.server);
-    else if (result.kind === 'channel') state.selectChannel(result.channel);
-    else {
-      state.showDms();
-      state.selectDm({ id: result.user.id, username: result.user.username, avatar: result.user.avatar ?? null });
-    }
-  }
-
-  const conversationOpen = shell.selectedChannel !== null || shell.selectedDm !== null;
   function onDragOver(event: DragEvent) {
     if (!conversationOpen || !event.dataTransfer.types.includes('Files')) return;
     event.preventDefault();
@@ -169,177 +369,40 @@ export function MainShell() {
     event.preventDefault();
     setDragging(false);
     const file = event.dataTransfer.files[0];
-    if (file) store.getState().set({ pendingAttachment: { file, isSpoiler: false } });
+    if (file) chat.getState().attachFile(file);
   }
 
-  const sidebarSide = layout.sidebarPosition;
-  const server = shell.selectedServer;
-  const sidebar =
-    sidebarSide === 'hidden' ? null : (
-      <aside className={`sidebar sidebar-${sidebarSide}`} style={{ width: layout.sidebarWidth }}>
-        {shell.sidebarMode === 'servers' && server ? (
-          <>
-            {server.banner && server.banner_height !== 0 ? (
-              <div
-                className="server-banner"
-                style={{ height: server.banner_height ?? 60, backgroundImage: `url(${mediaUrl(server.banner)})` }}
-              />
-            ) : null}
-            <div className="sidebar-title">
-              <span className="sidebar-server-name">{server.name}</span>
-              <button
-                type="button"
-                className="icon-button"
-                title="Invite"
-                onClick={() => store.getState().set({ inviteBoxOpen: !shell.inviteBoxOpen })}
-              >
-                🔗
-              </button>
-            </div>
-            {shell.inviteBoxOpen ? (
-              <InviteBox server={server} onClose={() => store.getState().set({ inviteBoxOpen: false })} />
-            ) : null}
-            <ChannelList
-              categories={shell.categories}
-              channels={shell.channels}
-              selectedChannel={shell.selectedChannel}
-              activeVoiceChannel={shell.activeVoiceChannel}
-              voiceStates={voiceStates}
-              users={shell.users}
-              isOwner={owner}
-              unreadChannels={unreadChannels}
-              {...(sidebarSide === 'left'
-                ? {
-                    mentionsByChannel: mentionCounts,
-                    onChannelContextMenu: (event, channel) =>
-                      store.getState().set({ channelMenu: { x: event.clientX, y: event.clientY, subject: channel } }),
-                  }
-                : {})}
-              serverId={server.id}
-              onSelectChannel={(channel) => store.getState().selectChannel(channel)}
-              onDeleteChannel={(channelId) => {
-                const channel = shell.channels.find((entry) => entry.id === channelId);
-                if (channel) void store.getState().deleteChannel(channel);
-              }}
-              onChannelsUpdate={(channels) => store.getState().replaceChannels(channels)}
-              onCategoriesUpdate={(categories) => store.getState().replaceCategories(categories)}
-            />
-          </>
-        ) : shell.sidebarMode === 'servers' ? (
-          <p className="sidebar-empty">Wähle einen Server oder starte eine DM</p>
-        ) : null}
-        <ResizeHandle
-          width={layout.sidebarWidth}
-          direction={sidebarSide === 'left' ? 1 : -1}
-          edge={sidebarSide === 'left' ? 'right' : 'left'}
-          label="Sidebar-Breite"
-          onResize={(width) => layoutStore.getState().set('sidebarWidth', width)}
-        />
-      </aside>
-    );
-
-  const topBar = (
-    <TopBar
-      servers={shell.servers}
-      selectedServer={server}
-      sidebarMode={shell.sidebarMode}
-      recentDms={shell.recentDms}
-      unreadDms={unreadDms}
-      unreadChannels={unreadChannels}
-      mentionCounts={mentionCounts}
-      serverChannelIds={shell.serverChannelIds}
-      mutedServers={shell.mutedServers}
-      user={user}
-      onShowDms={() => store.getState().showDms()}
-      onOpenDm={(entry) => {
-        store.getState().showDms();
-        store.getState().selectDm({ id: entry.other_id, username: entry.username, avatar: entry.avatar ?? null });
-      }}
-      onSelectServer={(entry) => store.getState().selectServer(entry)}
-      onServerContextMenu={(event, entry) =>
-        store.getState().set({ serverMenu: { x: event.clientX, y: event.clientY, subject: entry } })
-      }
-      onCreateServer={() => void store.getState().createServer()}
-      onOpenDiscovery={() => store.getState().set({ discoveryOpen: true })}
-      onOpenQuickSwitcher={() => store.getState().set({ quickSwitcherOpen: true })}
-      onToggleUserPanel={() => store.getState().set({ userPanelOpen: !shell.userPanelOpen })}
-    />
-  );
-
+  const topBar = <ShellTopBar shell={store} />;
   return (
     <div
       className={theme.classes.join(' ')}
-      onClick={() => store.getState().closeOnClick()}
+      onClick={() => {
+        store.getState().closeOnClick();
+        chat.getState().closeOnClick();
+      }}
       onDragOver={onDragOver}
       onDragLeave={(event) => event.currentTarget === event.target && setDragging(false)}
       onDrop={onDrop}
     >
-      {layout.topbarPosition === 'top' ? topBar : null}
-      {shell.userPanelOpen ? <UserPanel user={user} /> : null}
+      {topbarPosition === 'top' ? topBar : null}
+      {userPanelOpen ? <UserPanel user={user} /> : null}
       <div className="shell-body">
-        {sidebarSide === 'left' ? sidebar : null}
-        <ChatArea store={store} />
-        {sidebarSide === 'right' ? sidebar : null}
+        {sidebarSide === 'left' ? <Sidebar shell={store} side="left" /> : null}
+        <ChatArea host={store} chat={chat} />
+        {sidebarSide === 'right' ? <Sidebar shell={store} side="right" /> : null}
       </div>
-      {layout.topbarPosition === 'bottom' ? topBar : null}
+      {topbarPosition === 'bottom' ? topBar : null}
 
-      {shell.serverMenu ? (
-        <ServerContextMenu
-          x={shell.serverMenu.x}
-          y={shell.serverMenu.y}
-          server={shell.serverMenu.subject}
-          muted={shell.mutedServers.includes(shell.serverMenu.subject.id)}
-          ownedByMe={ownsServer(shell.serverMenu.subject, user)}
-          onMute={(muted) => {
-            const subject = store.getState().serverMenu?.subject;
-            if (subject) void store.getState().setServerMuted(subject, muted);
-          }}
-          onLeave={() => {
-            const subject = store.getState().serverMenu?.subject;
-            if (subject) void store.getState().leaveServer(subject);
-          }}
-          onClose={() => store.getState().set({ serverMenu: null })}
-        />
-      ) : null}
-      {shell.channelMenu ? (
-        <ChannelContextMenu
-          x={shell.channelMenu.x}
-          y={shell.channelMenu.y}
-          channel={shell.channelMenu.subject}
-          level={levelOf(shell, shell.channelMenu.subject.id)}
-          isOwner={owner}
-          onOpen={() => {
-            const subject = store.getState().channelMenu?.subject;
-            if (subject) store.getState().selectChannel(subject);
-          }}
-          onSetLevel={(level) => {
-            const subject = store.getState().channelMenu?.subject;
-            if (subject) void store.getState().setChannelLevel(subject, level);
-          }}
-          onDelete={() => {
-            const subject = store.getState().channelMenu?.subject;
-            if (subject) void store.getState().deleteChannel(subject);
-          }}
-          onClose={() => store.getState().set({ channelMenu: null })}
-        />
-      ) : null}
-      {shell.quickSwitcherOpen ? (
-        <QuickSwitcher
-          servers={shell.servers}
-          channels={server ? shell.channels : []}
-          users={shell.users}
-          onChoose={choose}
-          onClose={() => store.getState().set({ quickSwitcherOpen: false })}
-        />
-      ) : null}
-      {shell.discoveryOpen ? (
+      <ShellMenus shell={store} />
+      <ShellQuickSwitcher shell={store} />
+      {discoveryOpen ? (
         <DiscoveryView
-          onClose={() => store.getState().set({ discoveryOpen: false })}
+          onClose={() => store.getState().closeDiscovery()}
           onJoin={() => void store.getState().reloadServers()}
         />
       ) : null}
       {dragging ? <div className="file-drop-overlay">📎 Datei hier ablegen</div> : null}
-      {profile ? <ProfilePopup user={profile} onClose={() => store.getState().set({ profileUserId: null })} /> : null}
+      <ShellProfile shell={store} />
       <Lightbox />
       <DialogHost />
       <ToastHost />

@@ -1,8 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { apiClient } from '../core/apiClient';
-import type { AuthAnswer } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
+import { register } from './authRequests';
 import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
@@ -22,12 +21,8 @@ export function RegisterScreen() {
       return;
     }
     void run(async () => {
-      const { data } = await apiClient.post<AuthAnswer>('/auth/register', {
-        username,
-        email,
-        password,
-      });
-      sessionStore.getState().login(data.token, data.user);
+      const answer = await register(username, email, password);
+      sessionStore.getState().login(answer.token, answer.user);
       void navigate('/app');
     }, 'Fehler bei der Registrierung');
   }

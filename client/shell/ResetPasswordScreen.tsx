@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import { apiClient } from '../core/apiClient';
+import { resetPassword } from './authRequests';
 import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { useRequestState } from './useRequestState';
 
@@ -46,7 +46,7 @@ function ResetPasswordForm({ token }: { token: string }) {
       return;
     }
     void run(async () => {
-      await apiClient.post('/auth/reset-password', { token, password });
+      await resetPassword(token, password);
       setDone(true);
     }, 'Fehler beim Zurücksetzen');
   }

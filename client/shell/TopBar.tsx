@@ -1,9 +1,8 @@
 import type { MouseEvent } from 'react';
-import type { Id, Server, User } from '../core/records';
+import type { Id, RecentDm, Server, User } from '../core/records';
 import { Avatar } from './Avatar';
-import { mediaUrl } from './mediaUrl';
+import { mediaUrl } from '../core/mediaUrl';
 import { ownPresence, PRESENCE } from './presence';
-import type { RecentDm } from './shellStore';
 import { badgeText, serverTabMarks } from './unreadBadges';
 
 export interface TopBarProps {

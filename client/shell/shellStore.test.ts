@@ -7,10 +7,10 @@ import type { Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
-import { unreadStore } from '../core/unreadStore';
+import { startUnreadTracking, unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
-import { resetShellWorld, textChannel } from './testing/shellHarness';
+import { resetShellWorld, settleRequests, shellWithChat, textChannel } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
@@ -20,6 +20,7 @@ const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_
 let requests: RecordedRequest[];
 let restore: () => void;
 let answer: (request: RecordedRequest) => FakeAnswer;
+let stopUnreadTracking: () => void;
 
 const routes: Record<string, FakeAnswer> = {
   'GET /servers': { status: 200, data: [serverA, serverB, serverC] },
@@ -46,9 +47,12 @@ beforeEach(() => {
   sessionStore.setState({ token: 'tok-1', user: me });
   answer = (request) => routes[`${request.method} ${request.url}`] ?? { status: 200, data: [] };
   ({ requests, restore } = recordRequests((request) => answer(request)));
+  stopUnreadTracking = startUnreadTracking();
 });
 
-afterEach(() => {
+afterEach(async () => {
+  await settleRequests();
+  stopUnreadTracking();
   restore();
   resetShellWorld();
 });
@@ -68,7 +72,7 @@ describe('start-up', () => {
     store.getState().startUp('tok-1');
 
     expect(FakeWebSocket.latest().url).toMatch(/\/ws$/);
-    await vi.waitFor(() => expect(store.getState().serverChannelIds.size).toBe(2));
+    await vi.waitFor(() => expect(unreadStore.getState().serverChannelIds.size).toBe(2));
 
     expect(seen().slice(0, 6)).toEqual([
       'GET /servers',
@@ -84,19 +88,18 @@ describe('start-up', () => {
       'GET /servers/s-c/channels',
     ]);
     // The failing server is skipped.
-    expect([...store.getState().serverChannelIds]).toEqual([
+    expect([...unreadStore.getState().serverChannelIds]).toEqual([
       ['s-a', ['a1', 'a2']],
       ['s-c', ['c1']],
     ]);
-    expect(unreadStore.getState().serverChannelIds).toBe(store.getState().serverChannelIds);
     expect(store.getState().servers.map((server) => server.id)).toEqual(['s-a', 's-b', 's-c']);
     expect(store.getState().selectedServer).toBeNull();
   });
 
-  it('mirrors channel levels and muted servers into the unread state', async () => {
+  it('hands the channel levels and muted servers to the unread state', async () => {
     const store = createShellStore();
     store.getState().startUp('tok-1');
-    await vi.waitFor(() => expect(store.getState().mutedServers).toEqual(['s-b']));
+    await vi.waitFor(() => expect(unreadStore.getState().mutedServers).toEqual(['s-b']));
 
     expect([...unreadStore.getState().channelLevels]).toEqual([
       ['a1', 'mentions'],
@@ -110,7 +113,8 @@ describe('start-up', () => {
     const store = createShellStore();
     store.getState().startUp('tok-1');
     await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(6));
-    expect(store.getState()).toMatchObject({ servers: [], users: [], bookmarks: [], mutedServers: [] });
+    expect(store.getState()).toMatchObject({ servers: [], users: [], bookmarks: [] });
+    expect(unreadStore.getState()).toMatchObject({ mutedServers: [], channelLevels: new Map() });
   });
 });
 
@@ -131,7 +135,7 @@ describe('selections', () => {
   });
 
   it('opening a channel clears its unread count and remembers it for the divider', () => {
-    const store = createShellStore();
+    const { store, chat } = shellWithChat();
     store.getState().startUp('tok-1');
     authenticateGateway();
     const msg = { id: 'm', channel_id: 'a1', user_id: 'u-x', username: 'x', content: 'hi', created_at: '' };
@@ -140,7 +144,7 @@ describe('selections', () => {
 
     store.getState().selectChannel(textChannel('a1'));
 
-    expect(store.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
+    expect(chat.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
     expect(unreadStore.getState().unreadChannels.has('a1')).toBe(false);
   });
 
@@ -181,7 +185,7 @@ describe('the direct-message tab', () => {
   });
 
   it('opening a conversation clears its count and puts it at the top of the recent list', () => {
-    const store = createShellStore();
+    const { store, chat } = shellWithChat();
     store.getState().startUp('tok-1');
     authenticateGateway();
     unreadStore.getState().addUnreadDm('u-x', {
@@ -197,7 +201,7 @@ describe('the direct-message tab', () => {
     store.getState().selectDm({ id: 'u-x', username: 'xaver' });
 
     expect(unreadStore.getState().unreadDms.size).toBe(0);
-    expect(store.getState().dividerAnchor).toEqual({ key: 'u-x', count: 1 });
+    expect(chat.getState().dividerAnchor).toEqual({ key: 'u-x', count: 1 });
     expect(store.getState().recentDms[0]).toMatchObject({ other_id: 'u-x', username: 'xaver', last_message: '' });
     expect(gatewayStore.getState().currentDmWith).toBe('u-x');
   });
@@ -212,10 +216,10 @@ describe('the direct-message tab', () => {
 describe('window events', () => {
   async function withSelection() {
     const store = createShellStore();
-    store.getState().set({ servers: [serverA, serverB, serverC] });
+    store.setState({ servers: [serverA, serverB, serverC] });
     store.getState().selectServer(serverB);
     await vi.waitFor(() => expect(requests.length).toBeGreaterThanOrEqual(5));
-    store.getState().set({ selectedChannel: textChannel('b1', 's-b'), channels: [textChannel('b1', 's-b')] });
+    store.setState({ selectedChannel: textChannel('b1', 's-b'), channels: [textChannel('b1', 's-b')] });
     requests.length = 0;
     return store;
   }
@@ -288,7 +292,7 @@ describe('actions behind dialogs', () => {
 
   it('level "none" cancelled sends nothing; "all" deletes the mute', async () => {
     const store = createShellStore();
-    store.getState().set({ channelLevels: new Map([['a1', 'mentions']]) });
+    unreadStore.getState().setChannelLevel('a1', 'mentions');
     const cancelled = store.getState().setChannelLevel(textChannel('a1'), 'none');
     await userEvent.click(await screen.findByRole('button', { name: 'Abbrechen' }));
     await act(() => cancelled);
@@ -296,19 +300,19 @@ describe('actions behind dialogs', () => {
 
     await act(() => store.getState().setChannelLevel(textChannel('a1'), 'all'));
     expect(seen()).toEqual(['DELETE /channels/a1/mute']);
-    expect(store.getState().channelLevels.has('a1')).toBe(false);
+    expect(unreadStore.getState().channelLevels.has('a1')).toBe(false);
   });
 
   it('a failed level change keeps the old level', async () => {
     answer = () => ({ status: 500 });
     const store = createShellStore();
     await act(() => store.getState().setChannelLevel(textChannel('a1'), 'mentions'));
-    expect(store.getState().channelLevels.size).toBe(0);
+    expect(unreadStore.getState().channelLevels.size).toBe(0);
   });
 
   it('deleting a channel asks once, then deletes it', async () => {
     const store = createShellStore();
-    store.getState().set({ channels: [textChannel('a1'), textChannel('a2')], selectedChannel: textChannel('a2') });
+    store.setState({ channels: [textChannel('a1'), textChannel('a2')], selectedChannel: textChannel('a2') });
     const done = store.getState().deleteChannel(textChannel('a2'));
     expect(await screen.findByText('Kanal wirklich löschen?')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Löschen' }));
@@ -322,9 +326,7 @@ describe('actions behind dialogs', () => {
 
   it('leaving the selected server reloads the list and clears the selection', async () => {
     const store = createShellStore();
-    store
-      .getState()
-      .set({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: textChannel('b1', 's-b') });
+    store.setState({ servers: [serverA, serverB], selectedServer: serverB, selectedChannel: textChannel('b1', 's-b') });
     answer = (request) => (request.url === '/servers' ? { status: 200, data: [serverA] } : { status: 200, data: {} });
     const done = store.getState().leaveServer(serverB);
     await userEvent.click(await screen.findByRole('button', { name: 'Verlassen' }));

@@ -1,18 +1,21 @@
-// The main shell's state hub: what the signed-in client has loaded and what is selected. One store per
-// mount of the shell; nothing of it outlives the mount.
+// The main shell's state hub: what the signed-in client has loaded, what is selected and which of the
+// shell's menus, panels and dialogs are open. One store per mount of the shell; nothing of it outlives
+// the mount. The features beside it (the chat) learn of every opened conversation through
+// `onConversationOpen`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { apiClient } from '../core/apiClient';
 import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
 import type {
   Category,
   Channel,
+  DmPartner,
   Id,
   Member,
+  OpenedConversation,
+  RecentDm,
   Role,
   Server,
-  ServerChannels,
   ServerEmoji,
   Sticker,
   User,
@@ -20,35 +23,10 @@ import type {
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
-import {
-  createComposerOperations,
-  initialComposerFields,
-  type ComposerFields,
-  type ComposerOperations,
-} from './composerOperations';
 import { confirmDialog, promptDialog } from './dialogs';
-import {
-  createMessageOperations,
-  initialMessageFields,
-  type MessageFields,
-  type MessageOperations,
-} from './messageOperations';
+import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
-
-export interface DmPartner {
-  id: Id;
-  username: string;
-  avatar?: string | null;
-}
-
-export interface RecentDm {
-  other_id: Id;
-  username: string;
-  avatar?: string | null;
-  last_message: string;
-  last_message_at: string;
-  last_sender_id: Id | null;
-}
+import * as userRequests from './userRequests';
 
 export interface MenuAt<T> {
   x: number;
@@ -56,7 +34,7 @@ export interface MenuAt<T> {
   subject: T;
 }
 
-export interface ShellFields extends MessageFields, ComposerFields {
+export interface ShellFields {
   servers: Server[];
   users: (User | Member)[];
   categories: Category[];
@@ -69,30 +47,28 @@ export interface ShellFields extends MessageFields, ComposerFields {
   serverEmojis: ServerEmoji[];
   roles: Role[];
   availableStickers: Sticker[];
-  serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
   recentDms: RecentDm[];
   bookmarks: unknown[];
-  /** Absent channels are at "all". */
-  channelLevels: ReadonlyMap<Id, Exclude<NotificationLevel, 'all'>>;
-  mutedServers: Id[];
   pendingChannel: Channel | null;
   pendingDm: DmPartner | null;
-  dividerAnchor: { key: Id; count: number } | null;
-  slowmodeRemaining: number;
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
   discoveryOpen: boolean;
   inviteBoxOpen: boolean;
   serverMenu: MenuAt<Server> | null;
   channelMenu: MenuAt<Channel> | null;
+  /** The user whose profile popup is open. */
+  profileUserId: Id | null;
 }
 
-export interface ShellOperations extends MessageOperations, ComposerOperations {
+export interface ShellOperations {
   startUp: (token: string) => void;
   reloadServers: () => Promise<void>;
   reloadBookmarks: () => Promise<void>;
   reloadUsers: () => void;
   selectServer: (server: Server) => void;
+  /** Selects the server and answers its channels once they are loaded (null when the load failed). */
+  openServer: (server: Server) => Promise<Channel[] | null>;
   selectChannel: (channel: Channel) => void;
   selectDm: (partner: DmPartner) => void;
   /** The gateway has authenticated: the selections made before are joined now. */
@@ -106,21 +82,36 @@ export interface ShellOperations extends MessageOperations, ComposerOperations {
   leaveServer: (server: Server) => Promise<void>;
   replaceChannels: (channels: Channel[]) => void;
   replaceCategories: (categories: Category[]) => void;
+  /** Merges the change into `channels` and into `selectedChannel` when it is that channel. */
+  updateChannel: (change: Partial<Channel> & Pick<Channel, 'id'>) => void;
   /** Applies one re-broadcast gateway frame. */
-  onGatewayEvent: <K extends keyof GatewayEventMap>(name: K, detail: GatewayEventMap[K]) => void;
-  /** Counts `slowmodeRemaining` down by one second. */
-  tickSlowmode: () => void;
-  /** A click anywhere in the shell closes the message menu, the pickers and the user panel. */
+  onGatewayEvent: <K extends ShellEvent>(name: K, detail: GatewayEventMap[K]) => void;
+  /** Calls `listener` each time a channel or conversation is opened; answers the function that stops it. */
+  onConversationOpen: (listener: (opened: OpenedConversation) => void) => () => void;
+  /** A click anywhere in the shell closes the user panel. */
   closeOnClick: () => void;
-  set: (fields: Partial<ShellFields>) => void;
+  /** Escape closes the context menus, the user panel, the quick switcher and the profile popup. */
+  closeOnEscape: () => void;
+  openServerMenu: (menu: MenuAt<Server>) => void;
+  closeServerMenu: () => void;
+  openChannelMenu: (menu: MenuAt<Channel>) => void;
+  closeChannelMenu: () => void;
+  toggleUserPanel: () => void;
+  openQuickSwitcher: () => void;
+  closeQuickSwitcher: () => void;
+  openDiscovery: () => void;
+  closeDiscovery: () => void;
+  toggleInviteBox: () => void;
+  closeInviteBox: () => void;
+  openProfile: (userId: Id) => void;
+  closeProfile: () => void;
 }
 
 export type ShellState = ShellFields & ShellOperations;
+export type ShellStore = StoreApi<ShellState>;
 
 export function initialShellFields(): ShellFields {
   return {
-    ...initialMessageFields(),
-    ...initialComposerFields(),
     servers: [],
     users: [],
     categories: [],
@@ -133,28 +124,24 @@ export function initialShellFields(): ShellFields {
     serverEmojis: [],
     roles: [],
     availableStickers: [],
-    serverChannelIds: new Map(),
     recentDms: [],
     bookmarks: [],
-    channelLevels: new Map(),
-    mutedServers: [],
     pendingChannel: null,
     pendingDm: null,
-    dividerAnchor: null,
-    slowmodeRemaining: 0,
     userPanelOpen: false,
     quickSwitcherOpen: false,
     discoveryOpen: false,
     inviteBoxOpen: false,
     serverMenu: null,
     channelMenu: null,
+    profileUserId: null,
   };
 }
 
 /** A background load: the answer when it arrives, nothing on failure (the old state stays). */
-async function load<T>(path: string): Promise<T | null> {
+async function load<T>(request: () => Promise<T>): Promise<T | null> {
   try {
-    return (await apiClient.get<T>(path)).data;
+    return await request();
   } catch {
     return null;
   }
@@ -172,41 +159,30 @@ function replaceOrAppend<T extends { id: Id }>(list: readonly T[], entry: T): T[
   return next;
 }
 
-interface MutesAnswer {
-  channels?: { channel_id: Id; level: 'mentions' | 'none' }[];
-  servers?: Id[];
-}
-
-export function createShellStore(): StoreApi<ShellState> {
+export function createShellStore(): ShellStore {
   return createStore<ShellState>()((set, get) => {
-    /** Channel levels and muted servers are mirrored into the unread state on every change. */
-    function setLevels(channelLevels: ShellFields['channelLevels']): void {
-      set({ channelLevels });
-      unreadStore.getState().setChannelLevels(channelLevels);
-    }
-    function setMuted(mutedServers: Id[]): void {
-      set({ mutedServers });
-      unreadStore.getState().setMutedServers(mutedServers);
+    const conversationListeners = new Set<(opened: OpenedConversation) => void>();
+    function announceOpened(opened: OpenedConversation): void {
+      for (const listener of [...conversationListeners]) listener(opened);
     }
 
     async function buildServerChannelIds(servers: Server[]): Promise<void> {
       const ids = new Map<Id, Id[]>();
       // One after another, in list order; a failing server is skipped.
       for (const server of servers) {
-        const answer = await load<ServerChannels>(`/servers/${server.id}/channels`);
+        const answer = await load(() => serverRequests.serverChannels(server.id));
         if (answer)
           ids.set(
             server.id,
             arrayOr<Channel>(answer.channels, []).map((channel) => channel.id),
           );
       }
-      set({ serverChannelIds: ids });
       unreadStore.getState().setServerChannelIds(ids);
     }
 
     /** The selected server's channels and categories; answers the channels, or null when not applied. */
     async function loadChannels(serverId: Id): Promise<Channel[] | null> {
-      const answer = await load<ServerChannels>(`/servers/${serverId}/channels`);
+      const answer = await load(() => serverRequests.serverChannels(serverId));
       if (!answer || get().selectedServer?.id !== serverId) return null;
       const channels = arrayOr<Channel>(answer.channels, []);
       set({ channels, categories: arrayOr(answer.categories, []) });
@@ -214,17 +190,17 @@ export function createShellStore(): StoreApi<ShellState> {
     }
 
     async function loadMembers(serverId: Id): Promise<void> {
-      const members = await load<Member[]>(`/servers/${serverId}/members`);
+      const members = await load(() => serverRequests.serverMembers(serverId));
       if (Array.isArray(members) && get().selectedServer?.id === serverId) set({ users: members });
     }
 
     async function loadStickers(): Promise<void> {
-      const stickers = await load<Sticker[]>('/stickers/available');
+      const stickers = await load(userRequests.availableStickers);
       if (Array.isArray(stickers)) set({ availableStickers: stickers });
     }
 
     async function loadRecentDms(): Promise<void> {
-      const recent = await load<RecentDm[]>('/dms/recent');
+      const recent = await load(userRequests.recentDms);
       if (Array.isArray(recent)) set({ recentDms: recent });
     }
 
@@ -233,10 +209,7 @@ export function createShellStore(): StoreApi<ShellState> {
       else set({ pendingChannel: channel });
     }
 
-    const eventHandlers: { [K in keyof GatewayEventMap]?: (detail: GatewayEventMap[K]) => void } = {
-      slowmode_error(detail) {
-        if (detail.channelId === get().selectedChannel?.id) set({ slowmodeRemaining: detail.retryAfter });
-      },
+    const eventHandlers: { [K in ShellEvent]: (detail: GatewayEventMap[K]) => void } = {
       automod_blocked(detail) {
         showToast(detail.reason || 'Nachricht wurde von AutoMod blockiert', 'error');
       },
@@ -255,11 +228,7 @@ export function createShellStore(): StoreApi<ShellState> {
         }
       },
       channel_updated(detail) {
-        const { channels, selectedChannel } = get();
-        set({
-          channels: channels.map((channel) => (channel.id === detail.id ? { ...channel, ...detail } : channel)),
-          selectedChannel: selectedChannel?.id === detail.id ? { ...selectedChannel, ...detail } : selectedChannel,
-        });
+        get().updateChannel(detail);
       },
       refresh_members(serverId) {
         if (serverId === get().selectedServer?.id) void loadMembers(serverId);
@@ -326,40 +295,32 @@ export function createShellStore(): StoreApi<ShellState> {
       message_error(detail) {
         if (detail.error) showToast(detail.error, 'error');
       },
-      message_history(detail) {
-        get().onMessageHistory(detail.channelId);
-      },
     };
-
-    /** Server selection; answers the server's channels once they are loaded. */
-    function openServer(server: Server): Promise<Channel[] | null> {
-      set({
-        selectedServer: server,
-        selectedChannel: null,
-        selectedDm: null,
-        sidebarMode: 'servers',
-        channels: [],
-        categories: [],
-        inviteBoxOpen: false,
-      });
-      const channels = loadChannels(server.id);
-      void load<ServerEmoji[]>(`/servers/${server.id}/emojis`).then(
-        (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
-      );
-      void load<Role[]>(`/servers/${server.id}/roles`).then(
-        (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
-      );
-      void loadMembers(server.id);
-      void loadStickers();
-      return channels;
-    }
 
     return {
       ...initialShellFields(),
-      ...createMessageOperations({ set, get, openServer }),
-      ...createComposerOperations({ set, get }),
 
-      set: (fields) => set(fields),
+      openServer(server) {
+        set({
+          selectedServer: server,
+          selectedChannel: null,
+          selectedDm: null,
+          sidebarMode: 'servers',
+          channels: [],
+          categories: [],
+          inviteBoxOpen: false,
+        });
+        const channels = loadChannels(server.id);
+        void load(() => serverRequests.serverEmojis(server.id)).then(
+          (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
+        );
+        void load(() => serverRequests.serverRoles(server.id)).then(
+          (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
+        );
+        void loadMembers(server.id);
+        void loadStickers();
+        return channels;
+      },
 
       startUp(token) {
         gatewayStore.getState().connect(token);
@@ -368,71 +329,57 @@ export function createShellStore(): StoreApi<ShellState> {
           .then(() => buildServerChannelIds(get().servers));
         get().reloadUsers();
         void get().reloadBookmarks();
-        void load<MutesAnswer>('/mutes').then((mutes) => {
+        void load(serverRequests.listMutes).then((mutes) => {
           if (!mutes) return;
           const levels = new Map<Id, 'mentions' | 'none'>();
-          for (const entry of arrayOr<NonNullable<MutesAnswer['channels']>[number]>(mutes.channels, [])) {
+          for (const entry of arrayOr<NonNullable<serverRequests.MutesAnswer['channels']>[number]>(
+            mutes.channels,
+            [],
+          )) {
             if (entry.level === 'mentions' || entry.level === 'none') levels.set(entry.channel_id, entry.level);
           }
-          setLevels(levels);
-          setMuted(arrayOr<Id>(mutes.servers, []));
+          unreadStore.getState().setChannelLevels(levels);
+          unreadStore.getState().setMutedServers(arrayOr<Id>(mutes.servers, []));
         });
         void loadRecentDms();
         void loadStickers();
       },
 
       async reloadServers() {
-        const servers = await load<Server[]>('/servers');
+        const servers = await load(serverRequests.listServers);
         if (Array.isArray(servers)) set({ servers });
       },
 
       async reloadBookmarks() {
-        const bookmarks = await load<unknown[]>('/bookmarks');
+        const bookmarks = await load(userRequests.listBookmarks);
         if (Array.isArray(bookmarks)) set({ bookmarks });
       },
 
       reloadUsers() {
-        void load<User[]>('/users').then((users) => {
+        void load(userRequests.listUsers).then((users) => {
           // The selected server's member list is not replaced by the list of all users.
           if (Array.isArray(users) && get().selectedServer === null) set({ users });
         });
       },
 
       selectServer(server) {
-        void openServer(server);
+        void get().openServer(server);
       },
 
       selectChannel(channel) {
         if (channel.type === 'voice') return;
-        const { selectedChannel } = get();
-        if (selectedChannel?.id !== channel.id) {
-          const count = unreadStore.getState().unreadChannels.get(channel.id) ?? 0;
-          set({ dividerAnchor: count > 0 ? { key: channel.id, count } : null });
-        }
-        set({
-          selectedChannel: channel,
-          selectedDm: null,
-          activeVoiceChannel: null,
-          slowmodeRemaining: 0,
-          replyTo: null,
-          stickToBottom: true,
-        });
+        const changed = get().selectedChannel?.id !== channel.id;
+        set({ selectedChannel: channel, selectedDm: null, activeVoiceChannel: null });
+        // Before the join, which clears the channel's unread count that the divider is placed by.
+        announceOpened({ kind: 'channel', id: channel.id, changed });
         joinChannelNowOrLater(channel);
       },
 
       selectDm(partner) {
         if (partner.id === sessionStore.getState().user?.id) return;
-        if (get().selectedDm?.id !== partner.id) {
-          const count = unreadStore.getState().unreadDms.get(partner.id) ?? 0;
-          set({ dividerAnchor: count > 0 ? { key: partner.id, count } : null });
-        }
-        set({
-          selectedDm: partner,
-          selectedChannel: null,
-          activeVoiceChannel: null,
-          replyTo: null,
-          stickToBottom: true,
-        });
+        const changed = get().selectedDm?.id !== partner.id;
+        set({ selectedDm: partner, selectedChannel: null, activeVoiceChannel: null });
+        announceOpened({ kind: 'dm', id: partner.id, changed });
         if (gatewayStore.getState().authenticated) gatewayStore.getState().joinDm(partner.id);
         else set({ pendingDm: partner });
         unreadStore.getState().clearUnreadDm(partner.id);
@@ -468,10 +415,8 @@ export function createShellStore(): StoreApi<ShellState> {
       async setChannelLevel(channel, level) {
         try {
           if (level === 'all') {
-            await apiClient.delete(`/channels/${channel.id}/mute`);
-            const next = new Map(get().channelLevels);
-            next.delete(channel.id);
-            setLevels(next);
+            await serverRequests.unmuteChannel(channel.id);
+            unreadStore.getState().setChannelLevel(channel.id, 'all');
             return;
           }
           let until: string | null = null;
@@ -483,8 +428,8 @@ export function createShellStore(): StoreApi<ShellState> {
             if (answer === null) return;
             until = muteUntil(answer, new Date());
           }
-          await apiClient.post(`/channels/${channel.id}/mute`, { until, level });
-          setLevels(new Map(get().channelLevels).set(channel.id, level));
+          await serverRequests.muteChannel(channel.id, level, until);
+          unreadStore.getState().setChannelLevel(channel.id, level);
         } catch {
           // The level stays as it was; nothing is shown.
         }
@@ -493,12 +438,11 @@ export function createShellStore(): StoreApi<ShellState> {
       async setServerMuted(server, muted) {
         try {
           if (muted) {
-            await apiClient.post(`/servers/${server.id}/mute`, {});
-            if (!get().mutedServers.includes(server.id)) setMuted([...get().mutedServers, server.id]);
+            await serverRequests.muteServer(server.id);
           } else {
-            await apiClient.delete(`/servers/${server.id}/mute`);
-            setMuted(get().mutedServers.filter((id) => id !== server.id));
+            await serverRequests.unmuteServer(server.id);
           }
+          unreadStore.getState().setServerMuted(server.id, muted);
         } catch {
           // Silent: the mute stays as it was.
         }
@@ -512,7 +456,7 @@ export function createShellStore(): StoreApi<ShellState> {
         });
         if (!confirmed) return;
         try {
-          await apiClient.delete(`/servers/${channel.server_id}/channels/${channel.id}`);
+          await serverRequests.deleteChannel(channel.server_id, channel.id);
           const { channels, selectedChannel } = get();
           set({
             channels: channels.filter((entry) => entry.id !== channel.id),
@@ -527,7 +471,7 @@ export function createShellStore(): StoreApi<ShellState> {
         const name = await promptDialog('Servername:', { title: 'Server erstellen', placeholder: 'Mein Server' });
         if (name === null || name.trim() === '') return;
         try {
-          const { data } = await apiClient.post<Server>('/servers', { name });
+          const data = await serverRequests.createServer(name);
           set({ servers: [...get().servers, data] });
           get().selectServer(data);
         } catch {
@@ -543,7 +487,7 @@ export function createShellStore(): StoreApi<ShellState> {
         });
         if (!confirmed) return;
         try {
-          await apiClient.post(`/servers/${server.id}/leave`);
+          await serverRequests.leaveServer(server.id);
         } catch {
           return;
         }
@@ -561,28 +505,58 @@ export function createShellStore(): StoreApi<ShellState> {
         set({ categories });
       },
 
+      updateChannel(change) {
+        const { channels, selectedChannel } = get();
+        set({
+          channels: channels.map((channel) => (channel.id === change.id ? { ...channel, ...change } : channel)),
+          selectedChannel: selectedChannel?.id === change.id ? { ...selectedChannel, ...change } : selectedChannel,
+        });
+      },
+
       onGatewayEvent(name, detail) {
-        eventHandlers[name]?.(detail);
+        (eventHandlers[name] as (detail: GatewayEventMap[typeof name]) => void)(detail);
+      },
+
+      onConversationOpen(listener) {
+        conversationListeners.add(listener);
+        return () => {
+          conversationListeners.delete(listener);
+        };
       },
 
       closeOnClick() {
-        const { userPanelOpen, messageMenu, reactionPicker } = get();
-        if (userPanelOpen || messageMenu || reactionPicker) {
-          set({ userPanelOpen: false, messageMenu: null, reactionPicker: null });
-        }
+        if (get().userPanelOpen) set({ userPanelOpen: false });
       },
 
-      tickSlowmode() {
-        const remaining = get().slowmodeRemaining;
-        if (remaining > 0) set({ slowmodeRemaining: remaining - 1 });
+      closeOnEscape() {
+        set({
+          serverMenu: null,
+          channelMenu: null,
+          userPanelOpen: false,
+          quickSwitcherOpen: false,
+          profileUserId: null,
+        });
       },
+
+      openServerMenu: (serverMenu) => set({ serverMenu }),
+      closeServerMenu: () => set({ serverMenu: null }),
+      openChannelMenu: (channelMenu) => set({ channelMenu }),
+      closeChannelMenu: () => set({ channelMenu: null }),
+      toggleUserPanel: () => set({ userPanelOpen: !get().userPanelOpen }),
+      openQuickSwitcher: () => set({ quickSwitcherOpen: true }),
+      closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
+      openDiscovery: () => set({ discoveryOpen: true }),
+      closeDiscovery: () => set({ discoveryOpen: false }),
+      toggleInviteBox: () => set({ inviteBoxOpen: !get().inviteBoxOpen }),
+      closeInviteBox: () => set({ inviteBoxOpen: false }),
+      openProfile: (profileUserId) => set({ profileUserId }),
+      closeProfile: () => set({ profileUserId: null }),
     };
   });
 }
 
 /** The window events the shell reacts to. */
 export const SHELL_EVENTS = [
-  'slowmode_error',
   'automod_blocked',
   'timeout_active',
   'user_updated',
@@ -600,5 +574,5 @@ export const SHELL_EVENTS = [
   'dm_received',
   'dm_error',
   'message_error',
-  'message_history',
 ] as const satisfies readonly (keyof GatewayEventMap)[];
+type ShellEvent = (typeof SHELL_EVENTS)[number];

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { recordRequests, type FakeAnswer } from '../../core/testing/fakeBackend';
 import type { Id, UploadedAttachment } from '../../core/records';
 import type { ConfirmOptions } from '../../shell/dialogs';
-import { composerRequests, type ComposerRequests } from './composerRequests';
+import { composerRequests, type ComposerRequests } from '../chatRequests';
 import type { OpenChannel, PendingAttachment, ReplyTarget } from './composerTypes';
 import { runSendSteps, type OutgoingMessageFrame, type SendStepDeps } from './sendSteps';
 

@@ -4,7 +4,7 @@ import { errorText } from '../../core/errorText';
 import type { Id, OutgoingAttachment } from '../../core/records';
 import type { ConfirmOptions } from '../../shell/dialogs';
 import type { PendingAttachment, OpenChannel, ReplyTarget } from './composerTypes';
-import type { ComposerRequests } from './composerRequests';
+import type { ComposerRequests } from '../chatRequests';
 import type { MentionUser } from './mentions';
 import { parseSlashCommand, type ActionCommand } from './slashCommands';
 

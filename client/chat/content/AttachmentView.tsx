@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { Attachment } from '../../core/records';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 import { openLightbox } from './lightboxStore';
 
 /** Bytes as whole kilobytes, the way file links show them. */

@@ -2,7 +2,7 @@
 // the only attributes taken from it are http(s) link targets and names used as alternative text.
 import { useState, type ReactNode } from 'react';
 import type { Channel, Role, ServerEmoji } from '../../core/records';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 import type { ContentContext } from './contentInput';
 import { tokenizeInline, type InlineToken } from './inlineTokens';
 

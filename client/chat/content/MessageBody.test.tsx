@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Attachment, DirectMessage, Message } from '../../core/records';
 import { recordRequests, type FakeAnswer } from '../../core/testing/fakeBackend';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 import { closeLightbox, lightboxStore } from './lightboxStore';
 import { MessageBody } from './MessageBody';
 import { catSticker, contentContext } from './testContext';

@@ -1,5 +1,5 @@
 import type { Sticker } from '../../core/records';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 import type { StickerReference } from './sticker';
 
 /** A sticker message: the sticker's picture, or a placeholder when the user has no access to it. */

@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 import { fileSizeKb } from './AttachmentView';
 import { isEmojiOnly } from './emojiOnly';
 import { tokenizeInline, type InlineKind, type InlineToken } from './inlineTokens';

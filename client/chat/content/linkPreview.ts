@@ -1,6 +1,6 @@
 // What the preview strip shows for one address: an embedded player for video and music links, a
 // card from the backend's page summary for anything else, or nothing.
-import { apiClient } from '../../core/apiClient';
+import { linkPreview } from '../chatRequests';
 import { httpAddress, linkAddresses, spotifyEmbed, youtubeEmbed, youtubeVideoId } from './addresses';
 
 const MOST_PREVIEWS = 3;
@@ -50,7 +50,7 @@ function text(value: unknown): string {
 export async function genericPreview(url: string, signal: AbortSignal): Promise<LinkPreview | null> {
   let answer: unknown;
   try {
-    ({ data: answer } = await apiClient.get<unknown>(`/link-preview?url=${encodeURIComponent(url)}`, { signal }));
+    answer = await linkPreview(url, signal);
   } catch {
     return null;
   }

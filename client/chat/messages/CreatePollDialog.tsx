@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import type { NewPoll } from '../../shell/messageOperations';
+import type { NewPoll } from '../../core/records';
 import { DialogFrame } from '../../shell/DialogFrame';
 
 export const QUESTION_MAX = 300;

@@ -1,6 +1,5 @@
-import type { Channel } from '../../core/records';
+import type { Channel, DmPartner, RecentDm } from '../../core/records';
 import { Avatar } from '../../shell/Avatar';
-import type { DmPartner, RecentDm } from '../../shell/shellStore';
 import { DialogFrame } from '../../shell/DialogFrame';
 
 interface ForwardDialogProps {

@@ -1,6 +1,6 @@
 import type { MouseEvent } from 'react';
 import type { Reaction, ServerEmoji } from '../../core/records';
-import { mediaUrl } from '../../shell/mediaUrl';
+import { mediaUrl } from '../../core/mediaUrl';
 
 const SERVER_EMOJI = /^:([^:\s]+):$/;
 

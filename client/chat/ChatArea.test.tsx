@@ -5,9 +5,10 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { gatewayStore } from '../core/gatewayStore';
 import type { Channel, Message, Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
+import type { ShellFields } from '../shell/shellStore';
+import { shellWithChat } from '../shell/testing/shellHarness';
 import { ChatArea } from './ChatArea';
 import { NSFW_KEY } from './nsfwAccepted';
-import { createShellStore, type ShellFields } from './shellStore';
 
 const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
   id,
@@ -21,9 +22,8 @@ const channel = (id: string, fields: Partial<Channel> = {}): Channel => ({
 afterEach(() => sessionStorage.clear());
 
 function show(selected: Channel | null) {
-  const store = createShellStore();
-  store.getState().set({ selectedChannel: selected });
-  render(<ChatArea store={store} />);
+  const { store, chat } = shellWithChat({ selectedChannel: selected });
+  render(<ChatArea host={store} chat={chat} />);
   return store;
 }
 
@@ -85,15 +85,14 @@ const written = (id: string, fields: Partial<Message> = {}): Message => ({
 function showChannel(messages: Message[], fields: Partial<ShellFields> = {}) {
   sessionStore.setState({ user: me });
   gatewayStore.setState({ messages, currentChannel: 'c-1' });
-  const store = createShellStore();
-  store.getState().set({
+  const stores = shellWithChat({
     selectedServer: server,
     selectedChannel: channel('c-1'),
     channels: [channel('c-1'), channel('c-2')],
     ...fields,
   });
-  render(<ChatArea store={store} />);
-  return store;
+  render(<ChatArea host={stores.store} chat={stores.chat} />);
+  return stores;
 }
 
 function rightClick(messageId: string, clientY: number) {
@@ -162,15 +161,15 @@ describe('message context menu', () => {
   });
 
   it('an item acts and closes the menu; Antworten sets the reply target', async () => {
-    const store = showChannel([written('m-1')]);
+    const { chat } = showChannel([written('m-1')]);
     rightClick('m-1', 100);
     await userEvent.click(screen.getByRole('menuitem', { name: '↩ Antworten' }));
     expect(screen.queryByRole('menu', { name: 'Nachricht' })).toBeNull();
-    expect(store.getState().replyTo?.id).toBe('m-1');
+    expect(chat.getState().replyTo?.id).toBe('m-1');
   });
 
   it('Weiterleiten lists the text channels and recent conversations, or says there are none', async () => {
-    const store = showChannel([written('m-1')], {
+    const { store, chat } = showChannel([written('m-1')], {
       channels: [channel('allgemein'), channel('sprache', { type: 'voice' })],
       recentDms: [
         { other_id: 'u-carl', username: 'carl', last_message: '', last_message_at: '', last_sender_id: null },
@@ -185,10 +184,10 @@ describe('message context menu', () => {
     expect(within(dialog).getByText('Direktnachrichten')).toBeInTheDocument();
     expect(within(dialog).getByRole('button', { name: /carl/ })).toBeInTheDocument();
 
-    act(() => store.getState().set({ channels: [], recentDms: [] }));
+    act(() => store.setState({ channels: [], recentDms: [] }));
     expect(within(dialog).getByText('Keine Ziele verfügbar')).toBeInTheDocument();
     await userEvent.click(within(dialog).getByRole('button', { name: 'Abbrechen' }));
-    expect(store.getState().forwardMessage).toBeNull();
+    expect(chat.getState().forwardMessage).toBeNull();
   });
 });
 
@@ -197,9 +196,8 @@ describe('shown messages', () => {
 
   it("are another channel's until the gateway follows the selected one", () => {
     gatewayStore.setState({ messages: [written('m-old', { channel_id: 'c-9' })], currentChannel: 'c-9' });
-    const store = createShellStore();
-    store.getState().set({ selectedServer: server, selectedChannel: channel('c-1') });
-    render(<ChatArea store={store} />);
+    const { store, chat } = shellWithChat({ selectedServer: server, selectedChannel: channel('c-1') });
+    render(<ChatArea host={store} chat={chat} />);
     expect(document.getElementById('msg-m-old')).toBeNull();
     expect(screen.getByText('Willkommen in #c-1!')).toBeInTheDocument();
 

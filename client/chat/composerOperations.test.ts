@@ -4,7 +4,7 @@ import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { message } from '../core/testing/gatewayHarness';
-import { authenticatedShell, resetShellWorld } from './testing/shellHarness';
+import { authenticatedShell, resetShellWorld } from '../shell/testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
 const server: Server = { id: 's-a', name: 'Alpha', owner_id: me.id };
@@ -29,34 +29,34 @@ afterEach(() => {
 });
 
 function openShell() {
-  const { store, socket } = authenticatedShell({ selectedServer: server, channels: [channel] });
+  const { store, chat, socket } = authenticatedShell({ selectedServer: server, channels: [channel] });
   store.getState().selectChannel(channel);
   socket.sent.length = 0;
-  return { store, socket };
+  return { store, chat, socket };
 }
 
-describe('composer in the shell', () => {
+describe('composer in the chat', () => {
   it('every text change sends a typing frame', () => {
-    const { store, socket } = openShell();
-    store.getState().setComposerText('H');
-    store.getState().setComposerText('Ha');
-    expect(store.getState().composerText).toBe('Ha');
+    const { chat, socket } = openShell();
+    chat.getState().setComposerText('H');
+    chat.getState().setComposerText('Ha');
+    expect(chat.getState().composerText).toBe('Ha');
     expect(socket.frames()).toEqual([{ type: 'typing' }, { type: 'typing' }]);
   });
 
   it('sending in a channel sends the frame, clears text, reply target and divider, and follows the bottom', async () => {
-    const { store, socket } = openShell();
-    store.getState().set({
+    const { chat, socket } = openShell();
+    chat.setState({
       composerText: 'Hallo',
       replyTo: message('m-3', 'a1'),
       dividerAnchor: { key: 'a1', count: 2 },
       stickToBottom: false,
     });
 
-    await store.getState().send();
+    await chat.getState().send();
 
     expect(socket.frames()).toEqual([{ type: 'send_message', content: 'Hallo', replyTo: 'm-3', attachment: null }]);
-    expect(store.getState()).toMatchObject({
+    expect(chat.getState()).toMatchObject({
       composerText: '',
       replyTo: null,
       dividerAnchor: null,
@@ -65,13 +65,13 @@ describe('composer in the shell', () => {
   });
 
   it('an attachment-only message in a conversation is uploaded and sent as " " with its spoiler flag', async () => {
-    const { store, socket } = openShell();
+    const { store, chat, socket } = openShell();
     store.getState().selectDm({ id: 'u-bob', username: 'bob' });
     socket.sent.length = 0;
     const file = new File(['abc'], 'f.png', { type: 'image/png' });
-    store.getState().set({ pendingAttachment: { file, isSpoiler: true } });
+    chat.setState({ pendingAttachment: { file, isSpoiler: true } });
 
-    await store.getState().send();
+    await chat.getState().send();
 
     expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['POST /upload/attachment']);
     expect(socket.frames()).toEqual([
@@ -82,13 +82,13 @@ describe('composer in the shell', () => {
         attachment: { url: '/uploads/f.png', filename: 'f.png', mimetype: 'image/png', size: 3, isSpoiler: true },
       },
     ]);
-    expect(store.getState()).toMatchObject({ pendingAttachment: null, uploading: false });
+    expect(chat.getState()).toMatchObject({ pendingAttachment: null, uploading: false });
   });
 
   it('"/slowmode" sets the slowmode of the open channel in the shell lists', async () => {
-    const { store } = openShell();
-    store.getState().set({ composerText: '/slowmode 15' });
-    await store.getState().send();
+    const { store, chat } = openShell();
+    chat.setState({ composerText: '/slowmode 15' });
+    await chat.getState().send();
     expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['PATCH /servers/s-a/channels/a1']);
     expect(store.getState().channels[0]?.slowmode_seconds).toBe(15);
     expect(store.getState().selectedChannel?.slowmode_seconds).toBe(15);

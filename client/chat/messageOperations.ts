@@ -1,26 +1,18 @@
-// What the shell does for the message list: replies, edits, removals, reactions, polls, pins, reports,
+// What the chat does for the message list: replies, edits, removals, reactions, polls, pins, reports,
 // bookmarks, forwarding and the jump to a message. The list only calls these; it sends nothing itself.
-import type { ListMessage } from '../chat/messages/messageRows';
-import { apiClient } from '../core/apiClient';
 import { config } from '../core/config';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Channel, Id, Message, Server } from '../core/records';
-import { confirmDialog, promptDialog } from './dialogs';
-import { webAppUrl } from './inviteLink';
-import type { DmPartner } from './shellStore';
-import { showToast } from './toasts';
+import type { Channel, DmPartner, Id, Message, NewPoll } from '../core/records';
+import { confirmDialog, promptDialog } from '../shell/dialogs';
+import { webAppUrl } from '../shell/inviteLink';
+import { showToast } from '../shell/toasts';
+import type { ChatHostStore } from './chatHost';
+import * as chatRequests from './chatRequests';
+import type { ListMessage } from './messages/messageRows';
 
 export const HIGHLIGHT_MS = 2500;
 /** The composer takes the focus this long after a forward, once the new conversation is shown. */
 export const FORWARD_FOCUS_DELAY_MS = 50;
-
-export interface NewPoll {
-  question: string;
-  options: string[];
-  allowMultiple: boolean;
-  anonymous: boolean;
-  durationHours: number | null;
-}
 
 export type ForwardTarget = { kind: 'channel'; channel: Channel } | { kind: 'dm'; partner: DmPartner };
 
@@ -37,8 +29,6 @@ export interface MessageFields {
   /** The list follows the newest message while set. */
   stickToBottom: boolean;
   pollDialogOpen: boolean;
-  /** The user whose profile popup is open. */
-  profileUserId: Id | null;
   composerText: string;
   /** Counts requests to focus the composer; the chat area focuses it on every change. */
   composerFocusRequest: number;
@@ -80,27 +70,16 @@ export function initialMessageFields(): MessageFields {
     pendingJump: null,
     stickToBottom: true,
     pollDialogOpen: false,
-    profileUserId: null,
     composerText: '',
     composerFocusRequest: 0,
   };
 }
 
-/** What the operations need of the shell around them. */
-interface ShellAccess {
+/** The chat store's own fields, and the shell around it. */
+interface ChatAccess {
   set: (fields: Partial<MessageFields>) => void;
-  get: () => MessageFields & {
-    servers: Server[];
-    channels: Channel[];
-    selectedServer: Server | null;
-    selectedChannel: Channel | null;
-    selectChannel: (channel: Channel) => void;
-    selectDm: (partner: DmPartner) => void;
-    showDms: () => void;
-    reloadBookmarks: () => Promise<void>;
-  };
-  /** Selects the server and answers its channels once they are loaded (null when the load failed). */
-  openServer: (server: Server) => Promise<Channel[] | null>;
+  get: () => MessageFields;
+  host: ChatHostStore;
 }
 
 /** Requests of the list that ignore failures: the list changes only through the frames that follow. */
@@ -120,23 +99,23 @@ export function forwardText(message: ListMessage): string {
   return text;
 }
 
-export function createMessageOperations({ set, get, openServer }: ShellAccess): MessageOperations {
+export function createMessageOperations({ set, get, host }: ChatAccess): MessageOperations {
+  const shell = () => host.getState();
   let highlightTimer: ReturnType<typeof setTimeout> | undefined;
 
-  /** The open channel's path for the requests that act only while a channel is open. */
-  function channelPath(message: ListMessage): string | null {
-    const channel = get().selectedChannel;
-    return channel ? `/channels/${channel.id}/messages/${message.id}` : null;
+  /** The open channel for the requests that act only while a channel is open. */
+  function openChannelId(): Id | null {
+    return shell().selectedChannel?.id ?? null;
   }
 
   async function loadAround(channelId: Id, messageId: Id): Promise<void> {
     let answer: Message[];
     try {
-      answer = (await apiClient.get<Message[]>(`/channels/${channelId}/messages/around/${messageId}`)).data;
+      answer = await chatRequests.messagesAround(channelId, messageId);
     } catch {
       return;
     }
-    if (!Array.isArray(answer) || get().selectedChannel?.id !== channelId) return;
+    if (!Array.isArray(answer) || shell().selectedChannel?.id !== channelId) return;
     gatewayStore.getState().setMessages(answer);
     highlight(messageId);
   }
@@ -178,25 +157,23 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     },
 
     async toggleReaction(message, emoji) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/reactions/${encodeURIComponent(emoji)}`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.toggleReaction(channelId, message.id, emoji));
     },
 
     async vote(message, pollId, optionId) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/options/${optionId}/vote`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.votePoll(channelId, message.id, pollId, optionId));
     },
 
     async closePoll(message, pollId) {
-      const path = channelPath(message);
-      if (path) await quietly(() => apiClient.post(`${path}/polls/${pollId}/close`));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.closePoll(channelId, message.id, pollId));
     },
 
     async setPinned(message, pinned) {
-      const channel = get().selectedChannel;
-      if (!channel) return;
-      const path = `/channels/${channel.id}/pins/${message.id}`;
-      await quietly(() => (pinned ? apiClient.post(path) : apiClient.delete(path)));
+      const channelId = openChannelId();
+      if (channelId) await quietly(() => chatRequests.setPinned(channelId, message.id, pinned));
     },
 
     async reportMessage(message) {
@@ -206,37 +183,37 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
       });
       if (reason === null || reason.trim() === '') return;
       await quietly(async () => {
-        await apiClient.post(`/messages/${message.id}/report`, { reason: reason.trim() });
+        await chatRequests.reportMessage(message.id, reason.trim());
         showToast('Nachricht wurde gemeldet', 'success');
       });
     },
 
     async bookmarkMessage(message) {
       await quietly(async () => {
-        await apiClient.post('/bookmarks', { messageId: message.id });
-        await get().reloadBookmarks();
+        await chatRequests.addBookmark(message.id);
+        await shell().reloadBookmarks();
       });
     },
 
     messageLink(message) {
-      const { selectedServer, selectedChannel } = get();
+      const { selectedServer, selectedChannel } = shell();
       return `${webAppUrl()}/channels/${selectedServer?.id ?? ''}/${selectedChannel?.id ?? ''}/${message.id}`;
     },
 
     forwardTo(target) {
       const message = get().forwardMessage;
       if (!message) return;
-      if (target.kind === 'channel') get().selectChannel(target.channel);
+      if (target.kind === 'channel') shell().selectChannel(target.channel);
       else {
-        get().showDms();
-        get().selectDm(target.partner);
+        shell().showDms();
+        shell().selectDm(target.partner);
       }
       set({ forwardMessage: null, composerText: forwardText(message) });
       setTimeout(() => operations.focusComposer(), FORWARD_FOCUS_DELAY_MS);
     },
 
     createPoll(poll) {
-      if (!get().selectedChannel) return;
+      if (!shell().selectedChannel) return;
       const { question, options, allowMultiple, anonymous, durationHours } = poll;
       const replyTo = get().replyTo?.id ?? null;
       gatewayStore.getState().sendPoll(question, options, allowMultiple, anonymous, durationHours, replyTo);
@@ -244,20 +221,20 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     },
 
     async jumpToMessage(serverId, channelId, messageId) {
-      const { selectedServer, selectedChannel, servers } = get();
+      const { selectedServer, selectedChannel, servers } = shell();
       if (serverId && serverId !== selectedServer?.id) {
         const server = servers.find((entry) => entry.id === serverId);
         if (!server) return;
-        const channel = (await openServer(server))?.find((entry) => entry.id === channelId);
+        const channel = (await shell().openServer(server))?.find((entry) => entry.id === channelId);
         if (!channel) return;
-        get().selectChannel(channel);
+        shell().selectChannel(channel);
         set({ pendingJump: messageId });
         return;
       }
       if (channelId !== selectedChannel?.id) {
-        const channel = get().channels.find((entry) => entry.id === channelId);
+        const channel = shell().channels.find((entry) => entry.id === channelId);
         if (!channel) return;
-        get().selectChannel(channel);
+        shell().selectChannel(channel);
         set({ pendingJump: messageId });
         return;
       }
@@ -265,13 +242,14 @@ export function createMessageOperations({ set, get, openServer }: ShellAccess): 
     },
 
     async jumpToReply(messageId) {
-      const channel = get().selectedChannel;
+      const channel = shell().selectedChannel;
       if (channel) return operations.jumpToMessage(null, channel.id, messageId);
       if (gatewayStore.getState().dmMessages.some((message) => message.id === messageId)) highlight(messageId);
     },
 
     onMessageHistory(channelId) {
-      const { pendingJump, highlightedMessage, selectedChannel } = get();
+      const { pendingJump, highlightedMessage } = get();
+      const { selectedChannel } = shell();
       if (!selectedChannel || channelId !== selectedChannel.id) return;
       if (pendingJump !== null) {
         set({ pendingJump: null });

@@ -1,4 +1,4 @@
-import { config } from '../core/config';
+import { config } from './config';
 
 /** A server-relative media path as an address behind the API base URL. */
 export function mediaUrl(path: string): string {

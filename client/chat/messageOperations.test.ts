@@ -9,11 +9,11 @@ import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { message } from '../core/testing/gatewayHarness';
-import { DialogHost } from './dialogs';
+import { DialogHost } from '../shell/dialogs';
+import { authenticatedShell, resetShellWorld, textChannel } from '../shell/testing/shellHarness';
+import { ToastHost } from '../shell/toasts';
+import type { ChatStore } from './chatStore';
 import { forwardText, HIGHLIGHT_MS } from './messageOperations';
-import type { createShellStore } from './shellStore';
-import { authenticatedShell, resetShellWorld, textChannel } from './testing/shellHarness';
-import { ToastHost } from './toasts';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me' };
@@ -38,9 +38,9 @@ afterEach(() => {
 
 const seen = () => requests.map((request) => `${request.method} ${request.url}`);
 
-/** A shell with an authenticated gateway and the given channel of server A open. */
+/** A shell and its chat with an authenticated gateway and the given channel of server A open. */
 function openShell(channel: Channel | null = textChannel('a1')) {
-  const { store, socket } = authenticatedShell({
+  const { store, chat, socket } = authenticatedShell({
     servers: [serverA, serverB],
     selectedServer: serverA,
     channels: [textChannel('a1'), textChannel('a2')],
@@ -48,7 +48,7 @@ function openShell(channel: Channel | null = textChannel('a1')) {
   if (channel) store.getState().selectChannel(channel);
   requests.length = 0;
   socket.sent.length = 0;
-  return { store, socket };
+  return { store, chat, socket };
 }
 
 describe('jump to a message', () => {
@@ -57,27 +57,27 @@ describe('jump to a message', () => {
     const around = [message('m-1', 'a1'), message('m-2', 'a1'), message('m-1', 'a1')];
     answer = (request) =>
       request.url === '/channels/a1/messages/around/m-2' ? { status: 200, data: around } : { status: 404, data: {} };
-    const { store } = openShell();
+    const { chat } = openShell();
 
-    await store.getState().jumpToMessage(null, 'a1', 'm-2');
+    await chat.getState().jumpToMessage(null, 'a1', 'm-2');
 
     expect(gatewayStore.getState().messages.map((entry) => entry.id)).toEqual(['m-1', 'm-2']);
-    expect(store.getState()).toMatchObject({ highlightedMessage: 'm-2', stickToBottom: false });
+    expect(chat.getState()).toMatchObject({ highlightedMessage: 'm-2', stickToBottom: false });
     vi.advanceTimersByTime(HIGHLIGHT_MS - 1);
-    expect(store.getState().highlightedMessage).toBe('m-2');
+    expect(chat.getState().highlightedMessage).toBe('m-2');
     vi.advanceTimersByTime(1);
-    expect(store.getState().highlightedMessage).toBeNull();
+    expect(chat.getState().highlightedMessage).toBeNull();
   });
 
   it('a failed load leaves the list as it was and highlights nothing', async () => {
     answer = () => ({ status: 500, data: { error: 'weg' } });
-    const { store, socket } = openShell();
+    const { chat, socket } = openShell();
     socket.receive({ type: 'message_history', messages: [message('m-9', 'a1')] });
 
-    await store.getState().jumpToMessage(null, 'a1', 'm-2');
+    await chat.getState().jumpToMessage(null, 'a1', 'm-2');
 
     expect(gatewayStore.getState().messages.map((entry) => entry.id)).toEqual(['m-9']);
-    expect(store.getState().highlightedMessage).toBeNull();
+    expect(chat.getState().highlightedMessage).toBeNull();
   });
 
   it('on another server opens server and channel first and jumps once the history has arrived', async () => {
@@ -88,19 +88,20 @@ describe('jump to a message', () => {
         return { status: 200, data: [message('m-4', 'b1'), message('m-5', 'b1')] };
       return { status: 200, data: [] };
     };
-    const { store, socket } = openShell();
-    const stop = listenToHistory(store);
+    const { store, chat, socket } = openShell();
+    const stop = listenToHistory(chat);
 
-    await store.getState().jumpToMessage('s-b', 'b1', 'm-5');
+    await chat.getState().jumpToMessage('s-b', 'b1', 'm-5');
 
-    expect(store.getState()).toMatchObject({ pendingJump: 'm-5', selectedServer: serverB });
+    expect(chat.getState().pendingJump).toBe('m-5');
+    expect(store.getState().selectedServer).toEqual(serverB);
     expect(store.getState().selectedChannel?.id).toBe('b1');
     expect(socket.frames()).toContainEqual({ type: 'join_channel', channelId: 'b1' });
     expect(seen()).not.toContain('GET /channels/b1/messages/around/m-5');
 
     socket.receive({ type: 'message_history', messages: [message('m-9', 'b1')] });
-    await vi.waitFor(() => expect(store.getState().highlightedMessage).toBe('m-5'));
-    expect(store.getState().pendingJump).toBeNull();
+    await vi.waitFor(() => expect(chat.getState().highlightedMessage).toBe('m-5'));
+    expect(chat.getState().pendingJump).toBeNull();
     expect(gatewayStore.getState().messages.map((entry) => entry.id)).toEqual(['m-4', 'm-5']);
     stop();
   });
@@ -109,14 +110,14 @@ describe('jump to a message', () => {
     const around = [message('m-1', 'a1'), message('m-2', 'a1')];
     answer = (request) =>
       request.url === '/channels/a1/messages/around/m-1' ? { status: 200, data: around } : { status: 404, data: {} };
-    const { store, socket } = openShell();
-    const stop = listenToHistory(store);
-    await store.getState().jumpToMessage(null, 'a1', 'm-1');
+    const { chat, socket } = openShell();
+    const stop = listenToHistory(chat);
+    await chat.getState().jumpToMessage(null, 'a1', 'm-1');
 
     // The newest messages only, without the one shown: the around answer is loaded again.
     socket.receive({ type: 'message_history', messages: [message('m-8', 'a1'), message('m-9', 'a1')] });
     await vi.waitFor(() => expect(gatewayStore.getState().messages.map((entry) => entry.id)).toEqual(['m-1', 'm-2']));
-    expect(store.getState().highlightedMessage).toBe('m-1');
+    expect(chat.getState().highlightedMessage).toBe('m-1');
 
     // A history that holds it changes nothing more.
     const loads = seen().length;
@@ -129,17 +130,18 @@ describe('jump to a message', () => {
     ['an unknown server', 's-x', 'b1'],
     ['an unknown channel of the open server', null, 'a-x'],
   ])('to %s does nothing', async (_name, serverId, channelId) => {
-    const { store } = openShell();
-    await store.getState().jumpToMessage(serverId, channelId, 'm-1');
-    expect(store.getState()).toMatchObject({ pendingJump: null, selectedServer: serverA });
+    const { store, chat } = openShell();
+    await chat.getState().jumpToMessage(serverId, channelId, 'm-1');
+    expect(chat.getState().pendingJump).toBeNull();
+    expect(store.getState().selectedServer).toEqual(serverA);
     expect(store.getState().selectedChannel?.id).toBe('a1');
   });
 
   it('to another channel of the open server opens it and waits for its history', async () => {
-    const { store } = openShell();
-    await store.getState().jumpToMessage('s-a', 'a2', 'm-1');
+    const { store, chat } = openShell();
+    await chat.getState().jumpToMessage('s-a', 'a2', 'm-1');
     expect(store.getState().selectedChannel?.id).toBe('a2');
-    expect(store.getState().pendingJump).toBe('m-1');
+    expect(chat.getState().pendingJump).toBe('m-1');
     expect(seen()).toEqual([]);
   });
 });
@@ -150,30 +152,30 @@ describe('the answered message of a reply', () => {
       request.url === '/channels/a1/messages/around/m-0'
         ? { status: 200, data: [message('m-0', 'a1')] }
         : { status: 404, data: {} };
-    const { store } = openShell();
-    await store.getState().jumpToReply('m-0');
-    expect(store.getState().highlightedMessage).toBe('m-0');
+    const { chat } = openShell();
+    await chat.getState().jumpToReply('m-0');
+    expect(chat.getState().highlightedMessage).toBe('m-0');
   });
 
   it.each([
     ['loaded', 'd-1', 'd-1'],
     ['not loaded', 'd-9', null],
   ])('in a conversation is highlighted when %s, without a request', async (_name, answered, highlighted) => {
-    const { store, socket } = openShell(null);
+    const { store, chat, socket } = openShell(null);
     store.getState().selectDm({ id: 'u-bob', username: 'bob' });
     socket.receive({
       type: 'dm_history',
       messages: [{ id: 'd-1', sender_id: 'u-bob', receiver_id: me.id, username: 'bob', content: 'a', created_at: '' }],
     });
-    await store.getState().jumpToReply(answered);
-    expect(store.getState().highlightedMessage).toBe(highlighted);
+    await chat.getState().jumpToReply(answered);
+    expect(chat.getState().highlightedMessage).toBe(highlighted);
     expect(seen()).toEqual([]);
   });
 });
 
-function listenToHistory(store: ReturnType<typeof createShellStore>) {
+function listenToHistory(chat: ChatStore) {
   const handler = (event: Event) =>
-    store.getState().onGatewayEvent('message_history', (event as CustomEvent<{ channelId: string | null }>).detail);
+    chat.getState().onGatewayEvent('message_history', (event as CustomEvent<{ channelId: string | null }>).detail);
   window.addEventListener('message_history', handler);
   return () => window.removeEventListener('message_history', handler);
 }
@@ -192,47 +194,47 @@ describe('requests of the list', () => {
     ['a pin', (s: Store) => s.setPinned(held, true), 'POST /channels/a1/pins/m-1'],
     ['an unpin', (s: Store) => s.setPinned(held, false), 'DELETE /channels/a1/pins/m-1'],
   ])('%s goes to the open channel and is ignored in a conversation', async (_name, act, request) => {
-    const { store } = openShell();
-    await act(store.getState());
+    const { store, chat } = openShell();
+    await act(chat.getState());
     expect(seen()).toEqual([request]);
 
     requests.length = 0;
     store.getState().selectDm({ id: 'u-bob', username: 'bob' });
-    await act(store.getState());
+    await act(chat.getState());
     expect(seen()).toEqual([]);
   });
 
   it('failures of these requests are silent', async () => {
     answer = () => ({ status: 500, data: { error: 'kaputt' } });
-    const { store } = openShell();
-    await expect(store.getState().toggleReaction(held, '👍')).resolves.toBeUndefined();
+    const { chat } = openShell();
+    await expect(chat.getState().toggleReaction(held, '👍')).resolves.toBeUndefined();
   });
 
   it('a bookmark is stored and the bookmark list reloaded', async () => {
     const bookmarks = [{ id: 'b-1', message_id: 'm-1' }];
     answer = (request) => (request.method === 'GET' ? { status: 200, data: bookmarks } : { status: 200, data: {} });
-    const { store } = openShell();
-    await store.getState().bookmarkMessage(held);
+    const { store, chat } = openShell();
+    await chat.getState().bookmarkMessage(held);
     expect(seen()).toEqual(['POST /bookmarks', 'GET /bookmarks']);
     expect(requests[0]?.json).toEqual({ messageId: 'm-1' });
     expect(store.getState().bookmarks).toEqual(bookmarks);
   });
 
   it('the link names origin, server, channel and message', () => {
-    const { store } = openShell();
-    expect(store.getState().messageLink(held)).toBe(`${window.location.origin}/channels/s-a/a1/m-1`);
+    const { chat } = openShell();
+    expect(chat.getState().messageLink(held)).toBe(`${window.location.origin}/channels/s-a/a1/m-1`);
   });
 });
 
-type Store = ReturnType<ReturnType<typeof createShellStore>['getState']>;
+type Store = ReturnType<ChatStore['getState']>;
 
 describe('dialogs of the list', () => {
   const held = message('m-1', 'a1', { username: 'bob' });
 
   it('a report asks for the reason, sends it and confirms', async () => {
     render(createElement('div', null, createElement(DialogHost), createElement(ToastHost)));
-    const { store } = openShell();
-    const done = store.getState().reportMessage(held);
+    const { chat } = openShell();
+    const done = chat.getState().reportMessage(held);
 
     expect(await screen.findByText('Grund für die Meldung:')).toBeInTheDocument();
     expect(screen.getByText('Nachricht melden')).toBeInTheDocument();
@@ -249,8 +251,8 @@ describe('dialogs of the list', () => {
     ['cancelling', '{Escape}'],
   ])('%s sends no report', async (_name, keys) => {
     render(createElement(DialogHost));
-    const { store } = openShell();
-    const done = store.getState().reportMessage(held);
+    const { chat } = openShell();
+    const done = chat.getState().reportMessage(held);
     await screen.findByText('Grund für die Meldung:');
     await userEvent.keyboard(keys);
     await act(() => done);
@@ -259,14 +261,14 @@ describe('dialogs of the list', () => {
 
   it('deleting asks once and sends the frame only on confirmation', async () => {
     render(createElement(DialogHost));
-    const { store, socket } = openShell();
+    const { chat, socket } = openShell();
 
-    let done = store.getState().deleteMessage(held);
+    let done = chat.getState().deleteMessage(held);
     await userEvent.click(await screen.findByRole('button', { name: 'Abbrechen' }));
     await act(() => done);
     expect(socket.frames()).toEqual([]);
 
-    done = store.getState().deleteMessage(held);
+    done = chat.getState().deleteMessage(held);
     expect(await screen.findByText('Nachricht löschen?')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: 'Löschen' }));
     await act(() => done);
@@ -279,19 +281,19 @@ describe('composer-side operations', () => {
     ['a trimmed text is sent', '  neu  ', [{ type: 'edit_message', messageId: 'm-1', content: 'neu' }]],
     ['a blank text sends nothing', '   ', []],
   ])('saving an edit: %s, and the edit mode ends either way', (_name, typed, frames) => {
-    const { store, socket } = openShell();
-    store.getState().startEdit(message('m-1', 'a1', { content: 'alt' }));
-    expect(store.getState().editing).toEqual({ id: 'm-1', text: 'alt' });
-    store.getState().set({ editing: { id: 'm-1', text: typed } });
-    store.getState().saveEdit();
+    const { chat, socket } = openShell();
+    chat.getState().startEdit(message('m-1', 'a1', { content: 'alt' }));
+    expect(chat.getState().editing).toEqual({ id: 'm-1', text: 'alt' });
+    chat.setState({ editing: { id: 'm-1', text: typed } });
+    chat.getState().saveEdit();
     expect(socket.frames()).toEqual(frames);
-    expect(store.getState().editing).toBeNull();
+    expect(chat.getState().editing).toBeNull();
   });
 
   it('a poll goes to the open channel with the reply target, which is then cleared', () => {
-    const { store, socket } = openShell();
-    store.getState().startReply(message('m-3', 'a1'));
-    store.getState().createPoll({
+    const { chat, socket } = openShell();
+    chat.getState().startReply(message('m-3', 'a1'));
+    chat.getState().createPoll({
       question: 'Pizza?',
       options: ['Ja', 'Nein'],
       allowMultiple: true,
@@ -309,45 +311,46 @@ describe('composer-side operations', () => {
         replyTo: 'm-3',
       },
     ]);
-    expect(store.getState().replyTo).toBeNull();
+    expect(chat.getState().replyTo).toBeNull();
   });
 
   it('in a conversation a poll sends nothing', () => {
-    const { store, socket } = openShell(null);
+    const { store, chat, socket } = openShell(null);
     store.getState().selectDm({ id: 'u-bob', username: 'bob' });
     socket.sent.length = 0;
-    store
+    chat
       .getState()
       .createPoll({ question: 'Q', options: ['a', 'b'], allowMultiple: false, anonymous: false, durationHours: null });
     expect(socket.frames()).toEqual([]);
   });
 
   it('opening another channel clears the reply target and follows the bottom again', () => {
-    const { store } = openShell();
-    store.getState().set({ replyTo: message('m-3', 'a1'), stickToBottom: false });
+    const { store, chat } = openShell();
+    chat.setState({ replyTo: message('m-3', 'a1'), stickToBottom: false });
     store.getState().selectChannel(textChannel('a2'));
-    expect(store.getState()).toMatchObject({ replyTo: null, stickToBottom: true });
+    expect(chat.getState()).toMatchObject({ replyTo: null, stickToBottom: true });
   });
 
   it('forwarding opens the conversation, fills the composer and focuses it after 50 ms', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    const { store } = openShell();
+    const { store, chat } = openShell();
     const forwarded = message('m-1', 'a1', {
       username: 'bob',
       content: 'Hallo',
       attachments: [{ url: '/uploads/x.png', filename: 'x.png', mimetype: 'image/png', size: 10 }],
     });
-    store.getState().set({ forwardMessage: forwarded });
+    chat.setState({ forwardMessage: forwarded });
 
-    store.getState().forwardTo({ kind: 'dm', partner: { id: 'u-carl', username: 'carl' } });
+    chat.getState().forwardTo({ kind: 'dm', partner: { id: 'u-carl', username: 'carl' } });
 
-    expect(store.getState()).toMatchObject({ sidebarMode: 'dms', forwardMessage: null, composerFocusRequest: 0 });
+    expect(store.getState().sidebarMode).toBe('dms');
+    expect(chat.getState()).toMatchObject({ forwardMessage: null, composerFocusRequest: 0 });
     expect(store.getState().selectedDm?.id).toBe('u-carl');
-    expect(store.getState().composerText).toBe(
+    expect(chat.getState().composerText).toBe(
       `↪️ Weitergeleitet von **@bob**:\nHallo\n${config.apiBaseUrl}/uploads/x.png`,
     );
     vi.advanceTimersByTime(50);
-    expect(store.getState().composerFocusRequest).toBe(1);
+    expect(chat.getState().composerFocusRequest).toBe(1);
   });
 
   it('the forward text of a message without attachments ends with its content', () => {

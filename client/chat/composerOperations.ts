@@ -1,15 +1,15 @@
-// The shell's side of the composer: its text, the send steps over the shell's state, and what a send
-// changes in the shell (divider, bottom, slowmode of the channel list).
-import { runSendSteps, type SendStepDeps } from '../chat/composer/sendSteps';
-import { composerRequests } from '../chat/composer/composerRequests';
+// The chat's side of the composer: its text, the send steps over the chat's state and the open
+// selection, and what a send changes (divider, bottom, the slowmode of the shell's channel lists).
 import { isOwner } from '../core/access';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Channel, Id, Server, User } from '../core/records';
+import type { Id } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
-import { confirmDialog } from './dialogs';
+import { confirmDialog } from '../shell/dialogs';
+import { showToast } from '../shell/toasts';
+import type { ChatHostStore } from './chatHost';
+import { composerRequests } from './chatRequests';
+import { runSendSteps, type SendStepDeps } from './composer/sendSteps';
 import type { MessageFields } from './messageOperations';
-import type { DmPartner } from './shellStore';
-import { showToast } from './toasts';
 
 export interface ComposerFields {
   pendingAttachment: { file: File; isSpoiler: boolean } | null;
@@ -17,6 +17,10 @@ export interface ComposerFields {
   /** Percent of the running upload; null while unknown. */
   uploadProgress: number | null;
   emojiPickerOpen: boolean;
+  /** Where the divider "Neue Nachrichten" stands: the conversation's id and its unread count when opened. */
+  dividerAnchor: { key: Id; count: number } | null;
+  /** Whole seconds until the open channel's slowmode lets the next message through. */
+  slowmodeRemaining: number;
 }
 
 export interface ComposerOperations {
@@ -27,35 +31,26 @@ export interface ComposerOperations {
 }
 
 export function initialComposerFields(): ComposerFields {
-  return { pendingAttachment: null, uploading: false, uploadProgress: null, emojiPickerOpen: false };
+  return {
+    pendingAttachment: null,
+    uploading: false,
+    uploadProgress: null,
+    emojiPickerOpen: false,
+    dividerAnchor: null,
+    slowmodeRemaining: 0,
+  };
 }
 
-interface ShellAccess {
-  set: (
-    fields: Partial<
-      ComposerFields &
-        MessageFields & {
-          channels: Channel[];
-          selectedChannel: Channel | null;
-          dividerAnchor: { key: Id; count: number } | null;
-        }
-    >,
-  ) => void;
-  get: () => ComposerFields &
-    MessageFields & {
-      users: User[];
-      channels: Channel[];
-      selectedServer: Server | null;
-      selectedChannel: Channel | null;
-      selectedDm: DmPartner | null;
-      slowmodeRemaining: number;
-      dividerAnchor: { key: Id; count: number } | null;
-    };
+/** The chat store's own fields, and the shell around it. */
+interface ChatAccess {
+  set: (fields: Partial<ComposerFields & MessageFields>) => void;
+  get: () => ComposerFields & MessageFields;
+  host: ChatHostStore;
 }
 
-export function createComposerOperations({ set, get }: ShellAccess): ComposerOperations {
+export function createComposerOperations({ set, get, host }: ChatAccess): ComposerOperations {
   function sendStepDeps(): SendStepDeps {
-    const { selectedServer, selectedChannel, selectedDm, users } = get();
+    const { selectedServer, selectedChannel, selectedDm, users } = host.getState();
     return {
       getText: () => get().composerText,
       setText: (composerText) => set({ composerText }),
@@ -81,16 +76,11 @@ export function createComposerOperations({ set, get }: ShellAccess): ComposerOpe
       toast: (message, type) => showToast(message, type),
       confirm: confirmDialog,
       onChannelSlowmode(channelId, seconds) {
-        const { channels, selectedChannel: open } = get();
-        set({
-          channels: channels.map((channel) =>
-            channel.id === channelId ? { ...channel, slowmode_seconds: seconds } : channel,
-          ),
-          selectedChannel: open?.id === channelId ? { ...open, slowmode_seconds: seconds } : open,
-        });
+        host.getState().updateChannel({ id: channelId, slowmode_seconds: seconds });
       },
       afterSend() {
-        const { dividerAnchor, selectedChannel: open, selectedDm: partner } = get();
+        const { dividerAnchor } = get();
+        const { selectedChannel: open, selectedDm: partner } = host.getState();
         const openId = open?.id ?? partner?.id;
         set({ stickToBottom: true, dividerAnchor: dividerAnchor?.key === openId ? null : dividerAnchor });
       },

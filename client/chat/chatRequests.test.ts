@@ -1,8 +1,19 @@
 import type { AxiosResponse, InternalAxiosRequestConfig } from 'axios';
-import { afterEach, describe, expect, it } from 'vitest';
-import { apiClient, TOKEN_KEY } from '../../core/apiClient';
-import type { UploadedAttachment } from '../../core/records';
-import { uploadAttachment } from './composerRequests';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { apiClient, TOKEN_KEY } from '../core/apiClient';
+import type { UploadedAttachment } from '../core/records';
+import { recordRequests, type RecordedRequest } from '../core/testing/fakeBackend';
+import {
+  composerRequests,
+  linkPreview,
+  messagesAround,
+  reorderChannels,
+  reportMessage,
+  setPinned,
+  toggleReaction,
+  uploadAttachment,
+  votePoll,
+} from './chatRequests';
 
 const original = apiClient.defaults.adapter;
 afterEach(() => {
@@ -55,5 +66,41 @@ describe('attachment upload', () => {
     await expect(uploadAttachment(new File(['x'], 'a.bin'), () => undefined)).rejects.toMatchObject({
       response: { status: 413 },
     });
+  });
+});
+
+describe('paths of the chat requests', () => {
+  // Ids and values as odd as a path can meet: each must stay one segment of its own.
+  const odd = 'a/b ?c#ü';
+  const enc = 'a%2Fb%20%3Fc%23%C3%BC';
+  let requests: RecordedRequest[];
+  let restore: () => void;
+  beforeEach(() => ({ requests, restore } = recordRequests(() => ({ status: 200, data: [] }))));
+  afterEach(() => restore());
+
+  it.each([
+    ['messages around', () => messagesAround(odd, 'm 1'), `GET /channels/${enc}/messages/around/m%201`],
+    [
+      'a reaction',
+      () => toggleReaction('c-1', odd, ':party cat:'),
+      `POST /channels/c-1/messages/${enc}/reactions/%3Aparty%20cat%3A`,
+    ],
+    [
+      'a vote',
+      () => votePoll('c-1', 'm-1', odd, 'o#2'),
+      `POST /channels/c-1/messages/m-1/polls/${enc}/options/o%232/vote`,
+    ],
+    ['an unpin', () => setPinned(odd, 'm-1', false), `DELETE /channels/${enc}/pins/m-1`],
+    ['a report', () => reportMessage(odd, 'Spam'), `POST /messages/${enc}/report`],
+    ['a kick', () => composerRequests.kickMember(odd, 'u?1'), `DELETE /servers/${enc}/members/u%3F1`],
+    ['a channel order', () => reorderChannels(odd, []), `POST /servers/${enc}/channels/reorder`],
+    [
+      'a link preview',
+      () => linkPreview('https://x.org/?a=1&b=2', new AbortController().signal),
+      'GET /link-preview?url=https%3A%2F%2Fx.org%2F%3Fa%3D1%26b%3D2',
+    ],
+  ])('%s', async (_name, call, request) => {
+    await call();
+    expect(requests.map((entry) => `${entry.method} ${entry.url}`)).toEqual([request]);
   });
 });
