@@ -330,7 +330,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     return message;
 }
 
-VoiceEntry ChatService::voiceChannel(const std::string& userId, const std::string& channelId) {
+model::VoiceEntry ChatService::voiceChannel(const std::string& userId, const std::string& channelId) {
     auto channel = access_.channel(channelId);
     std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
     if (!channel || channel->type != model::ChannelType::Voice || !has(bits, permission::SEE_CHANNELS))

@@ -20,12 +20,6 @@ namespace kestrun::domain {
 class AccessGuard;
 class ChangeSink;
 
-// A voice channel the user may enter, and whether its user limit applies to them.
-struct VoiceEntry {
-    model::Channel channel;
-    bool ignores_limit = false;
-};
-
 // Messages in channels and conversations with every rule a sender must follow: rights, announcement channels,
 // timeouts, slow mode, content limits. Every stored message or change is announced to the change sink.
 class ChatService {
@@ -53,7 +47,7 @@ class ChatService {
                                     const std::optional<model::Attachment>& attachment);
 
     // A voice channel the user may see; refuses any other.
-    VoiceEntry voiceChannel(const std::string& userId, const std::string& channelId);
+    model::VoiceEntry voiceChannel(const std::string& userId, const std::string& channelId);
 
   private:
     model::Channel writableChannel(const model::User& author, const std::string& channelId);

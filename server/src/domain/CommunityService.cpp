@@ -40,10 +40,10 @@ model::Server CommunityService::createServer(const model::User& owner, const std
     return *community_.server(server.id);
 }
 
-ChannelList CommunityService::visibleChannels(const std::string& serverId, const std::string& userId) {
+model::ChannelList CommunityService::visibleChannels(const std::string& serverId, const std::string& userId) {
     model::MemberStanding standing = access_.requireMember(serverId, userId);
     auto overwrites = community_.overwritesOfServer(serverId);
-    ChannelList list{{}, community_.categories(serverId)};
+    model::ChannelList list{{}, community_.categories(serverId)};
     for (auto& channel : community_.channels(serverId)) {
         if (has(channelPermissions(standing, overwrites[channel.id]), permission::SEE_CHANNELS))
             list.channels.push_back(std::move(channel));

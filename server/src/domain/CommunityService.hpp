@@ -20,11 +20,6 @@ class AccessGuard;
 class ChangeSink;
 class PermissionCache;
 
-struct ChannelList {
-    std::vector<model::Channel> channels;
-    std::vector<model::Category> categories;
-};
-
 // Servers, their channels and their members, with every right checked through the access guard. Every
 // change is announced to the change sink; changes of membership also renew the server's rights snapshot.
 class CommunityService {
@@ -34,7 +29,7 @@ class CommunityService {
 
     std::vector<model::Server> serversOf(const std::string& userId);
     model::Server createServer(const model::User& owner, const std::string& name);
-    ChannelList visibleChannels(const std::string& serverId, const std::string& userId);
+    model::ChannelList visibleChannels(const std::string& serverId, const std::string& userId);
     model::Channel createChannel(const std::string& serverId, const std::string& userId,
                                  const model::NewChannel& request);
     model::Category createCategory(const std::string& serverId, const std::string& userId,

@@ -18,15 +18,17 @@ using refusal_text::kMessageNotFound;
 MessageActions::MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes)
     : access_(access), changes_(changes), messages_(database), actions_(database), preferences_(database) {}
 
-ChannelMessage MessageActions::visibleMessage(const std::string& userId, const std::string& channelId,
-                                              const std::string& messageId) {
+MessageActions::ChannelMessage MessageActions::visibleMessage(const std::string& userId,
+                                                              const std::string& channelId,
+                                                              const std::string& messageId) {
     model::Channel channel = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS).channel;
     auto message = messages_.find(messageId);
     if (!message || message->channel_id != channel.id) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     return {std::move(channel), std::move(*message)};
 }
 
-ChannelMessage MessageActions::visibleMessage(const std::string& userId, const std::string& messageId) {
+MessageActions::ChannelMessage MessageActions::visibleMessage(const std::string& userId,
+                                                              const std::string& messageId) {
     auto message = messages_.find(messageId);
     if (!message) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     try {
@@ -37,7 +39,7 @@ ChannelMessage MessageActions::visibleMessage(const std::string& userId, const s
     }
 }
 
-ChannelMessage MessageActions::reread(const ChannelMessage& found) {
+MessageActions::ChannelMessage MessageActions::reread(const ChannelMessage& found) {
     auto message = messages_.find(found.message.id);
     if (!message) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
     return {found.channel, std::move(*message)};
@@ -50,8 +52,8 @@ const model::Poll& MessageActions::pollOf(const ChannelMessage& found, const std
     return *found.message.poll;
 }
 
-ChannelMessage MessageActions::toggleReaction(const std::string& userId, const std::string& channelId,
-                                              const std::string& messageId, const std::string& emoji) {
+void MessageActions::toggleReaction(const std::string& userId, const std::string& channelId,
+                                    const std::string& messageId, const std::string& emoji) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     if (!acceptableReactionEmoji(emoji)) {
         throw Refusal(RefusalKind::BadRequest,
@@ -60,12 +62,11 @@ ChannelMessage MessageActions::toggleReaction(const std::string& userId, const s
     actions_.toggleReaction(messageId, emoji, userId);
     ChannelMessage changed = reread(found);
     changes_.publish(model::change::ReactionsChanged{changed.channel, changed.message});
-    return changed;
 }
 
-ChannelMessage MessageActions::vote(const std::string& userId, const std::string& channelId,
-                                    const std::string& messageId, const std::string& pollId,
-                                    const std::string& optionId) {
+void MessageActions::vote(const std::string& userId, const std::string& channelId,
+                          const std::string& messageId, const std::string& pollId,
+                          const std::string& optionId) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     const model::Poll& poll = pollOf(found, pollId);
     bool known = std::any_of(poll.options.begin(), poll.options.end(),
@@ -79,11 +80,10 @@ ChannelMessage MessageActions::vote(const std::string& userId, const std::string
     });
     ChannelMessage changed = reread(found);
     changes_.publish(model::change::PollChanged{changed.channel, changed.message});
-    return changed;
 }
 
-ChannelMessage MessageActions::closePoll(const std::string& userId, const std::string& channelId,
-                                         const std::string& messageId, const std::string& pollId) {
+void MessageActions::closePoll(const std::string& userId, const std::string& channelId,
+                               const std::string& messageId, const std::string& pollId) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     const model::Poll& poll = pollOf(found, pollId);
     if (found.message.user_id != userId &&
@@ -94,7 +94,6 @@ ChannelMessage MessageActions::closePoll(const std::string& userId, const std::s
     actions_.closePoll(poll.id);
     ChannelMessage changed = reread(found);
     changes_.publish(model::change::PollChanged{changed.channel, changed.message});
-    return changed;
 }
 
 std::size_t MessageActions::closeEndedPolls() {
@@ -109,8 +108,8 @@ std::size_t MessageActions::closeEndedPolls() {
     return closed;
 }
 
-ChannelMessage MessageActions::setPinned(const std::string& userId, const std::string& channelId,
-                                         const std::string& messageId, bool pinned) {
+void MessageActions::setPinned(const std::string& userId, const std::string& channelId,
+                               const std::string& messageId, bool pinned) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     if (!has(access_.channelBits(found.channel, userId), permission::MANAGE_MESSAGES)) {
         throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Kanal keine Nachrichten anpinnen.");
@@ -118,7 +117,6 @@ ChannelMessage MessageActions::setPinned(const std::string& userId, const std::s
     actions_.setPinned(messageId, pinned);
     found.message.pinned = pinned;
     changes_.publish(model::change::PinChanged{found.channel, found.message.id, pinned});
-    return found;
 }
 
 std::vector<model::Message> MessageActions::around(const std::string& userId, const std::string& channelId,

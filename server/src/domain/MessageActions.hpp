@@ -18,12 +18,6 @@ namespace kestrun::domain {
 class AccessGuard;
 class ChangeSink;
 
-// A message after an action, with the channel it lives in (which decides who learns of the change).
-struct ChannelMessage {
-    model::Channel channel;
-    model::Message message;
-};
-
 // What members do with the messages they see: react, vote, close polls, pin, report, bookmark, and look at
 // the messages around one. A message is addressed through its channel; one the user may not see, or one of
 // another channel, is not found. Every change is announced to the change sink.
@@ -34,24 +28,30 @@ class MessageActions {
 
     MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes);
 
-    ChannelMessage toggleReaction(const std::string& userId, const std::string& channelId,
-                                  const std::string& messageId, const std::string& emoji);
-    ChannelMessage vote(const std::string& userId, const std::string& channelId, const std::string& messageId,
-                        const std::string& pollId, const std::string& optionId);
+    void toggleReaction(const std::string& userId, const std::string& channelId, const std::string& messageId,
+                        const std::string& emoji);
+    void vote(const std::string& userId, const std::string& channelId, const std::string& messageId,
+              const std::string& pollId, const std::string& optionId);
     // The message's author, and whoever may manage messages in the channel (owner, administrators).
-    ChannelMessage closePoll(const std::string& userId, const std::string& channelId,
-                             const std::string& messageId, const std::string& pollId);
+    void closePoll(const std::string& userId, const std::string& channelId, const std::string& messageId,
+                   const std::string& pollId);
     // Closes the polls whose end has come; returns how many.
     std::size_t closeEndedPolls();
     // Whoever may manage messages in the channel (owner, administrators).
-    ChannelMessage setPinned(const std::string& userId, const std::string& channelId,
-                             const std::string& messageId, bool pinned);
+    void setPinned(const std::string& userId, const std::string& channelId, const std::string& messageId,
+                   bool pinned);
     std::vector<model::Message> around(const std::string& userId, const std::string& channelId,
                                        const std::string& messageId);
     void report(const std::string& userId, const std::string& messageId, const std::string& reason);
     void bookmark(const std::string& userId, const std::string& messageId);
 
   private:
+    // A message with the channel it lives in.
+    struct ChannelMessage {
+        model::Channel channel;
+        model::Message message;
+    };
+
     ChannelMessage visibleMessage(const std::string& userId, const std::string& channelId,
                                   const std::string& messageId);
     // A message the user may see, wherever it lives.

@@ -100,6 +100,18 @@ struct ChannelChanges {
     std::optional<int> user_limit;
 };
 
+// The channels of a server one member may see, with the server's categories.
+struct ChannelList {
+    std::vector<Channel> channels;
+    std::vector<Category> categories;
+};
+
+// A voice channel a member may enter, and whether its user limit applies to them.
+struct VoiceEntry {
+    Channel channel;
+    bool ignores_limit = false;
+};
+
 struct PermissionOverwrite {
     std::string role_id;
     std::int64_t allow = 0;

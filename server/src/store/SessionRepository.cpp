@@ -1,6 +1,7 @@
 #include "store/SessionRepository.hpp"
 
 #include "store/Database.hpp"
+#include "store/Query.hpp"
 
 namespace kestrun::store {
 
@@ -14,12 +15,10 @@ void SessionRepository::create(const std::string& tokenHash, const std::string& 
 }
 
 std::optional<std::string> SessionRepository::findUserId(const std::string& tokenHash, std::int64_t now) {
-    return database_.read([&](soci::session& sql) -> std::optional<std::string> {
-        std::string userId;
-        sql << "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now",
-            soci::use(tokenHash), soci::use(now), soci::into(userId);
-        if (!sql.got_data()) return std::nullopt;
-        return userId;
+    return database_.read([&](soci::session& sql) {
+        return selectOne<std::string>(
+            sql, "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now",
+            [](const RowReader& row) { return row.text(0); }, tokenHash, now);
     });
 }
 

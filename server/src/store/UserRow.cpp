@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "store/Query.hpp"
+
 namespace kestrun::store {
 namespace {
 
@@ -62,15 +64,13 @@ model::User readUser(const RowReader& row, std::size_t first) {
 
 std::optional<Credentials> selectCredentials(soci::session& sql, const char* column,
                                              const std::string& value) {
-    soci::rowset<soci::row> rows =
-        (sql.prepare << "SELECT " + userColumns() + ", password_hash FROM users WHERE " +
-                            std::string(column) + " = :value",
-         soci::use(value));
-    for (const soci::row& row : rows) {
-        RowReader reader(row);
-        return Credentials{readUser(reader), reader.text(kUserColumnCount)};
-    }
-    return std::nullopt;
+    return selectOne<Credentials>(
+        sql,
+        "SELECT " + userColumns() + ", password_hash FROM users WHERE " + std::string(column) + " = :value",
+        [](const RowReader& row) {
+            return Credentials{readUser(row), row.text(kUserColumnCount)};
+        },
+        value);
 }
 
 }  // namespace kestrun::store
