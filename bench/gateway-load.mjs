@@ -2,52 +2,19 @@
 // rate. Reports delivered frames per second, delivery latency (p50/p99) and the server's resident memory per
 // idle connection. Talks to a kestrun-server on loopback that gateway-load.sh starts.
 //   node bench/gateway-load.mjs <origin> <server-pid> [connections] [messages-per-second] [seconds] [users]
-import { readFileSync } from 'node:fs';
-import WebSocket from 'ws';
+import { channelWithMembers, follow, rssKiB } from './gatewayBench.mjs';
 
 const [origin, serverPid, connections = '10000', rate = '20', seconds = '10', userCount = '50'] = process.argv.slice(2);
 const total = Number(connections);
-const wsUrl = `${origin.replace('http', 'ws')}/ws`;
 
-const rssKiB = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${serverPid}/status`, 'utf8'))[1]);
 
-async function post(path, body, token) {
-  const headers = { 'Content-Type': 'application/json' };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  const response = await fetch(`${origin}/api${path}`, { method: 'POST', headers, body: JSON.stringify(body ?? {}) });
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
-  return response.json();
-}
-
-const tag = Date.now().toString(36);
-const users = [];
-for (let i = 0; i < Number(userCount); i += 1) {
-  users.push(await post('/auth/register', { username: `last${tag}${i}`, email: `last${tag}${i}@example.org`, password: 'benchmark-passwort' }));
-}
-const server = await post('/servers', { name: 'Last' }, users[0].token);
-for (const user of users.slice(1)) await post(`/servers/join/${server.invite_code}`, undefined, user.token);
-const channels = await (await fetch(`${origin}/api/servers/${server.id}/channels`, { headers: { Authorization: `Bearer ${users[0].token}` } })).json();
-const channelId = channels.channels.find((channel) => channel.type === 'text').id;
+const { users, channelId } = await channelWithMembers(origin, 'last', Number(userCount));
 
 let delivered = 0;
 const latencies = [];
 let measuring = false;
 
-function open(token, onFrame) {
-  return new Promise((resolve, reject) => {
-    const socket = new WebSocket(wsUrl);
-    socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', token })));
-    socket.on('error', reject);
-    socket.on('message', (data) => {
-      const frame = JSON.parse(data.toString());
-      if (frame.type === 'auth_success') socket.send(JSON.stringify({ type: 'join_channel', channelId }));
-      else if (frame.type === 'message_history') resolve(socket);
-      else onFrame?.(frame);
-    });
-  });
-}
-
-const rssBefore = rssKiB();
+const rssBefore = rssKiB(serverPid);
 const started = Date.now();
 const sockets = [];
 const batch = 200;
@@ -55,7 +22,7 @@ for (let i = 0; i < total; i += batch) {
   const opening = [];
   for (let j = i; j < Math.min(total, i + batch); j += 1) {
     opening.push(
-      open(users[j % users.length].token, (frame) => {
+      follow(origin, users[j % users.length].token, channelId, (frame) => {
         if (frame.type !== 'new_message' || !measuring) return;
         delivered += 1;
         latencies.push(Date.now() - Number(frame.message.content));
@@ -66,11 +33,11 @@ for (let i = 0; i < total; i += batch) {
 }
 console.log(`${total} connections open and following in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 await new Promise((resolve) => setTimeout(resolve, 2000));
-const rssIdle = rssKiB();
+const rssIdle = rssKiB(serverPid);
 console.log(`server RSS: ${(rssBefore / 1024).toFixed(1)} MiB before, ${(rssIdle / 1024).toFixed(1)} MiB with ${total} idle connections`);
 console.log(`per idle connection: ${(((rssIdle - rssBefore) * 1024) / total / 1024).toFixed(1)} KiB`);
 
-const sender = await open(users[0].token);
+const sender = await follow(origin, users[0].token, channelId);
 measuring = true;
 const sendStart = Date.now();
 const sent = Number(rate) * Number(seconds);

@@ -1,18 +1,4 @@
 #!/usr/bin/env bash
 # Gateway load benchmark against a fresh kestrun-server on loopback (see gateway-load.mjs for what it reports).
 #   bench/gateway-load.sh [connections=10000] [messages-per-second=20] [seconds=10] [users=50]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bin="${KESTRUN_SERVER_BIN:-build/server/kestrun-server}"
-[[ -x "$bin" ]] || scripts/build.sh
-ulimit -n "$(ulimit -Hn)"  # one descriptor per connection on each side
-
-data=$(mktemp -d /tmp/kestrun-bench.XXXXXX)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-origin="http://127.0.0.1:$port"
-"$bin" --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn \
-    --auth-rate-per-address 0 --auth-rate-per-account 0 &
-server=$!
-trap 'kill "$server"; wait "$server" 2> /dev/null; rm -rf "$data"' EXIT
-until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
-node bench/gateway-load.mjs "$origin" "$server" "${1:-10000}" "${2:-20}" "${3:-10}" "${4:-50}"
+exec "$(dirname "$0")/with-server.sh" bench/gateway-load.mjs "${1:-10000}" "${2:-20}" "${3:-10}" "${4:-50}"
