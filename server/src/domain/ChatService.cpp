@@ -8,6 +8,7 @@
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -108,36 +109,34 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
 }
 
 model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
-    const char* const kNoWriting = "Du darfst in diesem Kanal nicht schreiben.";
     auto channel = access_.channel(channelId);
     if (!channel || channel->type != model::ChannelType::Text)
         throw Refusal(RefusalKind::Forbidden, "In diesen Kanal kann man keine Nachrichten schreiben.");
-    ChannelAccess access;
-    try {
-        access = access_.requireChannelRight(channelId, author.id, permission::SEND_MESSAGES);
-    } catch (const Refusal&) {
-        // Whether the channel is hidden or only closed to the author, the author reads the same.
-        throw Refusal(RefusalKind::Forbidden, kNoWriting);
-    }
-    bool admin = access.standing.owner || has(serverPermissions(access.standing), permission::ADMINISTRATOR);
-    if (access.channel.is_announcement && !admin)
+    // Whether the channel is hidden or only closed to the author, the author reads the same.
+    ChannelAudience audience = access_.audience(*channel);
+    std::int64_t bits = audience.bits(author.id);
+    if (!has(bits, permission::SEE_CHANNELS | permission::SEND_MESSAGES))
+        throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Kanal nicht schreiben.");
+    const model::MemberStanding& standing = audience.standing(author.id);
+    bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
+    if (channel->is_announcement && !admin)
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
-    if (auto until = community_.timeoutUntil(access.channel.server_id, author.id)) {
+    if (auto until = community_.timeoutUntil(channel->server_id, author.id)) {
         auto end = parseIsoTimestamp(*until);
         if (end && *end > std::chrono::system_clock::now()) throw Refusal::timedOut(until);
     }
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
-    if (access.channel.slowmode_seconds > 0 && !admin && !has(access.bits, permission::MANAGE_MESSAGES)) {
+    if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
         std::lock_guard lock(slowModeMutex_);
-        auto last = lastSent_.find({access.channel.id, author.id});
+        auto last = lastSent_.find({channel->id, author.id});
         auto now = std::chrono::steady_clock::now();
-        auto pause = std::chrono::seconds(access.channel.slowmode_seconds);
+        auto pause = std::chrono::seconds(channel->slowmode_seconds);
         if (last != lastSent_.end() && now - last->second < pause) {
             double left = std::chrono::duration<double>(pause - (now - last->second)).count();
             throw Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
         }
     }
-    return std::move(access.channel);
+    return std::move(*channel);
 }
 
 model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
