@@ -17,7 +17,7 @@ command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
-    packages+=(xvfb xauth dbus minisign openssl python3)
+    packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
 fi
 
 missing=()
@@ -37,3 +37,6 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
     npm ci --no-audit --no-fund
 fi
+
+# The voice server, built from its Go module once (a few minutes on a fresh machine) and then reused.
+scripts/voice-server.sh build > /dev/null
