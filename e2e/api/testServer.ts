@@ -46,27 +46,26 @@ async function waitUntilHealthy(origin: string, child: ChildProcess, output: () 
 
 /**
  * Starts kestrun-server on a free loopback port with a fresh data folder. The database is SQLite in that
- * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended and so override the defaults.
+ * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag that `args`
+ * also give in the `--name=value` form is left out, so `args` override the defaults.
  */
 export async function startServer(args: string[] = []): Promise<TestServer> {
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
   const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-api-'));
   const database = process.env.KESTRUN_TEST_DATABASE;
-  const child = spawn(
-    serverBinary,
-    [
-      `--listen=127.0.0.1:${port}`,
-      `--data-dir=${dataDir}`,
-      `--web-root=${path.join(repoRoot, 'client/dist')}`,
-      `--public-url=${origin}`,
-      '--auth-rate-per-address=100000',
-      '--log-level=warn',
-      ...(database ? [`--database=${database}`] : []),
-      ...args,
-    ],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
+  const flagName = (arg: string) => arg.split('=')[0];
+  const overridden = new Set(args.map(flagName));
+  const defaults = [
+    `--listen=127.0.0.1:${port}`,
+    `--data-dir=${dataDir}`,
+    `--web-root=${path.join(repoRoot, 'client/dist')}`,
+    `--public-url=${origin}`,
+    '--auth-rate-per-address=100000',
+    '--log-level=warn',
+    ...(database ? [`--database=${database}`] : []),
+  ].filter((arg) => !overridden.has(flagName(arg)));
+  const child = spawn(serverBinary, [...defaults, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));

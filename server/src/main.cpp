@@ -14,6 +14,7 @@
 #include "domain/MessageActions.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
+#include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
 #include "gateway/Hub.hpp"
@@ -81,6 +82,10 @@ int serve(const config::Config& config) {
     domain::ChannelSettings channelSettings(database, access, changes);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins(), metrics);
+    domain::VoiceTokens voiceTokens(access, voice,
+                                    {config.voice_url, config.voice_api_key, config.voice_api_secret});
+    if (config.voice_api_key.empty())
+        spdlog::info("no voice server key configured: voice channels cannot be entered");
 
     preview::AddressPolicy previewPolicy(previewAdmittedRanges(config));
     preview::FetchLimits fetchLimits;
@@ -108,6 +113,7 @@ int serve(const config::Config& config) {
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
+    api::addVoiceRoutes(router, auth, voiceTokens);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

@@ -11,6 +11,7 @@ class CommunityService;
 class MemberModeration;
 class MessageActions;
 class PreferenceService;
+class VoiceTokens;
 }  // namespace kestrun::domain
 namespace kestrun::media {
 class UploadStore;
@@ -34,6 +35,7 @@ void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::Li
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
+void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
 }  // namespace kestrun::api

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -106,6 +107,17 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) {
              c.link_preview_timeout_ms = parseUnsigned("link-preview-timeout-ms", v);
          }},
+        {"voice-url", "Address of the voice server clients connect to (empty: the clients' own default)",
+         [](Config& c, const std::string& v) { c.voice_url = v; }},
+        {"voice-api-key", "API key of the voice server, named in the voice tokens this server signs",
+         [](Config& c, const std::string& v) { c.voice_api_key = v; }},
+        {"voice-api-secret",
+         "API secret of the voice server that signs voice tokens; prefer --voice-api-secret-file or the "
+         "environment, a flag is visible to other local users",
+         [](Config& c, const std::string& v) { c.voice_api_secret = v; }},
+        {"voice-api-secret-file",
+         "File whose first line is the voice server's API secret; give this or --voice-api-secret, not both",
+         [](Config& c, const std::string& v) { c.voice_api_secret_file = v; }},
     };
     return all;
 }
@@ -151,6 +163,30 @@ void applyTomlFile(Config& config, const std::string& path) {
         if (it == settings().end()) throw ConfigError("Unknown setting '" + name + "' in " + path);
         it->assign(config, tomlValueText(name, node));
     }
+}
+
+// Reads the secret from its file when one is named. Both a secret and a file, from whichever sources, is
+// refused: which one was meant cannot be told. No message names the secret itself.
+void settleVoiceSecret(Config& config) {
+    if (!config.voice_api_secret_file.empty()) {
+        if (!config.voice_api_secret.empty())
+            throw ConfigError(
+                "Settings 'voice-api-secret' and 'voice-api-secret-file' are both given; keep one");
+        const std::string path = config.voice_api_secret_file.string();
+        std::ifstream file(config.voice_api_secret_file);
+        std::string line;
+        if (!file || !std::getline(file, line))
+            throw ConfigError("Setting 'voice-api-secret-file' names a file that cannot be read: '" + path +
+                              "'");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty())
+            throw ConfigError("Setting 'voice-api-secret-file': the first line of '" + path + "' is empty");
+        config.voice_api_secret = line;
+    }
+    if (config.voice_api_key.empty() != config.voice_api_secret.empty())
+        throw ConfigError(
+            "Settings 'voice-api-key' and 'voice-api-secret' (or 'voice-api-secret-file') go together; give "
+            "both or neither");
 }
 
 }  // namespace
@@ -238,6 +274,7 @@ LoadResult loadConfig(int argc, const char* const* argv,
         if (flagOptions[i]->count() > 0) flagValues[i].first->assign(result.config, flagValues[i].second);
     }
     result.config.listenPort();  // refuses a bad listen address before anything starts
+    settleVoiceSecret(result.config);
     if (result.config.io_threads == 0)
         result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
     if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;

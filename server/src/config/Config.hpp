@@ -28,6 +28,10 @@ struct Config {
     std::vector<std::string> link_preview_allow;  // refused address ranges link previews may still use
     unsigned link_preview_timeout_ms = 5000;
     std::size_t socket_queue_limit = 1024;  // messages queued for one WebSocket; more and it is closed
+    std::string voice_url;                  // empty: clients connect to their own default voice server
+    std::string voice_api_key;
+    std::string voice_api_secret;  // never logged or shown; also read from voice_api_secret_file
+    std::filesystem::path voice_api_secret_file;
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }

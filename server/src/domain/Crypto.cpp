@@ -1,5 +1,7 @@
 #include "domain/Crypto.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sodium.h>
 
 #include <array>
@@ -19,11 +21,31 @@ std::string newSecretToken() {
     ensureSodium();
     std::array<unsigned char, 32> bytes{};
     randombytes_buf(bytes.data(), bytes.size());
+    return base64Url(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string base64Url(std::string_view bytes) {
+    ensureSodium();
     constexpr int variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
     std::string text(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), variant);
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), variant);
     text.resize(text.find('\0'));
     return text;
+}
+
+std::string hmacSha256(std::string_view key, std::string_view message) {
+    // An empty key is a valid key; OpenSSL only needs a pointer it may read nothing from.
+    static const unsigned char kNoKey = 0;
+    const void* keyBytes = key.empty() ? &kNoKey : static_cast<const void*>(key.data());
+    std::array<unsigned char, EVP_MAX_MD_SIZE> code{};
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), keyBytes, static_cast<int>(key.size()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(), code.data(),
+             &length) == nullptr) {
+        throw std::runtime_error("HMAC-SHA256 failed");
+    }
+    return std::string(reinterpret_cast<const char*>(code.data()), length);
 }
 
 struct Sha256::State {

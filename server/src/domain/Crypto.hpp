@@ -10,6 +10,12 @@ namespace kestrun::domain {
 // A bearer or mail token: 256 random bits, URL-safe base64 without padding.
 std::string newSecretToken();
 
+// URL-safe base64 without padding ("-" and "_" for "+" and "/"), as tokens and JSON web tokens use it.
+std::string base64Url(std::string_view bytes);
+
+// HMAC-SHA256 of `message` under `key`: the 32 raw bytes of the code.
+std::string hmacSha256(std::string_view key, std::string_view message);
+
 // SHA-256 over bytes that arrive in pieces.
 class Sha256 {
   public:

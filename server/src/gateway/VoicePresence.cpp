@@ -22,13 +22,8 @@ void VoicePresence::join(const std::string& userId, const model::Channel& channe
     std::optional<Seat> previous;
     {
         std::lock_guard lock(mutex_);
-        if (channel.user_limit > 0 && !ignoresLimit) {
-            auto others = std::count_if(seats_.begin(), seats_.end(), [&](const auto& entry) {
-                return entry.first != userId && entry.second.channel_id == channel.id;
-            });
-            if (others >= channel.user_limit)
-                throw domain::Refusal(domain::RefusalKind::Conflict, "Voice-Channel ist voll");
-        }
+        if (!ignoresLimit && domain::voiceChannelFull(channel.user_limit, countSeated(channel.id, userId)))
+            throw domain::Refusal(domain::RefusalKind::Forbidden, domain::refusal_text::kVoiceChannelFull);
         auto [seat, fresh] = seats_.try_emplace(userId);
         if (!fresh) previous = seat->second;
         seat->second = {userId, channel.server_id, channel.id};
@@ -68,6 +63,17 @@ std::vector<VoicePresence::Seat> VoicePresence::seatsIn(const std::vector<std::s
             found.push_back(seat);
     }
     return found;
+}
+
+int VoicePresence::seatedIn(const std::string& channelId, const std::string& exceptUserId) const {
+    std::lock_guard lock(mutex_);
+    return countSeated(channelId, exceptUserId);
+}
+
+int VoicePresence::countSeated(const std::string& channelId, const std::string& exceptUserId) const {
+    return static_cast<int>(std::count_if(seats_.begin(), seats_.end(), [&](const auto& entry) {
+        return entry.first != exceptUserId && entry.second.channel_id == channelId;
+    }));
 }
 
 void VoicePresence::announceLeave(const std::string& userId, const std::string& serverId) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/VoiceSeats.hpp"
 #include "model/Community.hpp"
 
 namespace kestrun::gateway {
@@ -14,7 +15,7 @@ class Hub;
 
 // Who sits in which voice channel, and the frames that tell a server's online members about it. A user is
 // in at most one voice channel at a time.
-class VoicePresence {
+class VoicePresence : public domain::VoiceSeats {
   public:
     explicit VoicePresence(Hub& hub) : hub_(hub) {}
 
@@ -33,8 +34,10 @@ class VoicePresence {
     void leaveServer(const std::string& userId, const std::string& serverId);
     // The seats in these servers, for a connection that has just signed in.
     std::vector<Seat> seatsIn(const std::vector<std::string>& serverIds) const;
+    int seatedIn(const std::string& channelId, const std::string& exceptUserId) const override;
 
   private:
+    int countSeated(const std::string& channelId, const std::string& exceptUserId) const;  // mutex_ held
     void announceLeave(const std::string& userId, const std::string& serverId);
 
     Hub& hub_;

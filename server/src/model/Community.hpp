@@ -112,6 +112,12 @@ struct VoiceEntry {
     bool ignores_limit = false;
 };
 
+// What a client needs to enter a voice channel's room on the voice server.
+struct VoiceAccess {
+    std::string token;
+    std::string url;  // empty: the client connects to its own default
+};
+
 struct PermissionOverwrite {
     std::string role_id;
     std::int64_t allow = 0;

@@ -24,6 +24,12 @@ boost::json::object linkPreviewToJson(const model::LinkPreview& preview) {
     return json;
 }
 
+boost::json::object voiceAccessToJson(const model::VoiceAccess& access) {
+    boost::json::object json{{"token", access.token}};
+    if (!access.url.empty()) json["url"] = access.url;
+    return json;
+}
+
 boost::json::object healthToJson(bool databaseReachable) {
     if (databaseReachable) return {{"status", "ok"}};
     return {{"status", "unavailable"}, {"error", "Die Datenbank ist nicht erreichbar."}};

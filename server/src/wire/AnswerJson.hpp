@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "model/Community.hpp"
 #include "model/LinkPreview.hpp"
 #include "model/User.hpp"
 
-// Answers of requests that are not records: a new session, a stored upload, a link preview, health.
+// Answers of requests that are not records: a new session, a stored upload, a link preview, a voice token,
+// health.
 namespace kestrun::wire {
 
 boost::json::object signedInToJson(const model::SignedIn& session);
@@ -16,6 +18,8 @@ boost::json::object noticeToJson(const std::string& germanText);
 boost::json::object uploadedFileToJson(const std::string& url, const std::string& filename,
                                        const std::string& mimetype, std::uint64_t size);
 boost::json::object linkPreviewToJson(const model::LinkPreview& preview);
+// The token, and the voice server's address when one is configured.
+boost::json::object voiceAccessToJson(const model::VoiceAccess& access);
 boost::json::object healthToJson(bool databaseReachable);
 
 }  // namespace kestrun::wire

@@ -145,3 +145,87 @@ TEST(Config, LinkPreviewAdmitsNoPrivateRangeUnlessConfigured) {
         EXPECT_THROW(load({"--link-preview-allow", bad}), ConfigError) << bad;
     }
 }
+
+TEST(Config, VoiceServerSettings) {
+    auto none = load({});
+    EXPECT_TRUE(none.voice_url.empty());
+    EXPECT_TRUE(none.voice_api_key.empty());
+    EXPECT_TRUE(none.voice_api_secret.empty());
+
+    auto flags = load({"--voice-url", "wss://voice.example", "--voice-api-key", "key-flag",
+                       "--voice-api-secret", "secret-flag"});
+    EXPECT_EQ(flags.voice_url, "wss://voice.example");
+    EXPECT_EQ(flags.voice_api_key, "key-flag");
+    EXPECT_EQ(flags.voice_api_secret, "secret-flag");
+
+    auto environment = load({}, {{"KESTRUN_VOICE_URL", "ws://127.0.0.1:7880"},
+                                 {"KESTRUN_VOICE_API_KEY", "key-env"},
+                                 {"KESTRUN_VOICE_API_SECRET", "secret-env"}});
+    EXPECT_EQ(environment.voice_url, "ws://127.0.0.1:7880");
+    EXPECT_EQ(environment.voice_api_key, "key-env");
+    EXPECT_EQ(environment.voice_api_secret, "secret-env");
+
+    TempFolder folder;
+    auto file = folder.path() / "kestrun.toml";
+    std::ofstream(file) << "voice_url = \"wss://toml.example\"\nvoice_api_key = \"key-toml\"\n"
+                           "voice_api_secret = \"secret-toml\"\n";
+    auto fromToml = load({"--config", file.string()});
+    EXPECT_EQ(fromToml.voice_url, "wss://toml.example");
+    EXPECT_EQ(fromToml.voice_api_key, "key-toml");
+    EXPECT_EQ(fromToml.voice_api_secret, "secret-toml");
+    EXPECT_EQ(load({"--config", file.string(), "--voice-api-secret", "secret-flag"}).voice_api_secret,
+              "secret-flag");
+}
+
+TEST(Config, VoiceSecretFromAFile) {
+    TempFolder folder;
+    auto secretFile = folder.path() / "voice-secret";
+    std::ofstream(secretFile) << "secret-from-file\r\nsecond line is ignored\n";
+    auto config = load({"--voice-api-key", "k", "--voice-api-secret-file", secretFile.string()});
+    EXPECT_EQ(config.voice_api_secret, "secret-from-file");
+    EXPECT_EQ(
+        load({}, {{"KESTRUN_VOICE_API_KEY", "k"}, {"KESTRUN_VOICE_API_SECRET_FILE", secretFile.string()}})
+            .voice_api_secret,
+        "secret-from-file");
+
+    auto emptyFile = folder.path() / "empty";
+    std::ofstream(emptyFile) << "\nsecret-on-line-two\n";
+    // Refused: a secret and a file from any two sources, an unreadable or empty file, a key without a
+    // secret and a secret without a key. No message repeats the secret.
+    const std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>> refused = {
+        {{"--voice-api-key", "k", "--voice-api-secret", "secret-flag", "--voice-api-secret-file",
+          secretFile.string()},
+         {}},
+        {{"--voice-api-key", "k", "--voice-api-secret-file", secretFile.string()},
+         {{"KESTRUN_VOICE_API_SECRET", "secret-env"}}},
+        {{"--voice-api-key", "k", "--voice-api-secret-file", (folder.path() / "missing").string()}, {}},
+        {{"--voice-api-key", "k", "--voice-api-secret-file", emptyFile.string()}, {}},
+        {{"--voice-api-key", "k"}, {}},
+        {{"--voice-api-secret", "secret-flag"}, {}},
+        {{"--voice-api-secret-file", secretFile.string()}, {}},
+    };
+    for (const auto& [args, environment] : refused) {
+        SCOPED_TRACE(args.back());
+        try {
+            load(args, environment);
+            ADD_FAILURE() << "accepted";
+        } catch (const ConfigError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("voice-api"), std::string::npos) << message;
+            for (const char* secret : {"secret-flag", "secret-env", "secret-from-file", "secret-on-line-two"})
+                EXPECT_EQ(message.find(secret), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(Config, HelpShowsNoVoiceSecret) {
+    const char* argv[] = {"kestrun-server", "--voice-api-secret", "sehr-geheim-123", "--help"};
+    auto result = loadConfig(4, argv, {{"KESTRUN_VOICE_API_SECRET", "env-geheim-456"}});
+    ASSERT_TRUE(result.exit);
+    for (const char* flag : {"--voice-url", "--voice-api-key", "--voice-api-secret",
+                             "--voice-api-secret-file", "KESTRUN_VOICE_API_SECRET_FILE"}) {
+        EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
+    }
+    EXPECT_EQ(result.message.find("sehr-geheim-123"), std::string::npos);
+    EXPECT_EQ(result.message.find("env-geheim-456"), std::string::npos);
+}

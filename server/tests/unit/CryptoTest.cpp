@@ -39,3 +39,51 @@ TEST(Crypto, PasswordHashesAreArgon2idAndSalted) {
     EXPECT_FALSE(verifyPassword(first, "richtig-geheim "));
     EXPECT_FALSE(verifyPassword("kein hash", "richtig-geheim"));
 }
+
+TEST(Crypto, Base64UrlHasNoPaddingAndUrlSafeLetters) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    // Expected texts from Python: base64.urlsafe_b64encode(bytes).rstrip(b"=").
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"f", "Zg"},
+        {"fo", "Zm8"},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg"},
+        {std::string(1, '\0'), "AA"},
+        {"\xfb\xff", "-_8"},  // "+/8=" in the standard alphabet
+        {"\xff\xfe\xfd", "__79"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(base64Url(c.bytes), c.text);
+    }
+}
+
+TEST(Crypto, HmacSha256MatchesIndependentVectors) {
+    struct Case {
+        std::string key;
+        std::string message;
+        std::string hex;
+    };
+    // Expected codes from Python: hmac.new(key, message, hashlib.sha256).hexdigest(). The last two are
+    // also RFC 4231 test cases 2 and 6 (a key longer than a SHA-256 block is hashed first).
+    const std::vector<Case> cases = {
+        {"", "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
+        {"Jefe", "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string code = hmacSha256(c.key, c.message);
+        ASSERT_EQ(code.size(), 32u);
+        std::string hex;
+        for (unsigned char byte : code)
+            hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+        EXPECT_EQ(hex, c.hex);
+    }
+}

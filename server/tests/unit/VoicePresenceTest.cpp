@@ -64,6 +64,24 @@ TEST(VoicePresence, LimitsCountOthersOnlyAndLetTheExemptIn) {
     EXPECT_NO_THROW(voice.join("carl", voiceChannel("v2", 0), false));  // 0: no limit
 }
 
+TEST(VoicePresence, CountsTheSeatsOfAChannelWithoutTheAskingUser) {
+    gateway::Hub hub;
+    gateway::VoicePresence voice(hub);
+    const domain::VoiceSeats& seats = voice;
+    EXPECT_EQ(seats.seatedIn("v1", "anna"), 0);
+    voice.join("anna", voiceChannel("v1", 0), false);
+    voice.join("bert", voiceChannel("v1", 0), false);
+    voice.join("carl", voiceChannel("v2", 0), false);
+    EXPECT_EQ(seats.seatedIn("v1", "nobody"), 2);
+    EXPECT_EQ(seats.seatedIn("v1", "anna"), 1);
+    EXPECT_EQ(seats.seatedIn("v2", "anna"), 1);
+    voice.join("bert", voiceChannel("v2", 0), false);  // a move frees the old seat
+    EXPECT_EQ(seats.seatedIn("v1", "nobody"), 1);
+    EXPECT_EQ(seats.seatedIn("v2", "nobody"), 2);
+    voice.leave("anna");
+    EXPECT_EQ(seats.seatedIn("v1", "nobody"), 0);
+}
+
 TEST(VoicePresence, MovingToAnotherServerIsALeaveThere) {
     gateway::Hub hub;
     auto first = std::make_shared<RecordingConnection>();

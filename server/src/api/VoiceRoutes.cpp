@@ -1,0 +1,16 @@
+#include "api/Authentication.hpp"
+#include "api/Json.hpp"
+#include "api/Routes.hpp"
+#include "domain/VoiceTokens.hpp"
+#include "wire/AnswerJson.hpp"
+
+namespace kestrun::api {
+
+void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens) {
+    SignedInRoutes(router, auth).post("/voice/token", [&voiceTokens](const SignedInCall& call) {
+        std::string channelId = requireString(parseObject(call.request), "channelId");
+        return jsonResponse(200, wire::voiceAccessToJson(voiceTokens.issue(call.user, channelId)));
+    });
+}
+
+}  // namespace kestrun::api
