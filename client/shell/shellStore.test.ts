@@ -226,7 +226,7 @@ describe('voice', () => {
     expect(store.getState().activeVoiceChannel).toBeNull();
   });
 
-  it('reopening from the mini bar selects the channel’s server first and joins nothing anew', async () => {
+  it('reopening from the mini bar selects the channel’s server first and joins nothing anew', () => {
     const { store, voiceFrames } = inVoice();
     store.setState({ servers: [serverA, serverB] });
     store.getState().selectServer(serverB);
