@@ -41,6 +41,17 @@ it('opening the channel it is in asks for no token and does not join again', asy
   expect(rooms).toHaveLength(1);
 });
 
+it('a second start while the first still waits for its token asks for no second token', async () => {
+  const token = deferred<VoiceTokenAnswer>();
+  const { store, tokens, rooms } = setUp(() => token.promise);
+  const first = store.getState().startSession(lobby, {});
+  const second = store.getState().startSession(lobby, {});
+  token.resolve({ token: 'jwt' });
+  await Promise.all([first, second]);
+  expect(tokens).toEqual(['v-1']);
+  expect(rooms).toHaveLength(1);
+});
+
 it('ignores a refused token: no room, the view keeps connecting', async () => {
   const { store, rooms } = setUp(() => Promise.reject(new Error('403')));
   const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);

@@ -25,29 +25,22 @@ export interface VoiceStoreDeps {
 export function createVoiceStore({ manager, requestToken }: VoiceStoreDeps): VoiceStore {
   // Counts the ends, so a start whose token arrives after the user left does not join after all.
   let ends = 0;
+  // A start still waiting for its token or room; a second start for the same channel joins it.
+  let pending: { channelId: Id; done: Promise<void> } | null = null;
   const store = createStore<VoiceStoreState>()(() => ({
     session: manager.getState(),
 
-    async startSession(channel, settings) {
+    startSession(channel, settings) {
       if (manager.room && manager.currentChannelId === channel.id) {
         store.setState({ session: manager.getState() });
-        return;
+        return Promise.resolve();
       }
-      const started = ends;
-      const descriptor: VoiceChannelDescriptor = {
-        id: channel.id,
-        name: channel.name,
-        server_id: channel.server_id,
-        type: channel.type,
-      };
-      try {
-        const answer = await requestToken(channel.id);
-        if (ends !== started) return;
-        await manager.connect(channel.id, answer.token, settings, descriptor, answer.url);
-      } catch (error) {
-        // No message and no retry: the view keeps showing that it connects until the user leaves.
-        console.warn('[VoiceManager] Start fehlgeschlagen:', error);
-      }
+      if (pending?.channelId === channel.id) return pending.done;
+      const done = start(channel, settings).finally(() => {
+        if (pending?.done === done) pending = null;
+      });
+      pending = { channelId: channel.id, done };
+      return done;
     },
 
     async endSession() {
@@ -55,6 +48,25 @@ export function createVoiceStore({ manager, requestToken }: VoiceStoreDeps): Voi
       await manager.disconnect();
     },
   }));
+
+  async function start(channel: VoiceChannelDescriptor, settings: VoiceSettings): Promise<void> {
+    const started = ends;
+    const descriptor: VoiceChannelDescriptor = {
+      id: channel.id,
+      name: channel.name,
+      server_id: channel.server_id,
+      type: channel.type,
+    };
+    try {
+      const answer = await requestToken(channel.id);
+      if (ends !== started) return;
+      await manager.connect(channel.id, answer.token, settings, descriptor, answer.url);
+    } catch (error) {
+      // No message and no retry: the view keeps showing that it connects until the user leaves.
+      console.warn('[VoiceManager] Start fehlgeschlagen:', error);
+    }
+  }
+
   manager.subscribe((session) => store.setState({ session }));
   return store;
 }
