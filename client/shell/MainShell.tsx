@@ -1,7 +1,7 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
 // out the top bar, the sidebar and the chat area. Every part subscribes to the fields it shows, so a
 // change in one part (a keystroke in the composer) renders only that part.
-import { useEffect, useLayoutEffect, useMemo, useState, type DragEvent } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect, useMemo, useState, type DragEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
@@ -20,8 +20,6 @@ import { layoutStore, useLayoutStore } from '../settings/layoutStore';
 import type { VoiceHandle } from '../voice/voiceHandle';
 import { voiceManager, voiceStore } from '../voice/voiceSession';
 import { useVoiceSession } from '../voice/voiceStore';
-import { VoiceMiniBar } from '../voice/VoiceMiniBar';
-import { VoiceView } from '../voice/VoiceView';
 import { ChannelContextMenu } from './ChannelContextMenu';
 import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
@@ -44,6 +42,11 @@ interface Stores {
   shell: ShellStore;
   chat: ChatStore;
 }
+
+// The call's views are fetched with the first voice action, like the voice server's kit, so the
+// initial script carries only the session itself.
+const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ default: module.VoiceView })));
+const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
 
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
@@ -371,13 +374,15 @@ function ShellChatArea({ shell: store, chat }: Stores) {
   const users = useStore(store, (state) => state.users);
   if (activeVoiceChannel) {
     return (
-      <VoiceView
-        key={activeVoiceChannel.id}
-        voice={voice}
-        channel={activeVoiceChannel}
-        serverUsers={users}
-        onLeave={() => leaveVoice(store)}
-      />
+      <Suspense fallback={<section className="chat-area voice-view" />}>
+        <VoiceView
+          key={activeVoiceChannel.id}
+          voice={voice}
+          channel={activeVoiceChannel}
+          serverUsers={users}
+          onLeave={() => leaveVoice(store)}
+        />
+      </Suspense>
     );
   }
   return <ChatArea host={store} chat={chat} />;
@@ -389,12 +394,14 @@ function ShellVoiceMiniBar({ shell: store, side }: { shell: ShellStore; side: 'l
   const shown = useVoiceSession(voice.store, (session) => session.connected && session.channel !== null);
   if (viewOpen || !shown) return null;
   return (
-    <VoiceMiniBar
-      voice={voice}
-      side={side}
-      onReopen={(channel) => store.getState().reopenVoiceView(channel)}
-      onLeave={() => leaveVoice(store)}
-    />
+    <Suspense fallback={null}>
+      <VoiceMiniBar
+        voice={voice}
+        side={side}
+        onReopen={(channel) => store.getState().reopenVoiceView(channel)}
+        onLeave={() => leaveVoice(store)}
+      />
+    </Suspense>
   );
 }
 

@@ -91,7 +91,7 @@ it('a click on a voice channel opens the voice view, announces the join and join
   const { voiceFrames, socket } = await openShell();
   await userEvent.click(screen.getByText('Lobby'));
 
-  expect(screen.getByTestId('voice-view')).toHaveAttribute('data-channel-id', 'v-1');
+  expect(await screen.findByTestId('voice-view')).toHaveAttribute('data-channel-id', 'v-1');
   expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v-1' }]);
   await screen.findByText('● Verbunden');
   expect(requests.filter((request) => request.url === '/voice/token').map((request) => request.json)).toEqual([
@@ -139,7 +139,7 @@ it('a text channel keeps the call in the mini bar, which reopens the view withou
   expect(screen.getByTestId('voice-mini-bar')).toBeInTheDocument();
 
   await userEvent.click(screen.getByTestId('voice-mini-bar'));
-  expect(screen.getByTestId('voice-view')).toBeInTheDocument();
+  expect(await screen.findByTestId('voice-view')).toBeInTheDocument();
   expect(screen.queryByTestId('voice-mini-bar')).toBeNull();
   expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v-1' }]);
   expect(requests.filter((request) => request.url === '/voice/token')).toHaveLength(1);
