@@ -70,3 +70,17 @@ it('a token that arrives after the user left joins nothing', async () => {
   await starting;
   expect(rooms).toHaveLength(0);
 });
+
+it('a token for an earlier channel that arrives after the next one’s joins nothing', async () => {
+  const tokens = [deferred<VoiceTokenAnswer>(), deferred<VoiceTokenAnswer>()];
+  let asked = 0;
+  const { store, rooms } = setUp(() => (tokens[asked++] as ReturnType<typeof deferred<VoiceTokenAnswer>>).promise);
+  const first = store.getState().startSession(lobby, {});
+  const second = store.getState().startSession({ ...lobby, id: 'v-2', name: 'Bühne' }, {});
+  tokens[1]?.resolve({ token: 'jwt-2' });
+  await second;
+  tokens[0]?.resolve({ token: 'jwt-1' });
+  await first;
+  expect(rooms.map((room) => room.connectedTo?.token)).toEqual(['jwt-2']);
+  expect(store.getState().session.channel?.id).toBe('v-2');
+});

@@ -23,8 +23,9 @@ export interface VoiceStoreDeps {
 }
 
 export function createVoiceStore({ manager, requestToken }: VoiceStoreDeps): VoiceStore {
-  // Counts the ends, so a start whose token arrives after the user left does not join after all.
-  let ends = 0;
+  // Counts the starts and ends, so a start whose token arrives after the user left, or after a start
+  // for another channel, does not join after all.
+  let generation = 0;
   // A start still waiting for its token or room; a second start for the same channel joins it.
   let pending: { channelId: Id; done: Promise<void> } | null = null;
   const store = createStore<VoiceStoreState>()(() => ({
@@ -44,13 +45,13 @@ export function createVoiceStore({ manager, requestToken }: VoiceStoreDeps): Voi
     },
 
     async endSession() {
-      ends++;
+      generation++;
       await manager.disconnect();
     },
   }));
 
   async function start(channel: VoiceChannelDescriptor, settings: VoiceSettings): Promise<void> {
-    const started = ends;
+    const started = ++generation;
     const descriptor: VoiceChannelDescriptor = {
       id: channel.id,
       name: channel.name,
@@ -59,7 +60,7 @@ export function createVoiceStore({ manager, requestToken }: VoiceStoreDeps): Voi
     };
     try {
       const answer = await requestToken(channel.id);
-      if (ends !== started) return;
+      if (generation !== started) return;
       await manager.connect(channel.id, answer.token, settings, descriptor, answer.url);
     } catch (error) {
       // No message and no retry: the view keeps showing that it connects until the user leaves.
