@@ -19,11 +19,23 @@ const SHARED_SHELL_PIECES = [
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 
+/** The voice server's kit comes with the first voice action; a static import would put it into the initial script. */
+const LAZY_VOICE_KIT = {
+  name: 'livekit-client',
+  allowTypeImports: true,
+  message: 'Import only its types; voice/livekitSdk loads the kit itself on the first voice action.',
+};
+
+// Every client block names the kit again, since a later block's rule options replace an earlier one's.
 function restrictedImports(...patterns) {
-  return { 'no-restricted-imports': ['error', { patterns }] };
+  return { 'no-restricted-imports': ['error', { paths: [LAZY_VOICE_KIT], patterns }] };
 }
 
 const boundaries = [
+  {
+    files: ['client/**/*.{ts,tsx}'],
+    rules: restrictedImports(),
+  },
   {
     // Tests included: core is tested on its own.
     files: ['client/core/**/*.{ts,tsx}'],

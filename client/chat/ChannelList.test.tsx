@@ -90,6 +90,23 @@ describe('channel list', () => {
     expect(screen.getByText('ALLGEMEIN')).toBeInTheDocument();
   });
 
+  it('marks the speaking occupants of the voice channel the user is in, and only there', () => {
+    show({
+      voiceStates: new Map([
+        ['u-1', 'sprache'],
+        ['u-2', 'lobby'],
+      ]),
+      voiceSpeaking: { channelId: 'sprache', userIds: new Set(['u-1', 'u-2']) },
+    });
+    const rows = screen.getAllByTestId('voice-channel-user');
+    expect(
+      rows.map((entry) => [entry.dataset.userId, entry.dataset.speaking, entry.classList.contains('speaking')]),
+    ).toEqual([
+      ['u-1', 'true', true],
+      ['u-2', 'false', false],
+    ]);
+  });
+
   it.each([
     { name: 'mentions win over unread', unread: 4, mentions: 1, badge: '1', dot: false },
     { name: 'more than nine', unread: 0, mentions: 12, badge: '9+', dot: false },

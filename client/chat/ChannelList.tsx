@@ -13,6 +13,8 @@ export interface ChannelListProps {
   selectedChannel: Channel | null;
   activeVoiceChannel: Channel | null;
   voiceStates: ReadonlyMap<Id, Id | null>;
+  /** Who is speaking right now in the voice channel the user is in; other channels show no speaking. */
+  voiceSpeaking?: { channelId: Id; userIds: ReadonlySet<Id> } | null;
   users: readonly User[];
   isOwner: boolean;
   unreadChannels: ReadonlyMap<Id, number>;
@@ -171,11 +173,21 @@ export function ChannelList(props: ChannelListProps) {
         </div>
         {isTarget && !dragged && target.side === 'after' ? <div className="drop-line drop-line-channel" /> : null}
         {channel.type === 'voice'
-          ? occupants.map((user) => (
-              <div key={user.id} className="voice-channel-user">
-                🎤 {user.username}
-              </div>
-            ))
+          ? occupants.map((user) => {
+              const speaking =
+                props.voiceSpeaking?.channelId === channel.id && props.voiceSpeaking.userIds.has(user.id);
+              return (
+                <div
+                  key={user.id}
+                  className={`voice-channel-user${speaking ? ' speaking' : ''}`}
+                  data-testid="voice-channel-user"
+                  data-user-id={user.id}
+                  data-speaking={speaking}
+                >
+                  🎤 {user.username}
+                </div>
+              );
+            })
           : null}
       </div>
     );

@@ -1,15 +1,23 @@
 // Build-time settings. A build sets them through the Vite environment variables
-// VITE_API_BASE_URL and VITE_GATEWAY_URL; without them the client talks to the origin that served it.
+// VITE_API_BASE_URL, VITE_GATEWAY_URL and VITE_VOICE_URL; without them the client talks to the origin
+// that served it, and to the voice server on the same host.
 
 interface Origin {
   protocol: string;
+  /** Host name without the port. */
+  hostname: string;
   host: string;
   origin: string;
 }
 
+/** Port of the voice server behind TLS, and of the plain local one the run script starts. */
+export const VOICE_TLS_PORT = 8443;
+export const VOICE_LOCAL_PORT = 7880;
+
 interface BuildEnv {
   VITE_API_BASE_URL?: string | undefined;
   VITE_GATEWAY_URL?: string | undefined;
+  VITE_VOICE_URL?: string | undefined;
 }
 
 export interface ClientConfig {
@@ -17,19 +25,29 @@ export interface ClientConfig {
   apiBaseUrl: string;
   /** Address of the real-time gateway. */
   gatewayUrl: string;
+  /** Address of the voice server, unless a voice token answer names another. */
+  voiceUrl: string;
 }
 
 function withoutTrailingSlash(url: string): string {
   return url.replace(/\/+$/, '');
 }
 
+/** An IPv6 address needs its brackets back once a port follows it. */
+function hostForUrl(hostname: string): string {
+  return hostname.includes(':') && !hostname.startsWith('[') ? `[${hostname}]` : hostname;
+}
+
 export function resolveConfig(env: BuildEnv, origin: Origin): ClientConfig {
   const apiBaseUrl = env.VITE_API_BASE_URL?.trim();
   const gatewayUrl = env.VITE_GATEWAY_URL?.trim();
-  const wsScheme = origin.protocol === 'https:' ? 'wss:' : 'ws:';
+  const voiceUrl = env.VITE_VOICE_URL?.trim();
+  const secure = origin.protocol === 'https:';
+  const wsScheme = secure ? 'wss:' : 'ws:';
   return {
     apiBaseUrl: withoutTrailingSlash(apiBaseUrl || `${origin.origin}/api`),
     gatewayUrl: gatewayUrl || `${wsScheme}//${origin.host}/ws`,
+    voiceUrl: voiceUrl || `${wsScheme}//${hostForUrl(origin.hostname)}:${secure ? VOICE_TLS_PORT : VOICE_LOCAL_PORT}`,
   };
 }
 

@@ -1,7 +1,7 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
 // out the top bar, the sidebar and the chat area. Every part subscribes to the fields it shows, so a
 // change in one part (a keystroke in the composer) renders only that part.
-import { useEffect, useLayoutEffect, useState, type DragEvent } from 'react';
+import { lazy, Suspense, useEffect, useLayoutEffect, useMemo, useState, type DragEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
@@ -17,6 +17,9 @@ import type { Server } from '../core/records';
 import { sessionStore, useSessionStore } from '../core/sessionStore';
 import { levelOf, unreadStore, useUnreadStore, windowTitle } from '../core/unreadStore';
 import { layoutStore, useLayoutStore } from '../settings/layoutStore';
+import type { VoiceHandle } from '../voice/voiceHandle';
+import { voiceManager, voiceStore } from '../voice/voiceSession';
+import { useVoiceSession } from '../voice/voiceStore';
 import { ChannelContextMenu } from './ChannelContextMenu';
 import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
@@ -38,6 +41,19 @@ import { UserPanel } from './UserPanel';
 interface Stores {
   shell: ShellStore;
   chat: ChatStore;
+}
+
+// The call's views are fetched with the first voice action, like the voice server's kit, so the
+// initial script carries only the session itself.
+const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ default: module.VoiceView })));
+const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
+
+/** The page's one voice session, which outlives every mount of the shell. */
+const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
+
+/** Leaves voice: the room first, then the presence, then the voice view. */
+function leaveVoice(store: ShellStore): void {
+  void store.getState().leaveVoice(() => voice.store.getState().endSession());
 }
 
 /** The shell's store and the chat's beside it, once per mount. */
@@ -63,6 +79,9 @@ function useShellLifecycle({ shell: store, chat }: Stores) {
       ...CHAT_EVENTS.map((name) =>
         onGatewayEvent(name, (detail) => chat.getState().onGatewayEvent(name, detail as never)),
       ),
+      // A refused join ends the session it may have started, and the presence with it, so that
+      // choosing the channel again asks anew.
+      onGatewayEvent('voice_join_error', () => leaveVoice(store)),
     ];
     const stopAuth = gatewayStore.subscribe((state, previous) => {
       if (state.authenticated && !previous.authenticated) store.getState().joinPending();
@@ -186,6 +205,22 @@ function ServerHeader({ shell: store, server }: { shell: ShellStore; server: Ser
   );
 }
 
+/** Who speaks in the voice channel the user is in, for the channel list's voice rows. */
+function useSpeakingInVoice() {
+  const channel = useVoiceSession(voice.store, (session) => session.channel);
+  const participants = useVoiceSession(voice.store, (session) => session.participants);
+  return useMemo(
+    () =>
+      channel
+        ? {
+            channelId: channel.id,
+            userIds: new Set(participants.filter((entry) => entry.isSpeaking).map((entry) => entry.identity)),
+          }
+        : null,
+    [channel, participants],
+  );
+}
+
 function ServerChannels({ shell: store, server, side }: { shell: ShellStore; server: Server; side: 'left' | 'right' }) {
   const categories = useStore(store, (state) => state.categories);
   const channels = useStore(store, (state) => state.channels);
@@ -194,6 +229,7 @@ function ServerChannels({ shell: store, server, side }: { shell: ShellStore; ser
   const users = useStore(store, (state) => state.users);
   const user = useSessionStore((state) => state.user);
   const voiceStates = useGatewayStore((state) => state.voiceStates);
+  const voiceSpeaking = useSpeakingInVoice();
   const unreadChannels = useUnreadStore((state) => state.unreadChannels);
   const mentionCounts = useMentionCounts();
   const shell = () => store.getState();
@@ -204,6 +240,7 @@ function ServerChannels({ shell: store, server, side }: { shell: ShellStore; ser
       selectedChannel={selectedChannel}
       activeVoiceChannel={activeVoiceChannel}
       voiceStates={voiceStates}
+      voiceSpeaking={voiceSpeaking}
       users={users}
       isOwner={ownsServer(server, user)}
       unreadChannels={unreadChannels}
@@ -331,6 +368,43 @@ function ShellProfile({ shell: store }: { shell: ShellStore }) {
   return profile ? <ProfilePopup user={profile} onClose={() => store.getState().closeProfile()} /> : null;
 }
 
+/** The chat area, or the voice view in its place while a voice channel is open. */
+function ShellChatArea({ shell: store, chat }: Stores) {
+  const activeVoiceChannel = useStore(store, (state) => state.activeVoiceChannel);
+  const users = useStore(store, (state) => state.users);
+  if (activeVoiceChannel) {
+    return (
+      <Suspense fallback={<section className="chat-area voice-view" />}>
+        <VoiceView
+          key={activeVoiceChannel.id}
+          voice={voice}
+          channel={activeVoiceChannel}
+          serverUsers={users}
+          onLeave={() => leaveVoice(store)}
+        />
+      </Suspense>
+    );
+  }
+  return <ChatArea host={store} chat={chat} />;
+}
+
+/** The call's mini bar while connected with no voice view open. */
+function ShellVoiceMiniBar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'right' }) {
+  const viewOpen = useStore(store, (state) => state.activeVoiceChannel !== null);
+  const shown = useVoiceSession(voice.store, (session) => session.connected && session.channel !== null);
+  if (viewOpen || !shown) return null;
+  return (
+    <Suspense fallback={null}>
+      <VoiceMiniBar
+        voice={voice}
+        side={side}
+        onReopen={(channel) => store.getState().reopenVoiceView(channel)}
+        onLeave={() => leaveVoice(store)}
+      />
+    </Suspense>
+  );
+}
+
 export function MainShell() {
   const stores = useStoresOnce();
   const { shell: store, chat } = stores;
@@ -388,11 +462,12 @@ export function MainShell() {
       {userPanelOpen ? <UserPanel user={user} /> : null}
       <div className="shell-body">
         {sidebarSide === 'left' ? <Sidebar shell={store} side="left" /> : null}
-        <ChatArea host={store} chat={chat} />
+        <ShellChatArea shell={store} chat={chat} />
         {sidebarSide === 'right' ? <Sidebar shell={store} side="right" /> : null}
       </div>
       {topbarPosition === 'bottom' ? topBar : null}
 
+      <ShellVoiceMiniBar shell={store} side={sidebarSide === 'right' ? 'right' : 'left'} />
       <ShellMenus shell={store} />
       <ShellQuickSwitcher shell={store} />
       {discoveryOpen ? (

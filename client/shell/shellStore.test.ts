@@ -165,6 +165,82 @@ describe('selections', () => {
   });
 });
 
+describe('voice', () => {
+  const voiceChannel = { id: 'v1', server_id: 's-a', name: 'Lobby', type: 'voice', position: 1 } as const;
+
+  function inVoice() {
+    const store = createShellStore();
+    store.getState().startUp('tok-1');
+    const socket = authenticateGateway();
+    store.setState({ selectedChannel: textChannel('a1'), selectedDm: { id: 'u-x', username: 'x', avatar: null } });
+    store.getState().selectChannel(voiceChannel);
+    return {
+      store,
+      socket,
+      voiceFrames: () => socket.frames().filter((frame) => String(frame.type).startsWith('voice_')),
+    };
+  }
+
+  it('a voice channel opens the voice view in place of the conversation and announces the join', () => {
+    const { store, voiceFrames } = inVoice();
+    expect(store.getState()).toMatchObject({
+      activeVoiceChannel: voiceChannel,
+      selectedChannel: null,
+      selectedDm: null,
+    });
+    expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v1' }]);
+    // Choosing it again while in it sends nothing more.
+    store.getState().selectChannel(voiceChannel);
+    expect(voiceFrames()).toHaveLength(1);
+  });
+
+  it('a text channel closes the voice view but announces no leave', () => {
+    const { store, voiceFrames } = inVoice();
+    store.getState().selectChannel(textChannel('a2'));
+    expect(store.getState().activeVoiceChannel).toBeNull();
+    expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v1' }]);
+  });
+
+  it('leaving announces the leave only once the session has ended', async () => {
+    const { store, voiceFrames } = inVoice();
+    let endSession!: () => void;
+    const ended = new Promise<void>((resolve) => (endSession = resolve));
+
+    const leaving = store.getState().leaveVoice(() => ended);
+    await settleRequests();
+    expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v1' }]);
+    expect(store.getState().activeVoiceChannel).toEqual(voiceChannel);
+
+    endSession();
+    await leaving;
+    expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v1' }, { type: 'voice_leave' }]);
+    expect(store.getState().activeVoiceChannel).toBeNull();
+    expect(gatewayStore.getState().myVoiceChannelId).toBeNull();
+  });
+
+  it('a session that fails to end still leaves the presence', async () => {
+    const { store, voiceFrames } = inVoice();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    await store.getState().leaveVoice(() => Promise.reject(new Error('weg')));
+    expect(voiceFrames().at(-1)).toEqual({ type: 'voice_leave' });
+    expect(store.getState().activeVoiceChannel).toBeNull();
+  });
+
+  it('reopening from the mini bar selects the channel’s server first and joins nothing anew', () => {
+    const { store, voiceFrames } = inVoice();
+    store.setState({ servers: [serverA, serverB] });
+    store.getState().selectServer(serverB);
+    store.setState({ activeVoiceChannel: null, selectedChannel: textChannel('b1', 's-b') });
+
+    store.getState().reopenVoiceView({ id: 'v1', name: 'Lobby', server_id: 's-a', type: 'voice' });
+
+    expect(store.getState().selectedServer?.id).toBe('s-a');
+    expect(store.getState()).toMatchObject({ selectedChannel: null, selectedDm: null });
+    expect(store.getState().activeVoiceChannel?.id).toBe('v1');
+    expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v1' }]);
+  });
+});
+
 describe('the direct-message tab', () => {
   it('leaves server mode and puts all users in place of the members', async () => {
     const everyone = [me, { id: 'u-x', username: 'xaver' }];

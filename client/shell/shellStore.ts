@@ -69,7 +69,15 @@ export interface ShellOperations {
   selectServer: (server: Server) => void;
   /** Selects the server and answers its channels once they are loaded (null when the load failed). */
   openServer: (server: Server) => Promise<Channel[] | null>;
+  /** A voice channel opens its voice view and announces the user's presence there. */
   selectChannel: (channel: Channel) => void;
+  /**
+   * Leaves voice: waits for `endSession` (the voice session's leave), then tells the gateway and closes
+   * the voice view, so the presence never ends before the room is left.
+   */
+  leaveVoice: (endSession: () => Promise<void>) => Promise<void>;
+  /** Opens the voice view of the channel the session is in, selecting its server first; no new join. */
+  reopenVoiceView: (channel: Pick<Channel, 'id' | 'name' | 'server_id' | 'type'>) => void;
   selectDm: (partner: DmPartner) => void;
   /** The gateway has authenticated: the selections made before are joined now. */
   joinPending: () => void;
@@ -367,12 +375,33 @@ export function createShellStore(): ShellStore {
       },
 
       selectChannel(channel) {
-        if (channel.type === 'voice') return;
+        if (channel.type === 'voice') {
+          set({ activeVoiceChannel: channel, selectedChannel: null, selectedDm: null });
+          gatewayStore.getState().broadcastVoiceJoin(channel.id);
+          return;
+        }
         const changed = get().selectedChannel?.id !== channel.id;
         set({ selectedChannel: channel, selectedDm: null, activeVoiceChannel: null });
         // Before the join, which clears the channel's unread count that the divider is placed by.
         announceOpened({ kind: 'channel', id: channel.id, changed });
         joinChannelNowOrLater(channel);
+      },
+
+      async leaveVoice(endSession) {
+        // A room that fails to close is still left as far as the others are told.
+        await endSession().catch((error: unknown) => console.warn('[Store] voice session not ended cleanly:', error));
+        gatewayStore.getState().broadcastVoiceLeave();
+        set({ activeVoiceChannel: null });
+      },
+
+      reopenVoiceView(descriptor) {
+        const { selectedServer, servers, channels } = get();
+        if (descriptor.server_id !== selectedServer?.id) {
+          const server = servers.find((entry) => entry.id === descriptor.server_id);
+          if (server) get().selectServer(server);
+        }
+        const channel = channels.find((entry) => entry.id === descriptor.id) ?? { ...descriptor, position: 0 };
+        set({ selectedChannel: null, selectedDm: null, activeVoiceChannel: channel });
       },
 
       selectDm(partner) {

@@ -1,0 +1,209 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Channel, User } from '../core/records';
+import { sessionStore } from '../core/sessionStore';
+import { fakeLivekit, fakeTrack, publication } from './testing/fakeLivekit';
+import { VoiceManager } from './VoiceManager';
+import { createVoiceStore } from './voiceStore';
+import { gridClass } from './voiceLayout';
+import { VoiceView } from './VoiceView';
+
+const lobby: Channel = { id: 'v-1', server_id: 's-1', name: 'Lobby', type: 'voice', position: 0 };
+const me: User = { id: 'u-me', username: 'alice' };
+const users: User[] = [me, { id: 'u-anna', username: 'anna', active_speaking_ring_class: 'ring-aqua' }];
+
+function setUp() {
+  const kit = fakeLivekit('u-me');
+  const manager = new VoiceManager(kit.deps);
+  const tokens: string[] = [];
+  const store = createVoiceStore({
+    manager,
+    requestToken: (channelId) => {
+      tokens.push(channelId);
+      return Promise.resolve({ token: 'jwt' });
+    },
+  });
+  const onLeave = vi.fn();
+  const view = render(<VoiceView voice={{ store, manager }} channel={lobby} serverUsers={users} onLeave={onLeave} />);
+  return { ...kit, manager, store, tokens, onLeave, view };
+}
+
+async function connectedView() {
+  const world = setUp();
+  await screen.findByText('● Verbunden');
+  return { ...world, room: world.latest() };
+}
+
+const tile = (userId: string) =>
+  screen.getAllByTestId('voice-tile').find((entry) => entry.dataset.userId === userId) as HTMLElement;
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => undefined);
+  sessionStore.setState({ token: 'tok', user: me });
+});
+
+afterEach(() => {
+  sessionStore.setState({ token: null, user: null });
+  document.body.innerHTML = '';
+});
+
+describe('voice view', () => {
+  it('connects for its channel and shows a tile per participant with its state for tests', async () => {
+    const { room, tokens } = await connectedView();
+    expect(tokens).toEqual(['v-1']);
+    act(() => void room.join('u-anna', 'Anna'));
+
+    expect(screen.getByText('2 Teilnehmer')).toBeInTheDocument();
+    expect(screen.getByTestId('voice-grid')).toHaveClass('grid-2');
+    expect(tile('u-me')).toHaveTextContent('alice (Du)');
+    expect(tile('u-anna')).toHaveAttribute('data-speaking', 'false');
+    expect(tile('u-anna')).toHaveAttribute('data-muted', 'true');
+    expect(within(tile('u-anna')).getByText('🔇')).toBeInTheDocument();
+    expect(within(tile('u-me')).queryByText('🔇')).toBeNull();
+    // Sliders on other members' tiles only.
+    expect(within(tile('u-me')).queryByLabelText('Mikrofon-Lautstärke')).toBeNull();
+    expect(within(tile('u-anna')).getByLabelText('Mikrofon-Lautstärke')).toHaveValue('100');
+  });
+
+  it('shows speaking with the ring of the member’s cosmetic', async () => {
+    const { room } = await connectedView();
+    act(() => {
+      const anna = room.join('u-anna', 'Anna');
+      anna.isSpeaking = true;
+      room.emit('ActiveSpeakersChanged', [anna]);
+    });
+    expect(tile('u-anna')).toHaveAttribute('data-speaking', 'true');
+    expect(tile('u-anna')).toHaveClass('vr-tile', 'speaking');
+    expect(within(tile('u-anna')).getByTestId('voice-speaking-ring')).toHaveClass('vr-speaking-ring', 'ring-aqua');
+  });
+
+  it('a member slider sets that member’s gain', async () => {
+    const { room, audio } = await connectedView();
+    act(() => {
+      const anna = room.join('u-anna');
+      room.emit('TrackSubscribed', fakeTrack('audio'), publication('Microphone'), anna);
+    });
+    fireEvent.change(within(tile('u-anna')).getByLabelText('Mikrofon-Lautstärke'), { target: { value: '180' } });
+    expect(audio.gains[0]?.gain.value).toBe(1.8);
+  });
+
+  it('mute and deafen buttons drive the session and show its state', async () => {
+    const { log } = await connectedView();
+    log.length = 0;
+    await userEvent.click(screen.getByTestId('voice-deafen'));
+    expect(screen.getByTestId('voice-deafen')).toHaveTextContent('Taub');
+    expect(screen.getByTestId('voice-mute')).toHaveTextContent('Stumm');
+    await userEvent.click(screen.getByTestId('voice-mute'));
+    expect(screen.getByTestId('voice-deafen')).toHaveTextContent('Ton');
+    expect(screen.getByTestId('voice-mute')).toHaveTextContent('Mikro');
+    expect(log).toEqual(['mic off', 'mic off', 'mic on', 'mic on']);
+  });
+
+  it('the leave button hands over to the shell', async () => {
+    const { onLeave } = await connectedView();
+    await userEvent.click(screen.getByTestId('voice-leave'));
+    expect(onLeave).toHaveBeenCalledTimes(1);
+  });
+
+  it('push-to-talk mutes at once, talks while Space is held, and stops listening when the view closes', async () => {
+    const { log, view, manager } = await connectedView();
+    log.length = 0;
+    await userEvent.click(screen.getByTestId('voice-ptt'));
+    expect(screen.getByTestId('voice-ptt')).toHaveTextContent('PTT AN');
+    await vi.waitFor(() => expect(manager.state.muted).toBe(true));
+
+    fireEvent.keyDown(window, { code: 'Space' });
+    fireEvent.keyDown(window, { code: 'Space', repeat: true });
+    await vi.waitFor(() => expect(manager.state.muted).toBe(false));
+    fireEvent.blur(window);
+    await vi.waitFor(() => expect(manager.state.muted).toBe(true));
+    expect(log).toEqual(['mic off', 'mic on', 'mic off']);
+
+    view.unmount();
+    fireEvent.keyDown(window, { code: 'Space' });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(log).toEqual(['mic off', 'mic on', 'mic off']);
+  });
+
+  it('never connected: keeps connecting with no participants, and leaving still works', async () => {
+    const kit = fakeLivekit();
+    const manager = new VoiceManager(kit.deps);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const store = createVoiceStore({ manager, requestToken: () => Promise.reject(new Error('403')) });
+    const onLeave = vi.fn();
+    render(<VoiceView voice={{ store, manager }} channel={lobby} serverUsers={users} onLeave={onLeave} />);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.getByTestId('voice-status')).toHaveTextContent('◌ Verbinde...');
+    expect(screen.getByText('0 Teilnehmer')).toBeInTheDocument();
+    await userEvent.click(screen.getByTestId('voice-leave'));
+    expect(onLeave).toHaveBeenCalled();
+  });
+});
+
+it.each([
+  [0, 'grid-4'],
+  [1, 'grid-1'],
+  [2, 'grid-2'],
+  [3, 'grid-4'],
+  [4, 'grid-4'],
+  [5, 'grid-6'],
+  [6, 'grid-6'],
+  [7, 'grid-many'],
+])('%s tiles use %s', (count, name) => {
+  expect(gridClass(count)).toBe(name);
+});
+
+describe('stream settings', () => {
+  async function openSettings(devices: MediaDeviceInfo[] = []) {
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { enumerateDevices: () => Promise.resolve(devices) } });
+    const world = await connectedView();
+    await userEvent.click(screen.getByTestId('voice-setup'));
+    return { ...world, dialog: screen.getByRole('dialog', { name: 'Voice & Stream Einstellungen' }) };
+  }
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('lists devices, unnamed ones by kind and id, and applies the chosen values', async () => {
+    const device = (kind: MediaDeviceKind, deviceId: string, label: string) =>
+      ({ kind, deviceId, label, groupId: '' }) as MediaDeviceInfo;
+    const { dialog, manager } = await openSettings([
+      device('audioinput', 'abcdef1234567', ''),
+      device('videoinput', 'cam-1', 'Webcam'),
+      device('audiooutput', 'out', 'Lautsprecher'),
+    ]);
+    expect(within(dialog).getByRole('option', { name: 'Mikrofon abcdef12' })).toBeInTheDocument();
+    expect(within(dialog).getByRole('option', { name: 'Webcam' })).toBeInTheDocument();
+    expect(within(dialog).queryByRole('option', { name: 'Lautsprecher' })).toBeNull();
+    expect(within(dialog).getAllByText('Automatische Bitrate: 6.800 kbps')).toHaveLength(2);
+
+    await userEvent.click(within(dialog).getAllByRole('button', { name: /^4K/ })[0] as HTMLElement);
+    expect(within(dialog).getByText('⚠️ 4K erfordert kompatible Kamera und schnelle Verbindung')).toBeInTheDocument();
+    await userEvent.click(within(dialog).getAllByRole('button', { name: /1440p/ })[1] as HTMLElement);
+    expect(within(dialog).getByText('⚠️ 2K erfordert eine schnelle Verbindung auf beiden Seiten')).toBeInTheDocument();
+    await userEvent.click(within(dialog).getAllByRole('button', { name: '60 FPS' })[0] as HTMLElement);
+    await userEvent.selectOptions(within(dialog).getByLabelText('Mikrofon'), 'abcdef1234567');
+    await userEvent.click(within(dialog).getByRole('button', { name: '✓ Übernehmen' }));
+
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(manager.settings).toMatchObject({
+      camQuality: '4k',
+      camWidth: 3840,
+      camHeight: 2160,
+      camFps: 60,
+      quality: { value: '1440p', width: 2560, height: 1440 },
+      fps: 30,
+      audioDevice: 'abcdef1234567',
+      videoDevice: '',
+    });
+  });
+
+  it('closing by the backdrop keeps the previous settings', async () => {
+    const { dialog, manager } = await openSettings();
+    const before = { ...manager.settings };
+    await userEvent.click(within(dialog).getAllByRole('button', { name: '15 FPS' })[0] as HTMLElement);
+    await userEvent.click(dialog.parentElement as HTMLElement);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(manager.settings).toEqual(before);
+  });
+});

@@ -1,0 +1,164 @@
+// The voice view that fills the chat area while a voice channel is open: header, participant grid and
+// control bar. It starts the session for its channel and renders from the session's snapshots.
+import { useCallback, useEffect, useState } from 'react';
+import type { Channel, Member, User } from '../core/records';
+import { useSessionStore } from '../core/sessionStore';
+import { listDevices, NO_DEVICES, type DeviceLists } from './mediaDevices';
+import { ParticipantTile } from './ParticipantTile';
+import { StreamSettingsModal } from './StreamSettingsModal';
+import { usePushToTalk } from './usePushToTalk';
+import { loadVideoSettings, voiceSettingsFromStored } from './videoSettings';
+import { toggleDeafen, toggleMute } from './voiceControls';
+import type { VoiceHandle } from './voiceHandle';
+import { gridClass, tileUser } from './voiceLayout';
+import { useVoiceSession } from './voiceStore';
+import type { VoiceSettings } from './voiceTypes';
+
+export interface VoiceViewProps {
+  voice: VoiceHandle;
+  channel: Channel;
+  serverUsers: readonly (User | Member)[];
+  /** Leaves voice: the shell ends the session, then the presence, then closes this view. */
+  onLeave: () => void;
+}
+
+function ControlButton(props: {
+  testId: string;
+  icon: string;
+  label: string;
+  mark?: 'danger' | 'active' | 'leave' | null;
+  title?: string;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      className={`vr-control${props.mark ? ` ${props.mark}` : ''}`}
+      data-testid={props.testId}
+      title={props.title}
+      onClick={props.onClick}
+    >
+      <span className="vr-control-icon" aria-hidden>
+        {props.icon}
+      </span>
+      <span className="vr-control-label">{props.label}</span>
+    </button>
+  );
+}
+
+export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewProps) {
+  const { store, manager } = voice;
+  const me = useSessionStore((state) => state.user);
+  const connected = useVoiceSession(store, (session) => session.connected);
+  const participants = useVoiceSession(store, (session) => session.participants);
+  const screenStreams = useVoiceSession(store, (session) => session.screenStreams);
+  const screenAudioEnabled = useVoiceSession(store, (session) => session.screenAudioEnabled);
+  const muted = useVoiceSession(store, (session) => session.muted);
+  const deafened = useVoiceSession(store, (session) => session.deafened);
+  const [settings, setSettings] = useState<VoiceSettings>(() => voiceSettingsFromStored(loadVideoSettings()));
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [fullscreen, setFullscreen] = useState<string | null>(null);
+  const [devices, setDevices] = useState<DeviceLists>(NO_DEVICES);
+  const setMuted = useCallback((value: boolean) => manager.setMuted(value).catch(() => undefined), [manager]);
+  const [pushToTalk, togglePushToTalk] = usePushToTalk(setMuted);
+
+  // The settings of the view's first render go with the start; a later change waits for the next start.
+  const [startSettings] = useState(settings);
+  useEffect(() => {
+    void store.getState().startSession(channel, startSettings);
+  }, [store, channel, startSettings]);
+
+  useEffect(() => {
+    let current = true;
+    void listDevices(navigator.mediaDevices).then((lists) => {
+      if (current) setDevices(lists);
+    });
+    return () => {
+      current = false;
+    };
+  }, [pushToTalk]);
+
+  const ownId = me?.id ?? manager.room?.localParticipant.identity ?? null;
+  const ignoreFailure = (action: Promise<void>) => void action.catch(() => undefined);
+
+  return (
+    <section className="chat-area voice-view" data-testid="voice-view" data-channel-id={channel.id}>
+      <header className="vr-header">
+        <span aria-hidden>🔊</span>
+        <span className="vr-header-name">{channel.name}</span>
+        <span className={`vr-status${connected ? ' connected' : ''}`} data-testid="voice-status">
+          {connected ? '● Verbunden' : '◌ Verbinde...'}
+        </span>
+        <span className="vr-header-right">
+          <span data-testid="voice-participant-count">{participants.length} Teilnehmer</span>
+          {fullscreen ? (
+            <button type="button" className="button-secondary" onClick={() => setFullscreen(null)}>
+              ✕ Vollbild beenden
+            </button>
+          ) : null}
+        </span>
+      </header>
+      <div className={`vr-grid ${gridClass(participants.length)}`} data-testid="voice-grid">
+        {participants.map((participant) => {
+          const isOwn = participant.identity === ownId;
+          const identity = participant.identity;
+          return (
+            <ParticipantTile
+              key={identity}
+              participant={participant}
+              user={tileUser(identity, serverUsers, me)}
+              screenTrack={screenStreams.get(identity) ?? null}
+              isOwn={isOwn}
+              fullscreen={fullscreen === identity}
+              onToggleFullscreen={() => setFullscreen(fullscreen === identity ? null : identity)}
+              onUserVolume={isOwn ? undefined : (percent) => manager.setUserVolume(identity, percent)}
+              onStreamVolume={isOwn ? undefined : (percent) => manager.setStreamVolume(identity, percent)}
+              screenAudioEnabled={screenAudioEnabled.has(identity)}
+            />
+          );
+        })}
+      </div>
+      <footer className="vr-controls">
+        <span className="vr-channel-pill">🔊 {channel.name}</span>
+        <div className="vr-controls-center">
+          <ControlButton
+            testId="voice-mute"
+            icon={muted ? '🔇' : '🎤'}
+            label={muted ? 'Stumm' : 'Mikro'}
+            mark={muted ? 'danger' : null}
+            onClick={() => ignoreFailure(toggleMute(manager))}
+          />
+          <ControlButton
+            testId="voice-deafen"
+            icon={deafened ? '🔕' : '🔊'}
+            label={deafened ? 'Taub' : 'Ton'}
+            mark={deafened ? 'danger' : null}
+            onClick={() => ignoreFailure(toggleDeafen(manager))}
+          />
+          <ControlButton
+            testId="voice-ptt"
+            icon="🎙️"
+            label={pushToTalk ? 'PTT AN' : 'PTT'}
+            mark={pushToTalk ? 'active' : null}
+            title="Push-to-Talk (Leertaste halten)"
+            onClick={togglePushToTalk}
+          />
+          <ControlButton testId="voice-setup" icon="⚙️" label="Setup" onClick={() => setSettingsOpen(true)} />
+          <ControlButton testId="voice-leave" icon="📞" label="Verlassen" mark="leave" onClick={onLeave} />
+        </div>
+      </footer>
+      {settingsOpen ? (
+        <StreamSettingsModal
+          settings={settings}
+          devices={devices}
+          onApply={(next) => {
+            setSettings(next);
+            manager.updateSettings(next);
+            setSettingsOpen(false);
+          }}
+          onClose={() => setSettingsOpen(false)}
+        />
+      ) : null}
+    </section>
+  );
+}

@@ -1,0 +1,90 @@
+// A read-only look into the voice session for browser tests. It exists only on a page that a test
+// marked by setting `window.__KESTRUN_TEST__` to a truthy value before the client loads:
+//
+//   window.__kestrunVoice.state()        the session snapshot, as subscribers receive it
+//   window.__kestrunVoice.channelId()    the channel whose room the session is in, or null
+//   window.__kestrunVoice.inboundAudio() resolves one entry per remote participant with a microphone
+//                                        track: { identity, bytesReceived, packetsReceived, audioLevel,
+//                                        totalAudioEnergy }, read from the track receiver's statistics
+//                                        ("inbound-rtp" of kind audio); numbers are 0 when not reported.
+//
+// Nothing on it changes the session.
+import type { LivekitSdk, TrackLike } from './livekitSdk';
+import type { VoiceManager } from './VoiceManager';
+import type { VoiceSessionState } from './voiceTypes';
+
+export interface InboundAudioStats {
+  identity: string;
+  bytesReceived: number;
+  packetsReceived: number;
+  audioLevel: number;
+  totalAudioEnergy: number;
+}
+
+export interface VoiceTestHooks {
+  state(): VoiceSessionState;
+  channelId(): string | null;
+  inboundAudio(): Promise<InboundAudioStats[]>;
+}
+
+declare global {
+  interface Window {
+    __KESTRUN_TEST__?: unknown;
+    readonly __kestrunVoice?: VoiceTestHooks;
+  }
+}
+
+function numberOf(value: unknown): number {
+  return typeof value === 'number' && Number.isFinite(value) ? value : 0;
+}
+
+async function inboundOf(identity: string, track: TrackLike): Promise<InboundAudioStats> {
+  const entry: InboundAudioStats = {
+    identity,
+    bytesReceived: 0,
+    packetsReceived: 0,
+    audioLevel: 0,
+    totalAudioEnergy: 0,
+  };
+  const report = await track.getRTCStatsReport().catch(() => undefined);
+  report?.forEach((stat: Record<string, unknown>) => {
+    if (stat.type !== 'inbound-rtp' || stat.kind !== 'audio') return;
+    entry.bytesReceived += numberOf(stat.bytesReceived);
+    entry.packetsReceived += numberOf(stat.packetsReceived);
+    entry.audioLevel = Math.max(entry.audioLevel, numberOf(stat.audioLevel));
+    entry.totalAudioEnergy += numberOf(stat.totalAudioEnergy);
+  });
+  return entry;
+}
+
+export function createVoiceTestHooks(manager: VoiceManager, loadSdk: () => Promise<LivekitSdk>): VoiceTestHooks {
+  return Object.freeze({
+    state: () => manager.getState(),
+    channelId: () => manager.currentChannelId,
+    async inboundAudio() {
+      const room = manager.room;
+      if (!room) return [];
+      const microphone = (await loadSdk()).TrackSource.Microphone;
+      const reads: Promise<InboundAudioStats>[] = [];
+      for (const participant of room.remoteParticipants.values()) {
+        for (const publication of participant.audioTrackPublications.values()) {
+          if (publication.track && publication.source === microphone) {
+            reads.push(inboundOf(participant.identity, publication.track));
+          }
+        }
+      }
+      return Promise.all(reads);
+    },
+  });
+}
+
+/** Puts the hooks on the page when a test asked for them; otherwise does nothing. */
+export function installVoiceTestHooks(target: Window, manager: VoiceManager, loadSdk: () => Promise<LivekitSdk>): void {
+  if (!target.__KESTRUN_TEST__) return;
+  Object.defineProperty(target, '__kestrunVoice', {
+    value: createVoiceTestHooks(manager, loadSdk),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+}
