@@ -44,8 +44,8 @@ run() {
     folder="$(cd "$data/voice" && pwd)"
     # Media on loopback by default: one UDP port for all peers and TCP as the fallback, no address discovery.
     # With a public address the server listens on every interface; keep its signalling port behind the proxy.
-    local bind="$nodeIp"
-    [[ "$nodeIp" == 127.* ]] || bind=0.0.0.0
+    local bind="$nodeIp" loopback=true
+    [[ "$nodeIp" == 127.* ]] || { bind=0.0.0.0 && loopback=false; }
     cat > "$folder/livekit.yaml" <<CONFIG
 port: $port
 bind_addresses: ["$bind"]
@@ -54,6 +54,7 @@ rtc:
   udp_port: $((port + 2))
   use_external_ip: false
   node_ip: $nodeIp
+  enable_loopback_candidate: $loopback
 logging:
   level: warn
 CONFIG

@@ -38,7 +38,14 @@ it('reads the inbound audio of each remote microphone and cannot be replaced', a
   );
 
   expect(await hooks?.inboundAudio()).toEqual([
-    { identity: 'u-anna', bytesReceived: 4800, packetsReceived: 30, audioLevel: 0.25, totalAudioEnergy: 0 },
+    {
+      identity: 'u-anna',
+      bytesReceived: 4800,
+      packetsReceived: 30,
+      audioLevel: 0.25,
+      totalAudioEnergy: 0,
+      playing: true,
+    },
   ]);
   expect(hooks?.channelId()).toBe('v-1');
   expect(hooks?.state().connected).toBe(true);

@@ -5,8 +5,10 @@
 //   window.__kestrunVoice.channelId()    the channel whose room the session is in, or null
 //   window.__kestrunVoice.inboundAudio() resolves one entry per remote participant with a microphone
 //                                        track: { identity, bytesReceived, packetsReceived, audioLevel,
-//                                        totalAudioEnergy }, read from the track receiver's statistics
-//                                        ("inbound-rtp" of kind audio); numbers are 0 when not reported.
+//                                        totalAudioEnergy, playing }, read from the track receiver's
+//                                        statistics ("inbound-rtp" of kind audio; numbers are 0 when not
+//                                        reported); `playing` is false while the track is switched off
+//                                        here, as deafening does.
 //
 // Nothing on it changes the session.
 import type { LivekitSdk, TrackLike } from './livekitSdk';
@@ -19,6 +21,7 @@ export interface InboundAudioStats {
   packetsReceived: number;
   audioLevel: number;
   totalAudioEnergy: number;
+  playing: boolean;
 }
 
 export interface VoiceTestHooks {
@@ -45,6 +48,7 @@ async function inboundOf(identity: string, track: TrackLike): Promise<InboundAud
     packetsReceived: 0,
     audioLevel: 0,
     totalAudioEnergy: 0,
+    playing: track.mediaStreamTrack.enabled,
   };
   const report = await track.getRTCStatsReport().catch(() => undefined);
   report?.forEach((stat: Record<string, unknown>) => {
