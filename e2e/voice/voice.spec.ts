@@ -1,5 +1,5 @@
 import { expect, test, type Browser, type Page } from '@playwright/test';
-import { channelsOf, createServer, joinServer, type ChannelRecord, type SignedUp } from '../browser/support/community';
+import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
 import { registerThroughApi, SERVER_ORIGIN } from '../browser/support/server';
 
 // Three members of one server talk through the real voice server. Chromium's fake microphone plays a tone,
@@ -59,8 +59,7 @@ test('members hear each other, see mute and deafen, and the full channel refuses
   const server = await createServer(request, a, `Stimmen ${a.username}`);
   await joinServer(request, b, server.invite_code);
   await joinServer(request, c, server.invite_code);
-  const channels = (await channelsOf(request, a, server.id)) as Array<ChannelRecord & { type: string }>;
-  const voice = channels.find((channel) => channel.type === 'voice')!;
+  const voice = (await channelsOf(request, a, server.id)).find((channel) => channel.type === 'voice')!;
   const limited = await request.patch(`${SERVER_ORIGIN}/api/servers/${server.id}/channels/${voice.id}`, {
     headers: { Authorization: `Bearer ${a.token}` },
     data: { user_limit: 2 },

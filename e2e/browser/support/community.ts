@@ -13,6 +13,7 @@ export interface ServerRecord {
 export interface ChannelRecord {
   id: string;
   name: string;
+  type: string;
   position: number;
   category_id: string | null;
 }
