@@ -1,4 +1,5 @@
 import { execFileSync } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import WebSocket from 'ws';
 
@@ -124,4 +125,22 @@ export function runSql(server: TestServer, statement: string): void {
   } else {
     execFileSync('sqlite3', [path.join(server.dataDir, 'kestrun.db'), statement]);
   }
+}
+
+/**
+ * Gives the user a role with these permission bits in the server, as the role settings will. The server
+ * keeps its members' standings until membership changes there, so plant the role before the server's rights
+ * are asked for again, e.g. before the next join.
+ */
+export function grantRole(server: TestServer, serverId: string, userId: string, permissions: number): void {
+  const roleId = randomUUID();
+  runSql(
+    server,
+    `INSERT INTO roles (id, server_id, name, color, permissions, position) VALUES ('${roleId}', '${serverId}', ` +
+      `'Rolle-${roleId.slice(0, 8)}', '#3b82f6', ${permissions}, 1)`,
+  );
+  runSql(
+    server,
+    `INSERT INTO member_roles (server_id, user_id, role_id) VALUES ('${serverId}', '${userId}', '${roleId}')`,
+  );
 }

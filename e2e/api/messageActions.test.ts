@@ -4,7 +4,7 @@ import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
-import { OpenClients, runSql, settle } from './gatewayClient';
+import { grantRole, OpenClients, runSql, settle } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -78,20 +78,6 @@ async function join(account: Account) {
   expect((await call(server, 'POST', `/servers/join/${inviteCode}`, undefined, account.token)).status).toBe(200);
 }
 
-/** Gives the member a role with these permission bits, as the role settings would. */
-function grantRole(account: Account, permissions: number) {
-  const roleId = randomUUID();
-  runSql(
-    server,
-    `INSERT INTO roles (id, server_id, name, color, permissions, position) VALUES ('${roleId}', '${serverId}', ` +
-      `'Rolle-${roleId.slice(0, 8)}', '#3b82f6', ${permissions}, 1)`,
-  );
-  runSql(
-    server,
-    `INSERT INTO member_roles (server_id, user_id, role_id) VALUES ('${serverId}', '${account.user.id}', '${roleId}')`,
-  );
-}
-
 /** The rows of a query on the server's database, columns separated by "|". */
 function queryRows(statement: string): string[] {
   const database = process.env.KESTRUN_TEST_DATABASE;
@@ -140,7 +126,7 @@ beforeAll(async () => {
   serverId = created.body.id as string;
   inviteCode = created.body.invite_code as string;
   for (const account of [member, voter, moderator]) await join(account);
-  grantRole(moderator, 4 | 8 | 16);
+  grantRole(server, serverId, moderator.user.id, 4 | 8 | 16);
   const list = await call(server, 'GET', `/servers/${serverId}/channels`, undefined, owner.token);
   general = (list.body as unknown as { channels: Channel[] }).channels.find((channel) => channel.type === 'text')!;
   const second = await call(server, 'POST', `/servers/${serverId}/channels`, { name: 'ruhig' }, owner.token);

@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, runSql } from './gatewayClient';
+import { grantRole, OpenClients, runSql } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -32,20 +32,6 @@ const open = new OpenClients();
 async function channelsOf(on: TestServer, id: string, token: string): Promise<Channel[]> {
   const list = await call(on, 'GET', `/servers/${id}/channels`, undefined, token);
   return (list.body as unknown as { channels: Channel[] }).channels;
-}
-
-/** Gives the member a role with these permission bits, as the role settings would. */
-function grantRole(account: Account, permissions: number) {
-  const roleId = randomUUID();
-  runSql(
-    server,
-    `INSERT INTO roles (id, server_id, name, color, permissions, position) VALUES ('${roleId}', '${serverId}', ` +
-      `'Rolle-${roleId.slice(0, 8)}', '#3b82f6', ${permissions}, 1)`,
-  );
-  runSql(
-    server,
-    `INSERT INTO member_roles (server_id, user_id, role_id) VALUES ('${serverId}', '${account.user.id}', '${roleId}')`,
-  );
 }
 
 /** A community of its own on `on` with its first voice channel, for the servers beside the main one. */
@@ -109,7 +95,7 @@ beforeAll(async () => {
     expect((await call(server, 'POST', `/servers/join/${code}`, undefined, account.token)).status).toBe(200);
   await join(member);
   await join(exempt);
-  grantRole(exempt, IGNORE_VOICE_LIMIT);
+  grantRole(server, serverId, exempt.user.id, IGNORE_VOICE_LIMIT);
   await join(bystander); // a join forgets the server's cached rights, the new role included
 
   const channels = await channelsOf(server, serverId, owner.token);
