@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, OpenClients, runSql, settle, type Frame } from './gatewayClient';
+import { GatewayClient, hideFromEveryone, OpenClients, runSql, settle, type Frame } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -172,13 +172,7 @@ describe('editing and deleting', () => {
 describe('rights in channels', () => {
   it('keeps a channel hidden from members whose everyone role may not see it', async () => {
     const hidden = await createChannel('versteckt');
-    const everyone = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token))
-      .body as unknown as Array<{ id: string; name: string }>;
-    const everyoneId = everyone.find((role) => role.name === 'everyone')!.id;
-    runSql(
-      server,
-      `INSERT INTO permission_overwrites (channel_id, role_id, allow_bits, deny_bits) VALUES ('${hidden.id}', '${everyoneId}', 0, 1)`,
-    );
+    await hideFromEveryone(server, serverId, hidden.id, owner.token);
 
     const listed = await call(server, 'GET', `/servers/${serverId}/channels`, undefined, member.token);
     expect((listed.body as unknown as { channels: Channel[] }).channels.map((c) => c.id)).not.toContain(hidden.id);
@@ -294,13 +288,7 @@ describe('refusals', () => {
   it('answers every refused frame with the reason the user reads', async () => {
     const [a, b] = await Promise.all([signIn(owner), signIn(member)]);
     const hidden = await createChannel('nur-fuer-den-besitzer');
-    const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token))
-      .body as unknown as Array<{ id: string; name: string }>;
-    const everyoneId = roles.find((role) => role.name === 'everyone')!.id;
-    runSql(
-      server,
-      `INSERT INTO permission_overwrites (channel_id, role_id, allow_bits, deny_bits) VALUES ('${hidden.id}', '${everyoneId}', 0, 1)`,
-    );
+    await hideFromEveryone(server, serverId, hidden.id, owner.token);
     await Promise.all([follow(a, general), follow(b, general)]);
     const cases: Array<{ frame: Record<string, unknown>; type: string; error: string }> = [
       {

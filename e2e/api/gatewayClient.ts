@@ -3,7 +3,7 @@ import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import WebSocket from 'ws';
 
-import type { TestServer } from './testServer';
+import { call, type TestServer } from './testServer';
 
 export interface Frame {
   type: string;
@@ -142,5 +142,24 @@ export function grantRole(server: TestServer, serverId: string, userId: string, 
   runSql(
     server,
     `INSERT INTO member_roles (server_id, user_id, role_id) VALUES ('${serverId}', '${userId}', '${roleId}')`,
+  );
+}
+
+/** Hides the channel from the server's everyone role through an overwrite, as the channel settings will. */
+export async function hideFromEveryone(
+  server: TestServer,
+  serverId: string,
+  channelId: string,
+  ownerToken: string,
+): Promise<void> {
+  const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, ownerToken))
+    .body as unknown as Array<{
+    id: string;
+    name: string;
+  }>;
+  const everyoneId = roles.find((role) => role.name === 'everyone')!.id;
+  runSql(
+    server,
+    `INSERT INTO permission_overwrites (channel_id, role_id, allow_bits, deny_bits) VALUES ('${channelId}', '${everyoneId}', 0, 1)`,
   );
 }

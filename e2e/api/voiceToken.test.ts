@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { grantRole, OpenClients, runSql } from './gatewayClient';
+import { grantRole, hideFromEveryone, OpenClients, runSql } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -110,13 +110,7 @@ beforeAll(async () => {
   );
   expect(made.status).toBe(201);
   hidden = made.body as unknown as Channel;
-  const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token))
-    .body as unknown as Array<{ id: string; name: string }>;
-  const everyoneId = roles.find((role) => role.name === 'everyone')!.id;
-  runSql(
-    server,
-    `INSERT INTO permission_overwrites (channel_id, role_id, allow_bits, deny_bits) VALUES ('${hidden.id}', '${everyoneId}', 0, 1)`,
-  );
+  await hideFromEveryone(server, serverId, hidden.id, owner.token);
 });
 
 afterEach(() => {
