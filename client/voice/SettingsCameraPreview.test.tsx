@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it } from 'vitest';
 import { SettingsCameraPreview, type SettingsCameraPreviewProps } from './SettingsCameraPreview';
-import { installFakeCamera, type FakeCamera, deliverNow, failNow } from './testing/fakeCamera';
+import { deliverNow, failNow, installFakeCamera, type FakeCamera } from './testing/fakeCamera';
 
 let camera: FakeCamera;
 beforeEach(() => {

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installFakeCamera, device, type FakeCamera, deliverNow, settle } from './testing/fakeCamera';
+import { deliverNow, device, installFakeCamera, settle, type FakeCamera } from './testing/fakeCamera';
 import { VIDEO_SETTINGS_KEY, type StoredVideoSettings } from './videoSettings';
 import { SAVED_NOTICE_MS, VideoSettingsTab } from './VideoSettingsTab';
 
