@@ -62,7 +62,7 @@ export function UserSettingsDialog({ contents, onClose }: UserSettingsDialogProp
             ✕
           </button>
         </header>
-        {Content ? <Content /> : null}
+        <div className="settings-body">{Content ? <Content /> : null}</div>
       </section>
     </DialogFrame>
   );
