@@ -115,6 +115,7 @@ it.each([
     '⚠️ Requested device not found',
   ],
   ['a plain error', new Error('Kaputt'), '⚠️ Kaputt'],
+  ['a refusal without a message', new DOMException('', 'OverconstrainedError'), '⚠️ OverconstrainedError'],
   ['a thrown text', 'Ohne Kamera', '⚠️ Ohne Kamera'],
 ])('shows %s in place of the video', async (_case, error, text) => {
   render(<SettingsCameraPreview {...chosen} />);

@@ -35,7 +35,9 @@ export function captureCaption(settings: MediaTrackSettings): string {
 export function captureFailureText(error: unknown): string {
   const named = error !== null && typeof error === 'object' ? (error as { name?: unknown; message?: unknown }) : {};
   if (named.name === 'NotReadableError') return '⚠️ Kamera wird gerade verwendet';
-  return `⚠️ ${typeof named.message === 'string' ? named.message : String(error)}`;
+  if (typeof named.message === 'string' && named.message !== '') return `⚠️ ${named.message}`;
+  // Some refusals (a camera that cannot meet the request) come without a message; their name says what failed.
+  return `⚠️ ${typeof named.name === 'string' && named.name !== '' ? named.name : String(error)}`;
 }
 
 function stopTracks(stream: MediaStream | null): void {
