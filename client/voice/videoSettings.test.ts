@@ -1,4 +1,4 @@
-import { expect, it } from 'vitest';
+import { expect, it, vi } from 'vitest';
 import {
   DEFAULT_VIDEO_SETTINGS,
   loadVideoSettings,
@@ -22,6 +22,19 @@ it('ignores a storage that refuses the write', () => {
     },
   };
   expect(() => saveVideoSettings(DEFAULT_VIDEO_SETTINGS, refusing)).not.toThrow();
+});
+
+it('ignores a page whose storage cannot be reached', () => {
+  const blocked = vi.spyOn(window, 'localStorage', 'get').mockImplementation(() => {
+    throw new DOMException('Der Zugriff ist verweigert', 'SecurityError');
+  });
+  try {
+    expect(() => saveVideoSettings(DEFAULT_VIDEO_SETTINGS)).not.toThrow();
+    expect(blocked).toHaveBeenCalled();
+  } finally {
+    // The page-wide clean-up after each test reaches for the storage too.
+    blocked.mockRestore();
+  }
 });
 
 it.each([

@@ -42,12 +42,10 @@ export function loadVideoSettings(storage: Pick<Storage, 'getItem'> = localStora
 }
 
 /** Writes the whole object; a storage that refuses the write (full, or blocked) leaves the old value. */
-export function saveVideoSettings(
-  settings: StoredVideoSettings,
-  storage: Pick<Storage, 'setItem'> = localStorage,
-): void {
+export function saveVideoSettings(settings: StoredVideoSettings, storage?: Pick<Storage, 'setItem'>): void {
   try {
-    storage.setItem(VIDEO_SETTINGS_KEY, JSON.stringify(settings));
+    // Inside the try: where storage is blocked, even reaching `localStorage` throws.
+    (storage ?? localStorage).setItem(VIDEO_SETTINGS_KEY, JSON.stringify(settings));
   } catch {
     // The settings stay in effect for this opening; the next one starts from what was stored before.
   }
