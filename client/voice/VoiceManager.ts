@@ -291,6 +291,8 @@ export class VoiceManager {
   private async endShareWithoutRoom(room: RoomLike | null): Promise<void> {
     this._stopStreamStatsDebug();
     if (!this._nativeScreenshareActive) return;
+    // Cleared at once, so that the next snapshot already shows no share.
+    this._nativeScreenshareActive = false;
     const media = await loadMediaPublishing();
     await media.endNativeShare(this, room);
   }
@@ -470,11 +472,12 @@ export class VoiceManager {
       // The room ended on its own (server, network). `room` and `currentChannelId` stay, so opening the
       // same channel again shows this state rather than joining anew; leaving or another channel does.
       console.log(LOG, 'Disconnected');
+      const sharing = this.endShareWithoutRoom(room);
       this.state = blankVoiceState();
       this.cameraEnabled = false;
       this.removeAllAudioElements();
       this.notify();
-      void this.endShareWithoutRoom(room);
+      void sharing;
     });
   }
 }
