@@ -3,7 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, User } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
-import { fakeLivekit, fakeTrack, publication } from './testing/fakeLivekit';
+import { sounds } from '../core/sounds';
+import { fakeLivekit, fakeTrack, publication, SOURCE, type FakeTrack } from './testing/fakeLivekit';
 import { VoiceManager } from './VoiceManager';
 import { createVoiceStore } from './voiceStore';
 import { gridClass } from './voiceLayout';
@@ -138,6 +139,118 @@ describe('voice view', () => {
     expect(screen.getByText('0 Teilnehmer')).toBeInTheDocument();
     await userEvent.click(screen.getByTestId('voice-leave'));
     expect(onLeave).toHaveBeenCalled();
+  });
+});
+
+describe('camera and stream buttons', () => {
+  beforeEach(() => {
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  });
+
+  it('switches the camera with the view’s settings and shows it on the own tile', async () => {
+    const { log, room } = await connectedView();
+    log.length = 0;
+    const button = screen.getByTestId('voice-camera');
+    expect(button).toHaveTextContent('📷');
+    expect(button).toHaveTextContent('Kamera');
+
+    await userEvent.click(button);
+    expect(button).toHaveTextContent('Kamera AN');
+    expect(button).toHaveClass('active');
+    await vi.waitFor(() => expect(within(tile('u-me')).getByTestId('voice-camera-video')).toBeInTheDocument());
+    // No stored settings: 1080p at 30 fps.
+    expect(room.localParticipant.calls[0]?.capture).toMatchObject({
+      resolution: { width: 1920, height: 1080, frameRate: 30 },
+    });
+
+    await userEvent.click(button);
+    expect(button).not.toHaveTextContent('Kamera AN');
+    await vi.waitFor(() => expect(log).toEqual(['camera on', 'camera off']));
+    expect(within(tile('u-me')).queryByTestId('voice-camera-video')).toBeNull();
+  });
+
+  it('starts and stops the stream with its sounds, showing the screen on the own tile', async () => {
+    const start = vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const stop = vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const { log, room } = await connectedView();
+    log.length = 0;
+    const button = screen.getByTestId('voice-stream');
+    expect(button).toHaveTextContent('🖥️');
+    expect(button).toHaveTextContent('Stream');
+
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+    expect(button).toHaveClass('active');
+    expect(start).toHaveBeenCalledTimes(1);
+    expect(within(tile('u-me')).getByTestId('voice-screen-video')).toBeInTheDocument();
+    expect(room.localParticipant.calls[0]?.capture).toMatchObject({
+      resolution: { width: 1920, height: 1080, frameRate: 30 },
+    });
+
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+    expect(stop).toHaveBeenCalledTimes(1);
+    expect(log).toEqual(['screen on', 'screen off']);
+    expect(within(tile('u-me')).queryByTestId('voice-screen-video')).toBeNull();
+  });
+
+  it('turns the stream button back when the browser’s own control ends the share', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const button = screen.getByTestId('voice-stream');
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+
+    const track = room.localParticipant.getTrackPublication(SOURCE.ScreenShare)?.track as FakeTrack;
+    act(() => track.mediaStreamTrack.end());
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+    expect(button).not.toHaveClass('active');
+  });
+
+  it('logs a refused share and leaves the stream button off', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const start = vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const refusal = Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' });
+    room.localParticipant.failures.screen = refusal;
+
+    await userEvent.click(screen.getByTestId('voice-stream'));
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('Screenshare Fehler:', refusal));
+    expect(screen.getByTestId('voice-stream')).toHaveTextContent('Stream');
+    expect(start).not.toHaveBeenCalled();
+  });
+
+  it('keeps the stream button on when another member’s screen comes and goes', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const button = screen.getByTestId('voice-stream');
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+    const shared = fakeTrack('video');
+    act(() => {
+      const anna = room.join('u-anna');
+      room.emit('TrackSubscribed', shared, publication('ScreenShare', shared), anna);
+      room.emit('TrackUnsubscribed', shared, publication('ScreenShare', shared), anna);
+    });
+    expect(button).toHaveTextContent('Stopp');
+  });
+
+  it('shows a member’s tile full window and ends that from the header', async () => {
+    const { room } = await connectedView();
+    act(() => void room.join('u-anna', 'Anna'));
+    expect(screen.queryByRole('button', { name: '✕ Vollbild beenden' })).toBeNull();
+
+    await userEvent.click(within(tile('u-anna')).getByRole('button', { name: '⛶' }));
+    expect(tile('u-anna')).toHaveClass('fullscreen');
+    // A second tile's button moves full window there.
+    await userEvent.click(within(tile('u-me')).getByRole('button', { name: '⛶' }));
+    expect(tile('u-anna')).not.toHaveClass('fullscreen');
+    expect(tile('u-me')).toHaveClass('fullscreen');
+
+    await userEvent.click(screen.getByRole('button', { name: '✕ Vollbild beenden' }));
+    expect(tile('u-me')).not.toHaveClass('fullscreen');
+    expect(screen.queryByRole('button', { name: '✕ Vollbild beenden' })).toBeNull();
   });
 });
 

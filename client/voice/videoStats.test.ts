@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import { videoStatsLine, videoStatsSample, type VideoStatsSample } from './videoStats';
+
+const report = (...entries: Record<string, unknown>[]) =>
+  new Map(entries.map((entry, index) => [String(index), entry]));
+
+const inbound = {
+  type: 'inbound-rtp',
+  kind: 'video',
+  frameWidth: 1920,
+  frameHeight: 1080,
+  framesPerSecond: 29.6,
+  bytesReceived: 1_000_000,
+  timestamp: 10_000,
+};
+
+describe('videoStatsSample', () => {
+  it('reads the received video of a remote track and the sent video of the own one', () => {
+    const stats = report({ type: 'inbound-rtp', kind: 'audio', bytesReceived: 9_999_999 }, inbound, {
+      type: 'outbound-rtp',
+      kind: 'video',
+      frameWidth: 1280,
+      frameHeight: 720,
+      bytesSent: 500,
+      timestamp: 5,
+    });
+    expect(videoStatsSample(stats, false)).toEqual({
+      width: 1920,
+      height: 1080,
+      fps: 29.6,
+      bytes: 1_000_000,
+      timestamp: 10_000,
+    });
+    expect(videoStatsSample(stats, true)).toEqual({ width: 1280, height: 720, fps: null, bytes: 500, timestamp: 5 });
+  });
+
+  it('takes the layer carrying most, and nothing without video', () => {
+    const small = { ...inbound, frameWidth: 640, frameHeight: 360, bytesReceived: 10 };
+    expect(videoStatsSample(report(small, inbound), false)?.width).toBe(1920);
+    expect(videoStatsSample(report(inbound, small), false)?.width).toBe(1920);
+    expect(videoStatsSample(report({ type: 'inbound-rtp', kind: 'audio' }), false)).toBeNull();
+  });
+});
+
+describe('videoStatsLine', () => {
+  const first: VideoStatsSample = { width: 1920, height: 1080, fps: 29.6, bytes: 1_000_000, timestamp: 10_000 };
+  it.each<[string, VideoStatsSample | null, VideoStatsSample, string]>([
+    ['the first sample', null, first, '1920x1080 · 30 fps · ? kbps'],
+    ['a second later', first, { ...first, bytes: 1_850_000, timestamp: 11_000 }, '1920x1080 · 30 fps · 6.800 kbps'],
+    ['a restarted counter', first, { ...first, bytes: 10, timestamp: 11_000 }, '1920x1080 · 30 fps · ? kbps'],
+    ['the same report', first, first, '1920x1080 · 30 fps · ? kbps'],
+    [
+      'nothing decoded yet',
+      null,
+      { width: null, height: null, fps: null, bytes: 0, timestamp: 0 },
+      '? · ? fps · ? kbps',
+    ],
+  ])('%s', (_, previous, current, line) => {
+    expect(videoStatsLine(previous, current)).toBe(line);
+  });
+});
