@@ -311,6 +311,39 @@ describe('stream settings', () => {
     });
   });
 
+  it('shows the live preview for the chosen camera, preset and rate only while it is on', async () => {
+    const requests: MediaStreamConstraints[] = [];
+    const { dialog } = await openSettings([
+      { kind: 'videoinput', deviceId: 'cam-1', label: 'Webcam', groupId: '' } as MediaDeviceInfo,
+    ]);
+    Object.assign(navigator.mediaDevices, {
+      getUserMedia: (request: MediaStreamConstraints) => {
+        requests.push(request);
+        return Promise.reject(Object.assign(new Error('busy'), { name: 'NotReadableError' }));
+      },
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const toggle = within(dialog).getByRole('button', { name: '○ AUS' });
+    expect(within(dialog).queryByTestId('camera-preview')).toBeNull();
+
+    await userEvent.selectOptions(within(dialog).getByLabelText('Kamera-Gerät'), 'cam-1');
+    await userEvent.click(within(dialog).getAllByRole('button', { name: /^720p/ })[0] as HTMLElement);
+    await userEvent.click(within(dialog).getAllByRole('button', { name: '60 FPS' })[0] as HTMLElement);
+    await userEvent.click(toggle);
+
+    expect(toggle).toHaveTextContent('● AN');
+    expect(within(dialog).getByTestId('camera-preview')).toBeInTheDocument();
+    await vi.waitFor(() => expect(requests).toHaveLength(4));
+    expect(requests[0]?.video).toMatchObject({
+      deviceId: { exact: 'cam-1' },
+      width: { min: 1280, ideal: 1280 },
+      height: { min: 720, ideal: 720 },
+      frameRate: { ideal: 60 },
+    });
+    await userEvent.click(toggle);
+    expect(within(dialog).queryByTestId('camera-preview')).toBeNull();
+  });
+
   it('closing by the backdrop keeps the previous settings', async () => {
     const { dialog, manager } = await openSettings();
     const before = { ...manager.settings };
