@@ -10,6 +10,7 @@ describe('captureTargetFromDeviceId', () => {
     ['screen:2:0', { type: 'monitor', index: 2 }],
     ['monitor:1', { type: 'monitor', index: 1 }],
     ['screen:xyz:0', { type: 'monitor', index: 0 }],
+    ['screen:-3:0', { type: 'monitor', index: 0 }],
     ['web-contents-media-stream://5:7', { type: 'monitor', index: 0 }],
     ['', { type: 'monitor', index: 0 }],
     ['Window:5:0', { type: 'monitor', index: 0 }],

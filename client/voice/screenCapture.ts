@@ -17,7 +17,8 @@ function integerField(deviceId: string): number | null {
 export function captureTargetFromDeviceId(deviceId: string): CaptureTarget {
   if (deviceId.startsWith('window:')) return { type: 'window', hwnd: integerField(deviceId) };
   if (deviceId.startsWith('screen:') || deviceId.startsWith('monitor:')) {
-    return { type: 'monitor', index: integerField(deviceId) ?? 0 };
+    // A negative number is the web view's own id for a screen it made up, not a monitor of the system.
+    return { type: 'monitor', index: Math.max(0, integerField(deviceId) ?? 0) };
   }
   return DEFAULT_TARGET;
 }
