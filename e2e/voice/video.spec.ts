@@ -19,6 +19,14 @@ async function framesPerSecond(page: Page, identity: string, source: 'camera' | 
   return ((await inboundVideo(page, identity, source))?.framesDecoded ?? 0) - before;
 }
 
+/** The picture size of the video element in that surface once it plays; 0 while it shows nothing. */
+async function shownWidth(page: Page, userId: string, surface: string): Promise<number> {
+  return page
+    .locator(`[data-testid="voice-tile"][data-user-id="${userId}"] [data-testid="${surface}"] video`)
+    .evaluate((video: HTMLVideoElement) => (video.paused ? 0 : video.videoWidth))
+    .catch(() => 0);
+}
+
 /** Bytes of `identity`'s screen audio that reached this page over a second. */
 async function screenAudioBytesPerSecond(page: Page, identity: string): Promise<number> {
   const read = async () =>
@@ -55,6 +63,7 @@ test('a member’s camera and shared screen reach the other member, and go again
   await expect(tileOf(pageA, a.user.id).getByTestId('voice-camera-video')).toBeVisible({ timeout: 20_000 });
   await expect(tileOfAOnB.getByTestId('voice-camera-video')).toBeVisible({ timeout: 20_000 });
   await expect.poll(() => framesPerSecond(pageB, a.user.id, 'camera'), { timeout: 20_000 }).toBeGreaterThan(5);
+  await expect.poll(() => shownWidth(pageB, a.user.id, 'voice-camera-video'), { timeout: 10_000 }).toBeGreaterThan(0);
 
   // A shares a screen: B shows it whole with the camera in the corner, decodes it and hears its audio.
   await pageA.getByTestId('voice-stream').click();
@@ -64,6 +73,8 @@ test('a member’s camera and shared screen reach the other member, and go again
   await expect.poll(() => framesPerSecond(pageB, a.user.id, 'screen'), { timeout: 20_000 }).toBeGreaterThan(5);
   const screenSize = await inboundVideo(pageB, a.user.id, 'screen');
   expect(screenSize?.frameWidth).toBeGreaterThan(0);
+  await expect.poll(() => shownWidth(pageB, a.user.id, 'voice-screen-video'), { timeout: 10_000 }).toBeGreaterThan(0);
+  await expect.poll(() => shownWidth(pageB, a.user.id, 'voice-camera-pip'), { timeout: 10_000 }).toBeGreaterThan(0);
   await expect.poll(() => screenAudioBytesPerSecond(pageB, a.user.id), { timeout: 20_000 }).toBeGreaterThan(1000);
   // The screen's audio gets its own volume on B's side.
   await tileOfAOnB.hover();
