@@ -72,7 +72,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
       {screenTrack && cameraTrack ? (
         <VideoSurface track={cameraTrack} isOwn={isOwn} fit="cover" className="vr-pip" testId="voice-camera-pip" />
       ) : null}
-      {shown && statsOpen ? <StreamStatsOverlay track={shown} isOwn={isOwn} /> : null}
+      {shown && statsOpen ? <StreamStatsOverlay track={shown} /> : null}
       <div className="vr-tile-overlay">
         <span className="vr-tile-name">
           {muted ? <span title="Stumm">🔇</span> : null}

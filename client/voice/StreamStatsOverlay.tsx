@@ -5,7 +5,7 @@ import type { MediaTrackLike } from './voiceTypes';
 
 export const STATS_REFRESH_MS = 1000;
 
-export function StreamStatsOverlay({ track, isOwn }: { track: MediaTrackLike; isOwn: boolean }) {
+export function StreamStatsOverlay({ track }: { track: MediaTrackLike }) {
   const [line, setLine] = useState<string | null>(null);
 
   useEffect(() => {
@@ -13,7 +13,7 @@ export function StreamStatsOverlay({ track, isOwn }: { track: MediaTrackLike; is
     let previous: VideoStatsSample | null = null;
     const read = async () => {
       const report = await track.getRTCStatsReport().catch(() => undefined);
-      const sample = report && live ? videoStatsSample(report, isOwn) : null;
+      const sample = report && live ? videoStatsSample(report) : null;
       if (!sample) return;
       setLine(videoStatsLine(previous, sample));
       previous = sample;
@@ -25,7 +25,7 @@ export function StreamStatsOverlay({ track, isOwn }: { track: MediaTrackLike; is
       clearInterval(timer);
       setLine(null);
     };
-  }, [track, isOwn]);
+  }, [track]);
 
   return (
     <div className="vr-stats" data-testid="voice-stream-stats">

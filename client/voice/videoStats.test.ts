@@ -16,29 +16,36 @@ const inbound = {
 
 describe('videoStatsSample', () => {
   it('reads the received video of a remote track and the sent video of the own one', () => {
-    const stats = report({ type: 'inbound-rtp', kind: 'audio', bytesReceived: 9_999_999 }, inbound, {
+    const audio = { type: 'inbound-rtp', kind: 'audio', bytesReceived: 9_999_999 };
+    const sent = {
       type: 'outbound-rtp',
       kind: 'video',
       frameWidth: 1280,
       frameHeight: 720,
       bytesSent: 500,
       timestamp: 5,
-    });
-    expect(videoStatsSample(stats, false)).toEqual({
+    };
+    expect(videoStatsSample(report(audio, inbound))).toEqual({
       width: 1920,
       height: 1080,
       fps: 29.6,
       bytes: 1_000_000,
       timestamp: 10_000,
     });
-    expect(videoStatsSample(stats, true)).toEqual({ width: 1280, height: 720, fps: null, bytes: 500, timestamp: 5 });
+    expect(videoStatsSample(report(sent, { type: 'candidate-pair', bytesSent: 99_999 }))).toEqual({
+      width: 1280,
+      height: 720,
+      fps: null,
+      bytes: 500,
+      timestamp: 5,
+    });
   });
 
   it('takes the layer carrying most, and nothing without video', () => {
     const small = { ...inbound, frameWidth: 640, frameHeight: 360, bytesReceived: 10 };
-    expect(videoStatsSample(report(small, inbound), false)?.width).toBe(1920);
-    expect(videoStatsSample(report(inbound, small), false)?.width).toBe(1920);
-    expect(videoStatsSample(report({ type: 'inbound-rtp', kind: 'audio' }), false)).toBeNull();
+    expect(videoStatsSample(report(small, inbound))?.width).toBe(1920);
+    expect(videoStatsSample(report(inbound, small))?.width).toBe(1920);
+    expect(videoStatsSample(report({ type: 'inbound-rtp', kind: 'audio' }))).toBeNull();
   });
 });
 

@@ -13,12 +13,15 @@ export interface VideoStatsSample {
 
 const num = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
 
-/** The video stream of a report: "inbound-rtp" for a received track, "outbound-rtp" for the user's own. */
-export function videoStatsSample(report: StatsLike, own: boolean): VideoStatsSample | null {
+/**
+ * The video stream of a track's report: what a received track takes in ("inbound-rtp") or what the user's
+ * own track sends ("outbound-rtp"). A track's report holds only one of the two.
+ */
+export function videoStatsSample(report: StatsLike): VideoStatsSample | null {
   let sample: VideoStatsSample | null = null;
   report.forEach((entry) => {
-    if (entry.kind !== 'video' || entry.type !== (own ? 'outbound-rtp' : 'inbound-rtp')) return;
-    const bytes = num(own ? entry.bytesSent : entry.bytesReceived) ?? 0;
+    if (entry.kind !== 'video' || (entry.type !== 'inbound-rtp' && entry.type !== 'outbound-rtp')) return;
+    const bytes = num(entry.type === 'inbound-rtp' ? entry.bytesReceived : entry.bytesSent) ?? 0;
     // With several layers, the one carrying most shows what arrives.
     if (sample && bytes <= sample.bytes) return;
     sample = {
