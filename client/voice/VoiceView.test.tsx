@@ -236,6 +236,47 @@ describe('camera and stream buttons', () => {
     expect(button).toHaveTextContent('Stopp');
   });
 
+  it('keeps the stream button on while the desktop host shares, before the own screen comes back', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const commands: string[] = [];
+    window.__HOST_BRIDGE__ = {
+      invoke: <T,>(command: string) => {
+        commands.push(command);
+        return Promise.resolve(null as T);
+      },
+      listen: () => Promise.resolve(() => undefined),
+      version: () => Promise.resolve('1'),
+    };
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { enumerateDevices: () => Promise.resolve([]) } });
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(() => Promise.resolve({ json: () => Promise.resolve({ whipUrl: 'http://w', bearerToken: 'b' }) })),
+    );
+    try {
+      const { room } = await connectedView();
+      const button = screen.getByTestId('voice-stream');
+      await userEvent.click(button);
+      await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+      expect(commands).toEqual(['start_screenshare']);
+
+      // Another member's screen changes the map while the own one has not arrived yet.
+      const shared = fakeTrack('video');
+      act(() => {
+        const anna = room.join('u-anna');
+        room.emit('TrackSubscribed', shared, publication('ScreenShare', shared), anna);
+      });
+      expect(button).toHaveTextContent('Stopp');
+
+      await userEvent.click(button);
+      await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+      expect(commands).toEqual(['start_screenshare', 'stop_screenshare']);
+    } finally {
+      delete window.__HOST_BRIDGE__;
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('shows a member’s tile full window and ends that from the header', async () => {
     const { room } = await connectedView();
     act(() => void room.join('u-anna', 'Anna'));

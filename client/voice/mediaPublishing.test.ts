@@ -308,6 +308,13 @@ describe('screen share in the browser', () => {
     expect(last().participants[0]?.isScreenShareEnabled).toBe(false);
   });
 
+  it('ends the statistics loop when the room ends on its own', async () => {
+    const { manager, room } = await connected();
+    await manager.setScreenShare(true);
+    room.emit('Disconnected');
+    expect(manager._statsInterval).toBeNull();
+  });
+
   it('ends the share before leaving the room', async () => {
     const { manager, log } = await connected();
     await manager.setScreenShare(true);
