@@ -2,6 +2,7 @@
 // Applied only by its apply button; the values hold for this voice view and are not stored.
 import { useState } from 'react';
 import { DialogFrame } from '../shell/DialogFrame';
+import { CameraPreview } from './CameraPreview';
 import { deviceLabel, type DeviceEntry, type DeviceLists } from './mediaDevices';
 import { autoBitrateKbps, CAMERA_PRESETS, FRAME_RATES, SCREEN_PRESETS, type QualityPreset } from './qualityPresets';
 import type { VoiceSettings } from './voiceTypes';
@@ -86,6 +87,7 @@ export function StreamSettingsModal({ settings, devices, onApply, onClose }: Str
   const [camFps, setCamFps] = useState(settings.camFps || 30);
   const [audioDevice, setAudioDevice] = useState(settings.audioDevice || '');
   const [videoDevice, setVideoDevice] = useState(settings.videoDevice || '');
+  const [previewOn, setPreviewOn] = useState(false);
   const camPreset = CAMERA_PRESETS.find((preset) => preset.value === camQuality);
   const screenPreset = SCREEN_PRESETS.find((preset) => preset.value === screenQuality);
 
@@ -120,6 +122,25 @@ export function StreamSettingsModal({ settings, devices, onApply, onClose }: Str
           value={videoDevice}
           onChange={setVideoDevice}
         />
+        <div className="vs-field">
+          <span>Live-Vorschau</span>
+          <button
+            type="button"
+            className={`vs-option${previewOn ? ' active' : ''}`}
+            aria-pressed={previewOn}
+            onClick={() => setPreviewOn(!previewOn)}
+          >
+            {previewOn ? '● AN' : '○ AUS'}
+          </button>
+        </div>
+        {previewOn ? (
+          <CameraPreview
+            deviceId={videoDevice}
+            width={camPreset?.width ?? 1280}
+            height={camPreset?.height ?? 720}
+            fps={Number(camFps) || 30}
+          />
+        ) : null}
         <h4>Auflösung</h4>
         <PresetButtons presets={CAMERA_PRESETS} chosen={camQuality} onChoose={setCamQuality} />
         {camQuality === '4k' ? (

@@ -2,6 +2,7 @@
 // every subscriber receives a fresh copy of, and the playback chain of each remote audio track.
 import type { Id } from '../core/records';
 import { gainForPercent } from './gain';
+import type * as MediaPublishing from './mediaPublishing';
 import type { LivekitSdk, ParticipantLike, PublicationLike, RoomEventName, RoomLike, TrackLike } from './livekitSdk';
 import { roomOptionsFor } from './roomOptions';
 import {
@@ -38,6 +39,14 @@ export interface VoiceManagerDeps {
   streamOf: (track: MediaStreamTrack) => MediaStream;
 }
 
+/** Camera and screen share, fetched with the first camera or screen action. */
+function loadMediaPublishing(): Promise<typeof MediaPublishing> {
+  return import('./mediaPublishing');
+}
+
+/** How often a running browser share logs its encoder and path. */
+export const STREAM_STATS_INTERVAL_MS = 3000;
+
 export type VoiceSubscriber = (state: VoiceSessionState) => void;
 
 function removeElement(element: HTMLMediaElement | undefined): void {
@@ -73,6 +82,12 @@ export class VoiceManager {
   settings: VoiceSettings = { ...INITIAL_VOICE_SETTINGS };
   state: VoiceSessionState = blankVoiceState();
   cameraEnabled = false;
+  /** Set while the desktop host captures and sends the user's screen. */
+  _nativeScreenshareActive = false;
+  /** The page's screen audio that a native share published beside the host's capture. */
+  _nativeScreenAudio: MediaStreamTrack | null = null;
+  /** Timer of the stream statistics loop of a browser share. */
+  _statsInterval: ReturnType<typeof setInterval> | null = null;
   readonly subscribers = new Set<VoiceSubscriber>();
   readonly audioElements = new Map<Id, HTMLMediaElement>();
   readonly screenAudioElements = new Map<Id, HTMLMediaElement>();
@@ -139,10 +154,13 @@ export class VoiceManager {
   async disconnect(): Promise<void> {
     console.log(LOG, 'disconnect');
     this.currentChannelId = null;
+    // The host's capture and the statistics loop end with the session.
+    if (this.room && this.screenShareActive()) await this.setScreenShare(false).catch(() => undefined);
     const room = this.room;
     // Cleared before the wait, so the room's own events and a connect still in flight see it is over.
     this.room = null;
     if (room) await room.disconnect();
+    await this.endShareWithoutRoom(room);
     this.removeAllAudioElements();
     this.cameraEnabled = false;
     this.state = blankVoiceState();
@@ -168,6 +186,46 @@ export class VoiceManager {
     }
     await room.localParticipant.setMicrophoneEnabled(!deafened);
     this.state = { ...this.state, deafened };
+    this.rebuildParticipants();
+  }
+
+  /** Switches the local camera on (restarting it when it is on already) or off. */
+  async setCamera(on: boolean, overrides: VoiceSettings = {}): Promise<void> {
+    const room = this.room;
+    if (!room) return;
+    const [media, sdk] = await Promise.all([loadMediaPublishing(), this.loadSdk()]);
+    await media.setCamera(this, room, sdk, on, overrides);
+  }
+
+  /** Starts the user's screen share (natively inside the desktop host when it can) or stops it. */
+  async setScreenShare(on: boolean, overrides: VoiceSettings = {}): Promise<void> {
+    const room = this.room;
+    if (!room) return;
+    const [media, sdk] = await Promise.all([loadMediaPublishing(), this.loadSdk()]);
+    await media.setScreenShare(this, room, sdk, on, overrides);
+  }
+
+  _startStreamStatsDebug(): void {
+    this._stopStreamStatsDebug();
+    this._statsInterval = setInterval(() => void this.streamStatsPass(), STREAM_STATS_INTERVAL_MS);
+  }
+
+  _stopStreamStatsDebug(): void {
+    if (this._statsInterval !== null) clearInterval(this._statsInterval);
+    this._statsInterval = null;
+  }
+
+  /** Sets (or with null removes) the user's own camera entry and tells the subscribers. */
+  _setOwnCamera(track: TrackLike | null): void {
+    this.setOwnEntry('videoStreams', track);
+  }
+
+  /** Sets (or with null removes) the user's own screen entry and tells the subscribers. */
+  _setOwnScreen(track: TrackLike | null): void {
+    this.setOwnEntry('screenStreams', track);
+  }
+
+  _rebuildParticipants(): void {
     this.rebuildParticipants();
   }
 
@@ -210,6 +268,41 @@ export class VoiceManager {
     } catch (error) {
       console.warn(LOG, 'GainChain Fehler:', error);
       return null;
+    }
+  }
+
+  private setOwnEntry(map: 'videoStreams' | 'screenStreams', track: TrackLike | null): void {
+    const identity = this.room?.localParticipant.identity;
+    if (identity === undefined) return;
+    const current = this.state[map];
+    this.setMaps({ [map]: track ? withEntry(current, identity, track) : withoutEntry(current, identity) });
+    this.notify();
+  }
+
+  private screenShareActive(): boolean {
+    return (
+      this._nativeScreenshareActive ||
+      this._statsInterval !== null ||
+      Boolean(this.room?.localParticipant.isScreenShareEnabled)
+    );
+  }
+
+  /** A room that ended (or was left) takes the user's share with it: the loop and the host's capture stop. */
+  private async endShareWithoutRoom(room: RoomLike | null): Promise<void> {
+    this._stopStreamStatsDebug();
+    if (!this._nativeScreenshareActive) return;
+    // Cleared at once, so that the next snapshot already shows no share.
+    this._nativeScreenshareActive = false;
+    const media = await loadMediaPublishing();
+    await media.endNativeShare(this, room);
+  }
+
+  private async streamStatsPass(): Promise<void> {
+    try {
+      const [media, sdk] = await Promise.all([loadMediaPublishing(), this.loadSdk()]);
+      await media.logStreamStats(this.room, sdk);
+    } catch (error) {
+      console.warn('[StreamDiag] Fehler:', error);
     }
   }
 
@@ -379,10 +472,12 @@ export class VoiceManager {
       // The room ended on its own (server, network). `room` and `currentChannelId` stay, so opening the
       // same channel again shows this state rather than joining anew; leaving or another channel does.
       console.log(LOG, 'Disconnected');
+      const sharing = this.endShareWithoutRoom(room);
       this.state = blankVoiceState();
       this.cameraEnabled = false;
       this.removeAllAudioElements();
       this.notify();
+      void sharing;
     });
   }
 }

@@ -3,7 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Channel, User } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
-import { fakeLivekit, fakeTrack, publication } from './testing/fakeLivekit';
+import { sounds } from '../core/sounds';
+import { fakeLivekit, fakeTrack, publication, SOURCE, type FakeTrack } from './testing/fakeLivekit';
 import { VoiceManager } from './VoiceManager';
 import { createVoiceStore } from './voiceStore';
 import { gridClass } from './voiceLayout';
@@ -141,6 +142,159 @@ describe('voice view', () => {
   });
 });
 
+describe('camera and stream buttons', () => {
+  beforeEach(() => {
+    vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue(undefined);
+  });
+
+  it('switches the camera with the view’s settings and shows it on the own tile', async () => {
+    const { log, room } = await connectedView();
+    log.length = 0;
+    const button = screen.getByTestId('voice-camera');
+    expect(button).toHaveTextContent('📷');
+    expect(button).toHaveTextContent('Kamera');
+
+    await userEvent.click(button);
+    expect(button).toHaveTextContent('Kamera AN');
+    expect(button).toHaveClass('active');
+    await vi.waitFor(() => expect(within(tile('u-me')).getByTestId('voice-camera-video')).toBeInTheDocument());
+    // No stored settings: 1080p at 30 fps.
+    expect(room.localParticipant.calls[0]?.capture).toMatchObject({
+      resolution: { width: 1920, height: 1080, frameRate: 30 },
+    });
+
+    await userEvent.click(button);
+    expect(button).not.toHaveTextContent('Kamera AN');
+    await vi.waitFor(() => expect(log).toEqual(['camera on', 'camera off']));
+    expect(within(tile('u-me')).queryByTestId('voice-camera-video')).toBeNull();
+  });
+
+  it('starts and stops the stream with its sounds, showing the screen on the own tile', async () => {
+    const start = vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const stop = vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const { log, room } = await connectedView();
+    log.length = 0;
+    const button = screen.getByTestId('voice-stream');
+    expect(button).toHaveTextContent('🖥️');
+    expect(button).toHaveTextContent('Stream');
+
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+    expect(button).toHaveClass('active');
+    expect(start).toHaveBeenCalledTimes(1);
+    expect(within(tile('u-me')).getByTestId('voice-screen-video')).toBeInTheDocument();
+    expect(room.localParticipant.calls[0]?.capture).toMatchObject({
+      resolution: { width: 1920, height: 1080, frameRate: 30 },
+    });
+
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+    expect(stop).toHaveBeenCalledTimes(1);
+    expect(log).toEqual(['screen on', 'screen off']);
+    expect(within(tile('u-me')).queryByTestId('voice-screen-video')).toBeNull();
+  });
+
+  it('turns the stream button back when the browser’s own control ends the share', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const button = screen.getByTestId('voice-stream');
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+
+    const track = room.localParticipant.getTrackPublication(SOURCE.ScreenShare)?.track as FakeTrack;
+    act(() => track.mediaStreamTrack.end());
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+    expect(button).not.toHaveClass('active');
+  });
+
+  it('logs a refused share and leaves the stream button off', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const start = vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const refusal = Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' });
+    room.localParticipant.failures.screen = refusal;
+
+    await userEvent.click(screen.getByTestId('voice-stream'));
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('Screenshare Fehler:', refusal));
+    expect(screen.getByTestId('voice-stream')).toHaveTextContent('Stream');
+    expect(start).not.toHaveBeenCalled();
+  });
+
+  it('keeps the stream button on when another member’s screen comes and goes', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    const { room } = await connectedView();
+    const button = screen.getByTestId('voice-stream');
+    await userEvent.click(button);
+    await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+    const shared = fakeTrack('video');
+    act(() => {
+      const anna = room.join('u-anna');
+      room.emit('TrackSubscribed', shared, publication('ScreenShare', shared), anna);
+      room.emit('TrackUnsubscribed', shared, publication('ScreenShare', shared), anna);
+    });
+    expect(button).toHaveTextContent('Stopp');
+  });
+
+  it('keeps the stream button on while the desktop host shares, before the own screen comes back', async () => {
+    vi.spyOn(sounds, 'streamStart').mockImplementation(() => undefined);
+    vi.spyOn(sounds, 'streamStop').mockImplementation(() => undefined);
+    const commands: string[] = [];
+    window.__HOST_BRIDGE__ = {
+      invoke: <T,>(command: string) => {
+        commands.push(command);
+        return Promise.resolve(null as T);
+      },
+      listen: () => Promise.resolve(() => undefined),
+      version: () => Promise.resolve('1'),
+    };
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { enumerateDevices: () => Promise.resolve([]) } });
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(() => Promise.resolve({ json: () => Promise.resolve({ whipUrl: 'http://w', bearerToken: 'b' }) })),
+    );
+    try {
+      const { room } = await connectedView();
+      const button = screen.getByTestId('voice-stream');
+      await userEvent.click(button);
+      await vi.waitFor(() => expect(button).toHaveTextContent('Stopp'));
+      expect(commands).toEqual(['start_screenshare']);
+
+      // Another member's screen changes the map while the own one has not arrived yet.
+      const shared = fakeTrack('video');
+      act(() => {
+        const anna = room.join('u-anna');
+        room.emit('TrackSubscribed', shared, publication('ScreenShare', shared), anna);
+      });
+      expect(button).toHaveTextContent('Stopp');
+
+      await userEvent.click(button);
+      await vi.waitFor(() => expect(button).toHaveTextContent('Stream'));
+      expect(commands).toEqual(['start_screenshare', 'stop_screenshare']);
+    } finally {
+      delete window.__HOST_BRIDGE__;
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it('shows a member’s tile full window and ends that from the header', async () => {
+    const { room } = await connectedView();
+    act(() => void room.join('u-anna', 'Anna'));
+    expect(screen.queryByRole('button', { name: '✕ Vollbild beenden' })).toBeNull();
+
+    await userEvent.click(within(tile('u-anna')).getByRole('button', { name: '⛶' }));
+    expect(tile('u-anna')).toHaveClass('fullscreen');
+    // A second tile's button moves full window there.
+    await userEvent.click(within(tile('u-me')).getByRole('button', { name: '⛶' }));
+    expect(tile('u-anna')).not.toHaveClass('fullscreen');
+    expect(tile('u-me')).toHaveClass('fullscreen');
+
+    await userEvent.click(screen.getByRole('button', { name: '✕ Vollbild beenden' }));
+    expect(tile('u-me')).not.toHaveClass('fullscreen');
+    expect(screen.queryByRole('button', { name: '✕ Vollbild beenden' })).toBeNull();
+  });
+});
+
 it.each([
   [0, 'grid-4'],
   [1, 'grid-1'],
@@ -196,6 +350,39 @@ describe('stream settings', () => {
       audioDevice: 'abcdef1234567',
       videoDevice: '',
     });
+  });
+
+  it('shows the live preview for the chosen camera, preset and rate only while it is on', async () => {
+    const requests: MediaStreamConstraints[] = [];
+    const { dialog } = await openSettings([
+      { kind: 'videoinput', deviceId: 'cam-1', label: 'Webcam', groupId: '' } as MediaDeviceInfo,
+    ]);
+    Object.assign(navigator.mediaDevices, {
+      getUserMedia: (request: MediaStreamConstraints) => {
+        requests.push(request);
+        return Promise.reject(Object.assign(new Error('busy'), { name: 'NotReadableError' }));
+      },
+    });
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const toggle = within(dialog).getByRole('button', { name: '○ AUS' });
+    expect(within(dialog).queryByTestId('camera-preview')).toBeNull();
+
+    await userEvent.selectOptions(within(dialog).getByLabelText('Kamera-Gerät'), 'cam-1');
+    await userEvent.click(within(dialog).getAllByRole('button', { name: /^720p/ })[0] as HTMLElement);
+    await userEvent.click(within(dialog).getAllByRole('button', { name: '60 FPS' })[0] as HTMLElement);
+    await userEvent.click(toggle);
+
+    expect(toggle).toHaveTextContent('● AN');
+    expect(within(dialog).getByTestId('camera-preview')).toBeInTheDocument();
+    await vi.waitFor(() => expect(requests).toHaveLength(4));
+    expect(requests[0]?.video).toMatchObject({
+      deviceId: { exact: 'cam-1' },
+      width: { min: 1280, ideal: 1280 },
+      height: { min: 720, ideal: 720 },
+      frameRate: { ideal: 60 },
+    });
+    await userEvent.click(toggle);
+    expect(within(dialog).queryByTestId('camera-preview')).toBeNull();
   });
 
   it('closing by the backdrop keeps the previous settings', async () => {

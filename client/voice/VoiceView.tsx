@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import type { Channel, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
+import { sounds } from '../core/sounds';
 import { listDevices, NO_DEVICES, type DeviceLists } from './mediaDevices';
 import { ParticipantTile } from './ParticipantTile';
 import { StreamSettingsModal } from './StreamSettingsModal';
@@ -51,6 +52,7 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
   const me = useSessionStore((state) => state.user);
   const connected = useVoiceSession(store, (session) => session.connected);
   const participants = useVoiceSession(store, (session) => session.participants);
+  const videoStreams = useVoiceSession(store, (session) => session.videoStreams);
   const screenStreams = useVoiceSession(store, (session) => session.screenStreams);
   const screenAudioEnabled = useVoiceSession(store, (session) => session.screenAudioEnabled);
   const muted = useVoiceSession(store, (session) => session.muted);
@@ -58,6 +60,8 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
   const [settings, setSettings] = useState<VoiceSettings>(() => voiceSettingsFromStored(loadVideoSettings()));
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [fullscreen, setFullscreen] = useState<string | null>(null);
+  const [cameraOn, setCameraOn] = useState(false);
+  const [sharing, setSharing] = useState(false);
   const [devices, setDevices] = useState<DeviceLists>(NO_DEVICES);
   const setMuted = useCallback((value: boolean) => manager.setMuted(value).catch(() => undefined), [manager]);
   const [pushToTalk, togglePushToTalk] = usePushToTalk(setMuted);
@@ -80,6 +84,35 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
 
   const ownId = me?.id ?? manager.room?.localParticipant.identity ?? null;
   const ignoreFailure = (action: Promise<void>) => void action.catch(() => undefined);
+
+  // A share that ended outside the button (the browser's own stop control, a lost room) turns the toggle
+  // off. A native share shows the user's own screen only once the voice server sends it back, so it
+  // counts as running while the host captures.
+  const [seenScreens, setSeenScreens] = useState(screenStreams);
+  if (seenScreens !== screenStreams) {
+    setSeenScreens(screenStreams);
+    const ownShown = ownId !== null && screenStreams.has(ownId);
+    if (sharing && !ownShown && !manager._nativeScreenshareActive) setSharing(false);
+  }
+
+  function toggleCamera() {
+    const next = !cameraOn;
+    setCameraOn(next);
+    ignoreFailure(manager.setCamera(next, settings));
+  }
+
+  async function toggleScreen() {
+    const next = !sharing;
+    try {
+      await manager.setScreenShare(next, settings);
+      setSharing(next);
+      if (next) sounds.streamStart();
+      else sounds.streamStop();
+    } catch (error) {
+      console.error('Screenshare Fehler:', error);
+      setSharing(false);
+    }
+  }
 
   return (
     <section className="chat-area voice-view" data-testid="voice-view" data-channel-id={channel.id}>
@@ -107,6 +140,7 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
               key={identity}
               participant={participant}
               user={tileUser(identity, serverUsers, me)}
+              cameraTrack={videoStreams.get(identity) ?? null}
               screenTrack={screenStreams.get(identity) ?? null}
               isOwn={isOwn}
               fullscreen={fullscreen === identity}
@@ -134,6 +168,20 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
             label={deafened ? 'Taub' : 'Ton'}
             mark={deafened ? 'danger' : null}
             onClick={() => ignoreFailure(toggleDeafen(manager))}
+          />
+          <ControlButton
+            testId="voice-camera"
+            icon="📷"
+            label={cameraOn ? 'Kamera AN' : 'Kamera'}
+            mark={cameraOn ? 'active' : null}
+            onClick={toggleCamera}
+          />
+          <ControlButton
+            testId="voice-stream"
+            icon="🖥️"
+            label={sharing ? 'Stopp' : 'Stream'}
+            mark={sharing ? 'active' : null}
+            onClick={() => void toggleScreen()}
           />
           <ControlButton
             testId="voice-ptt"

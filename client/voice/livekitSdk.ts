@@ -1,14 +1,14 @@
 // The voice server's client kit, fetched on the first voice action so that it stays out of the initial
 // script. The session sees the kit only through the small shapes below, which the kit's own classes
 // satisfy; everything else in voice/ imports nothing of it at run time.
-import type { RoomOptions } from 'livekit-client';
+import type { RoomOptions, ScreenShareCaptureOptions, TrackPublishOptions, VideoCaptureOptions } from 'livekit-client';
 
 export interface TrackLike {
   readonly kind: string;
   readonly sid?: string | undefined;
   readonly mediaStreamTrack: MediaStreamTrack;
-  attach(): HTMLMediaElement;
-  detach(): HTMLMediaElement[];
+  attach(element?: HTMLMediaElement): HTMLMediaElement;
+  detach(element?: HTMLMediaElement): HTMLMediaElement | HTMLMediaElement[];
   getRTCStatsReport(): Promise<RTCStatsReport | undefined>;
 }
 
@@ -29,6 +29,16 @@ export interface ParticipantLike {
 
 export interface LocalParticipantLike extends ParticipantLike {
   setMicrophoneEnabled(enabled: boolean): Promise<unknown>;
+  setCameraEnabled(enabled: boolean, capture?: VideoCaptureOptions, publish?: TrackPublishOptions): Promise<unknown>;
+  setScreenShareEnabled(
+    enabled: boolean,
+    capture?: ScreenShareCaptureOptions,
+    publish?: TrackPublishOptions,
+  ): Promise<unknown>;
+  /** Publishes a track of the page's own, such as the audio of a display capture. */
+  publishTrack(track: MediaStreamTrack, options: TrackPublishOptions): Promise<unknown>;
+  unpublishTrack(track: MediaStreamTrack, stopOnUnpublish?: boolean): Promise<unknown>;
+  getTrackPublication(source: string): PublicationLike | undefined;
 }
 
 export interface RoomLike {
@@ -37,6 +47,7 @@ export interface RoomLike {
   readonly remoteParticipants: ReadonlyMap<string, ParticipantLike>;
   connect(url: string, token: string): Promise<void>;
   disconnect(): Promise<void>;
+  switchActiveDevice(kind: MediaDeviceKind, deviceId: string): Promise<unknown>;
   on(event: string, handler: (...args: never[]) => void): unknown;
 }
 

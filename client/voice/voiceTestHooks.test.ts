@@ -1,5 +1,5 @@
 import { beforeEach, expect, it, vi } from 'vitest';
-import { fakeLivekit, type FakeTrack } from './testing/fakeLivekit';
+import { fakeLivekit, fakeTrack, publication, type FakeTrack } from './testing/fakeLivekit';
 import { VoiceManager } from './VoiceManager';
 import { installVoiceTestHooks } from './voiceTestHooks';
 
@@ -51,4 +51,43 @@ it('reads the inbound audio of each remote microphone and cannot be replaced', a
   expect(hooks?.state().connected).toBe(true);
   expect(() => Object.assign(target, { __kestrunVoice: null })).toThrow(TypeError);
   expect(() => Object.assign(hooks ?? {}, { state: null })).toThrow(TypeError);
+});
+
+it('reads screen audio apart from microphones, and the inbound video of every remote camera and screen', async () => {
+  const kit = fakeLivekit('u-me');
+  const manager = new VoiceManager(kit.deps);
+  const target = page(true);
+  installVoiceTestHooks(target, manager, kit.deps.loadSdk);
+  const hooks = target.__kestrunVoice;
+  expect(await hooks?.inboundVideo()).toEqual([]);
+
+  await manager.connect('v-1', 'tok', {}, { id: 'v-1', name: 'Lobby', server_id: 's-1', type: 'voice' });
+  const room = kit.latest();
+  const anna = room.join('u-anna');
+  anna.addAudio('Microphone');
+  const screenAudio = anna.addAudio('ScreenShareAudio');
+  (screenAudio.track as FakeTrack).stats.push({ type: 'inbound-rtp', kind: 'audio', bytesReceived: 1200 });
+  const camera = fakeTrack('video');
+  const shared = fakeTrack('video');
+  camera.stats.push({
+    type: 'inbound-rtp',
+    kind: 'video',
+    bytesReceived: 5000,
+    framesDecoded: 42,
+    frameWidth: 640,
+    frameHeight: 360,
+  });
+  shared.stats.push({ type: 'inbound-rtp', kind: 'audio', bytesReceived: 1 });
+  room.emit('TrackSubscribed', camera, publication('Camera', camera), anna);
+  room.emit('TrackSubscribed', shared, publication('ScreenShare', shared), anna);
+  // The user's own camera is not inbound.
+  await manager.setCamera(true);
+
+  expect((await hooks?.inboundAudio('screen'))?.map((entry) => [entry.identity, entry.bytesReceived])).toEqual([
+    ['u-anna', 1200],
+  ]);
+  expect(await hooks?.inboundVideo()).toEqual([
+    { identity: 'u-anna', source: 'camera', bytesReceived: 5000, framesDecoded: 42, frameWidth: 640, frameHeight: 360 },
+    { identity: 'u-anna', source: 'screen', bytesReceived: 0, framesDecoded: 0, frameWidth: 0, frameHeight: 0 },
+  ]);
 });

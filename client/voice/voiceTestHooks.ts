@@ -9,11 +9,15 @@
 //                                        statistics ("inbound-rtp" of kind audio; numbers are 0 when not
 //                                        reported); `playing` is false while the track is switched off
 //                                        here, as deafening does.
+//   window.__kestrunVoice.inboundAudio('screen')  the same for each remote screen-share audio track
+//   window.__kestrunVoice.inboundVideo() resolves one entry per remote camera and screen track shown in the
+//                                        session: { identity, source ("camera" or "screen"), bytesReceived,
+//                                        framesDecoded, frameWidth, frameHeight } ("inbound-rtp" of kind video)
 //
 // Nothing on it changes the session.
 import type { LivekitSdk, TrackLike } from './livekitSdk';
 import type { VoiceManager } from './VoiceManager';
-import type { VoiceSessionState } from './voiceTypes';
+import type { MediaTrackLike, VoiceSessionState } from './voiceTypes';
 
 export interface InboundAudioStats {
   identity: string;
@@ -24,10 +28,20 @@ export interface InboundAudioStats {
   playing: boolean;
 }
 
+export interface InboundVideoStats {
+  identity: string;
+  source: 'camera' | 'screen';
+  bytesReceived: number;
+  framesDecoded: number;
+  frameWidth: number;
+  frameHeight: number;
+}
+
 export interface VoiceTestHooks {
   state(): VoiceSessionState;
   channelId(): string | null;
-  inboundAudio(): Promise<InboundAudioStats[]>;
+  inboundAudio(source?: 'microphone' | 'screen'): Promise<InboundAudioStats[]>;
+  inboundVideo(): Promise<InboundVideoStats[]>;
 }
 
 declare global {
@@ -61,20 +75,59 @@ async function inboundOf(identity: string, track: TrackLike): Promise<InboundAud
   return entry;
 }
 
+async function inboundVideoOf(
+  identity: string,
+  source: InboundVideoStats['source'],
+  track: MediaTrackLike,
+): Promise<InboundVideoStats> {
+  const entry: InboundVideoStats = {
+    identity,
+    source,
+    bytesReceived: 0,
+    framesDecoded: 0,
+    frameWidth: 0,
+    frameHeight: 0,
+  };
+  const report = await track.getRTCStatsReport().catch(() => undefined);
+  report?.forEach((stat: Record<string, unknown>) => {
+    if (stat.type !== 'inbound-rtp' || stat.kind !== 'video') return;
+    entry.bytesReceived += numberOf(stat.bytesReceived);
+    entry.framesDecoded += numberOf(stat.framesDecoded);
+    entry.frameWidth = Math.max(entry.frameWidth, numberOf(stat.frameWidth));
+    entry.frameHeight = Math.max(entry.frameHeight, numberOf(stat.frameHeight));
+  });
+  return entry;
+}
+
 export function createVoiceTestHooks(manager: VoiceManager, loadSdk: () => Promise<LivekitSdk>): VoiceTestHooks {
   return Object.freeze({
     state: () => manager.getState(),
     channelId: () => manager.currentChannelId,
-    async inboundAudio() {
+    async inboundAudio(source = 'microphone') {
       const room = manager.room;
       if (!room) return [];
-      const microphone = (await loadSdk()).TrackSource.Microphone;
+      const sources = (await loadSdk()).TrackSource;
+      const wanted = source === 'screen' ? sources.ScreenShareAudio : sources.Microphone;
       const reads: Promise<InboundAudioStats>[] = [];
       for (const participant of room.remoteParticipants.values()) {
         for (const publication of participant.audioTrackPublications.values()) {
-          if (publication.track && publication.source === microphone) {
+          if (publication.track && publication.source === wanted) {
             reads.push(inboundOf(participant.identity, publication.track));
           }
+        }
+      }
+      return Promise.all(reads);
+    },
+    async inboundVideo() {
+      const own = manager.room?.localParticipant.identity;
+      const { videoStreams, screenStreams } = manager.getState();
+      const reads: Promise<InboundVideoStats>[] = [];
+      for (const [source, streams] of [
+        ['camera', videoStreams],
+        ['screen', screenStreams],
+      ] as const) {
+        for (const [identity, track] of streams) {
+          if (identity !== own) reads.push(inboundVideoOf(identity, source, track));
         }
       }
       return Promise.all(reads);

@@ -34,10 +34,13 @@ export interface VoiceSessionState {
   deafened: boolean;
 }
 
-/** A video track of the room; the views only hand it back to the SDK to attach it. */
+/** A video track of the room, as the views use it: attached to their own elements, and asked for its statistics. */
 export interface MediaTrackLike {
-  readonly sid?: string;
+  readonly sid?: string | undefined;
   readonly kind: string;
+  attach(element: HTMLMediaElement): HTMLMediaElement;
+  detach(element: HTMLMediaElement): unknown;
+  getRTCStatsReport(): Promise<RTCStatsReport | undefined>;
 }
 
 export interface VoiceSettings {

@@ -1,6 +1,7 @@
-import { expect, test, type Browser, type Page } from '@playwright/test';
-import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
+import { expect, test, type Page } from '@playwright/test';
+import { channelsOf, createServer, joinServer } from '../browser/support/community';
 import { registerThroughApi, SERVER_ORIGIN } from '../browser/support/server';
+import { openApp, openServer } from './voiceApp';
 
 // Three members of one server talk through the real voice server. Chromium's fake microphone plays a tone,
 // so a listener's inbound audio grows while a speaker is unmuted.
@@ -11,27 +12,6 @@ interface InboundAudio {
   packetsReceived: number;
   audioLevel: number;
   playing: boolean;
-}
-
-/** A browser context of its own, signed in as `user`, with the test look into the voice session. */
-async function openApp(browser: Browser, user: SignedUp): Promise<Page> {
-  const context = await browser.newContext({ permissions: ['microphone'] });
-  await context.addInitScript(
-    ({ token, record }) => {
-      localStorage.setItem('kestrun_token', token);
-      localStorage.setItem('kestrun_user', record);
-      (window as unknown as { __KESTRUN_TEST__: boolean }).__KESTRUN_TEST__ = true;
-    },
-    { token: user.token, record: JSON.stringify(user.user) },
-  );
-  const page = await context.newPage();
-  await page.goto('/app');
-  await expect(page.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeVisible();
-  return page;
-}
-
-async function openServer(page: Page, name: string) {
-  await page.getByRole('button', { name, exact: true }).click();
 }
 
 /** What this page receives from `identity`'s microphone. */

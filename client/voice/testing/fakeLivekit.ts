@@ -32,20 +32,60 @@ export const SOURCE: Record<TrackSourceName, string> = {
   ScreenShareAudio: 'screen_share_audio',
 };
 
+/** A media track of the page: it can be stopped, ended by the browser, and says what it captures. */
+export interface FakeMediaTrack extends MediaStreamTrack {
+  enabled: boolean;
+  stopped: boolean;
+  settings: MediaTrackSettings;
+  /** The browser ends the capture, as its own stop control does. */
+  end(): void;
+}
+
+export function fakeMediaTrack(kind: 'audio' | 'video', settings: MediaTrackSettings = {}): FakeMediaTrack {
+  const track = new EventTarget() as FakeMediaTrack;
+  Object.defineProperty(track, 'readyState', { get: (): MediaStreamTrackState => (track.stopped ? 'ended' : 'live') });
+  return Object.assign(track, {
+    kind,
+    enabled: true,
+    stopped: false,
+    settings,
+    getSettings: () => track.settings,
+    stop() {
+      track.stopped = true;
+    },
+    end() {
+      track.stopped = true;
+      track.dispatchEvent(new Event('ended'));
+    },
+  });
+}
+
 export interface FakeTrack extends TrackLike {
-  mediaStreamTrack: MediaStreamTrack & { enabled: boolean };
+  mediaStreamTrack: FakeMediaTrack;
   stats: Record<string, unknown>[];
+  /** Elements the track is attached to right now. */
+  attached: HTMLMediaElement[];
 }
 
 export function fakeTrack(kind: 'audio' | 'video', sid = `${kind}-${Math.random()}`): FakeTrack {
   const stats: Record<string, unknown>[] = [];
+  const attached: HTMLMediaElement[] = [];
   return {
     kind,
     sid,
-    mediaStreamTrack: { enabled: true, kind } as MediaStreamTrack & { enabled: boolean },
+    mediaStreamTrack: fakeMediaTrack(kind),
     stats,
-    attach: () => document.createElement(kind === 'audio' ? 'audio' : 'video'),
-    detach: () => [],
+    attached,
+    attach: (element?: HTMLMediaElement) => {
+      const target = element ?? document.createElement(kind === 'audio' ? 'audio' : 'video');
+      attached.push(target);
+      return target;
+    },
+    detach: (element?: HTMLMediaElement) => {
+      const gone = element ? [element] : [...attached];
+      for (const entry of gone) attached.splice(attached.indexOf(entry), 1);
+      return element ?? gone;
+    },
     getRTCStatsReport: () => Promise.resolve(new Map(stats.map((stat, index) => [String(index), stat])) as never),
   };
 }
@@ -72,10 +112,26 @@ export class FakeParticipant implements ParticipantLike {
   }
 }
 
+/** What a test makes the kit refuse: the next camera or screen start, or publishing a page track. */
+export interface FakeFailures {
+  camera?: Error;
+  screen?: Error;
+  publish?: Error;
+}
+
 export class FakeLocalParticipant extends FakeParticipant implements LocalParticipantLike {
+  /** Local publications by source, as the kit keeps them. */
+  readonly publications = new Map<string, PublicationLike>();
+  /** The options of every camera and screen call, in order. */
+  readonly calls: { what: 'camera' | 'screen'; enabled: boolean; capture?: unknown; publish?: unknown }[] = [];
+  /** Page tracks published with `publishTrack`, with their options. */
+  readonly pageTracks: { track: MediaStreamTrack; options: unknown }[] = [];
+  readonly failures: FakeFailures = {};
+
   constructor(
     identity: string,
     private readonly log: string[],
+    private readonly room: FakeRoom,
   ) {
     super(identity, identity);
   }
@@ -83,6 +139,60 @@ export class FakeLocalParticipant extends FakeParticipant implements LocalPartic
     this.log.push(`mic ${enabled ? 'on' : 'off'}`);
     this.isMicrophoneEnabled = enabled;
     return Promise.resolve();
+  }
+
+  private async toggle(what: 'camera' | 'screen', enabled: boolean, capture?: unknown, publish?: unknown) {
+    this.log.push(`${what} ${enabled ? 'on' : 'off'}`);
+    this.calls.push({ what, enabled, capture, publish });
+    await Promise.resolve();
+    const source = SOURCE[what === 'camera' ? 'Camera' : 'ScreenShare'];
+    const flag = what === 'camera' ? 'isCameraEnabled' : 'isScreenShareEnabled';
+    const current = this.publications.get(source);
+    if (!enabled) {
+      if (!current) return undefined;
+      this.publications.delete(source);
+      this[flag] = false;
+      this.room.emit('LocalTrackUnpublished', current);
+      return current;
+    }
+    const failure = this.failures[what];
+    if (failure) {
+      delete this.failures[what];
+      throw failure;
+    }
+    if (current) return current;
+    const entry = publication(what === 'camera' ? 'Camera' : 'ScreenShare', fakeTrack('video'));
+    this.publications.set(source, entry);
+    this[flag] = true;
+    this.room.emit('LocalTrackPublished', entry);
+    return entry;
+  }
+
+  setCameraEnabled(enabled: boolean, capture?: unknown, publish?: unknown) {
+    return this.toggle('camera', enabled, capture, publish);
+  }
+
+  setScreenShareEnabled(enabled: boolean, capture?: unknown, publish?: unknown) {
+    return this.toggle('screen', enabled, capture, publish);
+  }
+
+  async publishTrack(track: MediaStreamTrack, options: { source?: string }) {
+    this.log.push(`publish ${track.kind} ${options.source ?? ''}`);
+    await Promise.resolve();
+    if (this.failures.publish) throw this.failures.publish;
+    this.pageTracks.push({ track, options });
+  }
+
+  async unpublishTrack(track: MediaStreamTrack, stopOnUnpublish?: boolean) {
+    this.log.push(`unpublish ${track.kind}${stopOnUnpublish ? ' stop' : ''}`);
+    await Promise.resolve();
+    const index = this.pageTracks.findIndex((entry) => entry.track === track);
+    if (index >= 0) this.pageTracks.splice(index, 1);
+    if (stopOnUnpublish) track.stop();
+  }
+
+  getTrackPublication(source: string): PublicationLike | undefined {
+    return this.publications.get(source);
   }
 }
 
@@ -104,6 +214,8 @@ export class FakeRoom implements RoomLike {
   connectedTo: { url: string; token: string } | null = null;
   /** When set, `connect` waits for it. */
   connectGate: Promise<void> | null = null;
+  /** When set, switching the camera fails with it. */
+  switchFailure: Error | null = null;
   private readonly handlers = new Map<string, ((...args: never[]) => void)[]>();
 
   constructor(
@@ -111,7 +223,14 @@ export class FakeRoom implements RoomLike {
     private readonly log: string[],
     localIdentity: string,
   ) {
-    this.localParticipant = new FakeLocalParticipant(localIdentity, log);
+    this.localParticipant = new FakeLocalParticipant(localIdentity, log, this);
+  }
+
+  async switchActiveDevice(kind: MediaDeviceKind, deviceId: string): Promise<boolean> {
+    this.log.push(`switch ${kind} ${deviceId}`);
+    await Promise.resolve();
+    if (this.switchFailure) throw this.switchFailure;
+    return true;
   }
 
   async connect(url: string, token: string): Promise<void> {
