@@ -379,7 +379,8 @@ describe('screen share inside the desktop host', () => {
   });
 
   it('asks the page-wide API address when one is set, and captures a picked screen by its index', async () => {
-    const { manager, local } = await connected();
+    const { manager, local, room } = await connected();
+    room.name = ''; // a room that never got through names nothing; the session's channel does
     const commands = installBridge();
     installPicker('screen:1:0', false);
     const requests = installIngress();
@@ -388,6 +389,7 @@ describe('screen share inside the desktop host', () => {
     await manager.setScreenShare(true);
 
     expect(requests[0]?.url).toBe('https://chat.example.test/api/voice/screenshare-ingress');
+    expect(requests[0]?.init.body).toBe(JSON.stringify({ channelId: 'v-1' }));
     expect(commands[0]?.[1]).toMatchObject({ captureType: 'monitor', hwnd: null, monitorIndex: 1, width: 1280 });
     expect(local.pageTracks).toEqual([]);
   });

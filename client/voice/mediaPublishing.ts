@@ -134,7 +134,9 @@ async function startNativeShare(
   let target: CaptureTarget;
   try {
     target = captureTargetFromDeviceId(picked.deviceId);
-    const ingress = await requestIngress(room.name);
+    // The session's channel names the room even when the room itself never got through (a web view
+    // without WebRTC still shares the screen natively).
+    const ingress = await requestIngress(manager.currentChannelId ?? room.name);
     await bridge.invoke('start_screenshare', {
       whipUrl: ingress.whipUrl,
       bearerToken: ingress.bearerToken,
