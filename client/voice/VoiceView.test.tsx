@@ -128,6 +128,7 @@ describe('voice view', () => {
   });
 
   it('never connected: keeps connecting with no participants, and leaving still works', async () => {
+    vi.stubGlobal('RTCPeerConnection', class {});
     const kit = fakeLivekit();
     const manager = new VoiceManager(kit.deps);
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -137,8 +138,24 @@ describe('voice view', () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(screen.getByTestId('voice-status')).toHaveTextContent('◌ Verbinde...');
     expect(screen.getByText('0 Teilnehmer')).toBeInTheDocument();
+    expect(screen.queryByRole('status')).toBeNull();
     await userEvent.click(screen.getByTestId('voice-leave'));
     expect(onLeave).toHaveBeenCalled();
+    vi.unstubAllGlobals();
+  });
+
+  it('says so when the web view has no WebRTC, and still offers the screen share', async () => {
+    vi.stubGlobal('RTCPeerConnection', undefined);
+    const kit = fakeLivekit();
+    const manager = new VoiceManager(kit.deps);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const store = createVoiceStore({ manager, requestToken: () => Promise.reject(new Error('kein WebRTC')) });
+    render(<VoiceView voice={{ store, manager }} channel={lobby} serverUsers={users} onLeave={vi.fn()} />);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.getByTestId('voice-status')).toHaveTextContent('⚠ Keine Sprachverbindung möglich');
+    expect(screen.getByRole('status')).toHaveTextContent('ihr fehlt WebRTC');
+    expect(screen.getByRole('button', { name: /Stream/ })).toBeEnabled();
+    vi.unstubAllGlobals();
   });
 });
 

@@ -114,13 +114,16 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
     }
   }
 
+  // A web view built without WebRTC (some desktop systems' own) can never join the room.
+  const talkable = typeof globalThis.RTCPeerConnection === 'function';
+
   return (
     <section className="chat-area voice-view" data-testid="voice-view" data-channel-id={channel.id}>
       <header className="vr-header">
         <span aria-hidden>🔊</span>
         <span className="vr-header-name">{channel.name}</span>
         <span className={`vr-status${connected ? ' connected' : ''}`} data-testid="voice-status">
-          {connected ? '● Verbunden' : '◌ Verbinde...'}
+          {connected ? '● Verbunden' : talkable ? '◌ Verbinde...' : '⚠ Keine Sprachverbindung möglich'}
         </span>
         <span className="vr-header-right">
           <span data-testid="voice-participant-count">{participants.length} Teilnehmer</span>
@@ -131,6 +134,12 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
           ) : null}
         </span>
       </header>
+      {talkable ? null : (
+        <p className="vr-notice" role="status">
+          Diese Ansicht kann keine Sprachverbindung aufbauen: ihr fehlt WebRTC. Zum Sprechen und Zuschauen öffne Kestrun
+          in einem aktuellen Browser. Deinen Bildschirm kannst du von hier aus trotzdem teilen.
+        </p>
+      )}
       <div className={`vr-grid ${gridClass(participants.length)}`} data-testid="voice-grid">
         {participants.map((participant) => {
           const isOwn = participant.identity === ownId;
