@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "CapturePipeline.hpp"
+
+namespace kestrun::capture {
+
+/// The X11 display's monitors in XRandR's order (the primary one is not moved to the front), or why they
+/// could not be read.
+std::variant<std::vector<ScreenArea>, std::string> x11Monitors();
+
+}  // namespace kestrun::capture
