@@ -1,5 +1,6 @@
 #include "WhipClient.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <cctype>
@@ -105,6 +106,19 @@ std::variant<std::string, std::string> resolveLocation(const std::string& base, 
     std::string resolved(text);
     curl_free(text);
     return Result(std::in_place_index<0>, std::move(resolved));
+}
+
+bool endpointIsLoopback(const std::string& endpoint) {
+    CurlPointer<CURLU> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, endpoint.c_str(), 0) != CURLUE_OK) return false;
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_HOST, &text, 0) != CURLUE_OK) return false;
+    std::string host(text);
+    curl_free(text);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    in_addr ipv4{};
+    if (inet_pton(AF_INET, host.c_str(), &ipv4) == 1) return (ntohl(ipv4.s_addr) >> 24) == 127;
+    return host == "localhost" || host == "[::1]";
 }
 
 std::variant<WhipSession, std::string> postOffer(const std::string& endpoint, const std::string& token,

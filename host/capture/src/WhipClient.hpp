@@ -14,6 +14,9 @@ struct WhipSession {
 /// `location` as an absolute address, resolved against `base` when it is relative; or why that failed.
 std::variant<std::string, std::string> resolveLocation(const std::string& base, const std::string& location);
 
+/// Whether the endpoint's host is this machine's loopback (127.0.0.0/8, ::1 or "localhost").
+bool endpointIsLoopback(const std::string& endpoint);
+
 /// POSTs the SDP offer to the WHIP endpoint with the bearer token. Only "201 Created" with a Location and
 /// an answer counts; anything else is returned as an error text (without the token).
 std::variant<WhipSession, std::string> postOffer(const std::string& endpoint, const std::string& token,

@@ -281,6 +281,17 @@ int main(int argc, char** argv) {
     }
     session.webrtc = gst_bin_get_by_name(GST_BIN(session.pipeline), kWebrtcName);
     makeSendOnly(session.webrtc);
+    if (endpointIsLoopback(session.endpoint)) {
+        // ICE leaves the loopback interface out; a voice server on this machine is reached only through it.
+        GstWebRTCICE* ice = nullptr;
+        g_object_get(session.webrtc, "ice-agent", &ice, nullptr);
+        gboolean added = FALSE;
+        if (ice != nullptr) {
+            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+            gst_object_unref(ice);
+        }
+        if (!added) log("warning: the loopback address could not be offered");
+    }
 
     session.loop = g_main_loop_new(nullptr, FALSE);
     g_signal_connect(session.webrtc, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded), &session);

@@ -33,3 +33,13 @@ TEST(WhipClient, AnUnreachableEndpointIsAnErrorWithoutTheToken) {
     EXPECT_EQ(std::get<1>(posted).rfind("WHIP offer not delivered: ", 0), 0U) << std::get<1>(posted);
     EXPECT_EQ(std::get<1>(posted).find("very-secret-token"), std::string::npos);
 }
+
+TEST(WhipClient, LoopbackEndpointsAreRecognised) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:7880/whip/v1", true},  {"http://127.8.9.10/whip/v1", true},
+        {"http://LOCALHOST:7880/whip/v1", true},  {"http://[::1]:7880/whip/v1", true},
+        {"https://voice.example/whip/v1", false}, {"http://127.0.0.1.example/whip/v1", false},
+        {"http://10.0.0.2:7880/whip/v1", false},  {"not an address", false},
+    };
+    for (auto [url, loopback] : cases) EXPECT_EQ(endpointIsLoopback(url), loopback) << url;
+}
