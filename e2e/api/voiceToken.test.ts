@@ -261,3 +261,107 @@ describe('a voice token', () => {
     }
   });
 });
+
+describe('a screen-share ingress', () => {
+  async function askIngress(on: TestServer, account: Account | undefined, channelId: unknown) {
+    return call(on, 'POST', '/voice/screenshare-ingress', { channelId }, account?.token);
+  }
+
+  /** Keeps `account` seated in `channelId` through a gateway connection until the test's end. */
+  async function seat(on: TestServer, account: Account, channelId: string) {
+    const seated = await open.signIn(on, account.token);
+    seated.send({ type: 'voice_join', channelId });
+    await seated.next('voice_state_update', (frame) => frame.userId === account.user.id && frame.action === 'join');
+  }
+
+  it('hands a seated user the WHIP endpoint and a publish-only token for the screen companion', async () => {
+    await seat(server, member, voice.id);
+    const answer = await askIngress(server, member, voice.id);
+    expect(answer.status).toBe(200);
+    expect(Object.keys(answer.body).sort()).toEqual(['bearerToken', 'whipUrl']);
+    expect(answer.body.whipUrl).toBe('http://127.0.0.1:7880/whip/v1');
+
+    const { claims } = verifiedToken(answer.body.bearerToken as string, apiSecret);
+    expect(claims).toEqual({
+      iss: apiKey,
+      sub: `${member.user.id}-screen`,
+      name: member.user.username,
+      nbf: claims.nbf,
+      exp: claims.exp,
+      video: { room: voice.id, roomJoin: true, canPublish: true, canSubscribe: false },
+    });
+    expect(server.output()).not.toContain(answer.body.bearerToken as string);
+  });
+
+  it('is refused unless the user sits in that voice channel now', async () => {
+    await seat(server, owner, hidden.id); // seated, but elsewhere
+    const cases: Array<{ why: string; account?: Account; channelId: unknown; status: number; error: string }> = [
+      {
+        why: 'not signed in',
+        channelId: voice.id,
+        status: 401,
+        error: 'Nicht angemeldet. Bitte melde dich erneut an.',
+      },
+      {
+        why: 'not in voice',
+        account: bystander,
+        channelId: voice.id,
+        status: 403,
+        error: 'Du bist nicht in diesem Sprachkanal. Tritt ihm bei, bevor du deinen Bildschirm teilst.',
+      },
+      {
+        why: 'in another voice channel',
+        account: owner,
+        channelId: voice.id,
+        status: 403,
+        error: 'Du bist nicht in diesem Sprachkanal. Tritt ihm bei, bevor du deinen Bildschirm teilst.',
+      },
+      { why: 'text channel', account: owner, channelId: text.id, status: 400, error: 'Das ist kein Sprachkanal.' },
+      { why: 'hidden channel', account: member, channelId: hidden.id, status: 404, error: 'Kanal nicht gefunden.' },
+      { why: 'another community', account: stranger, channelId: voice.id, status: 404, error: 'Kanal nicht gefunden.' },
+      {
+        why: 'no channel named',
+        account: owner,
+        channelId: undefined,
+        status: 400,
+        error: 'Das Feld "channelId" fehlt.',
+      },
+    ];
+    for (const refused of cases) {
+      const answer = await askIngress(server, refused.account, refused.channelId);
+      expect({ why: refused.why, status: answer.status, body: answer.body }).toEqual({
+        why: refused.why,
+        status: refused.status,
+        body: { error: refused.error },
+      });
+    }
+    // Where the owner does sit, the ingress is theirs.
+    expect((await askIngress(server, owner, hidden.id)).status).toBe(200);
+  });
+
+  it('derives the endpoint from the host reached when no voice address is configured', async () => {
+    const { account, channel } = await voiceChannelOn(fromFile);
+    await seat(fromFile, account, channel.id);
+    const plain = await askIngress(fromFile, account, channel.id);
+    expect(plain.body.whipUrl).toBe('http://127.0.0.1:7880/whip/v1');
+    verifiedToken(plain.body.bearerToken as string, fileSecret);
+
+    const behindTls = await fetch(`${fromFile.origin}/api/voice/screenshare-ingress`, {
+      method: 'POST',
+      headers: {
+        'Content-Type': 'application/json',
+        Authorization: `Bearer ${account.token}`,
+        'X-Forwarded-Proto': 'https',
+      },
+      body: JSON.stringify({ channelId: channel.id }),
+    });
+    expect(((await behindTls.json()) as { whipUrl: string }).whipUrl).toBe('https://127.0.0.1:8443/whip/v1');
+  });
+
+  it('is refused when no voice server is configured', async () => {
+    const { account, channel } = await voiceChannelOn(bare);
+    const answer = await askIngress(bare, account, channel.id);
+    expect(answer.status).toBe(503);
+    expect(answer.body).toEqual({ error: 'Sprachkanäle sind auf diesem Server nicht eingerichtet.' });
+  });
+});

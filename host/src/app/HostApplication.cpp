@@ -6,6 +6,7 @@
 
 #include "HostConfig.hpp"
 #include "app/AssetScheme.hpp"
+#include "app/MediaCapture.hpp"
 #include "app/TestDriverHooks.hpp"
 
 namespace kestrun::host {
@@ -128,6 +129,7 @@ void HostApplication::createMainWindow() {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     g_object_unref(context);
     bridge_->attach(view_);
+    enableMediaCapture(view_);
     installTestDriverHooks(view_, *bridge_);
 
     window_ = gtk_application_window_new(application_);

@@ -50,6 +50,8 @@ void installTestDriverHooks(WebKitWebView* view, BridgeEndpoint& bridge) {
     std::ifstream in(path);
     auto* hooks =
         new Hooks{&bridge, view, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+    // Stand-in cameras and microphones, so capture can be exercised on a machine without devices.
+    webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, "script-message-received::kestrunTest", G_CALLBACK(onMessage), hooks);
     webkit_user_content_manager_register_script_message_handler(content, "kestrunTest");

@@ -186,6 +186,18 @@ TEST_F(HostTest, InvokeResolvesWithTheResultOrRejectsWithTheText) {
     EXPECT_EQ(expectLine(*host), "rejected Kein Update bereit");
 }
 
+TEST_F(HostTest, ThePageMayUseTheCameraAndTheMicrophone) {
+    auto host = startHost(R"js(run(async () => {
+  const stream = await navigator.mediaDevices.getUserMedia({ audio: true, video: true });
+  log('tracks ' + stream.getTracks().map((track) => track.kind + ':' + track.readyState).sort().join(','));
+  stream.getTracks().forEach((track) => track.stop());
+  const devices = await navigator.mediaDevices.enumerateDevices();
+  log('labelled ' + devices.some((device) => device.kind === 'videoinput' && device.label !== ''));
+});)js");
+    EXPECT_EQ(expectLine(*host), "tracks audio:live,video:live");
+    EXPECT_EQ(expectLine(*host), "labelled true");
+}
+
 TEST_F(HostTest, ListenersReceiveHostEventsAndTheUpdateBannerAppears) {
     auto host = startHost(R"js(run(async () => {
   const bridge = window.__HOST_BRIDGE__;

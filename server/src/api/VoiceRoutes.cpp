@@ -11,6 +11,13 @@ void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceToke
         std::string channelId = requireString(parseObject(call.request), "channelId");
         return jsonResponse(200, wire::voiceAccessToJson(voiceTokens.issue(call.user, channelId)));
     });
+    SignedInRoutes(router, auth).post("/voice/screenshare-ingress", [&voiceTokens](const SignedInCall& call) {
+        std::string channelId = requireString(parseObject(call.request), "channelId");
+        domain::VoiceTokens::RequestOrigin origin{call.request.header("host"),
+                                                  call.request.header("x-forwarded-proto") == "https"};
+        return jsonResponse(
+            200, wire::screenIngressToJson(voiceTokens.screenIngress(call.user, channelId, origin)));
+    });
 }
 
 }  // namespace kestrun::api

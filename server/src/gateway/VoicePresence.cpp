@@ -70,6 +70,12 @@ int VoicePresence::seatedIn(const std::string& channelId, const std::string& exc
     return countSeated(channelId, exceptUserId);
 }
 
+bool VoicePresence::sitsIn(const std::string& userId, const std::string& channelId) const {
+    std::lock_guard lock(mutex_);
+    auto seat = seats_.find(userId);
+    return seat != seats_.end() && seat->second.channel_id == channelId;
+}
+
 int VoicePresence::countSeated(const std::string& channelId, const std::string& exceptUserId) const {
     return static_cast<int>(std::count_if(seats_.begin(), seats_.end(), [&](const auto& entry) {
         return entry.first != exceptUserId && entry.second.channel_id == channelId;

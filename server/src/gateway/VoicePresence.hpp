@@ -35,6 +35,7 @@ class VoicePresence : public domain::VoiceSeats {
     // The seats in these servers, for a connection that has just signed in.
     std::vector<Seat> seatsIn(const std::vector<std::string>& serverIds) const;
     int seatedIn(const std::string& channelId, const std::string& exceptUserId) const override;
+    bool sitsIn(const std::string& userId, const std::string& channelId) const override;
 
   private:
     int countSeated(const std::string& channelId, const std::string& exceptUserId) const;  // mutex_ held

@@ -118,6 +118,12 @@ struct VoiceAccess {
     std::string url;  // empty: the client connects to its own default
 };
 
+// Where a screen capture publishes into a voice room (WHIP), and the credential it presents there.
+struct ScreenIngress {
+    std::string whip_url;
+    std::string bearer_token;
+};
+
 struct PermissionOverwrite {
     std::string role_id;
     std::int64_t allow = 0;

@@ -30,6 +30,10 @@ boost::json::object voiceAccessToJson(const model::VoiceAccess& access) {
     return json;
 }
 
+boost::json::object screenIngressToJson(const model::ScreenIngress& ingress) {
+    return {{"whipUrl", ingress.whip_url}, {"bearerToken", ingress.bearer_token}};
+}
+
 boost::json::object healthToJson(bool databaseReachable) {
     if (databaseReachable) return {{"status", "ok"}};
     return {{"status", "unavailable"}, {"error", "Die Datenbank ist nicht erreichbar."}};

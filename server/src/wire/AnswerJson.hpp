@@ -20,6 +20,9 @@ boost::json::object uploadedFileToJson(const std::string& url, const std::string
 boost::json::object linkPreviewToJson(const model::LinkPreview& preview);
 // The token, and the voice server's address when one is configured.
 boost::json::object voiceAccessToJson(const model::VoiceAccess& access);
+
+// {whipUrl, bearerToken}.
+boost::json::object screenIngressToJson(const model::ScreenIngress& ingress);
 boost::json::object healthToJson(bool databaseReachable);
 
 }  // namespace kestrun::wire

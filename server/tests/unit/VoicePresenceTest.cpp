@@ -80,6 +80,10 @@ TEST(VoicePresence, CountsTheSeatsOfAChannelWithoutTheAskingUser) {
     EXPECT_EQ(seats.seatedIn("v2", "nobody"), 2);
     voice.leave("anna");
     EXPECT_EQ(seats.seatedIn("v1", "nobody"), 0);
+    EXPECT_TRUE(seats.sitsIn("bert", "v2"));
+    EXPECT_FALSE(seats.sitsIn("bert", "v1"));  // moved on
+    EXPECT_FALSE(seats.sitsIn("anna", "v1"));  // left
+    EXPECT_FALSE(seats.sitsIn("nobody", "v2"));
 }
 
 TEST(VoicePresence, MovingToAnotherServerIsALeaveThere) {

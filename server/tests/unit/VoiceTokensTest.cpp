@@ -59,3 +59,33 @@ TEST(VoiceTokens, ChannelIsFullWhenOthersFillEverySeat) {
         EXPECT_EQ(domain::voiceChannelFull(c.limit, c.seatedOthers), c.full);
     }
 }
+
+TEST(VoiceTokens, TheScreenCompanionMayPublishButNotSubscribe) {
+    EXPECT_EQ(
+        domain::screenIngressClaims("devkey", anna(), "c-7", 1700000000),
+        R"({"iss":"devkey","sub":"u-42-screen","name":"Anna \"A\" Müller","nbf":1700000000,)"
+        R"("exp":1700021600,"video":{"room":"c-7","roomJoin":true,"canPublish":true,"canSubscribe":false}})");
+}
+
+TEST(VoiceTokens, WhipEndpointFollowsTheVoiceServerAddress) {
+    struct Case {
+        std::string voiceUrl;
+        std::string host;
+        bool tls;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"ws://127.0.0.1:7880", "ignored:8080", false, "http://127.0.0.1:7880/whip/v1"},
+        {"wss://voice.example.org/", "", true, "https://voice.example.org/whip/v1"},
+        {"https://voice.example.org:8443", "", false, "https://voice.example.org:8443/whip/v1"},
+        // Without a configured address: the host the request reached, as the clients derive it.
+        {"", "chat.example.org", true, "https://chat.example.org:8443/whip/v1"},
+        {"", "127.0.0.1:8080", false, "http://127.0.0.1:7880/whip/v1"},
+        {"", "[::1]:8080", false, "http://[::1]:7880/whip/v1"},
+        {"", "", false, "http://127.0.0.1:7880/whip/v1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voiceUrl + " / " + c.host);
+        EXPECT_EQ(domain::whipEndpoint(c.voiceUrl, {c.host, c.tls}), c.expected);
+    }
+}
