@@ -1,0 +1,268 @@
+import { expect, test, type Browser, type Page } from '@playwright/test';
+import { mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
+import { repoRoot } from '../browser/support/playwrightSetup';
+import { registerThroughApi, SERVER_ORIGIN } from '../browser/support/server';
+import { childrenRunning, DesktopHost, PageCommands, startSound, startXvfb, type Background } from './desktop';
+
+// A member shares the screen from the desktop host: the host's own client signs in and joins the voice
+// channel, obtains the screen-share ingress from the backend and starts the native capture through the
+// bridge. Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
+// that plays on the host's desktop; stopping the share removes both and ends the capture program.
+
+const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun');
+const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
+
+interface ScreenVideo {
+  framesDecoded: number;
+  frameWidth: number;
+  frameHeight: number;
+}
+
+/** The page script the host runs after every load: sign in, join, share, stop on command. */
+function hostScript(
+  sharer: SignedUp,
+  serverName: string,
+  channel: { id: string; name: string },
+  commands: string,
+): string {
+  const values = JSON.stringify({
+    token: sharer.token,
+    user: JSON.stringify(sharer.user),
+    serverName,
+    channelId: channel.id,
+    channelName: channel.name,
+    commands,
+    api: `${SERVER_ORIGIN}/api`,
+  });
+  return `
+const given = ${values};
+const hostTest = (op, fields) =>
+  window.webkit.messageHandlers.kestrunTest.postMessage(JSON.stringify({ op, ...fields }));
+const log = (text) => hostTest('log', { text: String(text) });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const waitFor = async (check, what) => {
+  for (let i = 0; i < 600; i += 1) {
+    const value = check();
+    if (value) return value;
+    await sleep(100);
+  }
+  throw new Error('Zeitüberschreitung: ' + what);
+};
+const nextCommand = async () => {
+  for (;;) {
+    const command = await fetch(given.commands).then((answer) => answer.text()).catch(() => 'wait');
+    if (command !== 'wait') return command;
+    await sleep(200);
+  }
+};
+(async () => {
+  if (location.origin !== 'app://localhost') return;
+  if (localStorage.getItem('kestrun_token') !== given.token) {
+    localStorage.setItem('kestrun_token', given.token);
+    localStorage.setItem('kestrun_user', given.user);
+    location.href = '/app';
+    return;
+  }
+  const serverButton = await waitFor(
+    () => document.querySelector('button[aria-label=' + JSON.stringify(given.serverName) + ']'), 'server');
+  serverButton.click();
+  const channel = await waitFor(
+    () => [...document.querySelectorAll('.channel-name')].find((name) => name.textContent === given.channelName),
+    'voice channel');
+  channel.click();
+  await waitFor(() => document.querySelector('[data-testid="voice-view"][data-channel-id="' + given.channelId + '"]'),
+    'voice view');
+  log('joined');
+  // The backend seats the member once the client has entered the room; until then it refuses the ingress.
+  let answer;
+  for (let i = 0; i < 150; i += 1) {
+    answer = await fetch(given.api + '/voice/screenshare-ingress', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + given.token },
+      body: JSON.stringify({ channelId: given.channelId }),
+    });
+    if (answer.status !== 403) break;
+    await sleep(200);
+  }
+  const ingress = await answer.json();
+  log('ingress ' + answer.status + ' ' + ingress.whipUrl);
+  const started = await window.__HOST_BRIDGE__.invoke('start_screenshare', {
+    whipUrl: ingress.whipUrl, bearerToken: ingress.bearerToken, captureType: 'monitor', hwnd: null,
+    monitorIndex: 0, width: 1280, height: 720, fps: 30, bitrateKbps: 3300,
+  });
+  log('started ' + JSON.stringify(started));
+  await nextCommand();
+  log('stopped ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('stop_screenshare', {})));
+})().catch((error) => log('error ' + (error && error.stack ? error.stack : error)));
+`;
+}
+
+async function openApp(browser: Browser, user: SignedUp): Promise<Page> {
+  const context = await browser.newContext({ permissions: ['microphone'] });
+  await context.addInitScript(
+    ({ token, record }) => {
+      localStorage.setItem('kestrun_token', token);
+      localStorage.setItem('kestrun_user', record);
+      (window as unknown as { __KESTRUN_TEST__: boolean }).__KESTRUN_TEST__ = true;
+      // Every received track with the id of its stream ("<participant sid>|<track sid>" on this voice server),
+      // so that the test can find the screen companion's sound among the room's audio.
+      const received: { streamId: string; track: MediaStreamTrack }[] = [];
+      (window as unknown as { __receivedTracks: typeof received }).__receivedTracks = received;
+      const Original = window.RTCPeerConnection;
+      window.RTCPeerConnection = class extends Original {
+        constructor(configuration?: RTCConfiguration) {
+          super(configuration);
+          this.addEventListener('track', (event) =>
+            received.push({ streamId: event.streams[0]?.id ?? '', track: event.track }),
+          );
+        }
+      };
+    },
+    { token: user.token, record: JSON.stringify(user.user) },
+  );
+  const page = await context.newPage();
+  await page.goto('/app');
+  await expect(page.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeVisible();
+  return page;
+}
+
+/** What `page` decodes of `owner`'s screen stream, or undefined while it has none. */
+function screenVideo(page: Page, owner: string): Promise<ScreenVideo | undefined> {
+  return page.evaluate(async (id) => {
+    const track = window.__kestrunVoice!.state().screenStreams.get(id) as
+      { getRTCStatsReport(): Promise<RTCStatsReport | undefined> } | undefined;
+    if (!track) return undefined;
+    const video = { framesDecoded: 0, frameWidth: 0, frameHeight: 0 };
+    (await track.getRTCStatsReport())?.forEach((stat: Record<string, unknown>) => {
+      if (stat.type !== 'inbound-rtp' || stat.kind !== 'video') return;
+      video.framesDecoded = Number(stat.framesDecoded ?? 0);
+      video.frameWidth = Number(stat.frameWidth ?? 0);
+      video.frameHeight = Number(stat.frameHeight ?? 0);
+    });
+    return video;
+  }, owner);
+}
+
+/** RMS of half a second of the sound that arrives with `owner`'s screen stream (same participant). */
+function screenSoundLevel(page: Page, owner: string): Promise<number> {
+  return page.evaluate(async (id) => {
+    const video = window.__kestrunVoice!.state().screenStreams.get(id);
+    const received = (window as unknown as { __receivedTracks: { streamId: string; track: MediaStreamTrack }[] })
+      .__receivedTracks;
+    const videoStream = received.find((entry) => video?.sid && entry.streamId.endsWith(`|${video.sid}`));
+    if (!videoStream) throw new Error('the screen video has no stream of its own');
+    const participant = videoStream.streamId.split('|')[0];
+    const audio = received.find(
+      (entry) => entry.track.kind === 'audio' && entry.streamId.startsWith(`${participant}|`),
+    );
+    if (!audio) throw new Error('no sound arrived with the screen');
+    const context = new AudioContext();
+    const analyser = context.createAnalyser();
+    context.createMediaStreamSource(new MediaStream([audio.track])).connect(analyser);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const samples = new Float32Array(analyser.fftSize);
+    analyser.getFloatTimeDomainData(samples);
+    await context.close();
+    return Math.sqrt(samples.reduce((sum, sample) => sum + sample * sample, 0) / samples.length);
+  }, owner);
+}
+
+test('a native screen share from the desktop host reaches the other members with its sound', async ({
+  browser,
+  request,
+}) => {
+  expect(existsSync(captureBinary), `kestrun-capture is not built beside ${hostBinary}`).toBe(true);
+  const [sharer, viewer] = [await registerThroughApi(request), await registerThroughApi(request)];
+  const server = await createServer(request, sharer, `Bildschirm ${sharer.username}`);
+  await joinServer(request, viewer, server.invite_code);
+  const voice = (await channelsOf(request, sharer, server.id)).find((channel) => channel.type === 'voice')!;
+
+  const folder = mkdtempSync(path.join(tmpdir(), 'kestrun-capture-desktop-'));
+  const started: Background[] = [];
+  const commands = await PageCommands.start();
+  try {
+    const { server: xvfb, display } = await startXvfb(1920, 1080);
+    started.push(xvfb);
+    const sound = await startSound(folder);
+    started.push(sound.tone, sound.server);
+    const script = path.join(folder, 'host-script.js');
+    writeFileSync(script, hostScript(sharer, server.name, voice, commands.url));
+    const host = new DesktopHost(hostBinary, folder, script, { DISPLAY: display, ...sound.env });
+    started.unshift(host.process);
+
+    // The viewer is in the room first, so the share arrives as a new participant.
+    const page = await openApp(browser, viewer);
+    await page.getByRole('button', { name: server.name, exact: true }).click();
+    await page.locator('.channel-name', { hasText: voice.name }).click();
+    await expect(page.getByTestId('voice-view')).toHaveAttribute('data-channel-id', voice.id);
+
+    expect(await host.next(60_000)).toBe('joined');
+    expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
+    expect(await host.next()).toBe('started null');
+
+    // The capture program runs as the host's child; the token is nowhere on its command line.
+    const program = realpathSync(captureBinary);
+    const children = childrenRunning(program, host.process.pid);
+    expect(children).toHaveLength(1);
+    expect(children[0]!.commandLine.slice(1)).toEqual([
+      '--whip-url',
+      'http://127.0.0.1:7880/whip/v1',
+      '--monitor',
+      '0',
+      '--width',
+      '1280',
+      '--height',
+      '720',
+      '--fps',
+      '30',
+      '--bitrate',
+      '3300',
+    ]);
+
+    // The viewer decodes the screen at the requested size, frame after frame.
+    await expect
+      .poll(async () => (await screenVideo(page, sharer.user.id))?.framesDecoded ?? 0, { timeout: 45_000 })
+      .toBeGreaterThan(0);
+    const first = (await screenVideo(page, sharer.user.id))!;
+    await page.waitForTimeout(2000);
+    const later = (await screenVideo(page, sharer.user.id))!;
+    expect(later.framesDecoded - first.framesDecoded).toBeGreaterThan(20);
+    expect([later.frameWidth, later.frameHeight]).toEqual([1280, 720]);
+
+    // The desktop's tone arrives as the screen companion's audio: the viewer's session receives it, and
+    // the decoded sound carries the sine (amplitude 0.5, so about 0.35 RMS) rather than silence.
+    await expect
+      .poll(
+        async () => {
+          const all = await page.evaluate(() => window.__kestrunVoice!.inboundAudio());
+          return all.find((entry) => entry.identity === `${sharer.user.id}-screen`)?.bytesReceived ?? 0;
+        },
+        { timeout: 20_000 },
+      )
+      .toBeGreaterThan(1000);
+    expect(await screenSoundLevel(page, sharer.user.id)).toBeGreaterThan(0.1);
+
+    // Stopping ends the capture program and the share disappears for the viewer.
+    commands.send('stop');
+    expect(await host.next()).toBe('stopped null');
+    expect(existsSync(`/proc/${children[0]!.pid}`)).toBe(false);
+    await expect
+      .poll(() => page.evaluate((id) => window.__kestrunVoice!.state().screenStreams.has(id), sharer.user.id), {
+        timeout: 20_000,
+      })
+      .toBe(false);
+
+    const log = readFileSync(path.join(folder, 'state', 'kestrun', 'kestrun-capture.log'), 'utf8');
+    expect(log).toContain('kestrun-capture: connected; streaming');
+    expect(log).toContain('kestrun-capture: session ended');
+    expect(log).not.toContain(sharer.token);
+    await page.context().close();
+  } finally {
+    commands.close();
+    for (const program of started) await program.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
