@@ -1,5 +1,6 @@
 import { expect, test, type Browser, type Page } from '@playwright/test';
-import { mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
@@ -262,6 +263,38 @@ test('a native screen share from the desktop host reaches the other members with
     await page.context().close();
   } finally {
     commands.close();
+    for (const program of started) await program.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('kestrun-capture ends with an error that its output explains when the voice server refuses it', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'kestrun-capture-refused-'));
+  const started: Background[] = [];
+  try {
+    const { server: xvfb, display } = await startXvfb(1280, 720);
+    started.push(xvfb);
+    const sound = await startSound(folder);
+    started.push(sound.tone, sound.server);
+    const run = (token: string) =>
+      spawnSync(captureBinary, ['--whip-url', 'http://127.0.0.1:7880/whip/v1', '--fps', '15'], {
+        input: token,
+        env: { ...process.env, DISPLAY: display, ...sound.env },
+        timeout: 30_000,
+      });
+
+    // A credential that the voice server does not accept: the offer is refused and nothing is kept.
+    const refused = run('eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.not-signed-by-the-server\n');
+    const output = refused.stderr.toString();
+    expect(refused.status, output).toBe(1);
+    expect(output).toMatch(/kestrun-capture: error: WHIP endpoint answered 401 instead of 201/);
+    expect(output).not.toContain('not-signed-by-the-server');
+
+    // Without a token the program does not start at all.
+    const missing = run('');
+    expect(missing.status).toBe(2);
+    expect(missing.stderr.toString()).toContain('kestrun-capture: error: no bearer token on standard input');
+  } finally {
     for (const program of started) await program.stop();
     rmSync(folder, { recursive: true, force: true });
   }

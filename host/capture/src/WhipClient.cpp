@@ -10,7 +10,9 @@ namespace kestrun::capture {
 
 namespace {
 
-constexpr long kTimeoutSeconds = 15;
+constexpr long kOfferTimeoutSeconds = 15;
+// The host waits about three seconds for the program to end once it is told to stop.
+constexpr long kDeleteTimeoutSeconds = 2;
 
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -52,7 +54,7 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* ta
 
 /// One request; the error text is empty when a response (of any status) arrived.
 std::string perform(const char* method, const std::string& url, const std::string& token,
-                    const std::string* offer, Reply& reply) {
+                    const std::string* offer, long timeoutSeconds, Reply& reply) {
     CurlPointer<CURL> curl(curl_easy_init());
     if (!curl) return "libcurl could not be initialised";
     std::string authorization = "Authorization: Bearer " + token;
@@ -66,7 +68,7 @@ std::string perform(const char* method, const std::string& url, const std::strin
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
@@ -124,7 +126,7 @@ bool endpointIsLoopback(const std::string& endpoint) {
 std::variant<WhipSession, std::string> postOffer(const std::string& endpoint, const std::string& token,
                                                  const std::string& offer) {
     Reply reply;
-    if (auto error = perform("POST", endpoint, token, &offer, reply); !error.empty()) {
+    if (auto error = perform("POST", endpoint, token, &offer, kOfferTimeoutSeconds, reply); !error.empty()) {
         return "WHIP offer not delivered: " + error;
     }
     if (reply.status != 201) {
@@ -140,7 +142,8 @@ std::variant<WhipSession, std::string> postOffer(const std::string& endpoint, co
 
 std::string deleteSession(const std::string& resource, const std::string& token) {
     Reply reply;
-    if (auto error = perform("DELETE", resource, token, nullptr, reply); !error.empty()) {
+    if (auto error = perform("DELETE", resource, token, nullptr, kDeleteTimeoutSeconds, reply);
+        !error.empty()) {
         return "WHIP session not ended: " + error;
     }
     if (reply.status < 200 || reply.status >= 300) {
