@@ -22,7 +22,7 @@ command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
     packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
-    packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools)
+    packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils)
 fi
 
 missing=()

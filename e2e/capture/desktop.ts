@@ -178,7 +178,7 @@ export class DesktopHost {
   }
 }
 
-/** Tells the host's page script what to do next: it polls GET /command on this server. */
+/** Tells the host's page script what to do next: it polls GET /command on this server for "<number> <command>". */
 export class PageCommands {
   private constructor(
     readonly server: Server,
@@ -186,7 +186,7 @@ export class PageCommands {
   ) {}
 
   static async start(): Promise<PageCommands> {
-    const current = { command: 'wait' };
+    const current = { command: '0 wait' };
     const server = createServer((_request, response) => {
       response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
       response.end(current.command);
@@ -199,13 +199,36 @@ export class PageCommands {
     return `http://127.0.0.1:${(this.server.address() as AddressInfo).port}/command`;
   }
 
+  private sent = 0;
+
   send(command: string) {
-    this.current.command = command;
+    this.sent += 1;
+    this.current.command = `${this.sent} ${command}`;
   }
 
   close() {
     this.server.close();
   }
+}
+
+/** The id of the largest X11 window titled `title` on `display` (toolkits add small hidden ones of that name). */
+export function windowId(display: string, title: string): number {
+  const tree = spawnSync('xwininfo', ['-root', '-tree'], {
+    env: { ...process.env, DISPLAY: display },
+  }).stdout.toString();
+  const windows = tree
+    .split('\n')
+    .filter((line) => line.includes(` "${title}": `))
+    .map((line) => {
+      const size = /\)\s+(\d+)x(\d+)[+-]/.exec(line);
+      return {
+        id: Number.parseInt(line.trim().split(' ')[0]!, 16),
+        area: size ? Number(size[1]) * Number(size[2]) : 0,
+      };
+    })
+    .sort((a, b) => b.area - a.area);
+  if (!windows[0]) throw new Error(`no window "${title}" on ${display}:\n${tree}`);
+  return windows[0].id;
 }
 
 /** Running processes of `program` whose grandparent is `ancestor`, with their command lines. */

@@ -6,7 +6,15 @@ import path from 'node:path';
 import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
 import { repoRoot } from '../browser/support/playwrightSetup';
 import { registerThroughApi, SERVER_ORIGIN } from '../browser/support/server';
-import { childrenRunning, DesktopHost, PageCommands, startSound, startXvfb, type Background } from './desktop';
+import {
+  childrenRunning,
+  DesktopHost,
+  PageCommands,
+  startSound,
+  startXvfb,
+  windowId,
+  type Background,
+} from './desktop';
 
 // A member shares the screen from the desktop host: the host's own client signs in and joins the voice
 // channel, obtains the screen-share ingress from the backend and starts the native capture through the
@@ -52,10 +60,15 @@ const waitFor = async (check, what) => {
   }
   throw new Error('Zeitüberschreitung: ' + what);
 };
+let lastCommand = 0;
 const nextCommand = async () => {
   for (;;) {
-    const command = await fetch(given.commands).then((answer) => answer.text()).catch(() => 'wait');
-    if (command !== 'wait') return command;
+    const text = await fetch(given.commands).then((answer) => answer.text()).catch(() => '0 wait');
+    const [number, ...words] = text.split(' ');
+    if (Number(number) > lastCommand) {
+      lastCommand = Number(number);
+      return words;
+    }
     await sleep(200);
   }
 };
@@ -78,25 +91,34 @@ const nextCommand = async () => {
     'voice view');
   log('joined');
   // The backend seats the member once the client has entered the room; until then it refuses the ingress.
-  let answer;
-  for (let i = 0; i < 150; i += 1) {
-    answer = await fetch(given.api + '/voice/screenshare-ingress', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + given.token },
-      body: JSON.stringify({ channelId: given.channelId }),
-    });
-    if (answer.status !== 403) break;
-    await sleep(200);
+  const ingress = async () => {
+    for (let i = 0; ; i += 1) {
+      const answer = await fetch(given.api + '/voice/screenshare-ingress', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + given.token },
+        body: JSON.stringify({ channelId: given.channelId }),
+      });
+      if (answer.status !== 403 || i === 150) return { status: answer.status, ...(await answer.json()) };
+      await sleep(200);
+    }
+  };
+  for (;;) {
+    const [command, value] = await nextCommand();
+    if (command === 'share') {
+      const { status, whipUrl, bearerToken } = await ingress();
+      log('ingress ' + status + ' ' + whipUrl);
+      const target = value === 'monitor'
+        ? { captureType: 'monitor', hwnd: null, monitorIndex: 0, width: 1280, height: 720, fps: 30, bitrateKbps: 3300 }
+        : { captureType: 'window', hwnd: Number(value), monitorIndex: 0, width: 640, height: 360, fps: 15,
+            bitrateKbps: 900 };
+      log('started ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('start_screenshare',
+        { whipUrl, bearerToken, ...target })));
+    } else if (command === 'stop') {
+      log('stopped ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('stop_screenshare', {})));
+    } else if (command === 'close') {
+      hostTest('close', {});
+    }
   }
-  const ingress = await answer.json();
-  log('ingress ' + answer.status + ' ' + ingress.whipUrl);
-  const started = await window.__HOST_BRIDGE__.invoke('start_screenshare', {
-    whipUrl: ingress.whipUrl, bearerToken: ingress.bearerToken, captureType: 'monitor', hwnd: null,
-    monitorIndex: 0, width: 1280, height: 720, fps: 30, bitrateKbps: 3300,
-  });
-  log('started ' + JSON.stringify(started));
-  await nextCommand();
-  log('stopped ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('stop_screenshare', {})));
 })().catch((error) => log('error ' + (error && error.stack ? error.stack : error)));
 `;
 }
@@ -171,6 +193,18 @@ function screenSoundLevel(page: Page, owner: string): Promise<number> {
   }, owner);
 }
 
+/** `owner`'s screen reaches `page` at `size` and keeps coming: more than `frames` decoded in two seconds. */
+async function expectFramesOf(page: Page, owner: string, size: [number, number], frames: number) {
+  await expect
+    .poll(async () => (await screenVideo(page, owner))?.framesDecoded ?? 0, { timeout: 45_000 })
+    .toBeGreaterThan(0);
+  const first = (await screenVideo(page, owner))!;
+  await page.waitForTimeout(2000);
+  const later = (await screenVideo(page, owner))!;
+  expect(later.framesDecoded - first.framesDecoded).toBeGreaterThan(frames);
+  expect([later.frameWidth, later.frameHeight]).toEqual(size);
+}
+
 test('a native screen share from the desktop host reaches the other members with its sound', async ({
   browser,
   request,
@@ -201,14 +235,15 @@ test('a native screen share from the desktop host reaches the other members with
     await expect(page.getByTestId('voice-view')).toHaveAttribute('data-channel-id', voice.id);
 
     expect(await host.next(60_000)).toBe('joined');
+    commands.send('share monitor');
     expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
     expect(await host.next()).toBe('started null');
 
     // The capture program runs as the host's child; the token is nowhere on its command line.
     const program = realpathSync(captureBinary);
-    const children = childrenRunning(program, host.process.pid);
-    expect(children).toHaveLength(1);
-    expect(children[0]!.commandLine.slice(1)).toEqual([
+    const monitorShare = childrenRunning(program, host.process.pid);
+    expect(monitorShare).toHaveLength(1);
+    expect(monitorShare[0]!.commandLine.slice(1)).toEqual([
       '--whip-url',
       'http://127.0.0.1:7880/whip/v1',
       '--monitor',
@@ -224,14 +259,7 @@ test('a native screen share from the desktop host reaches the other members with
     ]);
 
     // The viewer decodes the screen at the requested size, frame after frame.
-    await expect
-      .poll(async () => (await screenVideo(page, sharer.user.id))?.framesDecoded ?? 0, { timeout: 45_000 })
-      .toBeGreaterThan(0);
-    const first = (await screenVideo(page, sharer.user.id))!;
-    await page.waitForTimeout(2000);
-    const later = (await screenVideo(page, sharer.user.id))!;
-    expect(later.framesDecoded - first.framesDecoded).toBeGreaterThan(20);
-    expect([later.frameWidth, later.frameHeight]).toEqual([1280, 720]);
+    await expectFramesOf(page, sharer.user.id, [1280, 720], 20);
 
     // The desktop's tone arrives as the screen companion's audio: the viewer's session receives it, and
     // the decoded sound carries the sine (amplitude 0.5, so about 0.35 RMS) rather than silence.
@@ -249,19 +277,40 @@ test('a native screen share from the desktop host reaches the other members with
     // Stopping ends the capture program and the share disappears for the viewer.
     commands.send('stop');
     expect(await host.next()).toBe('stopped null');
-    expect(existsSync(`/proc/${children[0]!.pid}`)).toBe(false);
+    expect(existsSync(`/proc/${monitorShare[0]!.pid}`)).toBe(false);
     await expect
       .poll(() => page.evaluate((id) => window.__kestrunVoice!.state().screenStreams.has(id), sharer.user.id), {
         timeout: 20_000,
       })
       .toBe(false);
-
     const log = readFileSync(path.join(folder, 'state', 'kestrun', 'kestrun-capture.log'), 'utf8');
     expect(log).toContain('kestrun-capture: connected; streaming');
     expect(log).toContain('kestrun-capture: session ended');
     expect(log).not.toContain(sharer.token);
+
+    // One window, by its X11 id: the host's own.
+    const hostWindow = windowId(display, 'Kestrun');
+    commands.send(`share ${hostWindow}`);
+    expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
+    expect(await host.next()).toBe('started null');
+    const windowShare = childrenRunning(program, host.process.pid);
+    expect(windowShare).toHaveLength(1);
+    expect(windowShare[0]!.commandLine.slice(1, 5)).toEqual([
+      '--whip-url',
+      'http://127.0.0.1:7880/whip/v1',
+      '--window',
+      String(hostWindow),
+    ]);
+    await expectFramesOf(page, sharer.user.id, [640, 360], 10);
+
+    // Closing the host ends the capture with it.
+    commands.send('close');
+    await expect.poll(() => host.process.running(), { timeout: 15_000 }).toBe(false);
+    expect(existsSync(`/proc/${windowShare[0]!.pid}`)).toBe(false);
     await page.context().close();
   } finally {
+    const captureLog = path.join(folder, 'state', 'kestrun', 'kestrun-capture.log');
+    if (existsSync(captureLog)) await test.info().attach('kestrun-capture.log', { path: captureLog });
     commands.close();
     for (const program of started) await program.stop();
     rmSync(folder, { recursive: true, force: true });
@@ -289,6 +338,15 @@ test('kestrun-capture ends with an error that its output explains when the voice
     expect(refused.status, output).toBe(1);
     expect(output).toMatch(/kestrun-capture: error: WHIP endpoint answered 401 instead of 201/);
     expect(output).not.toContain('not-signed-by-the-server');
+
+    // A window that is not there is named in the output.
+    const gone = spawnSync(captureBinary, ['--whip-url', 'http://127.0.0.1:7880/whip/v1', '--window', '123456789'], {
+      input: 'token\n',
+      env: { ...process.env, DISPLAY: display, ...sound.env },
+      timeout: 30_000,
+    });
+    expect(gone.status).toBe(1);
+    expect(gone.stderr.toString()).toContain('kestrun-capture: error: window 123456789 does not exist');
 
     // Without a token the program does not start at all.
     const missing = run('');

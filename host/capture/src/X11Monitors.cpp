@@ -30,4 +30,31 @@ std::variant<std::vector<ScreenArea>, std::string> x11Monitors() {
     return areas;
 }
 
+namespace {
+
+int lastXError = 0;
+
+int recordXError(Display*, XErrorEvent* event) {
+    lastXError = event->error_code;
+    return 0;
+}
+
+}  // namespace
+
+std::string x11WindowProblem(std::uint64_t id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return "the X11 display could not be opened";
+    // Xlib ends the program on an error by default; an unknown window id is an ordinary failure here.
+    lastXError = 0;
+    auto previous = XSetErrorHandler(recordXError);
+    XWindowAttributes attributes{};
+    Status found = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (!found || lastXError != 0) return "window " + std::to_string(id) + " does not exist";
+    if (attributes.map_state != IsViewable) return "window " + std::to_string(id) + " is not shown";
+    return {};
+}
+
 }  // namespace kestrun::capture

@@ -231,7 +231,10 @@ std::variant<CaptureSource, std::string> chooseSource(const CaptureOptions& opti
     if (display == nullptr || display[0] == '\0') {
         return std::string("no X11 display (DISPLAY is not set)");
     }
-    if (options.window) return CaptureSource{X11Window{*options.window}};
+    if (options.window) {
+        if (auto problem = x11WindowProblem(*options.window); !problem.empty()) return problem;
+        return CaptureSource{X11Window{*options.window}};
+    }
     auto monitors = x11Monitors();
     if (auto* error = std::get_if<std::string>(&monitors)) return *error;
     const auto& areas = std::get<std::vector<ScreenArea>>(monitors);
