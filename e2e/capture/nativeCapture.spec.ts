@@ -348,6 +348,13 @@ test('kestrun-capture ends with an error that its output explains when the voice
     expect(gone.status).toBe(1);
     expect(gone.stderr.toString()).toContain('kestrun-capture: error: window 123456789 does not exist');
 
+    // A token that would split the Authorization header is not sent.
+    const injected = run('abc\rX-Injected: 1\n');
+    expect(injected.status).toBe(2);
+    expect(injected.stderr.toString()).toContain(
+      'kestrun-capture: error: the bearer token contains control characters',
+    );
+
     // Without a token the program does not start at all.
     const missing = run('');
     expect(missing.status).toBe(2);

@@ -110,6 +110,14 @@ std::variant<std::string, std::string> resolveLocation(const std::string& base, 
     return Result(std::in_place_index<0>, std::move(resolved));
 }
 
+bool usableBearerToken(const std::string& token) {
+    if (token.empty()) return false;
+    for (unsigned char c : token) {
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 bool endpointIsLoopback(const std::string& endpoint) {
     CurlPointer<CURLU> url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, endpoint.c_str(), 0) != CURLUE_OK) return false;

@@ -14,6 +14,10 @@ struct WhipSession {
 /// `location` as an absolute address, resolved against `base` when it is relative; or why that failed.
 std::variant<std::string, std::string> resolveLocation(const std::string& base, const std::string& location);
 
+/// Whether `token` can be sent as a bearer credential: not empty and without control characters, which
+/// would end or split the Authorization header.
+bool usableBearerToken(const std::string& token);
+
 /// Whether the endpoint's host is this machine's loopback (127.0.0.0/8, ::1 or "localhost").
 bool endpointIsLoopback(const std::string& endpoint);
 

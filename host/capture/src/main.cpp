@@ -263,6 +263,10 @@ int main(int argc, char** argv) {
         log("error: no bearer token on standard input");
         return 2;
     }
+    if (!usableBearerToken(session.token)) {
+        log("error: the bearer token contains control characters");
+        return 2;
+    }
 
     gst_init(&argc, &argv);
     auto source = chooseSource(options);

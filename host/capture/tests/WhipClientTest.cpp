@@ -43,3 +43,14 @@ TEST(WhipClient, LoopbackEndpointsAreRecognised) {
     };
     for (auto [url, loopback] : cases) EXPECT_EQ(endpointIsLoopback(url), loopback) << url;
 }
+
+TEST(WhipClient, ATokenWithControlCharactersIsRefused) {
+    EXPECT_TRUE(usableBearerToken("eyJhbGciOiJIUzI1NiJ9.e30.c2ln"));
+    EXPECT_TRUE(usableBearerToken("with spaces and \"quotes\""));
+    EXPECT_FALSE(usableBearerToken(""));
+    EXPECT_FALSE(usableBearerToken("abc\r\nX-Injected: 1"));
+    EXPECT_FALSE(usableBearerToken("abc\rdef"));
+    EXPECT_FALSE(usableBearerToken(std::string("abc\0def", 7)));
+    EXPECT_FALSE(usableBearerToken("tab\there"));
+    EXPECT_FALSE(usableBearerToken("del\x7f"));
+}
