@@ -364,3 +364,52 @@ test('kestrun-capture ends with an error that its output explains when the voice
     rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test('without X11, kestrun-capture asks the desktop portal for the screen and captures its PipeWire stream', () => {
+  interface PortalRun {
+    exitCode: number;
+    output: string;
+    calls: { method: string; options: Record<string, unknown> }[];
+  }
+  const portal = (extra: string[], captureArguments: string[]): PortalRun => {
+    const run = spawnSync(
+      'dbus-run-session',
+      [
+        '--',
+        '/usr/bin/python3',
+        path.join(repoRoot, 'e2e/capture/fake-portal.py'),
+        ...extra,
+        '--',
+        captureBinary,
+        '--whip-url',
+        'http://127.0.0.1:7880/whip/v1',
+        ...captureArguments,
+      ],
+      { input: 'token\n', timeout: 60_000 },
+    );
+    return JSON.parse(run.stdout.toString()) as PortalRun;
+  };
+
+  // A monitor: the portal's session, a monitor source with the pointer drawn in, and its stream as the source.
+  const monitor = portal([], ['--fps', '30']);
+  expect(monitor.calls).toEqual([
+    { method: 'CreateSession', options: { session_handle_token: 'kestrun' } },
+    { method: 'SelectSources', options: { types: 1, multiple: false, cursor_mode: 2 } },
+    { method: 'Start', options: {} },
+    { method: 'OpenPipeWireRemote', options: {} },
+  ]);
+  expect(monitor.output).toContain('kestrun-capture: no X11 display: asking the desktop portal for a monitor');
+  expect(monitor.output).toMatch(
+    /pipeline: .*pipewiresrc do-timestamp=true always-copy=true fd=\d+ path=42 ! videorate/,
+  );
+  // The stand-in's remote is /dev/null, so the capture cannot go on (nor can it without GStreamer's PipeWire
+  // plug-in); it ends with an error.
+  expect(monitor.exitCode).toBe(1);
+
+  // A window is asked for as a window; a cancelled dialog ends the program with the reason.
+  const cancelled = portal(['--cancel', 'Start'], ['--window', '77']);
+  expect(cancelled.calls.map((call) => call.method)).toEqual(['CreateSession', 'SelectSources', 'Start']);
+  expect(cancelled.calls[1]!.options.types).toBe(2);
+  expect(cancelled.output).toContain("kestrun-capture: error: the desktop portal's Start was cancelled");
+  expect(cancelled.exitCode).toBe(1);
+});

@@ -28,8 +28,9 @@ std::string sourceElement(const CaptureSource& source) {
                        " endy=" + std::to_string(endY);
             },
             [](const PipeWireStream& stream) {
-                return "pipewiresrc do-timestamp=true fd=" + std::to_string(stream.fd) +
-                       " path=" + std::to_string(stream.node);
+                // The compositor sends frames when the screen changes; videorate makes the rate steady.
+                return "pipewiresrc do-timestamp=true always-copy=true fd=" + std::to_string(stream.fd) +
+                       " path=" + std::to_string(stream.node) + " ! videorate";
             },
         },
         source);

@@ -16,6 +16,7 @@
 
 #include "CaptureOptions.hpp"
 #include "CapturePipeline.hpp"
+#include "DesktopPortal.hpp"
 #include "WhipClient.hpp"
 #include "X11Monitors.hpp"
 
@@ -229,7 +230,16 @@ void makeSendOnly(GstElement* webrtc) {
 std::variant<CaptureSource, std::string> chooseSource(const CaptureOptions& options) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') {
-        return std::string("no X11 display (DISPLAY is not set)");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland == nullptr || wayland[0] == '\0')
+            return std::string("no X11 display and no Wayland session");
+        // Without X11 the desktop portal asks the user what to share; the window id or monitor index given
+        // here only chooses between a window and a monitor.
+        log("no X11 display: asking the desktop portal for a " +
+            std::string(options.window ? "window" : "monitor"));
+        auto stream = openPortalScreenCast(options.window.has_value());
+        if (auto* error = std::get_if<std::string>(&stream)) return *error;
+        return CaptureSource{std::get<PipeWireStream>(stream)};
     }
     if (options.window) {
         if (auto problem = x11WindowProblem(*options.window); !problem.empty()) return problem;

@@ -59,7 +59,7 @@ TEST(CapturePipeline, SourceSizeRateAndBitrateFollowTheSettings) {
          {"startx=0", "endx=1919"}},
         {"a PipeWire stream from the portal",
          {PipeWireStream{17, 42}},
-         {"pipewiresrc", "fd=17", "path=42", "video/x-raw,framerate=60/1"},
+         {"pipewiresrc", "fd=17", "path=42", "videorate", "video/x-raw,framerate=60/1"},
          {"ximagesrc"}},
     };
     for (const auto& entry : cases) {
