@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "core/ScreenshareArguments.hpp"
 
@@ -22,9 +20,5 @@ struct CaptureSettings {
 };
 
 CaptureSettings captureSettings(const ScreenshareArguments& arguments);
-
-/// The arguments of the Windows pipeline runner (gst-launch-1.0.exe): Direct3D 11 screen or window capture,
-/// Media Foundation H.264, WASAPI loopback as Opus, all into the WHIP sink. Each entry is one argument.
-std::vector<std::string> windowsCaptureArguments(const ScreenshareArguments& arguments);
 
 }  // namespace kestrun::host

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CaptureSettings.hpp"
+#include "core/WindowsCaptureArguments.hpp"
 
 using namespace kestrun::host;
 
