@@ -1,6 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vite';
+import { initialScriptBudget } from './initialScriptBudget.js';
 
 // Backend that `npm run dev` forwards API and gateway traffic to, so the dev server behaves like the
 // single origin kestrun-server provides in production.
@@ -9,7 +10,7 @@ const devBackend = process.env.KESTRUN_DEV_BACKEND ?? 'http://127.0.0.1:8080';
 // The client is built from its own folder; `dist/` is what kestrun-server serves at `/`.
 export default defineConfig({
   root: fileURLToPath(new URL('.', import.meta.url)),
-  plugins: [react()],
+  plugins: [react(), initialScriptBudget()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

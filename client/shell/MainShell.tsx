@@ -47,6 +47,8 @@ interface Stores {
 // initial script carries only the session itself.
 const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ default: module.VoiceView })));
 const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
+// The settings and their tabs come with their first opening.
+const SettingsHost = lazy(() => import('./SettingsHost').then((module) => ({ default: module.SettingsHost })));
 
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
@@ -358,6 +360,16 @@ function ShellQuickSwitcher({ shell: store }: { shell: ShellStore }) {
   );
 }
 
+function ShellSettings({ shell: store }: { shell: ShellStore }) {
+  const open = useStore(store, (state) => state.settingsOpen);
+  if (!open) return null;
+  return (
+    <Suspense fallback={null}>
+      <SettingsHost onClose={() => store.getState().closeSettings()} />
+    </Suspense>
+  );
+}
+
 function ShellProfile({ shell: store }: { shell: ShellStore }) {
   const profileUserId = useStore(store, (state) => state.profileUserId);
   const users = useStore(store, (state) => state.users);
@@ -427,6 +439,9 @@ export function MainShell() {
       } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'k') {
         event.preventDefault();
         store.getState().openQuickSwitcher();
+      } else if ((event.ctrlKey || event.metaKey) && event.key === ',') {
+        event.preventDefault();
+        store.getState().openSettings();
       }
     }
     window.addEventListener('keydown', onKeyDown);
@@ -459,7 +474,7 @@ export function MainShell() {
       onDrop={onDrop}
     >
       {topbarPosition === 'top' ? topBar : null}
-      {userPanelOpen ? <UserPanel user={user} /> : null}
+      {userPanelOpen ? <UserPanel user={user} onOpenSettings={() => store.getState().openSettings()} /> : null}
       <div className="shell-body">
         {sidebarSide === 'left' ? <Sidebar shell={store} side="left" /> : null}
         <ShellChatArea shell={store} chat={chat} />
@@ -470,6 +485,7 @@ export function MainShell() {
       <ShellVoiceMiniBar shell={store} side={sidebarSide === 'right' ? 'right' : 'left'} />
       <ShellMenus shell={store} />
       <ShellQuickSwitcher shell={store} />
+      <ShellSettings shell={store} />
       {discoveryOpen ? (
         <DiscoveryView
           onClose={() => store.getState().closeDiscovery()}

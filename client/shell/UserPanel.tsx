@@ -4,7 +4,7 @@ import { Avatar } from './Avatar';
 import { ownPresence, PRESENCE } from './presence';
 
 /** The signed-in user's panel under the user info of the top bar. */
-export function UserPanel({ user }: { user: User | null }) {
+export function UserPanel({ user, onOpenSettings }: { user: User | null; onOpenSettings: () => void }) {
   const status = ownPresence(user?.status);
   return (
     <div className="user-panel" role="dialog" aria-label="Benutzer" onClick={(event) => event.stopPropagation()}>
@@ -19,6 +19,9 @@ export function UserPanel({ user }: { user: User | null }) {
           {user.custom_status ?? ''}
         </div>
       ) : null}
+      <button type="button" className="button-secondary" title="Einstellungen" onClick={onOpenSettings}>
+        ⚙️ Einstellungen
+      </button>
       <button type="button" className="button-secondary" onClick={() => sessionStore.getState().logout()}>
         🚪 Ausloggen
       </button>

@@ -53,6 +53,7 @@ export interface ShellFields {
   pendingDm: DmPartner | null;
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
+  settingsOpen: boolean;
   discoveryOpen: boolean;
   inviteBoxOpen: boolean;
   serverMenu: MenuAt<Server> | null;
@@ -98,7 +99,7 @@ export interface ShellOperations {
   onConversationOpen: (listener: (opened: OpenedConversation) => void) => () => void;
   /** A click anywhere in the shell closes the user panel. */
   closeOnClick: () => void;
-  /** Escape closes the context menus, the user panel, the quick switcher and the profile popup. */
+  /** Escape closes the context menus, the user panel, the quick switcher, the settings and the profile popup. */
   closeOnEscape: () => void;
   openServerMenu: (menu: MenuAt<Server>) => void;
   closeServerMenu: () => void;
@@ -107,6 +108,9 @@ export interface ShellOperations {
   toggleUserPanel: () => void;
   openQuickSwitcher: () => void;
   closeQuickSwitcher: () => void;
+  /** Opens the user settings; the user panel it may be opened from closes. */
+  openSettings: () => void;
+  closeSettings: () => void;
   openDiscovery: () => void;
   closeDiscovery: () => void;
   toggleInviteBox: () => void;
@@ -138,6 +142,7 @@ export function initialShellFields(): ShellFields {
     pendingDm: null,
     userPanelOpen: false,
     quickSwitcherOpen: false,
+    settingsOpen: false,
     discoveryOpen: false,
     inviteBoxOpen: false,
     serverMenu: null,
@@ -563,6 +568,7 @@ export function createShellStore(): ShellStore {
           channelMenu: null,
           userPanelOpen: false,
           quickSwitcherOpen: false,
+          settingsOpen: false,
           profileUserId: null,
         });
       },
@@ -574,6 +580,8 @@ export function createShellStore(): ShellStore {
       toggleUserPanel: () => set({ userPanelOpen: !get().userPanelOpen }),
       openQuickSwitcher: () => set({ quickSwitcherOpen: true }),
       closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
+      openSettings: () => set({ settingsOpen: true, userPanelOpen: false }),
+      closeSettings: () => set({ settingsOpen: false }),
       openDiscovery: () => set({ discoveryOpen: true }),
       closeDiscovery: () => set({ discoveryOpen: false }),
       toggleInviteBox: () => set({ inviteBoxOpen: !get().inviteBoxOpen }),

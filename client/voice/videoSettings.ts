@@ -41,6 +41,29 @@ export function loadVideoSettings(storage: Pick<Storage, 'getItem'> = localStora
   }
 }
 
+/** Writes the whole object; a storage that refuses the write (full, or blocked) leaves the old value. */
+export function saveVideoSettings(settings: StoredVideoSettings, storage?: Pick<Storage, 'setItem'>): void {
+  try {
+    // Inside the try: where storage is blocked, even reaching `localStorage` throws.
+    (storage ?? localStorage).setItem(VIDEO_SETTINGS_KEY, JSON.stringify(settings));
+  } catch {
+    // The settings stay in effect for this opening; the next one starts from what was stored before.
+  }
+}
+
+/**
+ * Every field set: a stored value where it is set and of the field's type, else the default — the same
+ * fallback each reader of the stored object applies.
+ */
+export function withVideoDefaults(stored: StoredVideoSettings): Required<StoredVideoSettings> {
+  const filled: Record<string, unknown> = { ...DEFAULT_VIDEO_SETTINGS };
+  for (const [field, fallback] of Object.entries(DEFAULT_VIDEO_SETTINGS)) {
+    const value: unknown = stored[field as keyof StoredVideoSettings];
+    if (value && typeof value === typeof fallback) filled[field] = value;
+  }
+  return filled as Required<StoredVideoSettings>;
+}
+
 /** The settings a voice view passes to its session, each value falling back to its default. */
 export function voiceSettingsFromStored(stored: StoredVideoSettings): VoiceSettings {
   return {

@@ -45,6 +45,9 @@ export const chromiumArgs = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // A generated camera and microphone, granted without a prompt, for the pages that capture.
+  '--use-fake-ui-for-media-stream',
+  '--use-fake-device-for-media-stream',
 ];
 
 /** The web-server entry that starts kestrun-server on the test port with the run's data folder. */

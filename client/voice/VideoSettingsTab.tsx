@@ -1,0 +1,208 @@
+// The settings tab of the media settings the user keeps between calls: camera, screen share and
+// microphone. Only its save button stores them; a voice view that is already open keeps the settings
+// it started with.
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { deviceLabel, listDevices, NO_DEVICES, type DeviceEntry, type DeviceLists } from './mediaDevices';
+import { autoBitrateKbps, CAMERA_PRESETS, FRAME_RATES, SCREEN_PRESETS, type QualityPreset } from './qualityPresets';
+import { SettingsCameraPreview } from './SettingsCameraPreview';
+import { loadVideoSettings, saveVideoSettings, withVideoDefaults, type StoredVideoSettings } from './videoSettings';
+
+/** How long the save button confirms a save. */
+export const SAVED_NOTICE_MS = 2000;
+
+type Settings = Required<StoredVideoSettings>;
+
+function Section({ title, children }: { title: string; children: ReactNode }) {
+  const id = useId();
+  return (
+    <section className="vs-section" aria-labelledby={id}>
+      <h3 id={id}>{title}</h3>
+      {children}
+    </section>
+  );
+}
+
+function PresetButtons(props: {
+  presets: readonly QualityPreset[];
+  chosen: string;
+  onChoose: (preset: QualityPreset) => void;
+}) {
+  return (
+    <div className="vs-preset-grid">
+      {props.presets.map((preset) => (
+        <button
+          key={preset.value}
+          type="button"
+          aria-pressed={preset.value === props.chosen}
+          className={`vs-option${preset.value === props.chosen ? ' active' : ''}`}
+          onClick={() => props.onChoose(preset)}
+        >
+          <span>{preset.label}</span> <small>{preset.sub}</small>
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function FrameRateButtons(props: { chosen: number; onChoose: (fps: number) => void }) {
+  return (
+    <div className="vs-fps-row">
+      {FRAME_RATES.map((fps) => (
+        <button
+          key={fps}
+          type="button"
+          aria-pressed={fps === props.chosen}
+          className={`vs-option${fps === props.chosen ? ' active' : ''}`}
+          onClick={() => props.onChoose(fps)}
+        >
+          {fps} FPS
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function BitrateLine({ width, height, fps }: { width: number; height: number; fps: number }) {
+  const kbps = autoBitrateKbps(width, height, fps);
+  return <p className="vs-bitrate">{`Automatische Bitrate: ${kbps.toLocaleString('de-DE')} kbps`}</p>;
+}
+
+function DeviceSelect(props: {
+  label: string;
+  kindName: 'Mikrofon' | 'Kamera';
+  devices: DeviceEntry[];
+  value: string;
+  onChange: (deviceId: string) => void;
+}) {
+  return (
+    <label className="vs-field">
+      <span>{props.label}</span>
+      <select value={props.value} onChange={(event) => props.onChange(event.currentTarget.value)}>
+        <option value="">Standard</option>
+        {props.devices.map((device) => (
+          <option key={device.deviceId} value={device.deviceId}>
+            {deviceLabel(device, props.kindName)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+/** The warning under the screen presets that need a fast connection, or nothing. */
+function screenWarning(quality: string): string | null {
+  if (quality === '4k') return '⚠️ 4K erfordert eine schnelle Verbindung auf beiden Seiten';
+  if (quality === '1440p') return '⚠️ 2K erfordert eine schnelle Verbindung auf beiden Seiten';
+  return null;
+}
+
+/**
+ * The devices of the page. Before the page may use a camera or microphone, browsers list each kind
+ * once without an id; such an entry cannot be chosen and is left out.
+ */
+function useDevices(): [DeviceLists, () => void] {
+  const [devices, setDevices] = useState<DeviceLists>(NO_DEVICES);
+  const alive = useRef(true);
+  const refresh = useCallback(() => {
+    void listDevices(typeof navigator === 'undefined' ? undefined : navigator.mediaDevices).then((lists) => {
+      const usable = (entries: DeviceEntry[]) => entries.filter((entry) => entry.deviceId !== '');
+      if (alive.current) setDevices({ microphones: usable(lists.microphones), cameras: usable(lists.cameras) });
+    });
+  }, []);
+  useEffect(() => {
+    alive.current = true;
+    refresh();
+    return () => {
+      alive.current = false;
+    };
+  }, [refresh]);
+  return [devices, refresh];
+}
+
+export function VideoSettingsTab() {
+  const [settings, setSettings] = useState<Settings>(() => withVideoDefaults(loadVideoSettings()));
+  const [devices, refreshDevices] = useDevices();
+  const [previewOn, setPreviewOn] = useState(false);
+  const [saved, setSaved] = useState(false);
+  const savedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(savedTimer.current), []);
+
+  const change = (fields: Partial<Settings>) => setSettings((current) => ({ ...current, ...fields }));
+
+  function save() {
+    saveVideoSettings(settings);
+    setSaved(true);
+    clearTimeout(savedTimer.current);
+    savedTimer.current = setTimeout(() => setSaved(false), SAVED_NOTICE_MS);
+  }
+
+  const warning = screenWarning(settings.screenQuality);
+  return (
+    <div className="video-settings">
+      <Section title="📷 Kamera">
+        <DeviceSelect
+          label="Kamera-Gerät"
+          kindName="Kamera"
+          devices={devices.cameras}
+          value={settings.videoDevice}
+          onChange={(videoDevice) => change({ videoDevice })}
+        />
+        <div className="vs-preview-row">
+          <h4>Live-Vorschau</h4>
+          <button
+            type="button"
+            aria-pressed={previewOn}
+            className={`vs-toggle${previewOn ? ' active' : ''}`}
+            onClick={() => setPreviewOn(!previewOn)}
+          >
+            {previewOn ? '● AN' : '○ AUS'}
+          </button>
+        </div>
+        {previewOn ? (
+          <SettingsCameraPreview
+            videoDevice={settings.videoDevice}
+            width={settings.camWidth}
+            height={settings.camHeight}
+            fps={settings.camFps}
+            onCapture={refreshDevices}
+          />
+        ) : null}
+        <h4>Auflösung</h4>
+        <PresetButtons
+          presets={CAMERA_PRESETS}
+          chosen={settings.camQuality}
+          onChoose={(preset) => change({ camQuality: preset.value, camWidth: preset.width, camHeight: preset.height })}
+        />
+        <h4>Framerate</h4>
+        <FrameRateButtons chosen={settings.camFps} onChoose={(camFps) => change({ camFps })} />
+        <BitrateLine width={settings.camWidth} height={settings.camHeight} fps={settings.camFps} />
+      </Section>
+      <Section title="🖥️ Screenshare">
+        <h4>Auflösung</h4>
+        <PresetButtons
+          presets={SCREEN_PRESETS}
+          chosen={settings.screenQuality}
+          onChoose={(preset) =>
+            change({ screenQuality: preset.value, screenWidth: preset.width, screenHeight: preset.height })
+          }
+        />
+        <h4>Framerate</h4>
+        <FrameRateButtons chosen={settings.screenFps} onChoose={(screenFps) => change({ screenFps })} />
+        <BitrateLine width={settings.screenWidth} height={settings.screenHeight} fps={settings.screenFps} />
+        {warning ? <p className="vs-warning">{warning}</p> : null}
+      </Section>
+      <Section title="🎤 Mikrofon">
+        <DeviceSelect
+          label="Eingabegerät"
+          kindName="Mikrofon"
+          devices={devices.microphones}
+          value={settings.audioDevice}
+          onChange={(audioDevice) => change({ audioDevice })}
+        />
+      </Section>
+      <button type="button" className="button-primary" onClick={save}>
+        {saved ? '✓ Gespeichert!' : 'Einstellungen speichern'}
+      </button>
+    </div>
+  );
+}
