@@ -49,13 +49,7 @@ export default defineConfig({
     permissions: ['microphone'],
     launchOptions: {
       executablePath: chromiumPath,
-      args: [
-        ...chromiumArgs,
-        '--use-fake-ui-for-media-stream',
-        '--use-fake-device-for-media-stream',
-        '--allow-loopback-in-peer-connection',
-        '--autoplay-policy=no-user-gesture-required',
-      ],
+      args: [...chromiumArgs, '--allow-loopback-in-peer-connection', '--autoplay-policy=no-user-gesture-required'],
     },
   },
   webServer: [
