@@ -11,6 +11,10 @@ packages=(
     libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
     clang-format fonts-noto-color-emoji
+    # The desktop host's screen capture: GStreamer to build kestrun-capture, its plug-ins to run it.
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libx11-dev libxrandr-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+    gstreamer1.0-nice gstreamer1.0-pulseaudio gstreamer1.0-pipewire
 )
 # The machine image brings Node.js 20 with its own npm; Debian's packages are only the fallback.
 command -v node > /dev/null || packages+=(nodejs)
@@ -18,6 +22,7 @@ command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
     packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
+    packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils python3-gi)
 fi
 
 missing=()

@@ -18,10 +18,10 @@ Outcome<std::monostate> CaptureCommands::startScreenshare(const ScreenshareArgum
 
     auto resources = process_.resourceFolder();
     if (!resources) return Result::failure("Ressourcen-Pfad nicht gefunden: " + resources.error());
-    auto runtime = findCaptureRuntime(resources.value(), process_.launcherName());
-    if (!runtime) return Result::failure("GStreamer-Runtime nicht gefunden in " + resources.value().string());
+    auto program = process_.findProgram(resources.value());
+    if (!program) return Result::failure("GStreamer-Runtime nicht gefunden in " + resources.value().string());
 
-    auto child = process_.start(*runtime, arguments);
+    auto child = process_.start(*program, arguments);
     if (!child) return Result::failure("GStreamer konnte nicht gestartet werden: " + child.error());
     if (auto displaced = slot_.put(child.value())) process_.stop(*displaced);
     return std::monostate{};

@@ -9,8 +9,8 @@
 
 namespace kestrun::host {
 
-/// The first runtime folder below `resourceFolder` that holds bin/`launcher`: "gstreamer-runtime", then
-/// "_up_/gstreamer-runtime".
+/// The first GStreamer runtime folder below `resourceFolder` that holds bin/`launcher`: "gstreamer-runtime",
+/// then "_up_/gstreamer-runtime" (how the Windows build ships its pipeline runner).
 std::optional<std::filesystem::path> findCaptureRuntime(const std::filesystem::path& resourceFolder,
                                                         const std::string& launcher);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/LockedSlot.hpp"
@@ -25,11 +26,13 @@ class CaptureProcess {
     /// The folder with the program's shipped resources, or the reason it cannot be found.
     virtual Outcome<std::filesystem::path> resourceFolder() const = 0;
 
-    /// File name of the pipeline runner below a runtime folder's "bin".
-    virtual std::string launcherName() const = 0;
+    /// The program that captures, as this platform ships it below `resourceFolder`; nothing when it is
+    /// missing. Windows: the pipeline runner of the GStreamer runtime folder; Linux: kestrun-capture.
+    virtual std::optional<std::filesystem::path> findProgram(
+        const std::filesystem::path& resourceFolder) const = 0;
 
-    /// Starts the child from `runtimeFolder`; the error is the system's text.
-    virtual Outcome<CaptureChild> start(const std::filesystem::path& runtimeFolder,
+    /// Starts `program` as the child; the error is the system's text.
+    virtual Outcome<CaptureChild> start(const std::filesystem::path& program,
                                         const ScreenshareArguments& arguments) = 0;
 
     /// Ends the child: interrupt, up to 30 checks 100 ms apart, then forced termination. Never fails.

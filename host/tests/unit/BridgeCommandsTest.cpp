@@ -17,10 +17,15 @@ class RecordingCapture : public CaptureProcess {
         if (resources_.empty()) return Outcome<std::filesystem::path>::failure("kein /proc");
         return resources_;
     }
-    std::string launcherName() const override { return "gst-launch-1.0"; }
-    Outcome<CaptureChild> start(const std::filesystem::path& runtime,
+    // The Windows arrangement: the pipeline runner of a GStreamer runtime folder.
+    std::optional<std::filesystem::path> findProgram(const std::filesystem::path& folder) const override {
+        auto runtime = findCaptureRuntime(folder, "gst-launch-1.0");
+        if (!runtime) return std::nullopt;
+        return *runtime / "bin" / "gst-launch-1.0";
+    }
+    Outcome<CaptureChild> start(const std::filesystem::path& program,
                                 const ScreenshareArguments& arguments) override {
-        startedFrom.push_back(runtime);
+        startedFrom.push_back(program);
         lastArguments = arguments;
         if (!startError.empty()) return Outcome<CaptureChild>::failure(startError);
         return CaptureChild{nextId++};
@@ -112,7 +117,8 @@ TEST_F(BridgeCommandsTest, RuntimeBelowUpIsFoundAndTheChildIsHeldUntilStopped) {
     ASSERT_TRUE(reply.ok) << reply.value;
     EXPECT_EQ(reply.value, "null");
     ASSERT_EQ(process_.startedFrom.size(), 1U);
-    EXPECT_EQ(process_.startedFrom[0], resources_.path() / "_up_" / "gstreamer-runtime");
+    EXPECT_EQ(process_.startedFrom[0],
+              resources_.path() / "_up_" / "gstreamer-runtime" / "bin" / "gst-launch-1.0");
     EXPECT_EQ(process_.lastArguments.whipUrl, "https://w/\"x y\"");
     EXPECT_FALSE(slot_.empty());
 

@@ -3,10 +3,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <boost/json.hpp>
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "TempFolder.hpp"
 #include "platform/linux/LinuxCaptureProcess.hpp"
 
 extern char** environ;
@@ -68,5 +71,137 @@ TEST(LinuxCaptureProcess, TheResourceFolderIsTheExecutablesFolder) {
     auto folder = process.resourceFolder();
     ASSERT_TRUE(folder.ok()) << folder.error();
     EXPECT_TRUE(std::filesystem::exists(folder.value() / "kestrun-host-unit-tests"));
-    EXPECT_EQ(process.launcherName(), "gst-launch-1.0");
+}
+
+TEST(LinuxCaptureProcess, TheProgramIsAnExecutableKestrunCaptureInTheFolder) {
+    TempFolder folder;
+    LinuxCaptureProcess process;
+    EXPECT_FALSE(process.findProgram(folder.path()));
+    std::filesystem::create_directory(folder.path() / "kestrun-capture");
+    EXPECT_FALSE(process.findProgram(folder.path())) << "a folder of that name is no program";
+    std::filesystem::remove(folder.path() / "kestrun-capture");
+    std::ofstream(folder.path() / "kestrun-capture") << "#!/bin/sh\n";
+    EXPECT_FALSE(process.findProgram(folder.path())) << "not executable";
+    std::filesystem::permissions(folder.path() / "kestrun-capture", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(process.findProgram(folder.path()), folder.path() / "kestrun-capture");
+}
+
+TEST(LinuxCaptureProcess, ArgumentsAfterTheDefaultsWithoutTheToken) {
+    struct Case {
+        const char* name;
+        const char* json;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"defaults: monitor 0, 1920x1080 at 60 fps, 8000 kbit/s",
+         R"({"whipUrl":"http://127.0.0.1:7880/whip/v1","bearerToken":"secret"})",
+         {"--whip-url", "http://127.0.0.1:7880/whip/v1", "--monitor", "0", "--width", "1920", "--height",
+          "1080", "--fps", "60", "--bitrate", "8000"}},
+        {"a window by its id",
+         R"({"whipUrl":"w","bearerToken":"secret","captureType":"window","hwnd":23068679,"monitorIndex":1,
+             "width":1280,"height":720,"fps":30,"bitrateKbps":3300})",
+         {"--whip-url", "w", "--window", "23068679", "--width", "1280", "--height", "720", "--fps", "30",
+          "--bitrate", "3300"}},
+        {"window without a handle: the monitor",
+         R"({"whipUrl":"w x\"y","bearerToken":"secret","captureType":"window","hwnd":null,"monitorIndex":2})",
+         {"--whip-url", "w x\"y", "--monitor", "2", "--width", "1920", "--height", "1080", "--fps", "60",
+          "--bitrate", "8000"}},
+    };
+    for (const auto& entry : cases) {
+        auto parsed = parseScreenshareArguments(boost::json::parse(entry.json));
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        EXPECT_EQ(linuxCaptureArguments(parsed.value()), entry.expected) << entry.name;
+    }
+}
+
+TEST(LinuxCaptureProcess, TheLogGoesToTheStateFolderThenTheWorkingDirectory) {
+    using Paths = std::vector<std::filesystem::path>;
+    EXPECT_EQ(captureLogCandidates("/s", "/home/u", "/w"),
+              (Paths{"/s/kestrun/kestrun-capture.log", "/w/kestrun-capture.log"}));
+    EXPECT_EQ(captureLogCandidates(nullptr, "/home/u", "/w"),
+              (Paths{"/home/u/.local/state/kestrun/kestrun-capture.log", "/w/kestrun-capture.log"}));
+    EXPECT_EQ(captureLogCandidates("relative", "/home/u", "/w"),
+              (Paths{"/home/u/.local/state/kestrun/kestrun-capture.log", "/w/kestrun-capture.log"}))
+        << "a relative XDG_STATE_HOME is ignored";
+    EXPECT_EQ(captureLogCandidates("", nullptr, "/w"), (Paths{"/w/kestrun-capture.log"}));
+}
+
+TEST(LinuxCaptureProcess, TheChildEnvironmentSetsItsOwnDebugLevels) {
+    auto environment = captureEnvironment({"PATH=/usr/bin", "GST_DEBUG=*:9", "GST_DEBUG_FILE=/x", "HOME=/h"});
+    EXPECT_EQ(environment, (std::vector<std::string>{"PATH=/usr/bin", "GST_DEBUG_FILE=/x", "HOME=/h",
+                                                     "GST_DEBUG=webrtc*:3,x264*:3,ximagesrc:3,pulse*:3"}));
+}
+
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(LinuxCaptureProcess, StartRunsTheProgramInItsOwnGroupWithTheTokenOnStandardInput) {
+    TempFolder folder;
+    auto program = folder.path() / "kestrun-capture";
+    // Records what it was given, writes to both output streams, then runs until interrupted.
+    std::ofstream(program) << "#!/bin/sh\n"
+                              "trap 'exit 0' INT\n"
+                              "out=\"$(dirname \"$0\")\"\n"
+                              "printf '%s\\n' \"$@\" > \"$out/args\"\n"
+                              "IFS= read -r token; printf '%s' \"$token\" > \"$out/token\"\n"
+                              "printf '%s' \"$GST_DEBUG\" > \"$out/debug\"\n"
+                              "cut -d' ' -f5 /proc/$$/stat > \"$out/group\"\n"
+                              "echo to-standard-output; echo to-standard-error >&2\n"
+                              "touch \"$out/ready\"\n"
+                              "while :; do sleep 0.05; done\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const char* previous = std::getenv("XDG_STATE_HOME");
+    std::string kept = previous != nullptr ? previous : "";
+    setenv("XDG_STATE_HOME", (folder.path() / "state").c_str(), 1);
+    std::filesystem::create_directories(folder.path() / "state" / "kestrun");
+    std::ofstream(folder.path() / "state" / "kestrun" / "kestrun-capture.log") << "the previous run's log\n";
+
+    ScreenshareArguments arguments;
+    arguments.whipUrl = "http://127.0.0.1:7880/whip/v1";
+    arguments.bearerToken = "eyJ secret \"token\"";
+    arguments.fps = 30;
+    LinuxCaptureProcess process;
+    auto child = process.start(program, arguments);
+    if (previous != nullptr)
+        setenv("XDG_STATE_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    ASSERT_TRUE(child.ok()) << child.error();
+    for (int i = 0; i < 100 && !std::filesystem::exists(folder.path() / "ready"); ++i) usleep(20000);
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "ready"));
+
+    EXPECT_EQ(readAll(folder.path() / "args"),
+              "--whip-url\nhttp://127.0.0.1:7880/whip/v1\n--monitor\n0\n--width\n1920\n--height\n1080\n"
+              "--fps\n30\n--bitrate\n8000\n");
+    EXPECT_EQ(readAll(folder.path() / "token"), "eyJ secret \"token\"");
+    EXPECT_EQ(readAll(folder.path() / "debug"), "webrtc*:3,x264*:3,ximagesrc:3,pulse*:3");
+    EXPECT_EQ(std::stoll(readAll(folder.path() / "group")), child.value().processId);
+    EXPECT_EQ(readAll(folder.path() / "state" / "kestrun" / "kestrun-capture.log"),
+              "to-standard-output\nto-standard-error\n")
+        << "each start overwrites the log";
+    std::string commandLine = readAll("/proc/" + std::to_string(child.value().processId) + "/cmdline");
+    EXPECT_EQ(commandLine.find("secret"), std::string::npos);
+
+    process.stop(child.value());
+    EXPECT_EQ(waitpid(static_cast<pid_t>(child.value().processId), nullptr, WNOHANG), -1);
+}
+
+TEST(LinuxCaptureProcess, AProgramThatCannotRunIsReported) {
+    TempFolder folder;
+    auto program = folder.path() / "kestrun-capture";
+    std::ofstream(program) << "not a program";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    LinuxCaptureProcess process;
+    auto child = process.start(program, ScreenshareArguments{"w", "t"});
+    ASSERT_FALSE(child.ok());
+    EXPECT_EQ(child.error(), "Exec format error");
 }

@@ -287,7 +287,7 @@ TEST_F(UpdateCycleTest, TheSecondInstallFindsNoUpdate) {
     CaptureSlot captureSlot;
     class NoCapture : public CaptureProcess {
         Outcome<fs::path> resourceFolder() const override { return fs::path("/nonexistent"); }
-        std::string launcherName() const override { return "gst-launch-1.0"; }
+        std::optional<fs::path> findProgram(const fs::path&) const override { return std::nullopt; }
         Outcome<CaptureChild> start(const fs::path&, const ScreenshareArguments&) override {
             return CaptureChild{};
         }

@@ -167,6 +167,7 @@ TEST_F(HostTest, InvokeResolvesWithTheResultOrRejectsWithTheText) {
       log('rejected ' + typeof error + ' ' + error);
     }
   }
+  log('stop ' + JSON.stringify(await bridge.invoke('stop_screenshare')));
   try {
     await bridge.invoke('install_pending_update');
   } catch (error) {
@@ -181,8 +182,10 @@ TEST_F(HostTest, InvokeResolvesWithTheResultOrRejectsWithTheText) {
         expectLine(*host),
         "rejected string Ungültiges Argument \"fps\" für start_screenshare: ganze Zahl von 0 bis 4294967295 "
         "oder null erwartet");
-    EXPECT_EQ(expectLine(*host), "rejected string GStreamer-Runtime nicht gefunden in " +
-                                     fs::path(executable()).parent_path().string());
+    // kestrun-capture is built beside the host, so a well-formed call starts it (it then fails on its own
+    // against the unreachable endpoint, which the page does not learn).
+    EXPECT_EQ(expectLine(*host), "resolved");
+    EXPECT_EQ(expectLine(*host), "stop null");
     EXPECT_EQ(expectLine(*host), "rejected Kein Update bereit");
 }
 

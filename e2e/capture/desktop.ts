@@ -1,0 +1,259 @@
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import path from 'node:path';
+
+// The desktop that the native screen share captures: a private X server, a private sound server whose
+// default output is a null sink playing a tone, and the desktop host under a private session bus.
+
+/** A program started for the test, in a process group of its own so that its helpers end with it. */
+export class Background {
+  readonly output: string[] = [];
+  private readonly ended: Promise<void>;
+
+  constructor(
+    readonly name: string,
+    readonly child: ChildProcess,
+  ) {
+    const keep = (chunk: Buffer) => this.output.push(...chunk.toString().split('\n').filter(Boolean));
+    child.stdout?.on('data', keep);
+    child.stderr?.on('data', keep);
+    this.ended = new Promise((resolve) => child.once('exit', () => resolve()));
+  }
+
+  get pid(): number {
+    return this.child.pid!;
+  }
+
+  running(): boolean {
+    return this.child.exitCode === null && this.child.signalCode === null;
+  }
+
+  /** Ends the whole group: SIGTERM, and SIGKILL when it has not ended within five seconds. */
+  async stop(): Promise<void> {
+    if (!this.running()) return;
+    signalGroup(this.pid, 'SIGTERM');
+    const late = setTimeout(() => signalGroup(this.pid, 'SIGKILL'), 5000);
+    await this.ended;
+    clearTimeout(late);
+  }
+}
+
+function signalGroup(pid: number, signal: NodeJS.Signals) {
+  try {
+    process.kill(-pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+function start(name: string, command: string, args: string[], env: NodeJS.ProcessEnv, fd3 = false): Background {
+  const child = spawn(command, args, {
+    env,
+    detached: true,
+    stdio: fd3 ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
+  });
+  return new Background(name, child);
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Xvfb on the first free display; resolves with it and its display name once it accepts clients. */
+export async function startXvfb(width: number, height: number): Promise<{ server: Background; display: string }> {
+  const server = start(
+    'Xvfb',
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    process.env,
+    true,
+  );
+  const display = await new Promise<string>((resolve, reject) => {
+    const pipe = server.child.stdio[3] as NodeJS.ReadableStream;
+    let text = '';
+    pipe.on('data', (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    server.child.once('exit', () => reject(new Error(`Xvfb ended: ${server.output.join('\n')}`)));
+  });
+  return { server, display };
+}
+
+/** The sound server's environment for its clients. */
+export interface Sound {
+  server: Background;
+  tone: Background;
+  env: { PULSE_SERVER: string };
+}
+
+/**
+ * A PulseAudio daemon of the test's own (user mode, its own runtime folder, anonymous clients on one
+ * socket) whose default output is a null sink, with a 440 Hz tone playing into it: what the capture's
+ * "default output monitor" hears.
+ */
+export async function startSound(folder: string): Promise<Sound> {
+  const runtime = path.join(folder, 'pulse-runtime');
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const socket = path.join(runtime, 'native');
+  const env = {
+    ...process.env,
+    HOME: folder,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: path.join(folder, 'pulse-config'),
+    PULSE_RUNTIME_PATH: runtime,
+  };
+  const server = start(
+    'pulseaudio',
+    'pulseaudio',
+    [
+      '-n',
+      '--daemonize=no',
+      '--exit-idle-time=-1',
+      '--disallow-exit',
+      '--use-pid-file=no',
+      '--log-target=stderr',
+      '-L',
+      `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+      '-L',
+      'module-null-sink sink_name=kestrun_speakers',
+      '-L',
+      'module-always-sink',
+    ],
+    env,
+  );
+  const clientEnv = { ...process.env, PULSE_SERVER: `unix:${socket}` };
+  for (let i = 0; ; i += 1) {
+    if (spawnSync('pactl', ['info'], { env: clientEnv }).status === 0) break;
+    if (i > 100 || !server.running()) throw new Error(`PulseAudio did not start: ${server.output.join('\n')}`);
+    await sleep(100);
+  }
+  const made = spawnSync('pactl', ['set-default-sink', 'kestrun_speakers'], { env: clientEnv });
+  if (made.status !== 0) throw new Error(`no default sink: ${made.stderr.toString()}`);
+  const tone = start(
+    'tone',
+    'gst-launch-1.0',
+    ['-q', 'audiotestsrc', 'is-live=true', 'wave=sine', 'freq=440', 'volume=0.5', '!', 'pulsesink'],
+    clientEnv,
+  );
+  return { server, tone, env: { PULSE_SERVER: `unix:${socket}` } };
+}
+
+/** The desktop host with a page script, reporting through its "KESTRUN-TEST " output lines. */
+export class DesktopHost {
+  readonly process: Background;
+  private readonly lines: string[] = [];
+  private seen = 0;
+
+  constructor(binary: string, folder: string, script: string, env: Record<string, string>) {
+    const data = (name: string) => path.join(folder, name);
+    this.process = start('kestrun', 'dbus-run-session', ['--', binary], {
+      ...process.env,
+      ...env,
+      KESTRUN_TEST_SCRIPT: script,
+      XDG_DATA_HOME: data('data'),
+      XDG_CACHE_HOME: data('cache'),
+      XDG_CONFIG_HOME: data('config'),
+      XDG_STATE_HOME: data('state'),
+    });
+    this.process.child.stdout?.on('data', (chunk: Buffer) => {
+      for (const line of chunk.toString().split('\n')) {
+        if (line.startsWith('KESTRUN-TEST ')) this.lines.push(line.slice('KESTRUN-TEST '.length));
+      }
+    });
+  }
+
+  /** The next report line; fails on a reported page error or after `timeout` ms. */
+  async next(timeout = 30_000): Promise<string> {
+    const deadline = Date.now() + timeout;
+    while (this.seen >= this.lines.length) {
+      if (Date.now() > deadline || !this.process.running()) {
+        throw new Error(`no report from the host; its output:\n${this.process.output.join('\n')}`);
+      }
+      await sleep(50);
+    }
+    const line = this.lines[this.seen++]!;
+    if (line.startsWith('error ')) throw new Error(`the host's page failed: ${line}`);
+    return line;
+  }
+}
+
+/** Tells the host's page script what to do next: it polls GET /command on this server for "<number> <command>". */
+export class PageCommands {
+  private constructor(
+    readonly server: Server,
+    private readonly current: { command: string },
+  ) {}
+
+  static async start(): Promise<PageCommands> {
+    const current = { command: '0 wait' };
+    const server = createServer((_request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+      response.end(current.command);
+    });
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return new PageCommands(server, current);
+  }
+
+  get url(): string {
+    return `http://127.0.0.1:${(this.server.address() as AddressInfo).port}/command`;
+  }
+
+  private sent = 0;
+
+  send(command: string) {
+    this.sent += 1;
+    this.current.command = `${this.sent} ${command}`;
+  }
+
+  close() {
+    this.server.close();
+  }
+}
+
+/** The id of the largest X11 window titled `title` on `display` (toolkits add small hidden ones of that name). */
+export function windowId(display: string, title: string): number {
+  const tree = spawnSync('xwininfo', ['-root', '-tree'], {
+    env: { ...process.env, DISPLAY: display },
+  }).stdout.toString();
+  const windows = tree
+    .split('\n')
+    .filter((line) => line.includes(` "${title}": `))
+    .map((line) => {
+      const size = /\)\s+(\d+)x(\d+)[+-]/.exec(line);
+      return {
+        id: Number.parseInt(line.trim().split(' ')[0]!, 16),
+        area: size ? Number(size[1]) * Number(size[2]) : 0,
+      };
+    })
+    .sort((a, b) => b.area - a.area);
+  if (!windows[0]) throw new Error(`no window "${title}" on ${display}:\n${tree}`);
+  return windows[0].id;
+}
+
+/** Running processes of `program` whose grandparent is `ancestor`, with their command lines. */
+export function childrenRunning(program: string, ancestor: number): { pid: number; commandLine: string[] }[] {
+  const found: { pid: number; commandLine: string[] }[] = [];
+  const parentOf = (pid: number): number => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      return 0;
+    }
+  };
+  for (const entry of readdirSync('/proc')) {
+    const pid = Number(entry);
+    if (!Number.isInteger(pid)) continue;
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== program) continue;
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue;
+      if (parentOf(parentOf(pid)) !== ancestor) continue;
+      found.push({ pid, commandLine: readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean) });
+    } catch {
+      // ended meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
