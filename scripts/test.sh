@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then runs every test suite: C++ unit tests, API tests against a real
 # kestrun-server on SQLite and on a throw-away PostgreSQL, client unit tests, the desktop host under Xvfb and
-# browser tests in Chromium, voice among them through the real voice server in a network namespace of its own.
+# browser tests in Chromium, voice among them through the real voice server in a network namespace of its own,
+# and the desktop host's native screen share watched from Chromium there.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,7 @@ suite "Client unit tests" npm run --silent test:unit
 suite "Desktop host under Xvfb" host/tests/run-xvfb.sh
 suite "Browser tests" npm run --silent test:browser -w e2e
 suite "Voice in the browser" npm run --silent test:voice -w e2e
+suite "Screen share from the desktop host" npm run --silent test:capture -w e2e
 
 echo
 node scripts/summarize-junit.mjs "$results" || status=1

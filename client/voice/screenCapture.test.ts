@@ -64,7 +64,7 @@ describe('pickNativeSource', () => {
     expect(await pickNativeSource(devices, constraints)).toEqual({ deviceId: '', audio: [] });
   });
 
-  it.each(['NotSupportedError', 'TypeError', 'InvalidStateError'])(
+  it.each(['NotSupportedError', 'TypeError', 'InvalidStateError', 'OverconstrainedError', 'NotFoundError'])(
     'treats %s as a web view that cannot capture',
     async (name) => {
       const devices = { getDisplayMedia: () => Promise.reject(refusal(name)) };

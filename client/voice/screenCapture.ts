@@ -30,8 +30,17 @@ export interface PickedSource {
   audio: MediaStreamTrack[];
 }
 
-/** Refusals of a web view that cannot capture at all, as opposed to the user cancelling. */
-const CANNOT_CAPTURE = new Set(['NotSupportedError', 'TypeError', 'InvalidStateError']);
+/**
+ * Refusals of a web view that cannot capture at all, as opposed to the user cancelling. The desktop host's
+ * web view on X11 without a desktop portal has no display source and answers OverconstrainedError.
+ */
+const CANNOT_CAPTURE = new Set([
+  'NotSupportedError',
+  'TypeError',
+  'InvalidStateError',
+  'OverconstrainedError',
+  'NotFoundError',
+]);
 
 function errorName(error: unknown): string {
   return error !== null && typeof error === 'object' && 'name' in error ? String(error.name) : '';
