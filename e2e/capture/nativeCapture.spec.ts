@@ -16,9 +16,9 @@ import {
   type Background,
 } from './desktop';
 
-// A member shares the screen from the desktop host: the host's own client signs in and joins the voice
-// channel, obtains the screen-share ingress from the backend and starts the native capture through the
-// bridge. Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
+// A member shares the screen from the desktop host: the host's own client signs in, joins the voice
+// channel and shares through its stream button, which obtains the screen-share ingress from the backend
+// and starts the native capture through the bridge (a window share calls the bridge directly). Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
 // that plays on the host's desktop; stopping the share removes both and ends the capture program.
 
 const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun');
@@ -77,6 +77,8 @@ const nextCommand = async () => {
   if (localStorage.getItem('kestrun_token') !== given.token) {
     localStorage.setItem('kestrun_token', given.token);
     localStorage.setItem('kestrun_user', given.user);
+    localStorage.setItem('kestrun_video_settings', JSON.stringify(
+      { screenQuality: '720p', screenWidth: 1280, screenHeight: 720, screenFps: 30 }));
     location.href = '/app';
     return;
   }
@@ -102,9 +104,21 @@ const nextCommand = async () => {
       await sleep(200);
     }
   };
+  const streamButton = () => document.querySelector('[data-testid="voice-stream"]');
   for (;;) {
     const [command, value] = await nextCommand();
-    if (command === 'share') {
+    if (command === 'share' && value === 'monitor') {
+      // As a member would: the stream button, through the client's own native share.
+      const { status } = await ingress(); // waits until the backend has the member seated
+      log('seated ' + status);
+      streamButton().click();
+      await waitFor(() => streamButton().textContent.includes('Stopp'), 'stream button on');
+      log('sharing');
+    } else if (command === 'unshare') {
+      streamButton().click();
+      await waitFor(() => streamButton().textContent.includes('Stream'), 'stream button off');
+      log('not sharing');
+    } else if (command === 'share') {
       const { status, whipUrl, bearerToken } = await ingress();
       log('ingress ' + status + ' ' + whipUrl);
       const target = value === 'monitor'
@@ -113,8 +127,6 @@ const nextCommand = async () => {
             bitrateKbps: 900 };
       log('started ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('start_screenshare',
         { whipUrl, bearerToken, ...target })));
-    } else if (command === 'stop') {
-      log('stopped ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('stop_screenshare', {})));
     } else if (command === 'close') {
       hostTest('close', {});
     }
@@ -236,8 +248,8 @@ test('a native screen share from the desktop host reaches the other members with
 
     expect(await host.next(60_000)).toBe('joined');
     commands.send('share monitor');
-    expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
-    expect(await host.next()).toBe('started null');
+    expect(await host.next()).toBe('seated 200');
+    expect(await host.next()).toBe('sharing');
 
     // The capture program runs as the host's child; the token is nowhere on its command line.
     const program = realpathSync(captureBinary);
@@ -255,7 +267,7 @@ test('a native screen share from the desktop host reaches the other members with
       '--fps',
       '30',
       '--bitrate',
-      '3300',
+      '3000',
     ]);
 
     // The viewer decodes the screen at the requested size, frame after frame.
@@ -275,8 +287,8 @@ test('a native screen share from the desktop host reaches the other members with
     expect(await screenSoundLevel(page, sharer.user.id)).toBeGreaterThan(0.1);
 
     // Stopping ends the capture program and the share disappears for the viewer.
-    commands.send('stop');
-    expect(await host.next()).toBe('stopped null');
+    commands.send('unshare');
+    expect(await host.next()).toBe('not sharing');
     expect(existsSync(`/proc/${monitorShare[0]!.pid}`)).toBe(false);
     await expect
       .poll(() => page.evaluate((id) => window.__kestrunVoice!.state().screenStreams.has(id), sharer.user.id), {
