@@ -3,8 +3,9 @@
 import { useState } from 'react';
 import { DialogFrame } from '../shell/DialogFrame';
 import { CameraPreview } from './CameraPreview';
-import { deviceLabel, type DeviceEntry, type DeviceLists } from './mediaDevices';
-import { autoBitrateKbps, CAMERA_PRESETS, FRAME_RATES, SCREEN_PRESETS, type QualityPreset } from './qualityPresets';
+import { BitrateLine, DeviceSelect, FrameRateButtons, PresetButtons } from './mediaControls';
+import type { DeviceLists } from './mediaDevices';
+import { CAMERA_PRESETS, SCREEN_PRESETS } from './qualityPresets';
 import type { VoiceSettings } from './voiceTypes';
 
 export interface StreamSettingsModalProps {
@@ -12,72 +13,6 @@ export interface StreamSettingsModalProps {
   devices: DeviceLists;
   onApply: (settings: VoiceSettings) => void;
   onClose: () => void;
-}
-
-function bitrateLine(preset: QualityPreset | undefined, fps: number): string {
-  const kbps = autoBitrateKbps(preset?.width, preset?.height, fps);
-  return `Automatische Bitrate: ${kbps.toLocaleString('de-DE')} kbps`;
-}
-
-function PresetButtons(props: {
-  presets: readonly QualityPreset[];
-  chosen: string;
-  onChoose: (value: string) => void;
-}) {
-  return (
-    <div className="vs-preset-grid">
-      {props.presets.map((preset) => (
-        <button
-          key={preset.value}
-          type="button"
-          className={`vs-option${preset.value === props.chosen ? ' active' : ''}`}
-          onClick={() => props.onChoose(preset.value)}
-        >
-          <span>{preset.label}</span>
-          <small>{preset.sub}</small>
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function FrameRateButtons(props: { chosen: number; onChoose: (fps: number) => void }) {
-  return (
-    <div className="vs-fps-row">
-      {FRAME_RATES.map((fps) => (
-        <button
-          key={fps}
-          type="button"
-          className={`vs-option${fps === props.chosen ? ' active' : ''}`}
-          onClick={() => props.onChoose(fps)}
-        >
-          {fps} FPS
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function DeviceSelect(props: {
-  label: string;
-  kindName: 'Mikrofon' | 'Kamera';
-  devices: DeviceEntry[];
-  value: string;
-  onChange: (deviceId: string) => void;
-}) {
-  return (
-    <label className="vs-field">
-      <span>{props.label}</span>
-      <select value={props.value} onChange={(event) => props.onChange(event.currentTarget.value)}>
-        <option value="">Standard</option>
-        {props.devices.map((device) => (
-          <option key={device.deviceId} value={device.deviceId}>
-            {deviceLabel(device, props.kindName)}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
 }
 
 export function StreamSettingsModal({ settings, devices, onApply, onClose }: StreamSettingsModalProps) {
@@ -142,18 +77,26 @@ export function StreamSettingsModal({ settings, devices, onApply, onClose }: Str
           />
         ) : null}
         <h4>Auflösung</h4>
-        <PresetButtons presets={CAMERA_PRESETS} chosen={camQuality} onChoose={setCamQuality} />
+        <PresetButtons
+          presets={CAMERA_PRESETS}
+          chosen={camQuality}
+          onChoose={(preset) => setCamQuality(preset.value)}
+        />
         {camQuality === '4k' ? (
           <p className="vs-warning">⚠️ 4K erfordert kompatible Kamera und schnelle Verbindung</p>
         ) : null}
         <h4>Framerate</h4>
         <FrameRateButtons chosen={camFps} onChoose={setCamFps} />
-        <p className="vs-bitrate">{bitrateLine(camPreset, camFps)}</p>
+        <BitrateLine width={camPreset?.width} height={camPreset?.height} fps={camFps} />
       </section>
       <section className="vs-section">
         <h3>🖥️ Screenshare</h3>
         <h4>Auflösung</h4>
-        <PresetButtons presets={SCREEN_PRESETS} chosen={screenQuality} onChoose={setScreenQuality} />
+        <PresetButtons
+          presets={SCREEN_PRESETS}
+          chosen={screenQuality}
+          onChoose={(preset) => setScreenQuality(preset.value)}
+        />
         {screenQuality === '4k' || screenQuality === '1440p' ? (
           <p className="vs-warning">
             {`⚠️ ${screenQuality === '4k' ? '4K' : '2K'} erfordert eine schnelle Verbindung auf beiden Seiten`}
@@ -161,7 +104,7 @@ export function StreamSettingsModal({ settings, devices, onApply, onClose }: Str
         ) : null}
         <h4>Framerate</h4>
         <FrameRateButtons chosen={screenFps} onChoose={setScreenFps} />
-        <p className="vs-bitrate">{bitrateLine(screenPreset, screenFps)}</p>
+        <BitrateLine width={screenPreset?.width} height={screenPreset?.height} fps={screenFps} />
       </section>
       <section className="vs-section">
         <h3>🎤 Audio</h3>

@@ -2,8 +2,9 @@
 // microphone. Only its save button stores them; a voice view that is already open keeps the settings
 // it started with.
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
-import { deviceLabel, listDevices, NO_DEVICES, type DeviceEntry, type DeviceLists } from './mediaDevices';
-import { autoBitrateKbps, CAMERA_PRESETS, FRAME_RATES, SCREEN_PRESETS, type QualityPreset } from './qualityPresets';
+import { BitrateLine, DeviceSelect, FrameRateButtons, PresetButtons } from './mediaControls';
+import { listDevices, NO_DEVICES, type DeviceEntry, type DeviceLists } from './mediaDevices';
+import { CAMERA_PRESETS, SCREEN_PRESETS } from './qualityPresets';
 import { SettingsCameraPreview } from './SettingsCameraPreview';
 import { loadVideoSettings, saveVideoSettings, withVideoDefaults, type StoredVideoSettings } from './videoSettings';
 
@@ -19,73 +20,6 @@ function Section({ title, children }: { title: string; children: ReactNode }) {
       <h3 id={id}>{title}</h3>
       {children}
     </section>
-  );
-}
-
-function PresetButtons(props: {
-  presets: readonly QualityPreset[];
-  chosen: string;
-  onChoose: (preset: QualityPreset) => void;
-}) {
-  return (
-    <div className="vs-preset-grid">
-      {props.presets.map((preset) => (
-        <button
-          key={preset.value}
-          type="button"
-          aria-pressed={preset.value === props.chosen}
-          className={`vs-option${preset.value === props.chosen ? ' active' : ''}`}
-          onClick={() => props.onChoose(preset)}
-        >
-          <span>{preset.label}</span> <small>{preset.sub}</small>
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function FrameRateButtons(props: { chosen: number; onChoose: (fps: number) => void }) {
-  return (
-    <div className="vs-fps-row">
-      {FRAME_RATES.map((fps) => (
-        <button
-          key={fps}
-          type="button"
-          aria-pressed={fps === props.chosen}
-          className={`vs-option${fps === props.chosen ? ' active' : ''}`}
-          onClick={() => props.onChoose(fps)}
-        >
-          {fps} FPS
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function BitrateLine({ width, height, fps }: { width: number; height: number; fps: number }) {
-  const kbps = autoBitrateKbps(width, height, fps);
-  return <p className="vs-bitrate">{`Automatische Bitrate: ${kbps.toLocaleString('de-DE')} kbps`}</p>;
-}
-
-function DeviceSelect(props: {
-  label: string;
-  kindName: 'Mikrofon' | 'Kamera';
-  devices: DeviceEntry[];
-  value: string;
-  onChange: (deviceId: string) => void;
-}) {
-  return (
-    <label className="vs-field">
-      <span>{props.label}</span>
-      <select value={props.value} onChange={(event) => props.onChange(event.currentTarget.value)}>
-        <option value="">Standard</option>
-        {props.devices.map((device) => (
-          <option key={device.deviceId} value={device.deviceId}>
-            {deviceLabel(device, props.kindName)}
-          </option>
-        ))}
-      </select>
-    </label>
   );
 }
 
