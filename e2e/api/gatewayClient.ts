@@ -127,6 +127,15 @@ export function runSql(server: TestServer, statement: string): void {
   }
 }
 
+/** The rows of a query on the server's database, columns separated by "|". */
+export function queryRows(server: TestServer, statement: string): string[] {
+  const database = process.env.KESTRUN_TEST_DATABASE;
+  const output = database
+    ? execFileSync('psql', [database, '-At', '-c', statement])
+    : execFileSync('sqlite3', [path.join(server.dataDir, 'kestrun.db'), statement]);
+  return output.toString().split('\n').filter(Boolean);
+}
+
 /**
  * Gives the user a role with these permission bits in the server, as the role settings will. The server
  * keeps its members' standings until membership changes there, so plant the role before the server's rights

@@ -1,10 +1,8 @@
-import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
-import { grantRole, OpenClients, runSql, settle } from './gatewayClient';
+import { grantRole, OpenClients, queryRows, runSql, settle } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -76,15 +74,6 @@ async function postPoll(client: GatewayClient, question: string, allowMultiple =
 
 async function join(account: Account) {
   expect((await call(server, 'POST', `/servers/join/${inviteCode}`, undefined, account.token)).status).toBe(200);
-}
-
-/** The rows of a query on the server's database, columns separated by "|". */
-function queryRows(statement: string): string[] {
-  const database = process.env.KESTRUN_TEST_DATABASE;
-  const output = database
-    ? execFileSync('psql', [database, '-At', '-c', statement])
-    : execFileSync('sqlite3', [path.join(server.dataDir, 'kestrun.db'), statement]);
-  return output.toString().split('\n').filter(Boolean);
 }
 
 const messagePath = (channel: Channel, message: Message) => `/channels/${channel.id}/messages/${message.id}`;
@@ -351,9 +340,9 @@ describe('reports and bookmarks', () => {
       call(server, 'POST', `/messages/${message.id}/report`, { reason }, member.token);
     expect((await report('  Spam  ')).body).toEqual({ success: true });
     expect((await report('Beleidigung')).status).toBe(200);
-    expect(queryRows(`SELECT reporter_id, reason FROM message_reports WHERE message_id = '${message.id}'`)).toEqual([
-      `${member.user.id}|Beleidigung`,
-    ]);
+    expect(
+      queryRows(server, `SELECT reporter_id, reason FROM message_reports WHERE message_id = '${message.id}'`),
+    ).toEqual([`${member.user.id}|Beleidigung`]);
 
     for (const [reason, error] of [
       ['   ', 'Bitte gib einen Grund für die Meldung an.'],
@@ -572,7 +561,7 @@ describe('kick and ban', () => {
     });
     await watcher.next('refresh_members');
     expect(
-      queryRows(`SELECT reason FROM bans WHERE server_id = '${serverId}' AND user_id = '${target.user.id}'`),
+      queryRows(server, `SELECT reason FROM bans WHERE server_id = '${serverId}' AND user_id = '${target.user.id}'`),
     ).toEqual(['Spam']);
     const rejoin = await call(server, 'POST', `/servers/join/${inviteCode}`, undefined, target.token);
     expect(rejoin.status).toBe(403);

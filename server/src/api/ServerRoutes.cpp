@@ -60,6 +60,10 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
         return jsonResponse(
             201, wire::channelToJson(community.createChannel(call.param("serverId"), call.user.id, wanted)));
     });
+    routes.remove("/servers/:serverId/channels/:channelId", [&](const SignedInCall& call) {
+        community.deleteChannel(call.param("serverId"), call.param("channelId"), call.user.id);
+        return successResponse();
+    });
     routes.post("/servers/:serverId/categories", [&](const SignedInCall& call) {
         auto name = requireString(parseObject(call.request), "name");
         return jsonResponse(

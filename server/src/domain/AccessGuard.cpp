@@ -45,7 +45,12 @@ ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, con
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel) {
-    return ChannelAudience(permissions_.of(channel.server_id), community_->overwrites(channel.id));
+    return audience(channel, community_->overwrites(channel.id));
+}
+
+ChannelAudience AccessGuard::audience(const model::Channel& channel,
+                                      std::vector<model::PermissionOverwrite> overwrites) {
+    return ChannelAudience(permissions_.of(channel.server_id), std::move(overwrites));
 }
 
 std::int64_t AccessGuard::channelBits(const model::Channel& channel, const std::string& userId) {

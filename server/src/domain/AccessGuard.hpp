@@ -44,6 +44,9 @@ class AccessGuard {
                                       std::int64_t right);
     // Who may do what in the channel.
     ChannelAudience audience(const model::Channel& channel);
+    // The same under the given overwrites (those of a channel that is gone).
+    ChannelAudience audience(const model::Channel& channel,
+                             std::vector<model::PermissionOverwrite> overwrites);
     // The user's bits in the channel (0 when not a member).
     std::int64_t channelBits(const model::Channel& channel, const std::string& userId);
     bool sees(const std::string& channelId, const std::string& userId);

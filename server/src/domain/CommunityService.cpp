@@ -74,6 +74,16 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
     return created;
 }
 
+void CommunityService::deleteChannel(const std::string& serverId, const std::string& channelId,
+                                     const std::string& userId) {
+    ChannelAccess found = access_.requireChannelRight(channelId, userId, permission::MANAGE_CHANNELS);
+    if (found.channel.server_id != serverId)
+        throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    std::vector<model::PermissionOverwrite> overwrites = community_.overwrites(channelId);
+    community_.deleteChannel(channelId);
+    changes_.publish(model::change::ChannelDeleted{std::move(found.channel), std::move(overwrites)});
+}
+
 model::Category CommunityService::createCategory(const std::string& serverId, const std::string& userId,
                                                  const std::string& name) {
     access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);

@@ -32,6 +32,8 @@ class CommunityService {
     model::ChannelList visibleChannels(const std::string& serverId, const std::string& userId);
     model::Channel createChannel(const std::string& serverId, const std::string& userId,
                                  const model::NewChannel& request);
+    // Only a member with the right to manage channels deletes one, with all it holds.
+    void deleteChannel(const std::string& serverId, const std::string& channelId, const std::string& userId);
     model::Category createCategory(const std::string& serverId, const std::string& userId,
                                    const std::string& name);
     std::vector<model::Member> members(const std::string& serverId, const std::string& userId);

@@ -113,6 +113,16 @@ void ChangeFrames::operator()(const model::change::ChannelUpdated& change) {
               frameOf({{"type", "channel_updated"}, {"channel", wire::channelToJson(change.channel)}}));
 }
 
+void ChangeFrames::operator()(const model::change::ChannelDeleted& change) {
+    const model::Channel& channel = change.channel;
+    voice_.leaveChannel(channel.id);
+    domain::ChannelAudience audience = access_.audience(channel, change.overwrites);
+    hub_.toServerWhere(
+        channel.server_id,
+        frameOf({{"type", "channel_deleted"}, {"serverId", channel.server_id}, {"channelId", channel.id}}),
+        [&](const std::string& userId) { return audience.sees(userId); });
+}
+
 void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
     hub_.toServer(change.category.server_id, frameOf({{"type", "category_created"},
                                                       {"serverId", change.category.server_id},

@@ -55,6 +55,22 @@ void VoicePresence::leaveServer(const std::string& userId, const std::string& se
     announceLeave(userId, serverId);
 }
 
+void VoicePresence::leaveChannel(const std::string& channelId) {
+    std::vector<Seat> left;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto seat = seats_.begin(); seat != seats_.end();) {
+            if (seat->second.channel_id != channelId) {
+                ++seat;
+                continue;
+            }
+            left.push_back(seat->second);
+            seat = seats_.erase(seat);
+        }
+    }
+    for (const auto& seat : left) announceLeave(seat.user_id, seat.server_id);
+}
+
 std::vector<VoicePresence::Seat> VoicePresence::seatsIn(const std::vector<std::string>& serverIds) const {
     std::vector<Seat> found;
     std::lock_guard lock(mutex_);

@@ -32,6 +32,8 @@ class VoicePresence : public domain::VoiceSeats {
     void leave(const std::string& userId);
     // Leaves only when the user sits in a channel of that server.
     void leaveServer(const std::string& userId, const std::string& serverId);
+    // Everyone sitting in the channel leaves it (the channel is gone).
+    void leaveChannel(const std::string& channelId);
     // The seats in these servers, for a connection that has just signed in.
     std::vector<Seat> seatsIn(const std::vector<std::string>& serverIds) const;
     int seatedIn(const std::string& channelId, const std::string& exceptUserId) const override;

@@ -66,6 +66,13 @@ struct ChannelUpdated {
     Channel channel;
 };
 
+// The channel is gone, with all it held; `overwrites` are those it had, so that exactly the members who
+// could see it hear of it.
+struct ChannelDeleted {
+    Channel channel;
+    std::vector<PermissionOverwrite> overwrites;
+};
+
 struct CategoryCreated {
     Category category;
 };
@@ -109,8 +116,8 @@ namespace kestrun::model {
 using Change =
     std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
                  change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::CategoryCreated,
-                 change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
-                 change::CategoriesReordered, change::ServerUpdated>;
+                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
+                 change::CategoryCreated, change::MemberJoined, change::MemberLeft, change::MembersChanged,
+                 change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated>;
 
 }  // namespace kestrun::model

@@ -367,6 +367,13 @@ model::Channel CommunityRepository::createChannel(model::Channel channel) {
     });
 }
 
+void CommunityRepository::deleteChannel(const std::string& channelId) {
+    // The foreign keys cascade from the channel to its messages, their attachments, reactions, polls,
+    // bookmarks and reports, and to the channel's overwrites and mutes.
+    database_.write(
+        [&](soci::session& sql) { sql << "DELETE FROM channels WHERE id = :id", soci::use(channelId); });
+}
+
 model::Category CommunityRepository::createCategory(model::Category category) {
     return database_.write([&](soci::session& sql) {
         std::optional<int> next;

@@ -53,6 +53,9 @@ class CommunityRepository {
     // Stores the channel at the end of its category; returns it with its position.
     model::Channel createChannel(model::Channel channel);
     model::Category createCategory(model::Category category);
+    // Removes the channel with everything it holds (messages and what hangs on them, overwrites, mutes),
+    // in one transaction.
+    void deleteChannel(const std::string& channelId);
     // Stores the channel's settings: name, topic, slow mode, flags and user limit.
     void updateChannelSettings(const model::Channel& channel);
 
