@@ -363,6 +363,21 @@ describe('clearing', () => {
     expect(t.state().mentions).toEqual([]);
   });
 
+  it('a deleted channel leaves no counter, mention, level or listing behind', () => {
+    const t = setUp();
+    t.state().setServerChannelIds(new Map([['s-1', ['c-1', 'c-2']]]));
+    t.state().setChannelLevel('c-1', 'none');
+    t.state().addUnreadChannel('c-1', message('a', 'c-1', { content: '@alice' }), 'alice');
+    t.state().addUnreadChannel('c-2', message('b', 'c-2'), 'alice');
+
+    t.state().forgetChannel('s-1', 'c-1');
+
+    expect([...t.state().unreadChannels]).toEqual([['c-2', 1]]);
+    expect(t.state().mentions).toEqual([]);
+    expect(t.state().channelLevels.has('c-1')).toBe(false);
+    expect(t.state().serverChannelIds.get('s-1')).toEqual(['c-2']);
+  });
+
   it('reset empties every field', () => {
     const t = setUp();
     t.state().addUnreadDm('u-bob', { ...directMessage('d', 'u-bob', alice.id), attachments: null });

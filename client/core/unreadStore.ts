@@ -39,6 +39,8 @@ export interface UnreadOperations {
   setMutedServers: (servers: readonly Id[]) => void;
   setServerMuted: (serverId: Id, muted: boolean) => void;
   setServerChannelIds: (ids: ReadonlyMap<Id, readonly Id[]>) => void;
+  /** A deleted channel: its counter, mentions and level go, and its server no longer lists it. */
+  forgetChannel: (serverId: Id, channelId: Id) => void;
   /** Empties everything; sign-out. */
   reset: () => void;
 }
@@ -172,6 +174,21 @@ export function createUnreadStore(deps: UnreadDeps): StoreApi<UnreadState> {
 
       setServerChannelIds(serverChannelIds) {
         set({ serverChannelIds });
+      },
+
+      forgetChannel(serverId, channelId) {
+        get().clearUnreadChannel(channelId);
+        const { channelLevels, serverChannelIds } = get();
+        const listed = serverChannelIds.get(serverId);
+        set({
+          channelLevels: without(channelLevels, channelId),
+          serverChannelIds: listed
+            ? new Map(serverChannelIds).set(
+                serverId,
+                listed.filter((id) => id !== channelId),
+              )
+            : serverChannelIds,
+        });
       },
 
       reset() {

@@ -337,9 +337,13 @@ describe('window events', () => {
     });
     expect(store.getState().channels.map((channel) => channel.name)).toEqual(['neu', 'b2']);
 
+    unreadStore.getState().setServerChannelIds(new Map([['s-a', ['a1', 'a2']]]));
     store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-b', channelId: 'b1' });
     expect(store.getState().channels.map((channel) => channel.id)).toEqual(['b2']);
     expect(store.getState().selectedChannel).toBeNull();
+    // A channel of a server not on screen leaves the unread listing too.
+    store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-a', channelId: 'a1' });
+    expect(unreadStore.getState().serverChannelIds.get('s-a')).toEqual(['a2']);
   });
 });
 

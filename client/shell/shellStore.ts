@@ -277,6 +277,7 @@ export function createShellStore(): ShellStore {
         }
       },
       channel_deleted(detail) {
+        unreadStore.getState().forgetChannel(detail.serverId, detail.channelId);
         if (detail.serverId !== get().selectedServer?.id) return;
         const { channels, selectedChannel } = get();
         set({
