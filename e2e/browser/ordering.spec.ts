@@ -73,3 +73,30 @@ test("the owner's new category order reaches the other member without a reload",
   await ownerApp.context.close();
   await memberApp.context.close();
 });
+
+test("the owner's deleted channel disappears for every member, and stays gone", async ({ browser, request }) => {
+  const { owner, member, server, talk } = await sharedServer(request, 'Abbau');
+  const ownerApp = await openAppAs(browser, owner);
+  const memberApp = await openAppAs(browser, member);
+  for (const { page } of [ownerApp, memberApp]) {
+    await page.getByRole('button', { name: server.name, exact: true }).click();
+    await expect(channelRow(page, talk.name)).toBeVisible();
+  }
+  await memberApp.page.locator('.channel-name', { hasText: talk.name }).click();
+  await expect(memberApp.page.getByPlaceholder(`Nachricht in #${talk.name}`)).toBeVisible();
+  await expect(memberApp.page.getByRole('button', { name: `${talk.name} löschen` })).toHaveCount(0);
+
+  await ownerApp.page.getByRole('button', { name: `${talk.name} löschen` }).click();
+  await ownerApp.page.getByRole('button', { name: 'Löschen', exact: true }).click();
+
+  for (const { page } of [ownerApp, memberApp]) await expect(channelRow(page, talk.name)).toHaveCount(0);
+  // The member who had it open is back at the server's start.
+  await expect(memberApp.page.getByPlaceholder(`Nachricht in #${talk.name}`)).toHaveCount(0);
+  expect((await channelsOf(request, member, server.id)).map((channel) => channel.id)).not.toContain(talk.id);
+  await memberApp.page.reload();
+  await memberApp.page.getByRole('button', { name: server.name, exact: true }).click();
+  await expect(channelRow(memberApp.page, talk.name)).toHaveCount(0);
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});
