@@ -104,6 +104,10 @@ describe('deleting a channel', () => {
     expect(rowsOf('channel_mutes', `channel_id = '${doomed.id}'`)).toBe(0);
     const bookmarks = await call(server, 'GET', '/bookmarks', undefined, member.token);
     expect(bookmarks.body).toEqual([]);
+    // Both the creation and the deletion are in the server's audit log, each with who did it.
+    expect(
+      queryRows(server, `SELECT action, actor_id FROM audit_log WHERE details LIKE '%${doomed.id}%' ORDER BY action`),
+    ).toEqual([`channel_created|${owner.user.id}`, `channel_deleted|${keeper.user.id}`]);
     const around = await call(
       server,
       'GET',

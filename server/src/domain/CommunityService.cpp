@@ -16,7 +16,12 @@ namespace kestrun::domain {
 
 CommunityService::CommunityService(store::Database& database, AccessGuard& access,
                                    PermissionCache& permissions, ChangeSink& changes)
-    : access_(access), permissions_(permissions), changes_(changes), community_(database), users_(database) {}
+    : access_(access),
+      permissions_(permissions),
+      changes_(changes),
+      community_(database),
+      users_(database),
+      audit_(database) {}
 
 std::vector<model::Server> CommunityService::serversOf(const std::string& userId) {
     return community_.serversOf(userId);
@@ -71,6 +76,9 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
     channel.media_only = textChannelFlag(channel.type, request.media_only);
     model::Channel created = community_.createChannel(channel);
     changes_.publish(model::change::ChannelCreated{created});
+    audit_.record(
+        serverId, userId, "channel_created",
+        {{"channelId", created.id}, {"name", created.name}, {"type", model::channelTypeName(created.type)}});
     return created;
 }
 
@@ -81,6 +89,8 @@ void CommunityService::deleteChannel(const std::string& serverId, const std::str
         throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     std::vector<model::PermissionOverwrite> overwrites = community_.overwrites(channelId);
     community_.deleteChannel(channelId);
+    audit_.record(serverId, userId, "channel_deleted",
+                  {{"channelId", channelId}, {"name", found.channel.name}});
     changes_.publish(model::change::ChannelDeleted{std::move(found.channel), std::move(overwrites)});
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
 #include "model/User.hpp"
 #include "store/CommunityRepository.hpp"
@@ -60,6 +61,7 @@ class CommunityService {
     ChangeSink& changes_;
     store::CommunityRepository community_;
     store::UserRepository users_;
+    AuditTrail audit_;
 };
 
 }  // namespace kestrun::domain
