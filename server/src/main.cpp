@@ -14,6 +14,7 @@
 #include "domain/MessageActions.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
+#include "domain/RoleService.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
@@ -80,6 +81,7 @@ int serve(const config::Config& config) {
     domain::MessageActions messageActions(database, access, changes);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
+    domain::RoleService roles(database, access, permissions, changes);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins(), metrics);
     domain::VoiceTokens voiceTokens(access, voice,
@@ -114,6 +116,7 @@ int serve(const config::Config& config) {
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addVoiceRoutes(router, auth, voiceTokens);
+    api::addRoleRoutes(router, auth, roles);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

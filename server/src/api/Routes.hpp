@@ -11,6 +11,7 @@ class CommunityService;
 class MemberModeration;
 class MessageActions;
 class PreferenceService;
+class RoleService;
 class VoiceTokens;
 }  // namespace kestrun::domain
 namespace kestrun::media {
@@ -35,6 +36,7 @@ void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::Li
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
+void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 

@@ -123,6 +123,20 @@ void ChangeFrames::operator()(const model::change::ChannelDeleted& change) {
         [&](const std::string& userId) { return audience.sees(userId); });
 }
 
+// Those who now see the channel add it to their list, those who no longer do drop it, as if it had just been
+// made or deleted.
+void ChangeFrames::operator()(const model::change::ChannelSightChanged& change) {
+    const model::Channel& channel = change.channel;
+    if (!change.gained_user_ids.empty())
+        hub_.toUsers(change.gained_user_ids, frameOf({{"type", "channel_created"},
+                                                      {"serverId", channel.server_id},
+                                                      {"channel", wire::channelToJson(channel)}}));
+    if (!change.lost_user_ids.empty())
+        hub_.toUsers(change.lost_user_ids, frameOf({{"type", "channel_deleted"},
+                                                    {"serverId", channel.server_id},
+                                                    {"channelId", channel.id}}));
+}
+
 void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
     hub_.toServer(change.category.server_id, frameOf({{"type", "category_created"},
                                                       {"serverId", change.category.server_id},

@@ -31,6 +31,7 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ChannelCreated& change);
     void operator()(const model::change::ChannelUpdated& change);
     void operator()(const model::change::ChannelDeleted& change);
+    void operator()(const model::change::ChannelSightChanged& change);
     void operator()(const model::change::CategoryCreated& change);
     void operator()(const model::change::MemberJoined& change);
     void operator()(const model::change::MemberLeft& change);

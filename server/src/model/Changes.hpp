@@ -73,6 +73,13 @@ struct ChannelDeleted {
     std::vector<PermissionOverwrite> overwrites;
 };
 
+// The channel itself is unchanged, but who sees it is not (roles, member roles or overwrites changed).
+struct ChannelSightChanged {
+    Channel channel;
+    std::vector<std::string> gained_user_ids;
+    std::vector<std::string> lost_user_ids;
+};
+
 struct CategoryCreated {
     Category category;
 };
@@ -113,11 +120,11 @@ struct ServerUpdated {
 
 namespace kestrun::model {
 
-using Change =
-    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
-                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
-                 change::CategoryCreated, change::MemberJoined, change::MemberLeft, change::MembersChanged,
-                 change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated>;
+using Change = std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
+                            change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
+                            change::PinChanged, change::ChannelCreated, change::ChannelUpdated,
+                            change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
+                            change::MemberJoined, change::MemberLeft, change::MembersChanged,
+                            change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated>;
 
 }  // namespace kestrun::model
