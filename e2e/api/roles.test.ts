@@ -371,6 +371,39 @@ describe('editing roles', () => {
     const back = await call(server, 'PATCH', rolesPath(`/${everyone.id}`), everyone, owner.token);
     expect(back.body).toMatchObject({ permissions: SEE | SEND });
   });
+
+  it('shows and hides channels live when the bits of a role change', async () => {
+    const seen = await channelIds(member);
+    expect(seen.length).toBeGreaterThan(0);
+    const memberClient = await open.signIn(server, member.token);
+    const seniorClient = await open.signIn(server, senior.token);
+    const blind = await call(
+      server,
+      'PATCH',
+      rolesPath(`/${everyone.id}`),
+      { ...everyone, permissions: SEND },
+      owner.token,
+    );
+    expect(blind.status).toBe(200);
+    // The member sees nothing any more; the senior keeps sight through their own role.
+    for (const channelId of seen)
+      expect(await memberClient.next('channel_deleted', (frame) => frame.channelId === channelId)).toEqual({
+        type: 'channel_deleted',
+        serverId,
+        channelId,
+      });
+    expect(await channelIds(member)).toEqual([]);
+
+    expect((await call(server, 'PATCH', rolesPath(`/${everyone.id}`), everyone, owner.token)).status).toBe(200);
+    for (const channelId of seen)
+      expect(
+        await memberClient.next('channel_created', (frame) => (frame.channel as Channel).id === channelId),
+      ).toMatchObject({ serverId, channel: { id: channelId } });
+    expect(await channelIds(member)).toEqual(seen);
+    await settle();
+    expect(seniorClient.received('channel_deleted')).toEqual([]);
+    expect(seniorClient.received('channel_created')).toEqual([]);
+  });
 });
 
 describe('deleting roles', () => {
@@ -430,6 +463,7 @@ describe('ordering roles', () => {
       [everyone.id, 0],
     ]);
     expect(await memberClient.next('refresh_members')).toEqual({ type: 'refresh_members', serverId });
+    expect(auditRows('roles_reordered', wanted[0]!).map((row) => row.details)).toEqual([{ roleIds: wanted }]);
     expect((await reorder(ids, owner)).status).toBe(200);
     expect(await order()).toEqual(ids);
   });
