@@ -77,8 +77,8 @@ async function newRole(name: string, permissions: number, account = owner): Prom
 const give = (user: Account, role: Role, account?: Account, method = 'POST') =>
   call(server, method, `/servers/${serverId}/members/${user.user.id}/roles/${role.id}`, undefined, account?.token);
 
-async function newChannel(name: string): Promise<Channel> {
-  const made = await call(server, 'POST', `/servers/${serverId}/channels`, { name, type: 'text' }, owner.token);
+async function newChannel(name: string, type = 'text'): Promise<Channel> {
+  const made = await call(server, 'POST', `/servers/${serverId}/channels`, { name, type }, owner.token);
   expect(made.status).toBe(201);
   return made.body as unknown as Channel;
 }
@@ -697,6 +697,36 @@ describe('channel overwrites', () => {
     await settle();
     expect(ownerClient.received('channel_created')).toEqual([]);
     expect(ownerClient.received('channel_deleted')).toEqual([]);
+  });
+
+  it('stop reaching a member who loses sight, even with the channel open or a seat in it', async () => {
+    const room = await newChannel('bald-geschlossen');
+    const voice = await newChannel('bald-still', 'voice');
+    const memberClient = await open.signIn(server, member.token);
+    const ownerClient = await open.signIn(server, owner.token);
+    memberClient.send({ type: 'voice_join', channelId: voice.id });
+    await memberClient.next('voice_state_update', (frame) => frame.action === 'join');
+    for (const client of [memberClient, ownerClient]) {
+      client.send({ type: 'join_channel', channelId: room.id });
+      await client.next('message_history');
+    }
+    ownerClient.send({ type: 'send_message', content: 'Noch offen', replyTo: null, attachment: null });
+    const posted = await memberClient.next('new_message');
+    const messageId = (posted.message as { id: string }).id;
+
+    for (const channel of [room, voice]) expect((await overwrite(channel, everyone, 0, SEE, owner)).status).toBe(200);
+    for (const channel of [room, voice])
+      expect(await memberClient.next('channel_deleted', (frame) => frame.channelId === channel.id)).toMatchObject({
+        serverId,
+      });
+    expect(await memberClient.next('voice_state_update', (frame) => frame.action === 'leave')).toMatchObject({
+      userId: member.user.id,
+      channelId: null,
+    });
+    ownerClient.send({ type: 'edit_message', messageId, content: 'Jetzt geschlossen' });
+    await ownerClient.next('message_edited');
+    await settle();
+    expect(memberClient.received('message_edited')).toEqual([]);
   });
 
   it('are refused to whoever may not see the channel or manage roles, and checked bit by bit', async () => {

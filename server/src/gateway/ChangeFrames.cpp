@@ -131,10 +131,15 @@ void ChangeFrames::operator()(const model::change::ChannelSightChanged& change) 
         hub_.toUsers(change.gained_user_ids, frameOf({{"type", "channel_created"},
                                                       {"serverId", channel.server_id},
                                                       {"channel", wire::channelToJson(channel)}}));
-    if (!change.lost_user_ids.empty())
-        hub_.toUsers(change.lost_user_ids, frameOf({{"type", "channel_deleted"},
-                                                    {"serverId", channel.server_id},
-                                                    {"channelId", channel.id}}));
+    if (change.lost_user_ids.empty()) return;
+    // Nothing more of the channel reaches them: no message edits while they still have it open, no voice.
+    hub_.usersLostChannel(change.lost_user_ids, channel.id);
+    for (const auto& userId : change.lost_user_ids) {
+        if (voice_.sitsIn(userId, channel.id)) voice_.leave(userId);
+    }
+    hub_.toUsers(
+        change.lost_user_ids,
+        frameOf({{"type", "channel_deleted"}, {"serverId", channel.server_id}, {"channelId", channel.id}}));
 }
 
 void ChangeFrames::operator()(const model::change::CategoryCreated& change) {

@@ -84,6 +84,18 @@ void Hub::userLeftServer(const std::string& userId, const std::string& serverId)
     }
 }
 
+void Hub::usersLostChannel(const std::vector<std::string>& userIds, const std::string& channelId) {
+    std::lock_guard lock(mutex_);
+    for (const auto& userId : userIds) {
+        auto user = users_.find(userId);
+        if (user == users_.end()) continue;
+        for (Key session : user->second.sessions) {
+            Entry& entry = sessions_.at(session);
+            if (entry.channelId == channelId) unfollow(session, entry);
+        }
+    }
+}
+
 void Hub::collectUser(const std::string& userId,
                       std::vector<std::shared_ptr<http::SocketConnection>>& out) const {
     auto user = users_.find(userId);

@@ -32,6 +32,8 @@ class Hub {
     void follow(Key session, const std::string& channelId, const std::string& serverId);
     void userJoinedServer(const std::string& userId, const std::string& serverId);
     void userLeftServer(const std::string& userId, const std::string& serverId);
+    // The users may no longer see the channel: their connections stop following it.
+    void usersLostChannel(const std::vector<std::string>& userIds, const std::string& channelId);
 
     void toUsers(const std::vector<std::string>& userIds, const Frame& frame);
     // Sessions of these users that do not follow the channel.

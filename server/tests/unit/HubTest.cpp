@@ -105,6 +105,15 @@ TEST(Hub, LeavingAServerEndsFollowingItsChannelsAndItsEvents) {
     EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "anna-follows");
 }
 
+TEST(Hub, LosingSightOfAChannelEndsFollowingOnlyThatChannel) {
+    HubFixture fixture;
+    fixture.hub.usersLostChannel({"anna", "carl"}, "allgemein");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "bert");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("draussen", f); }), "carl");
+    EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toServer("s1", f); }),
+              "anna-follows anna-idle bert");
+}
+
 TEST(Hub, TheLastConnectionOfAUserTakesThemOffline) {
     HubFixture fixture;
     EXPECT_EQ(fixture.hub.remove(fixture.key("anna-idle")), std::nullopt);  // anna is still online
