@@ -14,6 +14,7 @@
 #include "domain/MessageActions.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
+#include "domain/ServerAdmin.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
@@ -79,6 +80,7 @@ int serve(const config::Config& config) {
     domain::PreferenceService preferences(database, access);
     domain::MessageActions messageActions(database, access, changes);
     domain::MemberModeration moderation(database, access, permissions, changes);
+    domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins(), metrics);
@@ -113,6 +115,7 @@ int serve(const config::Config& config) {
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
+    api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);
 
     api::StaticFiles webClient(config.web_root);

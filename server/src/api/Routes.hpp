@@ -11,6 +11,7 @@ class CommunityService;
 class MemberModeration;
 class MessageActions;
 class PreferenceService;
+class ServerAdmin;
 class VoiceTokens;
 }  // namespace kestrun::domain
 namespace kestrun::media {
@@ -35,6 +36,9 @@ void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::Li
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
+// A server's settings, pictures and end; timeouts and the ban list.
+void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
+                          domain::MemberModeration& moderation, const media::UploadStore& uploads);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
