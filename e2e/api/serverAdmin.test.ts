@@ -433,7 +433,7 @@ describe('server settings', () => {
     const watcher = await open.signIn(server, plain.token);
     const send = (bytes: Buffer, who: Who, field = kind, type = 'image/png') => {
       const form = new FormData();
-      form.append(field, new Blob([bytes], { type }), 'bild.png');
+      form.append(field, new Blob([new Uint8Array(bytes)], { type }), 'bild.png');
       const token = tokenOf(who);
       return fetch(`${server.origin}/api/upload/${route}/${id}`, {
         method: 'POST',
