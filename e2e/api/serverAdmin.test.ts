@@ -468,6 +468,28 @@ describe('server settings', () => {
       count('audit_log', `server_id = '${id}' AND action = 'server_updated' AND details LIKE '%${answer[kind]}%'`),
     ).toBe(1);
   });
+  it('take pictures up to 8 MiB only', async () => {
+    const { id } = await newServer();
+    const sendIcon = (size: number) => {
+      const bytes = Buffer.alloc(size);
+      png.copy(bytes);
+      const form = new FormData();
+      form.append('icon', new Blob([new Uint8Array(bytes)], { type: 'image/png' }), 'gross.png');
+      return fetch(`${server.origin}/api/upload/server-icon/${id}`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${owner.token}` },
+        body: form,
+      });
+    };
+    const tooLarge = await sendIcon(8 * 1024 * 1024 + 1);
+    expect(tooLarge.status).toBe(400);
+    expect(await tooLarge.json()).toEqual({ error: 'Das Bild ist zu groß: höchstens 8 MB sind möglich.' });
+    expect(rows(`SELECT COALESCE(icon, 'keins') FROM servers WHERE id = '${id}'`)).toEqual(['keins']);
+    const largest = await sendIcon(8 * 1024 * 1024);
+    expect(largest.status).toBe(200);
+    const { icon } = (await largest.json()) as { icon: string };
+    expect(rows(`SELECT icon FROM servers WHERE id = '${id}'`)).toEqual([icon]);
+  });
 });
 
 describe('deleting a server', () => {
