@@ -15,6 +15,7 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
 #include "domain/RoleService.hpp"
+#include "domain/ServerAdmin.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
@@ -80,6 +81,7 @@ int serve(const config::Config& config) {
     domain::PreferenceService preferences(database, access);
     domain::MessageActions messageActions(database, access, changes);
     domain::MemberModeration moderation(database, access, permissions, changes);
+    domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
     ops::Metrics metrics;
@@ -115,6 +117,7 @@ int serve(const config::Config& config) {
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
+    api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);
     api::addRoleRoutes(router, auth, roles);
 

@@ -12,6 +12,7 @@ class MemberModeration;
 class MessageActions;
 class PreferenceService;
 class RoleService;
+class ServerAdmin;
 class VoiceTokens;
 }  // namespace kestrun::domain
 namespace kestrun::media {
@@ -37,6 +38,9 @@ void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::M
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles);
+// A server's settings, pictures and end; timeouts and the ban list.
+void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
+                          domain::MemberModeration& moderation, const media::UploadStore& uploads);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 

@@ -6,6 +6,7 @@
 #include "api/Json.hpp"
 #include "api/Multipart.hpp"
 #include "api/Routes.hpp"
+#include "api/UploadBody.hpp"
 #include "domain/Refusal.hpp"
 #include "media/DisplayName.hpp"
 #include "media/MediaTypes.hpp"
@@ -13,11 +14,8 @@
 #include "wire/AnswerJson.hpp"
 
 namespace kestrun::api {
-namespace {
 
-// The file part of an upload body, copied into `content`. The body was spooled to a file by the transport;
-// a body that reached us in memory (an upload path written in another form) is read the same way.
-FilePart receiveFile(const http::Request& request, const media::TempFile& content) {
+FilePart receiveFile(const http::Request& request, const media::TempFile& content, std::string_view field) {
     std::string boundary = multipartBoundary(request.header("content-type"));
     std::ofstream out(content.path(), std::ios::binary);
     if (!out) throw std::runtime_error("cannot create " + content.path().string());
@@ -25,15 +23,17 @@ FilePart receiveFile(const http::Request& request, const media::TempFile& conten
     if (!request.body_file.empty()) {
         std::ifstream body(request.body_file, std::ios::binary);
         if (!body) throw std::runtime_error("cannot read the spooled body " + request.body_file.string());
-        part = copyFilePart(body, boundary, "file", out);
+        part = copyFilePart(body, boundary, field, out);
     } else {
         std::istringstream body(request.body);
-        part = copyFilePart(body, boundary, "file", out);
+        part = copyFilePart(body, boundary, field, out);
     }
     out.close();
     if (!out) throw std::runtime_error("cannot write " + content.path().string());
     return part;
 }
+
+namespace {
 
 http::Response storedFileResponse(const media::StoredFile& stored, const std::string& rangeHeader) {
     RequestedRange range = requestedRange(rangeHeader, stored.size);
@@ -68,7 +68,7 @@ void addUploadRoutes(Router& router, domain::AuthService& auth, const media::Upl
             "POST", "/upload/attachment",
             [&](const SignedInCall& call) {
                 media::TempFile content = uploads.temporaryFile();
-                FilePart part = receiveFile(call.request, content);
+                FilePart part = receiveFile(call.request, content, "file");
                 if (part.size == 0)
                     throw domain::Refusal(domain::RefusalKind::BadRequest, "Die Datei ist leer.");
                 std::string type = media::uploadType(part.head, part.content_type);

@@ -8,6 +8,7 @@
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/MemberTimeout.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
@@ -121,10 +122,7 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
     bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
     if (channel->is_announcement && !admin)
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
-    if (auto until = community_.timeoutUntil(channel->server_id, author.id)) {
-        auto end = parseIsoTimestamp(*until);
-        if (end && *end > std::chrono::system_clock::now()) throw Refusal::timedOut(until);
-    }
+    refuseWhileTimedOut(community_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
     if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
         std::lock_guard lock(slowModeMutex_);
@@ -334,6 +332,7 @@ model::VoiceEntry ChatService::voiceChannel(const std::string& userId, const std
     std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
     if (!channel || channel->type != model::ChannelType::Voice || !has(bits, permission::SEE_CHANNELS))
         throw Refusal(RefusalKind::NotFound, "Diesen Voice-Channel gibt es nicht.");
+    refuseWhileTimedOut(community_, channel->server_id, userId);
     return {std::move(*channel), has(bits, permission::IGNORE_VOICE_LIMIT)};
 }
 

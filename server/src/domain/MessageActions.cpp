@@ -6,6 +6,7 @@
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/MemberTimeout.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/PollRules.hpp"
 #include "domain/ReactionEmoji.hpp"
@@ -16,7 +17,12 @@ namespace kestrun::domain {
 using refusal_text::kMessageNotFound;
 
 MessageActions::MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes)
-    : access_(access), changes_(changes), messages_(database), actions_(database), preferences_(database) {}
+    : access_(access),
+      changes_(changes),
+      messages_(database),
+      actions_(database),
+      preferences_(database),
+      community_(database) {}
 
 MessageActions::ChannelMessage MessageActions::visibleMessage(const std::string& userId,
                                                               const std::string& channelId,
@@ -55,6 +61,7 @@ const model::Poll& MessageActions::pollOf(const ChannelMessage& found, const std
 void MessageActions::toggleReaction(const std::string& userId, const std::string& channelId,
                                     const std::string& messageId, const std::string& emoji) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
+    refuseWhileTimedOut(community_, found.channel.server_id, userId);
     if (!acceptableReactionEmoji(emoji)) {
         throw Refusal(RefusalKind::BadRequest,
                       "Als Reaktion geht nur ein Emoji oder :name: eines Server-Emojis.");

@@ -9,8 +9,11 @@ Refusal Refusal::slowMode(int retryAfterSeconds) {
     return refusal;
 }
 
-Refusal Refusal::timedOut(std::optional<std::string> until) {
-    Refusal refusal(RefusalKind::Forbidden, "Du bist zeitweise stummgeschaltet (Timeout)");
+Refusal Refusal::timedOut(std::string until, const std::string& endText) {
+    Refusal refusal(RefusalKind::Forbidden,
+                    "Du bist bis " + endText +
+                        " stummgeschaltet (Timeout). Danach kannst du wieder schreiben, "
+                        "reagieren und Sprachkanälen beitreten.");
     refusal.reason_ = Reason::TimedOut;
     refusal.timedOutUntil_ = std::move(until);
     return refusal;

@@ -28,7 +28,8 @@ class Refusal : public std::runtime_error {
     Refusal(RefusalKind kind, const std::string& germanText) : std::runtime_error(germanText), kind_(kind) {}
 
     static Refusal slowMode(int retryAfterSeconds);
-    static Refusal timedOut(std::optional<std::string> until);
+    // `until` is the stored end, `endText` the same as members read it.
+    static Refusal timedOut(std::string until, const std::string& endText);
 
     RefusalKind kind() const { return kind_; }
     Reason reason() const { return reason_; }

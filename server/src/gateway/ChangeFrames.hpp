@@ -39,6 +39,7 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ChannelsReordered& change);
     void operator()(const model::change::CategoriesReordered& change);
     void operator()(const model::change::ServerUpdated& change);
+    void operator()(const model::change::ServerDeleted& change);
 
   private:
     Hub& hub_;

@@ -5,6 +5,8 @@ namespace kestrun::gateway {
 boost::json::object refusalFrame(const domain::Refusal& refusal, const std::string& refusedType,
                                  const std::string& channelId) {
     using Reason = domain::Refusal::Reason;
+    // A refused voice entry, whatever the reason, is told the way the voice controls show it.
+    if (refusedType == "voice_join") return {{"type", "voice_join_error"}, {"error", refusal.what()}};
     switch (refusal.reason()) {
         case Reason::SlowMode:
             return {{"type", "slowmode_error"},
@@ -20,7 +22,6 @@ boost::json::object refusalFrame(const domain::Refusal& refusal, const std::stri
     }
     if (refusedType == "send_dm" || refusedType == "join_dm")
         return {{"type", "dm_error"}, {"error", refusal.what()}};
-    if (refusedType == "voice_join") return {{"type", "voice_join_error"}, {"error", refusal.what()}};
     return {{"type", "message_error"}, {"channelId", channelId}, {"error", refusal.what()}};
 }
 

@@ -116,15 +116,23 @@ struct ServerUpdated {
     Server server;
 };
 
+// The server is gone with all it held; who were its members and which channels it had.
+struct ServerDeleted {
+    std::string server_id;
+    std::vector<std::string> member_ids;
+    std::vector<std::string> channel_ids;
+};
+
 }  // namespace kestrun::model::change
 
 namespace kestrun::model {
 
-using Change = std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
-                            change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                            change::PinChanged, change::ChannelCreated, change::ChannelUpdated,
-                            change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
-                            change::MemberJoined, change::MemberLeft, change::MembersChanged,
-                            change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated>;
+using Change =
+    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
+                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
+                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
+                 change::ChannelSightChanged, change::CategoryCreated, change::MemberJoined,
+                 change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
+                 change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted>;
 
 }  // namespace kestrun::model

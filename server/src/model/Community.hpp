@@ -46,6 +46,21 @@ struct Member {
     std::optional<std::string> nickname;  // the member's name on this server, when set
 };
 
+// A user kept out of a server.
+struct Ban {
+    std::string id;
+    std::string user_id;
+    std::string username;
+    std::string reason;
+};
+
+// The overview settings of a server as its owner saves them.
+struct ServerChanges {
+    std::string name;
+    std::string description;
+    int banner_height = 60;
+};
+
 struct Category {
     std::string id;
     std::string server_id;

@@ -436,4 +436,65 @@ void CommunityRepository::setPublic(const std::string& serverId, bool isPublic,
     });
 }
 
+bool CommunityRepository::setTimeout(const std::string& serverId, const std::string& userId,
+                                     const std::optional<std::string>& until) {
+    return database_.write([&](soci::session& sql) {
+        soci::statement update =
+            (sql.prepare << "UPDATE members SET timeout_until = :until WHERE server_id = :server AND "
+                            "user_id = :user",
+             soci::use(until), soci::use(serverId), soci::use(userId));
+        update.execute(true);
+        return update.get_affected_rows() > 0;
+    });
+}
+
+std::vector<model::Ban> CommunityRepository::bans(const std::string& serverId) {
+    return database_.read([&](soci::session& sql) {
+        return selectAll<model::Ban>(
+            sql,
+            "SELECT b.id, b.user_id, u.username, b.reason FROM bans b JOIN users u ON u.id = b.user_id "
+            "WHERE b.server_id = :server ORDER BY u.username, b.user_id",
+            [](const RowReader& row) {
+                return model::Ban{row.text(0), row.text(1), row.text(2), row.optionalText(3).value_or("")};
+            },
+            serverId);
+    });
+}
+
+bool CommunityRepository::unban(const std::string& serverId, const std::string& userId) {
+    return database_.write([&](soci::session& sql) {
+        soci::statement removal =
+            (sql.prepare << "DELETE FROM bans WHERE server_id = :server AND user_id = :user",
+             soci::use(serverId), soci::use(userId));
+        removal.execute(true);
+        return removal.get_affected_rows() > 0;
+    });
+}
+
+void CommunityRepository::updateServer(const std::string& serverId, const model::ServerChanges& changes,
+                                       const std::string& updatedAt) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE servers SET name = :name, description = :description, banner_height = :height, "
+               "updated_at = :updated WHERE id = :id",
+            soci::use(changes.name), soci::use(changes.description), soci::use(changes.banner_height),
+            soci::use(updatedAt), soci::use(serverId);
+    });
+}
+
+void CommunityRepository::setServerPicture(const std::string& serverId, const std::string& column,
+                                           const std::string& path, const std::string& updatedAt) {
+    // The column is one of two fixed names, never a client's text.
+    const char* statement = column == "banner"
+                                ? "UPDATE servers SET banner = :path, updated_at = :updated WHERE id = :id"
+                                : "UPDATE servers SET icon = :path, updated_at = :updated WHERE id = :id";
+    database_.write([&](soci::session& sql) {
+        sql << statement, soci::use(path), soci::use(updatedAt), soci::use(serverId);
+    });
+}
+
+void CommunityRepository::deleteServer(const std::string& serverId) {
+    database_.write(
+        [&](soci::session& sql) { sql << "DELETE FROM servers WHERE id = :id", soci::use(serverId); });
+}
+
 }  // namespace kestrun::store

@@ -42,6 +42,12 @@ class CommunityRepository {
              const std::string& reason, const std::string& now);
     void setNickname(const std::string& serverId, const std::string& userId,
                      const std::optional<std::string>& nickname);
+    // Sets or (nullopt) clears the member's timeout; false when the user is no member.
+    bool setTimeout(const std::string& serverId, const std::string& userId,
+                    const std::optional<std::string>& until);
+    std::vector<model::Ban> bans(const std::string& serverId);  // by username
+    // False when the user was not banned.
+    bool unban(const std::string& serverId, const std::string& userId);
 
     std::vector<model::Channel> channels(const std::string& serverId);
     std::vector<model::Category> categories(const std::string& serverId);
@@ -64,6 +70,14 @@ class CommunityRepository {
     void placeCategories(const std::vector<model::CategoryPlace>& places);
     std::vector<model::Server> publicServers();
     void setPublic(const std::string& serverId, bool isPublic, const std::string& updatedAt);
+    void updateServer(const std::string& serverId, const model::ServerChanges& changes,
+                      const std::string& updatedAt);
+    // `column` is "icon" or "banner"; the path is the stored upload's url.
+    void setServerPicture(const std::string& serverId, const std::string& column, const std::string& path,
+                          const std::string& updatedAt);
+    // Removes the server with everything it holds, in one transaction: the foreign keys cascade to its
+    // roles, members, categories, channels (and all they hold), bans, mutes and audit log.
+    void deleteServer(const std::string& serverId);
 
   private:
     Database& database_;

@@ -1,0 +1,98 @@
+#include "api/Authentication.hpp"
+#include "api/Json.hpp"
+#include "api/Routes.hpp"
+#include "api/UploadBody.hpp"
+#include "domain/MemberModeration.hpp"
+#include "domain/Refusal.hpp"
+#include "domain/ServerAdmin.hpp"
+#include "media/MediaTypes.hpp"
+#include "media/UploadStore.hpp"
+#include "wire/RecordJson.hpp"
+
+namespace kestrun::api {
+namespace {
+
+using domain::Refusal;
+using domain::RefusalKind;
+
+std::optional<std::int64_t> optionalWide(const boost::json::object& body, const char* field) {
+    auto value = optionalInteger(body, field);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+boost::json::array bansToJson(const std::vector<model::Ban>& bans) {
+    boost::json::array list;
+    for (const model::Ban& ban : bans) {
+        list.push_back(boost::json::object{
+            {"id", ban.id}, {"user_id", ban.user_id}, {"username", ban.username}, {"reason", ban.reason}});
+    }
+    return list;
+}
+
+// Keeps the picture in the form field `field` as the server's icon or banner. The owner is asked first, so
+// no one else's bytes are kept; the bytes alone decide whether it is a picture.
+http::Response keepPicture(const SignedInCall& call, domain::ServerAdmin& admin,
+                           const media::UploadStore& uploads, domain::ServerAdmin::Picture picture,
+                           const char* field) {
+    const std::string& serverId = call.param("serverId");
+    admin.requireOwner(serverId, call.user.id);
+    media::TempFile content = uploads.temporaryFile();
+    FilePart part = receiveFile(call.request, content, field);
+    if (part.size == 0) throw Refusal(RefusalKind::BadRequest, "Die Datei ist leer.");
+    if (part.size > domain::kMaxServerPictureBytes)
+        throw Refusal(RefusalKind::BadRequest, "Das Bild ist zu groß: höchstens 8 MB sind möglich.");
+    auto type = media::sniffedType(part.head);
+    if (!type || type->rfind("image/", 0) != 0)
+        throw Refusal(RefusalKind::BadRequest, "Bitte wähle ein Bild (PNG, JPEG, GIF oder WebP).");
+    std::string url = uploads.keep(content, part.sha256, *type);
+    admin.setPicture(serverId, call.user.id, picture, url);
+    return jsonResponse(200, boost::json::object{{field, url}});
+}
+
+}  // namespace
+
+void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
+                          domain::MemberModeration& moderation, const media::UploadStore& uploads) {
+    SignedInRoutes routes(router, auth);
+    routes.patch("/servers/:serverId", [&](const SignedInCall& call) {
+        boost::json::object body = parseObject(call.request);
+        model::Server server =
+            admin.update(call.param("serverId"), call.user.id, optionalString(body, "name"),
+                         optionalString(body, "description"), optionalWide(body, "banner_height"));
+        return jsonResponse(200, wire::serverToJson(server));
+    });
+    routes.remove("/servers/:serverId", [&](const SignedInCall& call) {
+        admin.remove(call.param("serverId"), call.user.id);
+        return successResponse();
+    });
+    routes.post("/servers/:serverId/members/:userId/timeout", [&](const SignedInCall& call) {
+        auto minutes = optionalInteger(parseObject(call.request), "durationMinutes");
+        if (!minutes)
+            throw Refusal(RefusalKind::BadRequest, "Bitte gib die Dauer des Timeouts in Minuten an.");
+        moderation.timeout(call.param("serverId"), call.user.id, call.param("userId"), *minutes);
+        return successResponse();
+    });
+    routes.get("/servers/:serverId/bans", [&](const SignedInCall& call) {
+        return jsonResponse(200, bansToJson(moderation.bans(call.param("serverId"), call.user.id)));
+    });
+    routes.remove("/servers/:serverId/bans/:userId", [&](const SignedInCall& call) {
+        moderation.unban(call.param("serverId"), call.user.id, call.param("userId"));
+        return successResponse();
+    });
+    auto signedIn = [&auth](const http::Request& head) { requireUser(auth, head); };
+    routes.add(
+        "POST", "/upload/server-icon/:serverId",
+        [&](const SignedInCall& call) {
+            return keepPicture(call, admin, uploads, domain::ServerAdmin::Picture::Icon, "icon");
+        },
+        signedIn);
+    routes.add(
+        "POST", "/upload/server-banner/:serverId",
+        [&](const SignedInCall& call) {
+            return keepPicture(call, admin, uploads, domain::ServerAdmin::Picture::Banner, "banner");
+        },
+        signedIn);
+}
+
+}  // namespace kestrun::api
