@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type CSSProperties } from 'react';
 import { mediaUrl } from '../core/mediaUrl';
 
 interface AvatarProps {
@@ -10,12 +10,14 @@ interface AvatarProps {
   /** Shown instead of the first letter. */
   fallback?: string;
   className?: string;
+  /** Added to the circle's own size, e.g. a border. */
+  style?: CSSProperties;
 }
 
 /** A user picture as a circle; without a picture, or when it fails, a gradient circle with a letter. */
-export function Avatar({ src, name, size = 36, fallback, className = '' }: AvatarProps) {
+export function Avatar({ src, name, size = 36, fallback, className = '', style: extra }: AvatarProps) {
   const [failedSrc, setFailedSrc] = useState<string | null>(null);
-  const style = { width: size, height: size, minWidth: size };
+  const style = { ...extra, width: size, height: size, minWidth: size };
   if (src && failedSrc !== src) {
     return (
       <img

@@ -49,6 +49,10 @@ const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ de
 const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
 // The settings and their tabs come with their first opening.
 const SettingsHost = lazy(() => import('./SettingsHost').then((module) => ({ default: module.SettingsHost })));
+// The member list with its menu and the owner's moderation comes with the first selected server.
+const ShellMemberPanel = lazy(() =>
+  import('./ShellMemberPanel').then((module) => ({ default: module.ShellMemberPanel })),
+);
 
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
@@ -150,6 +154,8 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
   const selectedServer = useStore(store, (state) => state.selectedServer);
   const sidebarMode = useStore(store, (state) => state.sidebarMode);
   const recentDms = useStore(store, (state) => state.recentDms);
+  const channelOpen = useStore(store, (state) => state.selectedChannel !== null);
+  const membersVisible = useStore(store, (state) => state.membersVisible);
   const user = useSessionStore((state) => state.user);
   const unreadDms = useUnreadStore((state) => state.unreadDms);
   const unreadChannels = useUnreadStore((state) => state.unreadChannels);
@@ -169,6 +175,8 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       serverChannelIds={serverChannelIds}
       mutedServers={mutedServers}
       user={user}
+      channelOpen={channelOpen}
+      membersVisible={membersVisible}
       onShowDms={() => shell().showDms()}
       onOpenDm={(entry) => {
         shell().showDms();
@@ -182,6 +190,7 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       onOpenDiscovery={() => shell().openDiscovery()}
       onOpenQuickSwitcher={() => shell().openQuickSwitcher()}
       onToggleUserPanel={() => shell().toggleUserPanel()}
+      onToggleMembers={() => shell().toggleMembers()}
     />
   );
 }
@@ -285,6 +294,28 @@ function Sidebar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'ri
         edge={side === 'left' ? 'right' : 'left'}
         label="Sidebar-Breite"
         onResize={(next) => layoutStore.getState().set('sidebarWidth', next)}
+      />
+    </aside>
+  );
+}
+
+/** The selected server's members beside the chat area, with a width handle on the side facing it. */
+function MembersColumn({ shell: store, side }: { shell: ShellStore; side: 'left' | 'right' }) {
+  const server = useStore(store, (state) => state.selectedServer);
+  const visible = useStore(store, (state) => state.membersVisible);
+  const width = useLayoutStore((state) => state.membersWidth);
+  if (!server || !visible) return null;
+  return (
+    <aside className={`member-panel member-panel-${side}`} style={{ width }} aria-label="Mitglieder">
+      <Suspense fallback={null}>
+        <ShellMemberPanel shell={store} server={server} />
+      </Suspense>
+      <ResizeHandle
+        width={width}
+        direction={side === 'left' ? 1 : -1}
+        edge={side === 'left' ? 'right' : 'left'}
+        label="Mitglieder-Breite"
+        onResize={(next) => layoutStore.getState().set('membersWidth', next)}
       />
     </aside>
   );
@@ -424,6 +455,7 @@ export function MainShell() {
   useMessageLinkJump(stores);
   const theme = useTheme();
   const sidebarSide = useLayoutStore((state) => state.sidebarPosition);
+  const membersSide = useLayoutStore((state) => state.membersPosition);
   const topbarPosition = useLayoutStore((state) => state.topbarPosition);
   const user = useSessionStore((state) => state.user);
   const userPanelOpen = useStore(store, (state) => state.userPanelOpen);
@@ -477,7 +509,9 @@ export function MainShell() {
       {userPanelOpen ? <UserPanel user={user} onOpenSettings={() => store.getState().openSettings()} /> : null}
       <div className="shell-body">
         {sidebarSide === 'left' ? <Sidebar shell={store} side="left" /> : null}
+        {membersSide === 'left' ? <MembersColumn shell={store} side="left" /> : null}
         <ShellChatArea shell={store} chat={chat} />
+        {membersSide === 'right' ? <MembersColumn shell={store} side="right" /> : null}
         {sidebarSide === 'right' ? <Sidebar shell={store} side="right" /> : null}
       </div>
       {topbarPosition === 'bottom' ? topBar : null}

@@ -16,6 +16,9 @@ export interface TopBarProps {
   serverChannelIds: ReadonlyMap<Id, readonly Id[]>;
   mutedServers: readonly Id[];
   user: User | null;
+  /** A channel is open: the channel's own buttons show. */
+  channelOpen: boolean;
+  membersVisible: boolean;
   onShowDms: () => void;
   onOpenDm: (entry: RecentDm) => void;
   onSelectServer: (server: Server) => void;
@@ -24,6 +27,7 @@ export interface TopBarProps {
   onOpenDiscovery: () => void;
   onOpenQuickSwitcher: () => void;
   onToggleUserPanel: () => void;
+  onToggleMembers: () => void;
 }
 
 function serverIcon(server: Server) {
@@ -113,6 +117,17 @@ export function TopBar(props: TopBarProps) {
       {props.selectedServer ? (
         <button type="button" className="topbar-button" title="Server entdecken" onClick={props.onOpenDiscovery}>
           🧭
+        </button>
+      ) : null}
+      {props.channelOpen ? (
+        <button
+          type="button"
+          className={`topbar-button${props.membersVisible ? ' active' : ''}`}
+          title="Mitglieder"
+          aria-pressed={props.membersVisible}
+          onClick={props.onToggleMembers}
+        >
+          👥
         </button>
       ) : null}
       <button

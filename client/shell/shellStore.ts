@@ -58,6 +58,10 @@ export interface ShellFields {
   inviteBoxOpen: boolean;
   serverMenu: MenuAt<Server> | null;
   channelMenu: MenuAt<Channel> | null;
+  /** The member context menu names its member by id and looks them up in `users` when drawn. */
+  memberMenu: MenuAt<Id> | null;
+  /** The member list beside the chat area is shown (with a selected server). */
+  membersVisible: boolean;
   /** The user whose profile popup is open. */
   profileUserId: Id | null;
 }
@@ -67,6 +71,8 @@ export interface ShellOperations {
   reloadServers: () => Promise<void>;
   reloadBookmarks: () => Promise<void>;
   reloadUsers: () => void;
+  /** Loads the selected server's members again. */
+  reloadMembers: () => void;
   selectServer: (server: Server) => void;
   /** Selects the server and answers its channels once they are loaded (null when the load failed). */
   openServer: (server: Server) => Promise<Channel[] | null>;
@@ -105,6 +111,9 @@ export interface ShellOperations {
   closeServerMenu: () => void;
   openChannelMenu: (menu: MenuAt<Channel>) => void;
   closeChannelMenu: () => void;
+  openMemberMenu: (menu: MenuAt<Id>) => void;
+  closeMemberMenu: () => void;
+  toggleMembers: () => void;
   toggleUserPanel: () => void;
   openQuickSwitcher: () => void;
   closeQuickSwitcher: () => void;
@@ -147,6 +156,8 @@ export function initialShellFields(): ShellFields {
     inviteBoxOpen: false,
     serverMenu: null,
     channelMenu: null,
+    memberMenu: null,
+    membersVisible: true,
     profileUserId: null,
   };
 }
@@ -323,6 +334,8 @@ export function createShellStore(): ShellStore {
           channels: [],
           categories: [],
           inviteBoxOpen: false,
+          // A member's menu belongs to the server it was opened in.
+          memberMenu: null,
         });
         const channels = loadChannels(server.id);
         void load(() => serverRequests.serverEmojis(server.id)).then(
@@ -374,6 +387,11 @@ export function createShellStore(): ShellStore {
           // The selected server's member list is not replaced by the list of all users.
           if (Array.isArray(users) && get().selectedServer === null) set({ users });
         });
+      },
+
+      reloadMembers() {
+        const server = get().selectedServer;
+        if (server) void loadMembers(server.id);
       },
 
       selectServer(server) {
@@ -567,6 +585,7 @@ export function createShellStore(): ShellStore {
         set({
           serverMenu: null,
           channelMenu: null,
+          memberMenu: null,
           userPanelOpen: false,
           quickSwitcherOpen: false,
           settingsOpen: false,
@@ -578,6 +597,9 @@ export function createShellStore(): ShellStore {
       closeServerMenu: () => set({ serverMenu: null }),
       openChannelMenu: (channelMenu) => set({ channelMenu }),
       closeChannelMenu: () => set({ channelMenu: null }),
+      openMemberMenu: (memberMenu) => set({ memberMenu }),
+      closeMemberMenu: () => set({ memberMenu: null }),
+      toggleMembers: () => set({ membersVisible: !get().membersVisible }),
       toggleUserPanel: () => set({ userPanelOpen: !get().userPanelOpen }),
       openQuickSwitcher: () => set({ quickSwitcherOpen: true }),
       closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
