@@ -19,7 +19,7 @@ export interface GatewayEventMap {
   automod_blocked: Frame<'automod_blocked', { reason?: string }>;
   timeout_active: Frame<'timeout_active', { until?: IsoTime }>;
   /** The signed-in user was kicked or banned from a server. */
-  removed_from_server: { serverId: Id; type: 'member_kicked' | 'member_banned' };
+  removed_from_server: { serverId: Id; type: 'member_kicked' | 'member_banned' | 'server_deleted' };
   /** The id of the server whose members changed. */
   refresh_members: Id;
   member_role_updated: Frame<'member_role_updated', { serverId: Id }>;

@@ -675,6 +675,15 @@ describe('re-broadcast frames', () => {
     expect(events()).toEqual([['removed_from_server', { serverId: 's-1', type }]]);
   });
 
+  it('server_deleted removes the server for whoever was in it', () => {
+    const { socket } = connected();
+    const events = recordWindowEvents();
+
+    socket.receive({ type: 'server_deleted', serverId: 's-1' });
+
+    expect(events()).toEqual([['removed_from_server', { serverId: 's-1', type: 'server_deleted' }]]);
+  });
+
   it.each(['member_kicked', 'member_banned'])('%s of another member changes nothing in the client', (type) => {
     const { state, socket } = followChannel('c-1', [message('m-1')]);
     const before = state();

@@ -358,6 +358,10 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       voice_state_update: onVoiceStateUpdate,
       member_kicked: onRemoval,
       member_banned: onRemoval,
+      server_deleted(frame) {
+        if (typeof frame.serverId === 'string')
+          emitGatewayEvent('removed_from_server', { serverId: frame.serverId, type: 'server_deleted' });
+      },
       refresh_members(frame) {
         if (typeof frame.serverId === 'string') emitGatewayEvent('refresh_members', frame.serverId);
       },

@@ -303,6 +303,7 @@ describe('window events', () => {
   it.each([
     ['member_banned', 's-b', ['s-a', 's-c'], null],
     ['member_kicked', 's-c', ['s-a', 's-b'], 's-b'],
+    ['server_deleted', 's-b', ['s-a', 's-c'], null],
   ] as const)('%s from %s', async (type, serverId, remaining, selected) => {
     const store = await withSelection();
     store.getState().onGatewayEvent('removed_from_server', { serverId, type });

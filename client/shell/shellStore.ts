@@ -131,6 +131,13 @@ export interface ShellOperations {
 export type ShellState = ShellFields & ShellOperations;
 export type ShellStore = StoreApi<ShellState>;
 
+/** What the user is told when a server leaves their list without their doing. */
+const REMOVAL_TEXTS = {
+  member_kicked: 'Du wurdest von diesem Server gekickt.',
+  member_banned: 'Du wurdest von diesem Server gebannt.',
+  server_deleted: 'Dieser Server wurde von seinem Besitzer gelöscht.',
+} as const;
+
 export function initialShellFields(): ShellFields {
   return {
     servers: [],
@@ -269,13 +276,7 @@ export function createShellStore(): ShellStore {
         set({ servers: servers.filter((server) => server.id !== detail.serverId) });
         if (selectedServer?.id !== detail.serverId) return;
         set({ selectedServer: null, selectedChannel: null, channels: [], categories: [] });
-        showToast(
-          detail.type === 'member_banned'
-            ? 'Du wurdest von diesem Server gebannt.'
-            : 'Du wurdest von diesem Server gekickt.',
-          'error',
-          5000,
-        );
+        showToast(REMOVAL_TEXTS[detail.type], 'error', 5000);
       },
       channel_created(detail) {
         if (detail.serverId === get().selectedServer?.id && detail.channel) {

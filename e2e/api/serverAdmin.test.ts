@@ -543,10 +543,9 @@ describe('deleting a server', () => {
       [memberClient, plain],
       [ownerClient, owner],
     ] as const) {
-      expect(await client.next('member_kicked')).toEqual({
-        type: 'member_kicked',
-        serverId: id,
-        memberId: who.user.id,
+      expect({ who: who.user.id, frame: await client.next('server_deleted') }).toEqual({
+        who: who.user.id,
+        frame: { type: 'server_deleted', serverId: id },
       });
     }
 

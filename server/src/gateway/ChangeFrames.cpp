@@ -190,12 +190,8 @@ void ChangeFrames::operator()(const model::change::ServerUpdated& change) {
 // Each former member's client drops the server as after a kick; nobody is left to refresh a member list.
 void ChangeFrames::operator()(const model::change::ServerDeleted& change) {
     for (const std::string& channelId : change.channel_ids) voice_.leaveChannel(channelId);
-    for (const std::string& userId : change.member_ids) {
-        hub_.toUsers(
-            {userId},
-            frameOf({{"type", "member_kicked"}, {"serverId", change.server_id}, {"memberId", userId}}));
-        hub_.userLeftServer(userId, change.server_id);
-    }
+    hub_.toUsers(change.member_ids, frameOf({{"type", "server_deleted"}, {"serverId", change.server_id}}));
+    for (const std::string& userId : change.member_ids) hub_.userLeftServer(userId, change.server_id);
 }
 
 }  // namespace kestrun::gateway
