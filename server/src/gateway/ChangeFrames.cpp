@@ -21,6 +21,17 @@ void toViewers(Hub& hub, domain::AccessGuard& access, const model::Channel& chan
                       [&](const std::string& userId) { return audience.sees(userId); });
 }
 
+// A channel appears in, or leaves, the recipient's channel list.
+Frame channelCreatedFrame(const model::Channel& channel) {
+    return frameOf({{"type", "channel_created"},
+                    {"serverId", channel.server_id},
+                    {"channel", wire::channelToJson(channel)}});
+}
+
+Frame channelDeletedFrame(const model::Channel& channel) {
+    return frameOf({{"type", "channel_deleted"}, {"serverId", channel.server_id}, {"channelId", channel.id}});
+}
+
 void toPlace(Hub& hub, const model::change::MessagePlace& place, const Frame& frame) {
     if (place.channel) {
         hub.toFollowers(place.channel->id, frame);
@@ -102,10 +113,7 @@ void ChangeFrames::operator()(const model::change::PinChanged& change) {
 }
 
 void ChangeFrames::operator()(const model::change::ChannelCreated& change) {
-    toViewers(hub_, access_, change.channel,
-              frameOf({{"type", "channel_created"},
-                       {"serverId", change.channel.server_id},
-                       {"channel", wire::channelToJson(change.channel)}}));
+    toViewers(hub_, access_, change.channel, channelCreatedFrame(change.channel));
 }
 
 void ChangeFrames::operator()(const model::change::ChannelUpdated& change) {
@@ -117,29 +125,22 @@ void ChangeFrames::operator()(const model::change::ChannelDeleted& change) {
     const model::Channel& channel = change.channel;
     voice_.leaveChannel(channel.id);
     domain::ChannelAudience audience = access_.audience(channel, change.overwrites);
-    hub_.toServerWhere(
-        channel.server_id,
-        frameOf({{"type", "channel_deleted"}, {"serverId", channel.server_id}, {"channelId", channel.id}}),
-        [&](const std::string& userId) { return audience.sees(userId); });
+    hub_.toServerWhere(channel.server_id, channelDeletedFrame(channel),
+                       [&](const std::string& userId) { return audience.sees(userId); });
 }
 
 // Those who now see the channel add it to their list, those who no longer do drop it, as if it had just been
 // made or deleted.
 void ChangeFrames::operator()(const model::change::ChannelSightChanged& change) {
     const model::Channel& channel = change.channel;
-    if (!change.gained_user_ids.empty())
-        hub_.toUsers(change.gained_user_ids, frameOf({{"type", "channel_created"},
-                                                      {"serverId", channel.server_id},
-                                                      {"channel", wire::channelToJson(channel)}}));
+    if (!change.gained_user_ids.empty()) hub_.toUsers(change.gained_user_ids, channelCreatedFrame(channel));
     if (change.lost_user_ids.empty()) return;
     // Nothing more of the channel reaches them: no message edits while they still have it open, no voice.
     hub_.usersLostChannel(change.lost_user_ids, channel.id);
     for (const auto& userId : change.lost_user_ids) {
         if (voice_.sitsIn(userId, channel.id)) voice_.leave(userId);
     }
-    hub_.toUsers(
-        change.lost_user_ids,
-        frameOf({{"type", "channel_deleted"}, {"serverId", channel.server_id}, {"channelId", channel.id}}));
+    hub_.toUsers(change.lost_user_ids, channelDeletedFrame(channel));
 }
 
 void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
