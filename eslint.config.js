@@ -9,6 +9,7 @@ const FEATURES = ['chat', 'voice', 'admin', 'settings'];
 /** The shell's shared UI pieces, which every feature may use. */
 const SHARED_SHELL_PIECES = [
   'Avatar',
+  'EmojiPicker',
   'ContextMenu',
   'DialogFrame',
   'dialogs',

@@ -13,7 +13,7 @@ import type { ChatHostStore } from './chatHost';
 import type { ChatStore } from './chatStore';
 import { Composer } from './composer/Composer';
 import type { ContentContext } from './content';
-import { EmojiPicker } from './EmojiPicker';
+import { EmojiPicker } from '../shell/EmojiPicker';
 import { CreatePollDialog } from './messages/CreatePollDialog';
 import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';

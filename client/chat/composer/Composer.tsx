@@ -1,7 +1,7 @@
 // The composer area below the message list: pending attachment, reply target, toolbar, text and send.
 import { useRef, type RefObject } from 'react';
 import type { Role } from '../../core/records';
-import { EmojiPicker } from '../EmojiPicker';
+import { EmojiPicker } from '../../shell/EmojiPicker';
 import type { ComposerTarget, PendingAttachment, ReplyTarget } from './composerTypes';
 import type { MentionUser } from './mentions';
 import { MessageInput } from './MessageInput';

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { BUILT_IN_EMOJI_SETS, EmojiPicker } from '../EmojiPicker';
+import { BUILT_IN_EMOJI_SETS, EmojiPicker } from './EmojiPicker';
 
 function setUp(openUpwards?: boolean) {
   const onPick = vi.fn();
