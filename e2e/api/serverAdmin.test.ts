@@ -575,3 +575,38 @@ describe('deleting a server', () => {
     expectRefusal(await call(server, 'GET', `/servers/${id}/channels`, undefined, owner.token), 404, texts.noServer);
   });
 });
+
+describe('the audit log of channel management', () => {
+  it('records new categories, changed channel settings and visibility, each with who did it', async () => {
+    const { id } = await newServer('Protokoll');
+    const category = await call(server, 'POST', `/servers/${id}/categories`, { name: 'Spiele' }, owner.token);
+    const channel = await call(server, 'POST', `/servers/${id}/channels`, { name: 'lobby', type: 'text' }, owner.token);
+    const channelId = channel.body.id as string;
+    const settings = { name: 'halle', topic: '', slowmode_seconds: 5, is_nsfw: false, user_limit: 0 };
+    expect((await call(server, 'PATCH', `/servers/${id}/channels/${channelId}`, settings, owner.token)).status).toBe(
+      200,
+    );
+    expect((await call(server, 'PATCH', `/servers/${id}/visibility`, { is_public: true }, owner.token)).status).toBe(
+      200,
+    );
+    // A refused change leaves no entry.
+    expectRefusal(
+      await call(server, 'PATCH', `/servers/${id}/channels/${channelId}`, { name: 'heimlich' }, plain.token),
+      403,
+      texts.noRight,
+    );
+
+    const entries = rows(
+      `SELECT action, actor_id, details FROM audit_log WHERE server_id = '${id}' ` +
+        `AND action IN ('category_created', 'channel_updated', 'server_updated') ORDER BY action`,
+    ).map((row) => {
+      const [action, actorId, details] = row.split('|');
+      return { action, actorId, details: JSON.parse(details!) as unknown };
+    });
+    expect(entries).toEqual([
+      { action: 'category_created', actorId: owner.user.id, details: { categoryId: category.body.id, name: 'Spiele' } },
+      { action: 'channel_updated', actorId: owner.user.id, details: { channelId, name: 'halle' } },
+      { action: 'server_updated', actorId: owner.user.id, details: { is_public: true } },
+    ]);
+  });
+});

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
 #include "store/CommunityRepository.hpp"
 
@@ -35,6 +36,7 @@ class ChannelSettings {
     AccessGuard& access_;
     ChangeSink& changes_;
     store::CommunityRepository community_;
+    AuditTrail audit_;
 };
 
 }  // namespace kestrun::domain

@@ -103,6 +103,7 @@ model::Category CommunityService::createCategory(const std::string& serverId, co
                              0};
     model::Category created = community_.createCategory(category);
     changes_.publish(model::change::CategoryCreated{created});
+    audit_.record(serverId, userId, "category_created", {{"categoryId", created.id}, {"name", created.name}});
     return created;
 }
 
@@ -190,6 +191,7 @@ model::Server CommunityService::setVisibility(const std::string& serverId, const
     community_.setPublic(serverId, isPublic, isoTimestamp());
     model::Server server = *community_.server(serverId);
     changes_.publish(model::change::ServerUpdated{server});
+    audit_.record(serverId, userId, "server_updated", {{"is_public", isPublic}});
     return server;
 }
 
