@@ -45,6 +45,7 @@ function show(props: Partial<ChannelListProps> = {}) {
   const callbacks = {
     onSelectChannel: vi.fn(),
     onDeleteChannel: vi.fn(),
+    onEditChannel: vi.fn(),
     onChannelContextMenu: vi.fn(),
     onChannelsUpdate: vi.fn(),
     onCategoriesUpdate: vi.fn(),
@@ -86,6 +87,7 @@ describe('channel list', () => {
     expect(screen.getAllByText(/🎤/).map((entry) => entry.textContent)).toEqual(['🎤 anna', '🎤 ben']);
     expect(screen.queryByText('⠿')).toBeNull();
     expect(screen.queryByText('✕')).toBeNull();
+    expect(screen.queryByText('⚙️')).toBeNull();
     expect(row('eins')).not.toHaveAttribute('draggable', 'true');
     expect(screen.getByText('ALLGEMEIN')).toBeInTheDocument();
   });
@@ -131,9 +133,13 @@ describe('channel list', () => {
     expect(screen.getByText('▶')).toBeInTheDocument();
   });
 
-  it('the owner gets handles and a delete button that does not open the channel', async () => {
+  it('the owner gets handles, a settings and a delete button, neither of which opens the channel', async () => {
     const callbacks = show({ isOwner: true });
     expect(row('eins')).toHaveAttribute('draggable', 'true');
+    const settings = within(row('zwei')).getByRole('button', { name: 'zwei: Einstellungen' });
+    expect(settings).toHaveAttribute('title', 'Einstellungen');
+    await userEvent.click(settings);
+    expect(callbacks.onEditChannel).toHaveBeenCalledWith(channels[1]);
     await userEvent.click(within(row('zwei')).getByRole('button', { name: 'zwei löschen' }));
     expect(callbacks.onDeleteChannel).toHaveBeenCalledWith('zwei');
     expect(callbacks.onSelectChannel).not.toHaveBeenCalled();

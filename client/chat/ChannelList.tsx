@@ -22,6 +22,8 @@ export interface ChannelListProps {
   serverId: Id;
   onSelectChannel: (channel: Channel) => void;
   onDeleteChannel: (channelId: Id) => void;
+  /** Opens the channel's settings. */
+  onEditChannel: (channel: Channel) => void;
   onChannelContextMenu?: (event: MouseEvent, channel: Channel) => void;
   onChannelsUpdate: (channels: Channel[]) => void;
   onCategoriesUpdate: (categories: Category[]) => void;
@@ -156,6 +158,20 @@ export function ChannelList(props: ChannelListProps) {
           ) : null}
           {channel.type === 'voice' && (occupants.length > 0 || limit > 0) ? (
             <span className="voice-count">{limit > 0 ? `${occupants.length}/${limit}` : occupants.length}</span>
+          ) : null}
+          {isOwner ? (
+            <button
+              type="button"
+              className="channel-action"
+              title="Einstellungen"
+              aria-label={`${channel.name}: Einstellungen`}
+              onClick={(event) => {
+                event.stopPropagation();
+                props.onEditChannel(channel);
+              }}
+            >
+              ⚙️
+            </button>
           ) : null}
           {isOwner ? (
             <button

@@ -17,12 +17,13 @@ interface ChannelContextMenuProps {
   isOwner: boolean;
   onOpen: () => void;
   onSetLevel: (level: NotificationLevel) => void;
+  onEdit: () => void;
   onDelete: () => void;
   onClose: () => void;
 }
 
 export function ChannelContextMenu(props: ChannelContextMenuProps) {
-  const { x, y, channel, level, isOwner, onOpen, onSetLevel, onDelete, onClose } = props;
+  const { x, y, channel, level, isOwner, onOpen, onSetLevel, onEdit, onDelete, onClose } = props;
   return (
     <ContextMenu x={x} y={y} header={`#${channel.name}`} onClose={onClose}>
       <MenuItem label="💬 Kanal öffnen" onSelect={onOpen} />
@@ -36,6 +37,7 @@ export function ChannelContextMenu(props: ChannelContextMenuProps) {
           onSelect={() => onSetLevel(entry.level)}
         />
       ))}
+      {isOwner ? <MenuItem label="⚙️ Kanal-Einstellungen" onSelect={onEdit} /> : null}
       {isOwner ? <MenuItem label="🗑️ Kanal löschen" danger onSelect={onDelete} /> : null}
     </ContextMenu>
   );

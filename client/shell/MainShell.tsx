@@ -197,6 +197,11 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
 
 function ServerHeader({ shell: store, server }: { shell: ShellStore; server: Server }) {
   const inviteBoxOpen = useStore(store, (state) => state.inviteBoxOpen);
+  const owner = ownsServer(
+    server,
+    useSessionStore((state) => state.user),
+  );
+  const shell = () => store.getState();
   return (
     <>
       {server.banner && server.banner_height !== 0 ? (
@@ -206,12 +211,33 @@ function ServerHeader({ shell: store, server }: { shell: ShellStore; server: Ser
         />
       ) : null}
       <div className="sidebar-title">
-        <span className="sidebar-server-name">{server.name}</span>
-        <button type="button" className="icon-button" title="Invite" onClick={() => store.getState().toggleInviteBox()}>
+        {owner ? (
+          <button
+            type="button"
+            className="sidebar-server-name owner"
+            title="Server-Einstellungen"
+            onClick={() => shell().openServerSettings()}
+          >
+            {server.name}
+          </button>
+        ) : (
+          <span className="sidebar-server-name">{server.name}</span>
+        )}
+        <button type="button" className="icon-button" title="Invite" onClick={() => shell().toggleInviteBox()}>
           🔗
         </button>
+        {owner ? (
+          <>
+            <button type="button" className="icon-button" title="Kanal" onClick={() => shell().toggleChannelCreation()}>
+              +
+            </button>
+            <button type="button" className="icon-button" title="Settings" onClick={() => shell().openServerSettings()}>
+              ⚙️
+            </button>
+          </>
+        ) : null}
       </div>
-      {inviteBoxOpen ? <InviteBox server={server} onClose={() => store.getState().closeInviteBox()} /> : null}
+      {inviteBoxOpen ? <InviteBox server={server} onClose={() => shell().closeInviteBox()} /> : null}
     </>
   );
 }
@@ -268,6 +294,7 @@ function ServerChannels({ shell: store, server, side }: { shell: ShellStore; ser
         const channel = shell().channels.find((entry) => entry.id === channelId);
         if (channel) void shell().deleteChannel(channel);
       }}
+      onEditChannel={(channel) => shell().openChannelSettings(channel)}
       onChannelsUpdate={(next) => shell().replaceChannels(next)}
       onCategoriesUpdate={(next) => shell().replaceCategories(next)}
     />
@@ -339,7 +366,9 @@ function ShellMenus({ shell: store }: { shell: ShellStore }) {
           server={serverMenu.subject}
           muted={mutedServers.includes(serverMenu.subject.id)}
           ownedByMe={ownsServer(serverMenu.subject, user)}
+          selected={serverMenu.subject.id === selectedServer?.id}
           onMute={(muted) => void shell().setServerMuted(serverMenu.subject, muted)}
+          onOpenSettings={() => shell().openServerSettings()}
           onLeave={() => void shell().leaveServer(serverMenu.subject)}
           onClose={() => shell().closeServerMenu()}
         />
@@ -353,6 +382,7 @@ function ShellMenus({ shell: store }: { shell: ShellStore }) {
           isOwner={ownsServer(selectedServer, user)}
           onOpen={() => shell().selectChannel(channelMenu.subject)}
           onSetLevel={(level) => void shell().setChannelLevel(channelMenu.subject, level)}
+          onEdit={() => shell().openChannelSettings(channelMenu.subject)}
           onDelete={() => void shell().deleteChannel(channelMenu.subject)}
           onClose={() => shell().closeChannelMenu()}
         />

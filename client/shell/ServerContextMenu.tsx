@@ -8,7 +8,10 @@ interface ServerContextMenuProps {
   server: Server;
   muted: boolean;
   ownedByMe: boolean;
+  /** The server is the one open in the shell. */
+  selected: boolean;
   onMute: (muted: boolean) => void;
+  onOpenSettings: () => void;
   onLeave: () => void;
   onClose: () => void;
 }
@@ -19,7 +22,9 @@ export function ServerContextMenu({
   server,
   muted,
   ownedByMe,
+  selected,
   onMute,
+  onOpenSettings,
   onLeave,
   onClose,
 }: ServerContextMenuProps) {
@@ -31,6 +36,7 @@ export function ServerContextMenu({
       ) : (
         <MenuItem label="🔕 Server stummschalten" onSelect={() => onMute(true)} />
       )}
+      {ownedByMe && selected ? <MenuItem label="⚙️ Server-Einstellungen" onSelect={onOpenSettings} /> : null}
       {ownedByMe ? null : <MenuItem label="🚪 Server verlassen" danger onSelect={onLeave} />}
     </ContextMenu>
   );

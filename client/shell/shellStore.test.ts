@@ -427,3 +427,71 @@ describe('actions behind dialogs', () => {
     expect(requests).toEqual([]);
   });
 });
+
+describe("the owner's dialogs", () => {
+  async function ownerOfAlpha() {
+    const store = createShellStore();
+    store.setState({ servers: [serverA, serverB] });
+    store.getState().selectServer(serverA);
+    await vi.waitFor(() => expect(store.getState().channels).toHaveLength(2));
+    await settleRequests();
+    requests.length = 0;
+    return store;
+  }
+
+  it('closing the server settings loads again what they may have changed', async () => {
+    const store = await ownerOfAlpha();
+    store.getState().openServerSettings();
+    expect(store.getState().serverSettingsOpen).toBe(true);
+    store.getState().closeServerSettings();
+    expect(store.getState().serverSettingsOpen).toBe(false);
+    await vi.waitFor(() =>
+      expect(seen().sort()).toEqual(
+        [
+          'GET /servers/s-a/emojis',
+          'GET /servers/s-a/roles',
+          'GET /stickers/available',
+          'GET /servers/s-a/channels',
+        ].sort(),
+      ),
+    );
+  });
+
+  it('Escape closes the server and channel settings, the channel creation stays', async () => {
+    const store = await ownerOfAlpha();
+    store.getState().openServerSettings();
+    store.getState().openChannelSettings(textChannel('a1'));
+    store.getState().toggleChannelCreation();
+    store.getState().closeOnEscape();
+    expect(store.getState()).toMatchObject({
+      serverSettingsOpen: false,
+      channelSettings: null,
+      channelCreationOpen: true,
+    });
+    await vi.waitFor(() => expect(seen()).toContain('GET /servers/s-a/roles'));
+  });
+
+  it('another server, or the loss of the channel, closes them', async () => {
+    const store = await ownerOfAlpha();
+    store.getState().openChannelSettings(textChannel('a1'));
+    store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-a', channelId: 'a2' });
+    expect(store.getState().channelSettings?.id).toBe('a1');
+    store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-a', channelId: 'a1' });
+    expect(store.getState().channelSettings).toBeNull();
+
+    store.getState().openServerSettings();
+    store.getState().toggleChannelCreation();
+    store.getState().selectServer(serverB);
+    expect(store.getState()).toMatchObject({ serverSettingsOpen: false, channelCreationOpen: false });
+  });
+
+  it('a changed server is merged into the list and the open server; refresh_members reloads roles too', async () => {
+    const store = await ownerOfAlpha();
+    store.getState().mergeServer({ id: 's-a', name: 'Alpha neu', banner_height: 0 });
+    expect(store.getState().selectedServer).toMatchObject({ id: 's-a', name: 'Alpha neu', banner_height: 0 });
+    expect(store.getState().servers.map((server) => server.name)).toEqual(['Alpha neu', 'Beta']);
+
+    store.getState().onGatewayEvent('refresh_members', 's-a');
+    await vi.waitFor(() => expect(seen().sort()).toEqual(['GET /servers/s-a/members', 'GET /servers/s-a/roles']));
+  });
+});

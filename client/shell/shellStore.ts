@@ -54,6 +54,10 @@ export interface ShellFields {
   userPanelOpen: boolean;
   quickSwitcherOpen: boolean;
   settingsOpen: boolean;
+  /** The owner's dialogs: the server settings, the channel creation and the settings of one channel. */
+  serverSettingsOpen: boolean;
+  channelCreationOpen: boolean;
+  channelSettings: Channel | null;
   discoveryOpen: boolean;
   inviteBoxOpen: boolean;
   serverMenu: MenuAt<Server> | null;
@@ -97,6 +101,11 @@ export interface ShellOperations {
   leaveServer: (server: Server) => Promise<void>;
   replaceChannels: (channels: Channel[]) => void;
   replaceCategories: (categories: Category[]) => void;
+  /** Puts a created channel or category into its list, replacing one with the same id. */
+  addChannel: (channel: Channel) => void;
+  addCategory: (category: Category) => void;
+  /** Merges a changed server into the server list and into the open server. */
+  mergeServer: (change: Partial<Server> & Pick<Server, 'id'>) => void;
   /** Merges the change into `channels` and into `selectedChannel` when it is that channel. */
   updateChannel: (change: Partial<Channel> & Pick<Channel, 'id'>) => void;
   /** Applies one re-broadcast gateway frame. */
@@ -105,7 +114,10 @@ export interface ShellOperations {
   onConversationOpen: (listener: (opened: OpenedConversation) => void) => () => void;
   /** A click anywhere in the shell closes the user panel. */
   closeOnClick: () => void;
-  /** Escape closes the context menus, the user panel, the quick switcher, the settings and the profile popup. */
+  /**
+   * Escape closes the context menus, the user panel, the quick switcher, the settings, the server and
+   * channel settings and the profile popup.
+   */
   closeOnEscape: () => void;
   openServerMenu: (menu: MenuAt<Server>) => void;
   closeServerMenu: () => void;
@@ -120,6 +132,13 @@ export interface ShellOperations {
   /** Opens the user settings; the user panel it may be opened from closes. */
   openSettings: () => void;
   closeSettings: () => void;
+  openServerSettings: () => void;
+  /** Closes the server settings and loads again what they may have changed: emojis, roles, stickers, channels. */
+  closeServerSettings: () => void;
+  toggleChannelCreation: () => void;
+  closeChannelCreation: () => void;
+  openChannelSettings: (channel: Channel) => void;
+  closeChannelSettings: () => void;
   openDiscovery: () => void;
   closeDiscovery: () => void;
   toggleInviteBox: () => void;
@@ -159,6 +178,9 @@ export function initialShellFields(): ShellFields {
     userPanelOpen: false,
     quickSwitcherOpen: false,
     settingsOpen: false,
+    serverSettingsOpen: false,
+    channelCreationOpen: false,
+    channelSettings: null,
     discoveryOpen: false,
     inviteBoxOpen: false,
     serverMenu: null,
@@ -168,6 +190,9 @@ export function initialShellFields(): ShellFields {
     profileUserId: null,
   };
 }
+
+/** The owner's dialogs belong to the open server and close when another one opens or it goes. */
+const NO_OWNER_DIALOGS = { serverSettingsOpen: false, channelCreationOpen: false, channelSettings: null } as const;
 
 /** A background load: the answer when it arrives, nothing on failure (the old state stays). */
 async function load<T>(request: () => Promise<T>): Promise<T | null> {
@@ -225,6 +250,16 @@ export function createShellStore(): ShellStore {
       if (Array.isArray(members) && get().selectedServer?.id === serverId) set({ users: members });
     }
 
+    async function loadRoles(serverId: Id): Promise<void> {
+      const roles = await load(() => serverRequests.serverRoles(serverId));
+      if (Array.isArray(roles) && get().selectedServer?.id === serverId) set({ roles });
+    }
+
+    async function loadEmojis(serverId: Id): Promise<void> {
+      const emojis = await load(() => serverRequests.serverEmojis(serverId));
+      if (Array.isArray(emojis) && get().selectedServer?.id === serverId) set({ serverEmojis: emojis });
+    }
+
     async function loadStickers(): Promise<void> {
       const stickers = await load(userRequests.availableStickers);
       if (Array.isArray(stickers)) set({ availableStickers: stickers });
@@ -261,8 +296,11 @@ export function createShellStore(): ShellStore {
       channel_updated(detail) {
         get().updateChannel(detail);
       },
+      // Membership and role changes both arrive this way; a role's new name or colour shows in mentions too.
       refresh_members(serverId) {
-        if (serverId === get().selectedServer?.id) void loadMembers(serverId);
+        if (serverId !== get().selectedServer?.id) return;
+        void loadMembers(serverId);
+        void loadRoles(serverId);
       },
       member_role_updated(detail) {
         if (detail.serverId === get().selectedServer?.id) void loadMembers(detail.serverId);
@@ -275,26 +313,23 @@ export function createShellStore(): ShellStore {
         const { servers, selectedServer } = get();
         set({ servers: servers.filter((server) => server.id !== detail.serverId) });
         if (selectedServer?.id !== detail.serverId) return;
-        set({ selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+        set({ selectedServer: null, selectedChannel: null, channels: [], categories: [], ...NO_OWNER_DIALOGS });
         showToast(REMOVAL_TEXTS[detail.type], 'error', 5000);
       },
       channel_created(detail) {
-        if (detail.serverId === get().selectedServer?.id && detail.channel) {
-          set({ channels: replaceOrAppend(get().channels, detail.channel) });
-        }
+        if (detail.serverId === get().selectedServer?.id && detail.channel) get().addChannel(detail.channel);
       },
       category_created(detail) {
-        if (detail.serverId === get().selectedServer?.id && detail.category) {
-          set({ categories: replaceOrAppend(get().categories, detail.category) });
-        }
+        if (detail.serverId === get().selectedServer?.id && detail.category) get().addCategory(detail.category);
       },
       channel_deleted(detail) {
         unreadStore.getState().forgetChannel(detail.serverId, detail.channelId);
         if (detail.serverId !== get().selectedServer?.id) return;
-        const { channels, selectedChannel } = get();
+        const { channels, selectedChannel, channelSettings } = get();
         set({
           channels: channels.filter((channel) => channel.id !== detail.channelId),
           selectedChannel: selectedChannel?.id === detail.channelId ? null : selectedChannel,
+          channelSettings: channelSettings?.id === detail.channelId ? null : channelSettings,
         });
       },
       channels_reordered(detail) {
@@ -304,13 +339,7 @@ export function createShellStore(): ShellStore {
         if (detail.serverId === get().selectedServer?.id) void loadChannels(detail.serverId);
       },
       server_updated(detail) {
-        const change = detail.server;
-        if (!change) return;
-        const { servers, selectedServer } = get();
-        set({
-          servers: servers.map((server) => (server.id === change.id ? { ...server, ...change } : server)),
-          selectedServer: selectedServer?.id === change.id ? { ...selectedServer, ...change } : selectedServer,
-        });
+        if (detail.server) get().mergeServer(detail.server);
       },
       dm_received() {
         void loadRecentDms();
@@ -337,14 +366,11 @@ export function createShellStore(): ShellStore {
           inviteBoxOpen: false,
           // A member's menu belongs to the server it was opened in.
           memberMenu: null,
+          ...NO_OWNER_DIALOGS,
         });
         const channels = loadChannels(server.id);
-        void load(() => serverRequests.serverEmojis(server.id)).then(
-          (emojis) => Array.isArray(emojis) && get().selectedServer?.id === server.id && set({ serverEmojis: emojis }),
-        );
-        void load(() => serverRequests.serverRoles(server.id)).then(
-          (roles) => Array.isArray(roles) && get().selectedServer?.id === server.id && set({ roles }),
-        );
+        void loadEmojis(server.id);
+        void loadRoles(server.id);
         void loadMembers(server.id);
         void loadStickers();
         return channels;
@@ -458,7 +484,7 @@ export function createShellStore(): ShellStore {
       },
 
       showDms() {
-        set({ sidebarMode: 'dms', selectedServer: null });
+        set({ sidebarMode: 'dms', selectedServer: null, ...NO_OWNER_DIALOGS });
         get().reloadUsers();
       },
 
@@ -547,7 +573,7 @@ export function createShellStore(): ShellStore {
         }
         await get().reloadServers();
         if (get().selectedServer?.id === server.id) {
-          set({ selectedServer: null, selectedChannel: null, channels: [], categories: [] });
+          set({ selectedServer: null, selectedChannel: null, channels: [], categories: [], ...NO_OWNER_DIALOGS });
         }
       },
 
@@ -557,6 +583,22 @@ export function createShellStore(): ShellStore {
 
       replaceCategories(categories) {
         set({ categories });
+      },
+
+      addChannel(channel) {
+        set({ channels: replaceOrAppend(get().channels, channel) });
+      },
+
+      addCategory(category) {
+        set({ categories: replaceOrAppend(get().categories, category) });
+      },
+
+      mergeServer(change) {
+        const { servers, selectedServer } = get();
+        set({
+          servers: servers.map((server) => (server.id === change.id ? { ...server, ...change } : server)),
+          selectedServer: selectedServer?.id === change.id ? { ...selectedServer, ...change } : selectedServer,
+        });
       },
 
       updateChannel(change) {
@@ -590,8 +632,10 @@ export function createShellStore(): ShellStore {
           userPanelOpen: false,
           quickSwitcherOpen: false,
           settingsOpen: false,
+          channelSettings: null,
           profileUserId: null,
         });
+        if (get().serverSettingsOpen) get().closeServerSettings();
       },
 
       openServerMenu: (serverMenu) => set({ serverMenu }),
@@ -606,6 +650,20 @@ export function createShellStore(): ShellStore {
       closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
       openSettings: () => set({ settingsOpen: true, userPanelOpen: false }),
       closeSettings: () => set({ settingsOpen: false }),
+      openServerSettings: () => set({ serverSettingsOpen: true, serverMenu: null }),
+      closeServerSettings() {
+        set({ serverSettingsOpen: false });
+        const server = get().selectedServer;
+        if (!server) return;
+        void loadEmojis(server.id);
+        void loadRoles(server.id);
+        void loadStickers();
+        void loadChannels(server.id);
+      },
+      toggleChannelCreation: () => set({ channelCreationOpen: !get().channelCreationOpen }),
+      closeChannelCreation: () => set({ channelCreationOpen: false }),
+      openChannelSettings: (channelSettings) => set({ channelSettings, channelMenu: null }),
+      closeChannelSettings: () => set({ channelSettings: null }),
       openDiscovery: () => set({ discoveryOpen: true }),
       closeDiscovery: () => set({ discoveryOpen: false }),
       toggleInviteBox: () => set({ inviteBoxOpen: !get().inviteBoxOpen }),
