@@ -216,6 +216,7 @@ function ServerHeader({ shell: store, server }: { shell: ShellStore; server: Ser
             type="button"
             className="sidebar-server-name owner"
             title="Server-Einstellungen"
+            aria-label={`${server.name}: Server-Einstellungen`}
             onClick={() => shell().openServerSettings()}
           >
             {server.name}
