@@ -14,7 +14,6 @@ function RoleChip({ role }: { role: Role }) {
       className="ss-chip"
       style={{ background: `${role.color}33`, color: role.color, borderColor: `${role.color}55` }}
     >
-      {role.icon ? `${role.icon} ` : ''}
       {role.name}
     </span>
   );
@@ -116,7 +115,9 @@ export function MembersTab({ store, server, users }: OwnTabProps) {
                 >
                   <span className="ss-role-dot" style={{ background: role.color }} />
                   <span className="ss-role-name">{role.name}</span>
-                  <span className="ss-check">{held ? '✓' : ''}</span>
+                  <span className="ss-check" aria-hidden>
+                    {held ? '✓' : ''}
+                  </span>
                 </button>
               );
             })}

@@ -182,7 +182,9 @@ export function RoleEditor({ store, role }: RoleEditorProps) {
                   <span className="ss-permission-label">{permission.label}</span>
                   <span className="ss-muted ss-small">{permission.description}</span>
                 </span>
-                <span className="ss-check">{held ? '✓' : ''}</span>
+                <span className="ss-check" aria-hidden>
+                  {held ? '✓' : ''}
+                </span>
               </button>
             );
           })}

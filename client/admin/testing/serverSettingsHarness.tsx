@@ -50,7 +50,7 @@ export function fakeServerBackend(): Backend {
   const backend = {
     answers: new Map(),
     roles: [...serverRoles],
-    memberRoles: { 'u-bob': [helper, everyone], 'u-carla': [everyone] } as Record<string, Role[]>,
+    memberRoles: { 'u-bob': [helper, everyone], 'u-carla': [everyone] },
     bans: [] as Ban[],
   } as Omit<Backend, 'requests' | 'restore'>;
   const { requests, restore } = recordRequests((request) => {
