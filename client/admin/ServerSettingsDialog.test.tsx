@@ -1,0 +1,265 @@
+import { screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { config } from '../core/config';
+import { reloadPage } from './reloadPage';
+import type { ServerSettingsTabProps } from './ServerSettingsDialog';
+import {
+  fakeServerBackend,
+  renderServerSettings,
+  sentRequests,
+  serverRoles,
+  settle,
+  tabPanel,
+  testServer,
+  type Backend,
+} from './testing/serverSettingsHarness';
+
+vi.mock('./reloadPage', () => ({ reloadPage: vi.fn() }));
+
+let backend: Backend;
+beforeEach(() => {
+  backend = fakeServerBackend();
+  vi.mocked(reloadPage).mockClear();
+});
+afterEach(() => backend.restore());
+
+const tabs = () => screen.getAllByRole('tab').map((tab) => tab.textContent);
+const openTab = (label: string) => userEvent.click(screen.getByRole('tab', { name: label }));
+
+const OWN_TABS = [
+  '⚙️ Übersicht',
+  '🎭 Rollen',
+  '👥 Mitglieder',
+  '📨 Einladungen',
+  '🌐 Sichtbarkeit',
+  '🔨 Bans',
+  '☠️ Gefahrenzone',
+];
+
+function RoleNames({ server, roles }: ServerSettingsTabProps) {
+  return <p>{`${server.name}: ${roles.map((role) => role.name).join(', ')}`}</p>;
+}
+const Placeholder = () => <p>Webhooks hier</p>;
+
+describe('frame and tabs', () => {
+  it('lists its own tabs only, with the server name and the close button', async () => {
+    renderServerSettings();
+    const dialog = screen.getByRole('dialog', { name: 'Server-Einstellungen' });
+    expect(tabs()).toEqual(OWN_TABS);
+    expect(dialog).toHaveTextContent('Werkstatt');
+    expect(screen.getByRole('tab', { name: '⚙️ Übersicht' })).toHaveAttribute('aria-selected', 'true');
+    expect(within(tabPanel()).getByRole('heading', { name: 'Server-Übersicht' })).toBeInTheDocument();
+    await settle();
+    expect(sentRequests(backend)).toEqual(['GET /servers/s-1/roles']);
+  });
+
+  it("lists each given tab in its place and shows it with the server and the dialog's roles", async () => {
+    renderServerSettings({ contents: { channels_perms: RoleNames, webhooks: Placeholder } });
+    expect(tabs()).toEqual([
+      '⚙️ Übersicht',
+      '🎭 Rollen',
+      '👥 Mitglieder',
+      '🔒 Kanal-Rechte',
+      '🔗 Webhooks',
+      '📨 Einladungen',
+      '🌐 Sichtbarkeit',
+      '🔨 Bans',
+      '☠️ Gefahrenzone',
+    ]);
+    await settle();
+    await openTab('🔒 Kanal-Rechte');
+    expect(tabPanel()).toHaveTextContent('Werkstatt: Admin, Moderator, Helfer, everyone');
+    await openTab('🔗 Webhooks');
+    expect(tabPanel()).toHaveTextContent('Webhooks hier');
+  });
+
+  it('closes with its button and with a click beside the box, not with one inside', async () => {
+    const { onClose } = renderServerSettings();
+    await userEvent.click(screen.getByRole('heading', { name: 'Server-Übersicht' }));
+    expect(onClose).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole('button', { name: '✕ Schließen (ESC)' }));
+    await userEvent.click(screen.getByRole('dialog', { name: 'Server-Einstellungen' }).parentElement!);
+    expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps a tab’s state when switching tabs', async () => {
+    renderServerSettings();
+    const nameField = screen.getByRole('textbox', { name: 'Server-Name' });
+    await userEvent.clear(nameField);
+    await userEvent.type(nameField, 'Halle');
+    await openTab('🎭 Rollen');
+    await openTab('⚙️ Übersicht');
+    expect(screen.getByRole('textbox', { name: 'Server-Name' })).toHaveValue('Halle');
+  });
+});
+
+describe('overview', () => {
+  const withBanner = { ...testServer, banner: '/banners/b.png', banner_height: 120 as const };
+
+  it('shows "Kein Banner" and no size choice for a server without banner', () => {
+    renderServerSettings();
+    expect(screen.getByTestId('server-banner')).toHaveTextContent('Kein Banner');
+    expect(screen.queryByText('Banner-Größe in der Kanalliste')).not.toBeInTheDocument();
+    expect(screen.getByTestId('server-icon-preview')).toHaveTextContent('W');
+  });
+
+  it('"Aus" and saving sends banner_height 0, says "Speichern..." meanwhile and "✓ Gespeichert!" after', async () => {
+    let answerSave!: () => void;
+    backend.answers.set(
+      'PATCH /servers/s-1',
+      () =>
+        new Promise((resolve) => {
+          answerSave = () => resolve({ status: 200, data: { ...withBanner, banner_height: 0 } });
+        }),
+    );
+    const { onUpdate } = renderServerSettings({ server: withBanner });
+    expect(screen.getByTestId('server-banner').style.backgroundImage).toBe(`url("${config.apiBaseUrl}/banners/b.png")`);
+    expect(screen.getByRole('button', { name: 'Mittel' })).toHaveAttribute('aria-pressed', 'true');
+
+    await userEvent.click(screen.getByRole('button', { name: 'Aus' }));
+    expect(screen.getByRole('button', { name: 'Aus' })).toHaveAttribute('aria-pressed', 'true');
+    expect(sentRequests(backend)).not.toContain('PATCH /servers/s-1');
+    await userEvent.click(screen.getByRole('button', { name: 'Änderungen speichern' }));
+    expect(screen.getByRole('button', { name: 'Speichern...' })).toBeDisabled();
+    answerSave();
+    await settle();
+
+    const save = backend.requests.find((request) => request.url === '/servers/s-1');
+    expect(save?.json).toEqual({ name: 'Werkstatt', description: 'Wir schrauben.', banner_height: 0 });
+    expect(onUpdate).toHaveBeenCalledWith(expect.objectContaining({ banner_height: 0 }));
+    expect(screen.getByRole('button', { name: 'Änderungen speichern' })).toBeEnabled();
+    expect(screen.getByText('✓ Gespeichert!')).toBeInTheDocument();
+  });
+
+  it('a refused save shows nothing and hands nothing on', async () => {
+    backend.answers.set('PATCH /servers/s-1', { status: 403, data: { error: 'Keine Berechtigung' } });
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { onUpdate } = renderServerSettings();
+    await userEvent.click(screen.getByRole('button', { name: 'Änderungen speichern' }));
+    await settle();
+    expect(onUpdate).not.toHaveBeenCalled();
+    expect(screen.queryByText('✓ Gespeichert!')).not.toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Änderungen speichern' })).toBeEnabled();
+  });
+
+  it('a new icon shows at once with a cache-buster, and the server list reloads', async () => {
+    vi.spyOn(console, 'log').mockImplementation(() => undefined);
+    vi.spyOn(Date, 'now').mockReturnValue(4242);
+    backend.answers.set('POST /upload/server-icon/s-1', { status: 200, data: { icon: '/icons/neu.png' } });
+    const { onUpdate, onRefresh } = renderServerSettings();
+    await userEvent.upload(screen.getByLabelText('📷 Icon ändern'), new File(['x'], 'logo.png', { type: 'image/png' }));
+    await settle();
+
+    expect(within(screen.getByTestId('server-icon-preview')).getByRole('img')).toHaveAttribute(
+      'src',
+      `${config.apiBaseUrl}/icons/neu.png?t=4242`,
+    );
+    expect(onUpdate).toHaveBeenCalledWith(expect.objectContaining({ icon: '/icons/neu.png' }));
+    expect(onRefresh).toHaveBeenCalledTimes(1);
+  });
+
+  it('a new banner shows at once and brings the size choice', async () => {
+    backend.answers.set('POST /upload/server-banner/s-1', { status: 200, data: { banner: '/banners/neu.png' } });
+    const { onUpdate } = renderServerSettings();
+    await userEvent.upload(screen.getByLabelText('🖼️ Banner ändern'), new File(['x'], 'b.png', { type: 'image/png' }));
+    await settle();
+
+    expect(onUpdate).toHaveBeenCalledWith({ ...testServer, banner: '/banners/neu.png' });
+    expect(screen.getByTestId('server-banner')).not.toHaveTextContent('Kein Banner');
+    expect(screen.getByRole('button', { name: 'Klein' })).toHaveAttribute('aria-pressed', 'true');
+  });
+});
+
+describe('invites', () => {
+  it('shows the permanent link, selects it on a click and copies it', async () => {
+    const user = userEvent.setup();
+    renderServerSettings();
+    await user.click(screen.getByRole('tab', { name: '📨 Einladungen' }));
+    const field = screen.getByRole<HTMLInputElement>('textbox', { name: 'Permanenter Invite-Link' });
+    const link = `${window.location.origin}/invite/abc123`;
+    expect(field).toHaveValue(link);
+    expect(field).toHaveAttribute('readonly');
+
+    await user.click(field);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, link.length]);
+    await user.click(screen.getByRole('button', { name: '📋 Kopieren' }));
+    expect(await navigator.clipboard.readText()).toBe(link);
+  });
+});
+
+describe('visibility', () => {
+  it('flips the server public and back, each time telling the shell', async () => {
+    const { onUpdate } = renderServerSettings();
+    await openTab('🌐 Sichtbarkeit');
+    await userEvent.click(screen.getByRole('button', { name: '○ Privat' }));
+    await settle();
+    expect(onUpdate).toHaveBeenLastCalledWith({ ...testServer, is_public: true });
+    await userEvent.click(screen.getByRole('button', { name: '● Öffentlich' }));
+    await settle();
+    expect(onUpdate).toHaveBeenLastCalledWith({ ...testServer, is_public: false });
+
+    const flips = backend.requests.filter((request) => request.url === '/servers/s-1/visibility');
+    expect(flips.map((request) => [request.method, request.json])).toEqual([
+      ['PATCH', { is_public: true }],
+      ['PATCH', { is_public: false }],
+    ]);
+    expect(screen.getByRole('button', { name: '○ Privat' })).toBeInTheDocument();
+  });
+
+  it('a refused flip keeps the button as it was', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    backend.answers.set('PATCH /servers/s-1/visibility', { status: 403 });
+    const { onUpdate } = renderServerSettings();
+    await openTab('🌐 Sichtbarkeit');
+    await userEvent.click(screen.getByRole('button', { name: '○ Privat' }));
+    await settle();
+    expect(onUpdate).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: '○ Privat' })).toBeInTheDocument();
+  });
+});
+
+describe('danger zone', () => {
+  const deleteServer = async () => {
+    await openTab('☠️ Gefahrenzone');
+    await userEvent.click(screen.getByRole('button', { name: '🗑️ Server permanent löschen' }));
+    return screen.findByRole('dialog', { name: 'Server löschen' });
+  };
+
+  it('asks with the server name, then deletes, closes and reloads the page', async () => {
+    const { onClose } = renderServerSettings();
+    const confirm = await deleteServer();
+    expect(confirm).toHaveTextContent('Wirklich "Werkstatt" löschen? Das kann nicht rückgängig gemacht werden!');
+    expect(sentRequests(backend)).not.toContain('DELETE /servers/s-1');
+
+    await userEvent.click(within(confirm).getByRole('button', { name: 'Löschen' }));
+    await settle();
+    expect(sentRequests(backend)).toContain('DELETE /servers/s-1');
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(reloadPage).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['cancelled, nothing is sent', false],
+    ['refused, the dialog stays', true],
+  ])('%s', async (_name, confirmed) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    backend.answers.set('DELETE /servers/s-1', { status: 403 });
+    const { onClose } = renderServerSettings();
+    const confirm = await deleteServer();
+    await userEvent.click(within(confirm).getByRole('button', { name: confirmed ? 'Löschen' : 'Abbrechen' }));
+    await settle();
+    expect(sentRequests(backend).filter((request) => request === 'DELETE /servers/s-1')).toHaveLength(
+      confirmed ? 1 : 0,
+    );
+    expect(onClose).not.toHaveBeenCalled();
+    expect(reloadPage).not.toHaveBeenCalled();
+  });
+});
+
+it('shows the roles it loaded to a given tab in list order', async () => {
+  renderServerSettings({ contents: { emojis: RoleNames } });
+  await settle();
+  await openTab('😀 Emojis');
+  expect(tabPanel()).toHaveTextContent(serverRoles.map((role) => role.name).join(', '));
+});
