@@ -99,7 +99,7 @@ function FormStep({
           ✕
         </button>
       </header>
-      <div className="channel-form">
+      <div className="channel-form" data-testid="create-channel-form">
         <label className="channel-field">
           <span className="channel-field-name">Kanal-Name</span>
           <input
@@ -227,7 +227,7 @@ function PermissionsStep({
           ✕
         </button>
       </header>
-      <p className="channel-dialog-text">
+      <p className="channel-dialog-text" data-testid="create-channel-permissions">
         Du kannst jetzt direkt festlegen, welche Rollen diesen Kanal sehen oder darin schreiben dürfen — oder das später
         in den Kanal-Einstellungen erledigen.
       </p>
