@@ -54,6 +54,17 @@ const ShellMemberPanel = lazy(() =>
   import('./ShellMemberPanel').then((module) => ({ default: module.ShellMemberPanel })),
 );
 
+// The owner's dialogs come with the first opening of one of them.
+const ServerSettingsHost = lazy(() =>
+  import('./OwnerDialogs').then((module) => ({ default: module.ServerSettingsHost })),
+);
+const ChannelCreationHost = lazy(() =>
+  import('./OwnerDialogs').then((module) => ({ default: module.ChannelCreationHost })),
+);
+const ChannelSettingsHost = lazy(() =>
+  import('./OwnerDialogs').then((module) => ({ default: module.ChannelSettingsHost })),
+);
+
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
 
@@ -432,6 +443,24 @@ function ShellSettings({ shell: store }: { shell: ShellStore }) {
   );
 }
 
+/** The server settings, the channel creation and a channel's settings, for the open server's owner only. */
+function ShellOwnerDialogs({ shell: store }: { shell: ShellStore }) {
+  const server = useStore(store, (state) => state.selectedServer);
+  const serverSettingsOpen = useStore(store, (state) => state.serverSettingsOpen);
+  const channelCreationOpen = useStore(store, (state) => state.channelCreationOpen);
+  const channelSettingsOpen = useStore(store, (state) => state.channelSettings !== null);
+  const user = useSessionStore((state) => state.user);
+  if (!server || !ownsServer(server, user)) return null;
+  if (!serverSettingsOpen && !channelCreationOpen && !channelSettingsOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      {serverSettingsOpen ? <ServerSettingsHost shell={store} server={server} /> : null}
+      {channelCreationOpen ? <ChannelCreationHost shell={store} server={server} /> : null}
+      {channelSettingsOpen ? <ChannelSettingsHost shell={store} server={server} /> : null}
+    </Suspense>
+  );
+}
+
 function ShellProfile({ shell: store }: { shell: ShellStore }) {
   const profileUserId = useStore(store, (state) => state.profileUserId);
   const users = useStore(store, (state) => state.users);
@@ -551,6 +580,7 @@ export function MainShell() {
       <ShellMenus shell={store} />
       <ShellQuickSwitcher shell={store} />
       <ShellSettings shell={store} />
+      <ShellOwnerDialogs shell={store} />
       {discoveryOpen ? (
         <DiscoveryView
           onClose={() => store.getState().closeDiscovery()}

@@ -1,0 +1,71 @@
+// The owner's dialogs as the main shell shows them: the server settings with the tabs other features
+// bring, the channel creation and a channel's settings. Loaded on the first opening of one of them, so the
+// initial script does not carry them.
+import { useStore } from 'zustand';
+import { ChannelSettingsDialog } from '../admin/ChannelSettingsDialog';
+import { CreateChannelDialog } from '../admin/CreateChannelDialog';
+import { PermissionOverwriteEditor } from '../admin/PermissionOverwriteEditor';
+import {
+  ServerSettingsDialog,
+  type ServerSettingsTabContents,
+  type ServerSettingsTabProps,
+} from '../admin/ServerSettingsDialog';
+import type { Server } from '../core/records';
+import type { ShellStore } from './shellStore';
+
+/** The channel permissions of the whole server: the editor chooses the channel itself. */
+function ChannelPermissionsTab({ server, roles }: ServerSettingsTabProps) {
+  return <PermissionOverwriteEditor serverId={server.id} roles={roles} />;
+}
+
+export const SERVER_SETTINGS_TAB_CONTENTS: ServerSettingsTabContents = {
+  channels_perms: ChannelPermissionsTab,
+};
+
+export function ServerSettingsHost({ shell: store, server }: { shell: ShellStore; server: Server }) {
+  const users = useStore(store, (state) => state.users);
+  const shell = () => store.getState();
+  return (
+    <ServerSettingsDialog
+      server={server}
+      users={users}
+      contents={SERVER_SETTINGS_TAB_CONTENTS}
+      onClose={() => shell().closeServerSettings()}
+      onUpdate={(changed) => shell().mergeServer(changed)}
+      onRefresh={() => void shell().reloadServers()}
+    />
+  );
+}
+
+export function ChannelCreationHost({ shell: store, server }: { shell: ShellStore; server: Server }) {
+  const categories = useStore(store, (state) => state.categories);
+  const roles = useStore(store, (state) => state.roles);
+  const shell = () => store.getState();
+  return (
+    <CreateChannelDialog
+      serverId={server.id}
+      categories={categories}
+      roles={roles}
+      onChannelCreated={(channel) => shell().addChannel(channel)}
+      onCategoryCreated={(category) => shell().addCategory(category)}
+      onClose={() => shell().closeChannelCreation()}
+    />
+  );
+}
+
+export function ChannelSettingsHost({ shell: store, server }: { shell: ShellStore; server: Server }) {
+  const channel = useStore(store, (state) => state.channelSettings);
+  const roles = useStore(store, (state) => state.roles);
+  if (!channel) return null;
+  const shell = () => store.getState();
+  return (
+    <ChannelSettingsDialog
+      key={channel.id}
+      serverId={server.id}
+      channel={channel}
+      roles={roles}
+      onUpdate={(changed) => shell().updateChannel(changed)}
+      onClose={() => shell().closeChannelSettings()}
+    />
+  );
+}
