@@ -14,6 +14,8 @@
 #include "domain/MessageActions.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
+#include "domain/ProfileService.hpp"
+#include "domain/Relations.hpp"
 #include "domain/RoleService.hpp"
 #include "domain/ServerAdmin.hpp"
 #include "domain/VoiceTokens.hpp"
@@ -79,13 +81,15 @@ int serve(const config::Config& config) {
     domain::CommunityService community(database, access, permissions, changes);
     domain::ChatService chat(database, access, changes, uploads);
     domain::PreferenceService preferences(database, access);
+    domain::ProfileService profiles(database, changes, uploads);
+    domain::Relations relations(database, changes);
     domain::MessageActions messageActions(database, access, changes);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
     ops::Metrics metrics;
-    gateway::Gateway gateway(auth, community, chat, hub, voice, config.allowedOrigins(), metrics);
+    gateway::Gateway gateway(auth, community, chat, profiles, hub, voice, config.allowedOrigins(), metrics);
     domain::VoiceTokens voiceTokens(access, voice,
                                     {config.voice_url, config.voice_api_key, config.voice_api_secret});
     if (config.voice_api_key.empty())
@@ -110,7 +114,8 @@ int serve(const config::Config& config) {
         }
     });
     api::addAuthRoutes(router, auth);
-    api::addUserRoutes(router, auth);
+    api::addUserRoutes(router, auth, profiles, uploads);
+    api::addPeopleRoutes(router, auth, relations);
     api::addServerRoutes(router, auth, community);
     api::addPreferenceRoutes(router, auth, preferences);
     api::addUploadRoutes(router, auth, uploads);
@@ -150,6 +155,14 @@ int serve(const config::Config& config) {
             messageActions.closeEndedPolls();
         } catch (const std::exception& error) {
             spdlog::error("closing ended polls failed: {}", error.what());
+        }
+    });
+    // Status lines end on their own, announced within a few seconds like the end of a poll.
+    ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&profiles] {
+        try {
+            profiles.endStatusLines();
+        } catch (const std::exception& error) {
+            spdlog::error("ending status lines failed: {}", error.what());
         }
     });
     server.bind();

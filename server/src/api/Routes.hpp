@@ -11,6 +11,8 @@ class CommunityService;
 class MemberModeration;
 class MessageActions;
 class PreferenceService;
+class ProfileService;
+class Relations;
 class RoleService;
 class ServerAdmin;
 class VoiceTokens;
@@ -29,7 +31,11 @@ namespace kestrun::api {
 
 // Each feature family adds its routes, written relative to "/api".
 void addAuthRoutes(Router& router, domain::AuthService& auth);
-void addUserRoutes(Router& router, domain::AuthService& auth);
+// The own record and settings, profiles of others, and the own pictures.
+void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileService& profiles,
+                   const media::UploadStore& uploads);
+// Friends, blocks and private notes.
+void addPeopleRoutes(Router& router, domain::AuthService& auth, domain::Relations& relations);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);

@@ -1,11 +1,10 @@
 #include "api/Authentication.hpp"
 #include "api/Json.hpp"
+#include "api/PictureUpload.hpp"
 #include "api/Routes.hpp"
-#include "api/UploadBody.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/ServerAdmin.hpp"
-#include "media/MediaTypes.hpp"
 #include "media/UploadStore.hpp"
 #include "wire/RecordJson.hpp"
 
@@ -31,21 +30,13 @@ boost::json::array bansToJson(const std::vector<model::Ban>& bans) {
 }
 
 // Keeps the picture in the form field `field` as the server's icon or banner. The owner is asked first, so
-// no one else's bytes are kept; the bytes alone decide whether it is a picture.
-http::Response keepPicture(const SignedInCall& call, domain::ServerAdmin& admin,
-                           const media::UploadStore& uploads, domain::ServerAdmin::Picture picture,
-                           const char* field) {
+// no one else's bytes are kept.
+http::Response keepServerPicture(const SignedInCall& call, domain::ServerAdmin& admin,
+                                 const media::UploadStore& uploads, domain::ServerAdmin::Picture picture,
+                                 const char* field) {
     const std::string& serverId = call.param("serverId");
     admin.requireOwner(serverId, call.user.id);
-    media::TempFile content = uploads.temporaryFile();
-    FilePart part = receiveFile(call.request, content, field);
-    if (part.size == 0) throw Refusal(RefusalKind::BadRequest, "Die Datei ist leer.");
-    if (part.size > domain::kMaxServerPictureBytes)
-        throw Refusal(RefusalKind::BadRequest, "Das Bild ist zu groß: höchstens 8 MB sind möglich.");
-    auto type = media::sniffedType(part.head);
-    if (!type || type->rfind("image/", 0) != 0)
-        throw Refusal(RefusalKind::BadRequest, "Bitte wähle ein Bild (PNG, JPEG, GIF oder WebP).");
-    std::string url = uploads.keep(content, part.sha256, *type);
+    std::string url = keepPicture(call.request, uploads, field, domain::kMaxServerPictureBytes);
     admin.setPicture(serverId, call.user.id, picture, url);
     return jsonResponse(200, boost::json::object{{field, url}});
 }
@@ -84,13 +75,13 @@ void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::Ser
     routes.add(
         "POST", "/upload/server-icon/:serverId",
         [&](const SignedInCall& call) {
-            return keepPicture(call, admin, uploads, domain::ServerAdmin::Picture::Icon, "icon");
+            return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Icon, "icon");
         },
         signedIn);
     routes.add(
         "POST", "/upload/server-banner/:serverId",
         [&](const SignedInCall& call) {
-            return keepPicture(call, admin, uploads, domain::ServerAdmin::Picture::Banner, "banner");
+            return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Banner, "banner");
         },
         signedIn);
 }

@@ -106,8 +106,8 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
         community.setVisibility(call.param("serverId"), call.user.id, isPublic);
         return successResponse();
     });
-    routes.get("/users", [&](const SignedInCall&) {
-        return jsonResponse(200, wire::listToJson(community.users(), [](const model::User& user) {
+    routes.get("/users", [&](const SignedInCall& call) {
+        return jsonResponse(200, wire::listToJson(community.users(call.user.id), [](const model::User& user) {
                                 return wire::userToJson(user, wire::EmailField::Omit);
                             }));
     });

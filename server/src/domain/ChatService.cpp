@@ -8,6 +8,7 @@
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/DirectMessagePolicy.hpp"
 #include "domain/MemberTimeout.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
@@ -91,7 +92,8 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
       uploads_(uploads),
       messages_(database),
       users_(database),
-      community_(database) {}
+      community_(database),
+      people_(database) {}
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
@@ -293,6 +295,16 @@ std::vector<model::DirectMessage> ChatService::directHistory(const std::string& 
     return messages_.latestDirect(userId, partnerId, kHistoryLimit);
 }
 
+void ChatService::checkReceiverAdmits(const model::User& sender, const std::string& receiverId) {
+    DirectMessageTies ties;
+    ties.receiver_privacy = people_.settings(receiverId).dm_privacy;
+    auto friendship = people_.friendshipBetween(sender.id, receiverId);
+    ties.friends = friendship && friendship->status == "accepted";
+    ties.sender_blocked_receiver = people_.blocks(sender.id, receiverId);
+    ties.receiver_blocked_sender = people_.blocks(receiverId, sender.id);
+    if (auto refusal = directMessageRefusal(ties)) throw Refusal(RefusalKind::Forbidden, *refusal);
+}
+
 model::DirectMessage ChatService::sendDirect(const model::User& sender, const std::string& receiverId,
                                              const std::string& content,
                                              const std::optional<std::string>& replyTo,
@@ -303,6 +315,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);
     if (!users_.findById(receiverId)) throw Refusal(RefusalKind::NotFound, "Diesen Benutzer gibt es nicht.");
+    checkReceiverAdmits(sender, receiverId);
     model::DirectMessage message;
     message.id = newUuid();
     message.sender_id = sender.id;

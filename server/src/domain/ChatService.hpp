@@ -13,6 +13,7 @@
 #include "model/Messages.hpp"
 #include "store/CommunityRepository.hpp"
 #include "store/MessageRepository.hpp"
+#include "store/PeopleRepository.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::domain {
@@ -42,6 +43,8 @@ class ChatService {
     void remove(const model::User& remover, const std::string& messageId);
 
     std::vector<model::DirectMessage> directHistory(const std::string& userId, const std::string& partnerId);
+    // Refuses unless the receiver takes messages from the sender: their privacy setting, and no block in
+    // either direction.
     model::DirectMessage sendDirect(const model::User& sender, const std::string& receiverId,
                                     const std::string& content, const std::optional<std::string>& replyTo,
                                     const std::optional<model::Attachment>& attachment);
@@ -57,6 +60,7 @@ class ChatService {
     std::vector<std::string> mentionedElsewise(const model::Message& message, const model::Channel& channel,
                                                const std::string& authorId);
 
+    void checkReceiverAdmits(const model::User& sender, const std::string& receiverId);
     void checkAttachment(const std::optional<model::Attachment>& attachment) const;
 
     AccessGuard& access_;
@@ -65,6 +69,7 @@ class ChatService {
     store::MessageRepository messages_;
     store::UserRepository users_;
     store::CommunityRepository community_;
+    store::PeopleRepository people_;
     std::mutex slowModeMutex_;
     std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> lastSent_;
 };

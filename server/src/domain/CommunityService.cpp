@@ -1,6 +1,7 @@
 #include "domain/CommunityService.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "domain/AccessGuard.hpp"
 #include "domain/ChangeSink.hpp"
@@ -9,6 +10,7 @@
 #include "domain/Crypto.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
+#include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
@@ -21,6 +23,7 @@ CommunityService::CommunityService(store::Database& database, AccessGuard& acces
       changes_(changes),
       community_(database),
       users_(database),
+      people_(database),
       audit_(database) {}
 
 std::vector<model::Server> CommunityService::serversOf(const std::string& userId) {
@@ -109,7 +112,12 @@ model::Category CommunityService::createCategory(const std::string& serverId, co
 
 std::vector<model::Member> CommunityService::members(const std::string& serverId, const std::string& userId) {
     access_.requireMember(serverId, userId);
-    return community_.members(serverId);
+    std::vector<model::Member> members = community_.members(serverId);
+    std::set<std::string> hidden = people_.hiddenUserIds();
+    for (model::Member& member : members) {
+        if (member.user.id != userId && hidden.contains(member.user.id)) member.user.status = "offline";
+    }
+    return members;
 }
 
 std::vector<model::Role> CommunityService::roles(const std::string& serverId, const std::string& userId) {
@@ -143,7 +151,9 @@ void CommunityService::leave(const std::string& serverId, const std::string& use
     changes_.publish(model::change::MemberLeft{serverId, userId, model::change::MemberLeft::Cause::Left});
 }
 
-std::vector<model::User> CommunityService::users() { return users_.all(); }
+std::vector<model::User> CommunityService::users(const std::string& viewerId) {
+    return withShownPresence(users_.all(), people_.hiddenUserIds(), viewerId);
+}
 
 std::vector<std::string> CommunityService::serverIdsOf(const std::string& userId) {
     return community_.serverIdsOf(userId);

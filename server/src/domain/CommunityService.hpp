@@ -9,6 +9,7 @@
 #include "model/Community.hpp"
 #include "model/User.hpp"
 #include "store/CommunityRepository.hpp"
+#include "store/PeopleRepository.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::store {
@@ -43,7 +44,8 @@ class CommunityService {
     // Makes the user a member (nothing changes for one who is already).
     model::Server join(const std::string& inviteCode, const std::string& userId);
     void leave(const std::string& serverId, const std::string& userId);
-    std::vector<model::User> users();
+    // Every user, as `viewerId` sees them: those who hide their presence read as offline.
+    std::vector<model::User> users(const std::string& viewerId);
 
     // Only the owner orders channels and categories. `places` are the channels of one category after a move.
     void reorderChannels(const std::string& serverId, const std::string& userId,
@@ -61,6 +63,7 @@ class CommunityService {
     ChangeSink& changes_;
     store::CommunityRepository community_;
     store::UserRepository users_;
+    store::PeopleRepository people_;
     AuditTrail audit_;
 };
 

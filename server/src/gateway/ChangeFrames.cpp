@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <boost/json/serialize.hpp>
 
 #include "domain/AccessGuard.hpp"
 #include "domain/PermissionCache.hpp"
@@ -10,6 +11,7 @@
 #include "gateway/Hub.hpp"
 #include "gateway/VoicePresence.hpp"
 #include "wire/RecordJson.hpp"
+#include "wire/UserJson.hpp"
 
 namespace kestrun::gateway {
 namespace {
@@ -193,6 +195,42 @@ void ChangeFrames::operator()(const model::change::ServerDeleted& change) {
     for (const std::string& channelId : change.channel_ids) voice_.leaveChannel(channelId);
     hub_.toUsers(change.member_ids, frameOf({{"type", "server_deleted"}, {"serverId", change.server_id}}));
     for (const std::string& userId : change.member_ids) hub_.userLeftServer(userId, change.server_id);
+}
+
+void ChangeFrames::operator()(const model::change::FriendRequested& change) {
+    hub_.toUsers({change.addressee_id},
+                 frameOf({{"type", "friend_request"}, {"userId", change.requester_id}}));
+}
+
+void ChangeFrames::operator()(const model::change::FriendAccepted& change) {
+    hub_.toUsers({change.requester_id},
+                 frameOf({{"type", "friend_accepted"}, {"userId", change.addressee_id}}));
+}
+
+// The changed fields go to the user's server mates, conversation partners and own sessions; the address
+// never leaves with them. Others read a user who hides their presence as offline whatever status is chosen.
+void ChangeFrames::operator()(const model::change::UserUpdated& change) {
+    boost::json::object record = wire::userToJson(change.user, wire::EmailField::Omit);
+    hub_.setPresence(change.user.id, boost::json::serialize(record));
+    boost::json::object changed{{"id", change.user.id}};
+    for (const std::string& field : change.fields) {
+        if (const auto* value = record.if_contains(field)) changed[field] = *value;
+    }
+    hub_.toUsers({change.user.id}, frameOf({{"type", "user_updated"}, {"user", changed}}));
+    if (change.presence_hidden && changed.contains("status")) changed["status"] = "offline";
+    hub_.toServersAnd(change.server_ids, change.partner_ids, change.user.id,
+                      frameOf({{"type", "user_updated"}, {"user", changed}}));
+}
+
+// To the others the user goes offline, or comes online again, as if the connection had closed or opened.
+void ChangeFrames::operator()(const model::change::PresenceVisibilityChanged& change) {
+    boost::json::object record = wire::userToJson(change.user, wire::EmailField::Omit);
+    if (!hub_.setHidden(change.user.id, change.hidden)) return;
+    if (change.hidden) {
+        hub_.toServerMates(change.user.id, frameOf({{"type", "user_offline"}, {"userId", change.user.id}}));
+    } else {
+        hub_.toServerMates(change.user.id, frameOf({{"type", "user_online"}, {"user", std::move(record)}}));
+    }
 }
 
 }  // namespace kestrun::gateway

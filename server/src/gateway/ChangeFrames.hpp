@@ -40,6 +40,10 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::CategoriesReordered& change);
     void operator()(const model::change::ServerUpdated& change);
     void operator()(const model::change::ServerDeleted& change);
+    void operator()(const model::change::FriendRequested& change);
+    void operator()(const model::change::FriendAccepted& change);
+    void operator()(const model::change::UserUpdated& change);
+    void operator()(const model::change::PresenceVisibilityChanged& change);
 
   private:
     Hub& hub_;

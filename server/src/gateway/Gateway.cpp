@@ -9,6 +9,7 @@
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
 #include "gateway/FrameFields.hpp"
 #include "gateway/FrameJson.hpp"
@@ -28,11 +29,12 @@ const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 }  // namespace
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-                 Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins,
-                 ops::Metrics& metrics)
+                 domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
+                 std::vector<std::string> allowedOrigins, ops::Metrics& metrics)
     : auth_(auth),
       community_(community),
       chat_(chat),
+      profiles_(profiles),
       hub_(hub),
       voice_(voice),
       allowedOrigins_(std::move(allowedOrigins)),
@@ -97,14 +99,16 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     session.user = user;
     auto serverIds = community_.serverIdsOf(user->id);
     boost::json::object presence = wire::userToJson(*user, wire::EmailField::Omit);
-    bool first = hub_.add(&session, connection, user->id, serverIds, boost::json::serialize(presence));
+    bool hidden = profiles_.presenceHidden(user->id);
+    bool first =
+        hub_.add(&session, connection, user->id, serverIds, boost::json::serialize(presence), hidden);
     session.send({{"type", "auth_success"}});
 
     std::string users = "[";
     for (const auto& entry : hub_.onlineAround(user->id)) users += (users.size() > 1 ? "," : "") + entry;
     session.send(
         std::make_shared<const std::string>("{\"type\":\"online_users_list\",\"users\":" + users + "]}"));
-    if (first)
+    if (first && !hidden)
         hub_.toServerMates(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
 
     for (const auto& seat : voice_.seatsIn(serverIds)) {
@@ -117,9 +121,11 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
 
 void Gateway::closed(Session& session) {
     if (!session.user) return;
-    if (auto servers = hub_.remove(&session)) {
+    bool hidden = false;
+    if (auto servers = hub_.remove(&session, &hidden)) {
         voice_.leave(session.user->id);
-        hub_.toServers(*servers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
+        if (!hidden)
+            hub_.toServers(*servers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
     }
 }
 

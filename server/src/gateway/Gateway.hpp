@@ -12,6 +12,7 @@ namespace kestrun::domain {
 class AuthService;
 class ChatService;
 class CommunityService;
+class ProfileService;
 }  // namespace kestrun::domain
 
 namespace kestrun::ops {
@@ -30,7 +31,8 @@ class VoicePresence;
 class Gateway {
   public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-            Hub& hub, VoicePresence& voice, std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
+            domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
+            std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
 
     // Accepts an upgrade from an admitted origin (or from a client that sends none, which is no browser).
     std::shared_ptr<http::SocketSession> accept(const http::Request& upgrade,
@@ -57,6 +59,7 @@ class Gateway {
     domain::AuthService& auth_;
     domain::CommunityService& community_;
     domain::ChatService& chat_;
+    domain::ProfileService& profiles_;
     Hub& hub_;
     VoicePresence& voice_;
     std::vector<std::string> allowedOrigins_;

@@ -3,13 +3,14 @@
 namespace kestrun::gateway {
 
 bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
-              const std::vector<std::string>& serverIds, std::string presenceJson) {
+              const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden) {
     std::lock_guard lock(mutex_);
     sessions_[session] = Entry{std::move(connection), userId, "", ""};
     UserState& user = users_[userId];
     bool first = user.sessions.empty();
     user.sessions.insert(session);
     user.presenceJson = std::move(presenceJson);
+    user.hidden = hidden;
     for (const auto& serverId : serverIds) {
         user.servers.insert(serverId);
         serverUsers_[serverId].insert(userId);
@@ -17,7 +18,7 @@ bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, c
     return first;
 }
 
-std::optional<std::vector<std::string>> Hub::remove(Key session) {
+std::optional<std::vector<std::string>> Hub::remove(Key session, bool* hidden) {
     std::lock_guard lock(mutex_);
     auto entry = sessions_.find(session);
     if (entry == sessions_.end()) return std::nullopt;
@@ -27,6 +28,7 @@ std::optional<std::vector<std::string>> Hub::remove(Key session) {
     auto user = users_.find(userId);
     user->second.sessions.erase(session);
     if (!user->second.sessions.empty()) return std::nullopt;
+    if (hidden != nullptr) *hidden = user->second.hidden;
     std::vector<std::string> servers(user->second.servers.begin(), user->second.servers.end());
     for (const auto& serverId : user->second.servers) {
         auto online = serverUsers_.find(serverId);
@@ -47,6 +49,20 @@ void Hub::unfollow(Key session, Entry& entry) {
     }
     entry.channelId.clear();
     entry.channelServerId.clear();
+}
+
+void Hub::setPresence(const std::string& userId, std::string presenceJson) {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user != users_.end()) user->second.presenceJson = std::move(presenceJson);
+}
+
+bool Hub::setHidden(const std::string& userId, bool hidden) {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user == users_.end()) return false;
+    user->second.hidden = hidden;
+    return true;
 }
 
 void Hub::follow(Key session, const std::string& channelId, const std::string& serverId) {
@@ -207,6 +223,19 @@ void Hub::toServerMates(const std::string& userId, const Frame& frame) {
     deliver(connections, frame);
 }
 
+void Hub::toServersAnd(const std::vector<std::string>& serverIds, const std::vector<std::string>& others,
+                       const std::string& exceptUserId, const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        std::set<std::string> recipients = onlineIn({serverIds.begin(), serverIds.end()});
+        recipients.insert(others.begin(), others.end());
+        recipients.erase(exceptUserId);
+        for (const auto& recipient : recipients) collectUser(recipient, connections);
+    }
+    deliver(connections, frame);
+}
+
 std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     std::lock_guard lock(mutex_);
     std::vector<std::string> presence;
@@ -214,7 +243,10 @@ std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     if (user == users_.end()) return presence;
     std::set<std::string> around = onlineIn(user->second.servers);
     around.insert(userId);
-    for (const auto& id : around) presence.push_back(users_.at(id).presenceJson);
+    for (const auto& id : around) {
+        const UserState& state = users_.at(id);
+        if (id == userId || !state.hidden) presence.push_back(state.presenceJson);
+    }
     return presence;
 }
 

@@ -23,11 +23,17 @@ class Hub {
   public:
     using Key = const void*;  // one entry per gateway session
 
-    // Registers an authenticated session; returns true when it is the user's first.
+    // Registers an authenticated session; returns true when it is the user's first. A `hidden` user shows as
+    // offline to everyone else.
     bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
-             const std::vector<std::string>& serverIds, std::string presenceJson);
-    // Forgets a session. When it was the user's last, returns the servers the user was online in.
-    std::optional<std::vector<std::string>> remove(Key session);
+             const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden = false);
+    // Forgets a session. When it was the user's last, returns the servers the user was online in; `hidden`
+    // then tells whether others saw the user as offline anyway.
+    std::optional<std::vector<std::string>> remove(Key session, bool* hidden = nullptr);
+    // The user's presence record (as JSON text) changed.
+    void setPresence(const std::string& userId, std::string presenceJson);
+    // The user hides their presence from others or shows it again; returns whether the user is online.
+    bool setHidden(const std::string& userId, bool hidden);
     // The session now follows this channel of this server; empty ids: it follows no channel.
     void follow(Key session, const std::string& channelId, const std::string& serverId);
     void userJoinedServer(const std::string& userId, const std::string& serverId);
@@ -51,11 +57,15 @@ class Hub {
     void toServers(const std::vector<std::string>& serverIds, const Frame& frame);
     // Sessions of everyone sharing a server with the user, the user's own left out.
     void toServerMates(const std::string& userId, const Frame& frame);
+    // Sessions of the members of these servers and of `others`, each session once, without those of
+    // `exceptUserId`.
+    void toServersAnd(const std::vector<std::string>& serverIds, const std::vector<std::string>& others,
+                      const std::string& exceptUserId, const Frame& frame);
 
     // The server's members who have a connection now.
     std::vector<std::string> onlineMembers(const std::string& serverId) const;
     // The presence records (as JSON text) of the online users sharing a server with the user, the user
-    // included.
+    // included; those who hide their presence are left out for others.
     std::vector<std::string> onlineAround(const std::string& userId);
     std::size_t sessionCount() const;
 
@@ -71,6 +81,7 @@ class Hub {
         std::set<Key> sessions;
         std::set<std::string> servers;
         std::string presenceJson;
+        bool hidden = false;
     };
     static void deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections,
                         const Frame& frame);

@@ -66,4 +66,11 @@ std::optional<StoredFile> UploadStore::findUrl(std::string_view url) const {
     return find(url.substr(kUrlPrefix.size()));
 }
 
+bool UploadStore::remove(std::string_view url) const {
+    auto stored = findUrl(url);
+    if (!stored) return false;
+    std::error_code error;
+    return std::filesystem::remove(stored->path, error);
+}
+
 }  // namespace kestrun::media

@@ -46,6 +46,8 @@ class UploadStore {
     std::optional<StoredFile> find(std::string_view name) const;
     // The same for a url such as "/uploads/<name>".
     std::optional<StoredFile> findUrl(std::string_view url) const;
+    // Removes the stored file of a url such as "/uploads/<name>"; true when one went.
+    bool remove(std::string_view url) const;
 
   private:
     std::filesystem::path folder_;

@@ -8,6 +8,7 @@
 
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
+#include "model/User.hpp"
 
 // What changed, as the domain announces it after storing it. Each change names the records involved; who
 // learns of it is decided by whoever listens.
@@ -123,16 +124,44 @@ struct ServerDeleted {
     std::vector<std::string> channel_ids;
 };
 
+// A user asked another to be friends; the addressee hears of it.
+struct FriendRequested {
+    std::string requester_id;
+    std::string addressee_id;
+};
+
+// The addressee accepted; the one who asked hears of it.
+struct FriendAccepted {
+    std::string requester_id;
+    std::string addressee_id;
+};
+
+// Fields of a user's record changed. `fields` names them as the record does. The members of the user's
+// servers hear of it, and `partner_ids`, the users with a direct conversation with the user.
+struct UserUpdated {
+    User user;
+    std::vector<std::string> fields;
+    std::vector<std::string> server_ids;
+    std::vector<std::string> partner_ids;
+    bool presence_hidden = false;
+};
+
+// The user now hides their presence from others, or shows it again.
+struct PresenceVisibilityChanged {
+    User user;
+    bool hidden = false;
+};
+
 }  // namespace kestrun::model::change
 
 namespace kestrun::model {
 
-using Change =
-    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
-                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
-                 change::ChannelSightChanged, change::CategoryCreated, change::MemberJoined,
-                 change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
-                 change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted>;
+using Change = std::variant<
+    change::MessageCreated, change::MessageEdited, change::MessageDeleted, change::DirectMessageCreated,
+    change::ReactionsChanged, change::PollChanged, change::PinChanged, change::ChannelCreated,
+    change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
+    change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
+    change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted, change::FriendRequested,
+    change::FriendAccepted, change::UserUpdated, change::PresenceVisibilityChanged>;
 
 }  // namespace kestrun::model

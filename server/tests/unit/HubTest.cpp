@@ -89,6 +89,11 @@ TEST(Hub, RoutesEachKindOfEventToItsRecipients) {
          },
          "anna-follows anna-idle bert carl"},
         {"server mates", [](auto& hub, auto& f) { hub.toServerMates("carl", f); }, "anna-follows anna-idle"},
+        {"servers and others, each once, without one user",
+         [](auto& hub, auto& f) {
+             hub.toServersAnd({"s2"}, {"bert", "carl", "nobody"}, "anna", f);
+         },
+         "bert carl"},
     };
     for (const auto& c : cases) EXPECT_EQ(fixture.receivers(c.send), c.receivers) << c.what;
 }
@@ -123,4 +128,26 @@ TEST(Hub, TheLastConnectionOfAUserTakesThemOffline) {
     EXPECT_EQ(fixture.hub.onlineMembers("s2"), (std::vector<std::string>{"carl"}));
     EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "bert");
     EXPECT_EQ(fixture.hub.sessionCount(), 2u);
+}
+
+TEST(Hub, AUserWhoHidesTheirPresenceIsListedOnlyToThemself) {
+    HubFixture fixture;
+    auto listedFor = [&](const std::string& userId) {
+        std::string ids;
+        for (const auto& presence : fixture.hub.onlineAround(userId)) ids += presence;
+        return ids;
+    };
+    EXPECT_TRUE(fixture.hub.setHidden("carl", true));
+    EXPECT_FALSE(fixture.hub.setHidden("nobody", true));
+    EXPECT_EQ(listedFor("anna"), R"({"id":"anna"}{"id":"bert"})");
+    EXPECT_EQ(listedFor("carl"), R"({"id":"anna"}{"id":"carl"})");
+    fixture.hub.setPresence("carl", R"({"id":"carl","status":"dnd"})");
+    fixture.hub.setHidden("carl", false);
+    EXPECT_EQ(listedFor("anna"), R"({"id":"anna"}{"id":"bert"}{"id":"carl","status":"dnd"})");
+
+    // Whether others saw the user is told when the last connection goes.
+    fixture.hub.setHidden("bert", true);
+    bool hidden = false;
+    ASSERT_TRUE(fixture.hub.remove(fixture.key("bert"), &hidden));
+    EXPECT_TRUE(hidden);
 }

@@ -1,0 +1,121 @@
+#include "domain/ProfileService.hpp"
+
+#include "domain/ChangeSink.hpp"
+#include "domain/Clock.hpp"
+#include "domain/ProfileRules.hpp"
+#include "domain/Refusal.hpp"
+#include "domain/Validation.hpp"
+#include "media/UploadStore.hpp"
+
+namespace kestrun::domain {
+
+std::vector<model::User> withShownPresence(std::vector<model::User> users,
+                                           const std::set<std::string>& hidden, const std::string& viewerId) {
+    for (model::User& user : users) {
+        if (user.id != viewerId && hidden.contains(user.id)) user.status = "offline";
+    }
+    return users;
+}
+
+ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
+                               const media::UploadStore& uploads)
+    : changes_(changes), uploads_(uploads), people_(database), users_(database), community_(database) {}
+
+model::User ProfileService::reread(const std::string& userId) {
+    auto user = users_.findById(userId);
+    if (!user) throw Refusal(RefusalKind::NotFound, "Diesen Nutzer gibt es nicht.");
+    return std::move(*user);
+}
+
+void ProfileService::announce(const model::User& user, std::vector<std::string> fields) {
+    if (fields.empty()) return;
+    changes_.publish(model::change::UserUpdated{user, std::move(fields), community_.serverIdsOf(user.id),
+                                                people_.conversationPartners(user.id),
+                                                presenceHidden(user.id)});
+}
+
+model::User ProfileService::update(const model::User& user, const model::ProfilePatch& sent) {
+    model::ProfilePatch patch = checkedProfilePatch(sent);
+    std::vector<std::pair<std::string, std::optional<std::string>>> columns;
+    auto set = [&](const char* column, const auto& value) {
+        if (value) columns.emplace_back(column, *value);
+    };
+    set("username", patch.username);
+    set("status", patch.status);
+    set("bio", patch.bio);
+    set("pronouns", patch.pronouns);
+    set("accent_color", patch.accent_color);
+    set("custom_status", patch.custom_status);
+    set("custom_status_emoji", patch.custom_status_emoji);
+    set("activity", patch.activity);
+    set("activity_type", patch.activity_type);
+    for (const auto& [slot, item] : patch.active_items) columns.emplace_back(slot, item);
+
+    // A new status line lasts as long as it was given; one sent without a duration stays until changed.
+    std::optional<std::optional<std::string>> statusLineEnd;
+    if (patch.custom_status || patch.custom_status_expires_in) {
+        statusLineEnd = std::optional<std::string>();
+        bool hasLine =
+            patch.custom_status ? patch.custom_status->has_value() : user.custom_status.has_value();
+        if (hasLine && patch.custom_status_expires_in && *patch.custom_status_expires_in) {
+            auto duration = *statusLineDuration(**patch.custom_status_expires_in);
+            *statusLineEnd = isoTimestamp(std::chrono::system_clock::now() + duration);
+        }
+    }
+    std::optional<std::string> nameKey;
+    if (patch.username) nameKey = usernameKey(*patch.username);
+    if (!people_.updateUser(user.id, columns, nameKey, statusLineEnd))
+        throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
+
+    model::User updated = reread(user.id);
+    std::vector<std::string> fields;
+    for (const auto& [column, value] : columns) fields.push_back(column);
+    announce(updated, std::move(fields));
+    return updated;
+}
+
+model::User ProfileService::profile(const std::string& viewerId, const std::string& userId) {
+    model::User user = reread(userId);
+    if (user.id != viewerId && presenceHidden(user.id)) user.status = "offline";
+    return user;
+}
+
+model::UserSettings ProfileService::settings(const std::string& userId) { return people_.settings(userId); }
+
+bool ProfileService::presenceHidden(const std::string& userId) {
+    return !people_.settings(userId).show_online_status;
+}
+
+model::UserSettings ProfileService::changeSettings(const model::User& user,
+                                                   const model::SettingsPatch& patch) {
+    model::UserSettings settings = people_.settings(user.id);
+    bool wasHidden = !settings.show_online_status;
+    if (patch.dm_privacy) settings.dm_privacy = *patch.dm_privacy;
+    if (patch.show_online_status) settings.show_online_status = *patch.show_online_status;
+    if (patch.read_receipts) settings.read_receipts = *patch.read_receipts;
+    if (patch.notify_dm) settings.notify_dm = *patch.notify_dm;
+    if (patch.notify_mention) settings.notify_mention = *patch.notify_mention;
+    if (patch.notify_sound) settings.notify_sound = *patch.notify_sound;
+    people_.saveSettings(user.id, settings);
+    bool hidden = !settings.show_online_status;
+    if (hidden != wasHidden)
+        changes_.publish(model::change::PresenceVisibilityChanged{reread(user.id), hidden});
+    return settings;
+}
+
+void ProfileService::setPicture(const model::User& user, Picture picture, const std::string& path) {
+    bool banner = picture == Picture::Banner;
+    auto old = people_.setPicture(user.id, banner, path);
+    if (old && *old != path && !people_.uploadInUse(*old)) uploads_.remove(*old);
+    announce(reread(user.id), {banner ? "banner" : "avatar"});
+}
+
+std::size_t ProfileService::endStatusLines() {
+    auto ended = people_.endStatusLines(isoTimestamp());
+    for (const std::string& userId : ended) {
+        if (auto user = users_.findById(userId)) announce(*user, {"custom_status", "custom_status_emoji"});
+    }
+    return ended.size();
+}
+
+}  // namespace kestrun::domain
