@@ -46,7 +46,7 @@ describe('route guard', () => {
   ])('%s signed in: %s → %s', async (path, signedIn, expected, text) => {
     signIn(signedIn ? 'tok-1' : null);
 
-    const app = renderApp(path);
+    const app = await renderApp(path);
 
     expect(await screen.findByText(text)).toBeInTheDocument();
     expect(app.location()).toBe(expected);
@@ -55,7 +55,7 @@ describe('route guard', () => {
   it('looks at the token alone: an unreadable stored user still opens the shell', async () => {
     signIn('tok-1', false);
 
-    const app = renderApp('/app');
+    const app = await renderApp('/app');
 
     expect(await screen.findByText(SHELL_TEXT)).toBeInTheDocument();
     expect(app.location()).toBe('/app');
@@ -63,7 +63,7 @@ describe('route guard', () => {
 
   it('signing out on "/app" leads to the sign-in screen without a reload', async () => {
     signIn('tok-1');
-    const app = renderApp('/app');
+    const app = await renderApp('/app');
     expect(await screen.findByText('alice')).toBeInTheDocument();
 
     act(() => screen.getByText('alice').click());

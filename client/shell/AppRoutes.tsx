@@ -1,13 +1,34 @@
+import { lazy, Suspense, type ComponentType } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
 import { useSessionStore } from '../core/sessionStore';
-import { ConfirmEmailScreen } from './ConfirmEmailScreen';
-import { ForgotPasswordScreen } from './ForgotPasswordScreen';
-import { InvitePage } from './InvitePage';
-import { LoginScreen } from './LoginScreen';
 import { MainShell } from './MainShell';
-import { MessageLinkPage } from './MessageLinkPage';
-import { RegisterScreen } from './RegisterScreen';
-import { ResetPasswordScreen } from './ResetPasswordScreen';
+
+// The screens around the signed-in app are fetched when one of them is shown, so a signed-in start loads
+// the shell alone.
+const LoginScreen = lazy(() => import('./LoginScreen').then((module) => ({ default: module.LoginScreen })));
+const RegisterScreen = lazy(() => import('./RegisterScreen').then((module) => ({ default: module.RegisterScreen })));
+const ForgotPasswordScreen = lazy(() =>
+  import('./ForgotPasswordScreen').then((module) => ({ default: module.ForgotPasswordScreen })),
+);
+const ResetPasswordScreen = lazy(() =>
+  import('./ResetPasswordScreen').then((module) => ({ default: module.ResetPasswordScreen })),
+);
+const ConfirmEmailScreen = lazy(() =>
+  import('./ConfirmEmailScreen').then((module) => ({ default: module.ConfirmEmailScreen })),
+);
+const InvitePage = lazy(() => import('./InvitePage').then((module) => ({ default: module.InvitePage })));
+const MessageLinkPage = lazy(() => import('./MessageLinkPage').then((module) => ({ default: module.MessageLinkPage })));
+
+/** Each screen of the paths around the signed-in app. */
+const SCREENS: readonly (readonly [path: string, Screen: ComponentType])[] = [
+  ['/login', LoginScreen],
+  ['/register', RegisterScreen],
+  ['/forgot-password', ForgotPasswordScreen],
+  ['/reset-password', ResetPasswordScreen],
+  ['/confirm-email', ConfirmEmailScreen],
+  ['/invite/:code', InvitePage],
+  ['/channels/:serverId/:channelId/:messageId', MessageLinkPage],
+];
 
 /** Where a path that no route names leads; the guard looks at the token alone. */
 export function homePath(token: string | null): '/app' | '/login' {
@@ -19,14 +40,18 @@ export function AppRoutes() {
 
   return (
     <Routes>
-      <Route path="/login" element={<LoginScreen />} />
-      <Route path="/register" element={<RegisterScreen />} />
-      <Route path="/forgot-password" element={<ForgotPasswordScreen />} />
-      <Route path="/reset-password" element={<ResetPasswordScreen />} />
-      <Route path="/confirm-email" element={<ConfirmEmailScreen />} />
+      {SCREENS.map(([path, Screen]) => (
+        <Route
+          key={path}
+          path={path}
+          element={
+            <Suspense fallback={<div className="screen-loading" />}>
+              <Screen />
+            </Suspense>
+          }
+        />
+      ))}
       <Route path="/app" element={token === null ? <Navigate to="/login" replace /> : <MainShell />} />
-      <Route path="/invite/:code" element={<InvitePage />} />
-      <Route path="/channels/:serverId/:channelId/:messageId" element={<MessageLinkPage />} />
       <Route path="*" element={<Navigate to={homePath(token)} replace />} />
     </Routes>
   );

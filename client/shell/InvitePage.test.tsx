@@ -8,7 +8,7 @@ import { renderApp } from './testing/renderApp';
 
 let requests: RecordedRequest[];
 let restore: () => void;
-let answer: (request: RecordedRequest) => FakeAnswer;
+let answer: (request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>;
 
 const preview = (memberCount: number): FakeAnswer => ({
   status: 200,
@@ -36,10 +36,13 @@ describe('invite page', () => {
     [2, '2 Mitglieder'],
     [0, '0 Mitglieder'],
   ])('a server with %d members shows "%s"', async (count, text) => {
-    answer = () => preview(count);
-    renderApp('/invite/Xy7-q');
+    let answerPreview = () => {};
+    const previewHeld = new Promise<void>((resolve) => (answerPreview = resolve));
+    answer = () => previewHeld.then(() => preview(count));
+    await renderApp('/invite/Xy7-q');
 
     expect(screen.getByText('Lade Server-Info...')).toBeInTheDocument();
+    answerPreview();
     expect(await screen.findByText(text)).toBeInTheDocument();
     expect(screen.getByText('spielrunde')).toBeInTheDocument();
     expect(screen.getByText('S')).toBeInTheDocument();
@@ -50,7 +53,7 @@ describe('invite page', () => {
 
   it('a bad code fails at once; "Zur App" leads on to the sign-in when signed out', async () => {
     answer = () => ({ status: 404, data: { error: 'Ungültiger oder abgelaufener Invite-Link' } });
-    const app = renderApp('/invite/kaputt');
+    const app = await renderApp('/invite/kaputt');
 
     expect(await screen.findByText('⚠️')).toBeInTheDocument();
     expect(screen.getByText('Ungültiger oder abgelaufener Invite-Link')).toBeInTheDocument();
@@ -59,18 +62,19 @@ describe('invite page', () => {
   });
 
   it('signed out, joining leads to the sign-in with the way back and sends nothing', async () => {
-    const app = renderApp('/invite/Xy7-q');
+    const app = await renderApp('/invite/Xy7-q');
     expect(await screen.findByText('Du wirst zum Login weitergeleitet')).toBeInTheDocument();
 
     await userEvent.click(screen.getByRole('button', { name: 'Server beitreten' }));
 
-    expect(app.location()).toBe('/login?redirect=/invite/Xy7-q');
+    // The sign-in screen is fetched first; the address changes with it.
+    await vi.waitFor(() => expect(app.location()).toBe('/login?redirect=/invite/Xy7-q'));
     expect(requests.some((request) => request.method === 'POST')).toBe(false);
   });
 
   it('signed in, joining shows the success and goes to the app 1500 ms later', async () => {
     signIn();
-    const app = renderApp('/invite/Xy7-q');
+    const app = await renderApp('/invite/Xy7-q');
     expect(await screen.findByText('2 Mitglieder')).toBeInTheDocument();
     expect(screen.queryByText('Du wirst zum Login weitergeleitet')).toBeNull();
     answer = (request) => (request.method === 'POST' ? { status: 200, data: { id: 's-1' } } : preview(2));
@@ -100,7 +104,7 @@ describe('invite page', () => {
     ['the fallback', 'network' as const, 'Fehler beim Beitreten'],
   ])('a failed join shows %s in the failure state', async (_name, reply, text) => {
     signIn();
-    renderApp('/invite/Xy7-q');
+    await renderApp('/invite/Xy7-q');
     await screen.findByText('2 Mitglieder');
     answer = (request) => (request.method === 'POST' ? reply : preview(2));
 

@@ -32,7 +32,7 @@ async function fill(placeholder: string, value: string) {
 
 describe('requests that are never sent', () => {
   it('registration with mismatching passwords shows the mismatch and sends nothing', async () => {
-    renderApp('/register');
+    await renderApp('/register');
     await fill('Username', 'alice');
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'geheim123');
@@ -46,7 +46,7 @@ describe('requests that are never sent', () => {
   });
 
   it('reset with mismatching passwords shows its own mismatch text and sends nothing', async () => {
-    renderApp('/reset-password?token=r-1');
+    await renderApp('/reset-password?token=r-1');
     await fill('Neues Passwort', 'geheim123');
     await fill('Passwort bestätigen', 'anders123');
 
@@ -60,8 +60,8 @@ describe('requests that are never sent', () => {
   it.each([
     ['/reset-password', 'Passwort zurücksetzen'],
     ['/reset-password?token=', 'Passwort zurücksetzen'],
-  ])('%s without a token shows the link error and no form', (path, subtitle) => {
-    renderApp(path);
+  ])('%s without a token shows the link error and no form', async (path, subtitle) => {
+    await renderApp(path);
 
     expect(screen.getByText(subtitle)).toBeInTheDocument();
     expect(screen.getByRole('alert')).toHaveTextContent(
@@ -72,8 +72,8 @@ describe('requests that are never sent', () => {
     expect(requests).toEqual([]);
   });
 
-  it('/confirm-email without a token shows the error at once and sends nothing', () => {
-    renderApp('/confirm-email');
+  it('/confirm-email without a token shows the error at once and sends nothing', async () => {
+    await renderApp('/confirm-email');
 
     expect(screen.getByRole('alert')).toHaveTextContent('Kein gültiger Link.');
     expect(screen.queryByText('Bestätige...')).toBeNull();
@@ -82,7 +82,7 @@ describe('requests that are never sent', () => {
   });
 
   it('the form refuses an invalid e-mail address without a request', async () => {
-    renderApp('/login');
+    await renderApp('/login');
     await fill('Email', 'keine-adresse');
     await fill('Passwort', 'geheim123');
 
@@ -103,7 +103,7 @@ describe('sign-in', () => {
     ['/login?redirect=invite/abc', '/app'],
   ])('%s goes to %s after success', async (path, expected) => {
     answer = () => ({ status: 200, data: { token: 'tok-new', user: alice } });
-    const app = renderApp(path);
+    const app = await renderApp(path);
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'geheim123');
 
@@ -128,7 +128,7 @@ describe('sign-in', () => {
   ])('failure shows %s, keeps the inputs and ends the busy state', async (_name, reply, text) => {
     let release!: () => void;
     answer = () => new Promise((resolve) => (release = () => resolve(reply)));
-    renderApp('/login');
+    await renderApp('/login');
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'falsch123');
 
@@ -145,7 +145,7 @@ describe('sign-in', () => {
   it('a new attempt clears the old error line first', async () => {
     let release!: () => void;
     answer = () => ({ status: 401, data: { error: 'Ungültige Anmeldedaten' } });
-    renderApp('/login');
+    await renderApp('/login');
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'falsch123');
     await userEvent.click(screen.getByRole('button', { name: 'Einloggen' }));
@@ -162,7 +162,7 @@ describe('sign-in', () => {
 describe('registration', () => {
   it('signs in with the answer and opens the app', async () => {
     answer = () => ({ status: 201, data: { token: 'tok-reg', user: alice } });
-    const app = renderApp('/register');
+    const app = await renderApp('/register');
     await fill('Username', 'alice');
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'geheim123');
@@ -181,7 +181,7 @@ describe('registration', () => {
 
   it('failure shows the backend text or the registration fallback', async () => {
     answer = () => ({ status: 409, data: {} });
-    renderApp('/register');
+    await renderApp('/register');
     await fill('Username', 'alice');
     await fill('Email', 'alice@example.com');
     await fill('Passwort', 'geheim123');
@@ -193,7 +193,7 @@ describe('registration', () => {
   });
 
   it('the eye button shows and hides both password fields and stays out of the tab order', async () => {
-    renderApp('/register');
+    await renderApp('/register');
     const toggle = screen.getByRole('button', { name: 'Passwort anzeigen' });
     const password = screen.getByPlaceholderText('Passwort');
     const confirmation = screen.getByPlaceholderText('Passwort bestätigen');
@@ -217,7 +217,7 @@ describe('forgotten password', () => {
     'Falls ein Konto mit dieser E-Mail existiert, wurde eine E-Mail mit weiteren Schritten gesendet. Schau auch im Spam-Ordner nach.';
 
   it('replaces the form by the same text after a success', async () => {
-    renderApp('/forgot-password');
+    await renderApp('/forgot-password');
     await fill('Email', 'wer@example.com');
 
     await userEvent.click(screen.getByRole('button', { name: 'Link senden' }));
@@ -232,7 +232,7 @@ describe('forgotten password', () => {
 
   it('keeps the form and shows the fallback on failure', async () => {
     answer = () => 'network';
-    renderApp('/forgot-password');
+    await renderApp('/forgot-password');
     await fill('Email', 'wer@example.com');
 
     await userEvent.click(screen.getByRole('button', { name: 'Link senden' }));
@@ -253,7 +253,7 @@ describe('password reset', () => {
 
   it('sends token and password, then moves to the sign-in screen after 2500 ms', async () => {
     vi.useFakeTimers();
-    const app = renderApp('/reset-password?token=r-42');
+    const app = await renderApp('/reset-password?token=r-42');
 
     submitNewPassword('neuesPasswort1');
     await act(() => vi.advanceTimersByTimeAsync(0));
@@ -276,7 +276,7 @@ describe('password reset', () => {
 
   it('shows the backend error and stays', async () => {
     answer = () => ({ status: 400, data: { error: 'Link abgelaufen' } });
-    const app = renderApp('/reset-password?token=old');
+    const app = await renderApp('/reset-password?token=old');
 
     submitNewPassword('neuesPasswort1');
 
@@ -290,7 +290,7 @@ describe('e-mail confirmation', () => {
   it('sends each distinct token once and shows the success', async () => {
     const success =
       'Deine E-Mail-Adresse wurde erfolgreich geändert. Du kannst dich ab sofort mit der neuen Adresse einloggen.';
-    const app = renderApp('/confirm-email?token=c-1');
+    const app = await renderApp('/confirm-email?token=c-1');
 
     expect(screen.getByText('Bestätige...')).toBeInTheDocument();
     expect(await screen.findByText(success)).toBeInTheDocument();
@@ -310,7 +310,7 @@ describe('e-mail confirmation', () => {
         pending[token] = () =>
           resolve(token === 'old' ? { status: 200 } : { status: 400, data: { error: 'Abgelaufen' } });
       });
-    const app = renderApp('/confirm-email?token=old');
+    const app = await renderApp('/confirm-email?token=old');
     app.navigate('/confirm-email?token=new');
 
     act(() => pending.old?.());
@@ -326,7 +326,7 @@ describe('e-mail confirmation', () => {
     ['the fallback', { status: 502 }, 'Bestätigung fehlgeschlagen'],
   ])('failure shows %s', async (_name, reply, text) => {
     answer = () => reply;
-    renderApp('/confirm-email?token=c-2');
+    await renderApp('/confirm-email?token=c-2');
 
     expect(await screen.findByRole('alert')).toHaveTextContent(text);
     expect(screen.getByRole('link', { name: 'Zum Login' })).toBeInTheDocument();

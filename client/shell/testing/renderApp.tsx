@@ -1,4 +1,5 @@
 import { act, render } from '@testing-library/react';
+import { vi } from 'vitest';
 import { StrictMode, useEffect } from 'react';
 import { MemoryRouter, useLocation, useNavigate, type NavigateFunction } from 'react-router';
 import { AppRoutes } from '../AppRoutes';
@@ -13,9 +14,9 @@ function RouterProbe({ onNavigate }: { onNavigate: (navigate: NavigateFunction) 
 /**
  * Renders the whole route table at `path`, the way the page mounts it (strict mode included, so
  * effects run twice as in development). `location()` reads the current path and query;
- * `navigate(to)` moves within the page as a link would.
+ * `navigate(to)` moves within the page as a link would. Resolves once the screen of the path is loaded.
  */
-export function renderApp(path: string) {
+export async function renderApp(path: string) {
   let navigateInPage: NavigateFunction | undefined;
   const onNavigate = (navigate: NavigateFunction) => {
     navigateInPage = navigate;
@@ -28,6 +29,9 @@ export function renderApp(path: string) {
       </MemoryRouter>
     </StrictMode>,
   );
+  await vi.waitFor(() => {
+    if (view.container.querySelector('.screen-loading')) throw new Error('the screen is still loading');
+  });
   return {
     ...view,
     location: () => view.getByTestId('location').textContent,
