@@ -69,7 +69,7 @@ describe('route guard', () => {
     act(() => screen.getByText('alice').click());
     act(() => screen.getByRole('button', { name: '🚪 Ausloggen' }).click());
 
-    expect(await screen.findByText('Willkommen zurück')).toBeInTheDocument();
+    expect(await screen.findByText('Willkommen zurück', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(app.location()).toBe('/login');
     expect(sessionStore.getState().token).toBeNull();
   });

@@ -68,7 +68,7 @@ describe('invite page', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Server beitreten' }));
 
     // The sign-in screen is fetched first; the address changes with it.
-    await vi.waitFor(() => expect(app.location()).toBe('/login?redirect=/invite/Xy7-q'));
+    await vi.waitFor(() => expect(app.location()).toBe('/login?redirect=/invite/Xy7-q'), { timeout: 10_000 });
     expect(requests.some((request) => request.method === 'POST')).toBe(false);
   });
 

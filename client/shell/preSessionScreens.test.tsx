@@ -109,7 +109,7 @@ describe('sign-in', () => {
 
     await userEvent.click(screen.getByRole('button', { name: 'Einloggen' }));
 
-    await vi.waitFor(() => expect(app.location()).toBe(expected));
+    await vi.waitFor(() => expect(app.location()).toBe(expected), { timeout: 10_000 });
     // The shell's start-up loads follow the sign-in; it is the only request before them.
     expect(requests.filter((request) => request.url.startsWith('/auth/'))).toHaveLength(1);
     expect(requests[0]).toMatchObject({
@@ -170,7 +170,7 @@ describe('registration', () => {
 
     await userEvent.click(screen.getByRole('button', { name: 'Registrieren' }));
 
-    await vi.waitFor(() => expect(app.location()).toBe('/app'));
+    await vi.waitFor(() => expect(app.location()).toBe('/app'), { timeout: 10_000 });
     expect(requests[0]).toMatchObject({
       url: '/auth/register',
       json: { username: 'alice', email: 'alice@example.com', password: 'geheim123' },

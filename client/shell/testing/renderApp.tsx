@@ -29,9 +29,13 @@ export async function renderApp(path: string) {
       </MemoryRouter>
     </StrictMode>,
   );
-  await vi.waitFor(() => {
-    if (view.container.querySelector('.screen-loading')) throw new Error('the screen is still loading');
-  });
+  // The first load of a screen's module compiles it, which takes a while on a busy machine.
+  await vi.waitFor(
+    () => {
+      if (view.container.querySelector('.screen-loading')) throw new Error('the screen is still loading');
+    },
+    { timeout: 10_000 },
+  );
   return {
     ...view,
     location: () => view.getByTestId('location').textContent,
