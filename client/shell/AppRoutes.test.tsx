@@ -39,8 +39,9 @@ describe('route guard', () => {
     ['/register', true, '/register', 'Account erstellen'],
     ['/forgot-password', false, '/forgot-password', 'Passwort vergessen'],
     ['/reset-password?token=t', true, '/reset-password?token=t', 'Neues Passwort vergeben'],
-    ['/invite/abc', false, '/invite/abc', 'Lade Server-Info...'],
-    ['/invite/abc', true, '/invite/abc', 'Lade Server-Info...'],
+    // The stand-in backend answers no server, so the page settles on its failure view.
+    ['/invite/abc', false, '/invite/abc', 'Ungültiger oder abgelaufener Invite-Link'],
+    ['/invite/abc', true, '/invite/abc', 'Ungültiger oder abgelaufener Invite-Link'],
     ['/channels/s-1/c-1/m-1', false, '/login?redirect=%2Fchannels%2Fs-1%2Fc-1%2Fm-1', 'Willkommen zurück'],
     ['/channels/s-1/c-1/m-1', true, '/app', SHELL_TEXT],
   ])('%s signed in: %s → %s', async (path, signedIn, expected, text) => {
