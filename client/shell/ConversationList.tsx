@@ -91,6 +91,7 @@ function RecentConversations({ shell: store }: ListProps) {
           type="button"
           className="icon-button"
           title="Neue Nachricht"
+          aria-label="Neue Nachricht"
           onClick={() => shell().openNewConversation()}
         >
           ✏️
