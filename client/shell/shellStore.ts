@@ -23,7 +23,6 @@ import type {
 import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
-import { nameMatches } from './conversationCandidates';
 import { confirmDialog, promptDialog } from './dialogs';
 import * as friendRequests from './friendRequests';
 import type { Friendship } from './friendRequests';
@@ -442,7 +441,11 @@ export function createShellStore(): ShellStore {
 
       filterUsers(text) {
         if (text === '') get().reloadUsers();
-        else set({ users: get().users.filter((user) => nameMatches(user.username, text)) });
+        else {
+          // As the conversation lists match names; written out here so their helpers load with them.
+          const needle = text.toLowerCase();
+          set({ users: get().users.filter((user) => user.username.toLowerCase().includes(needle)) });
+        }
       },
 
       async reloadFriends() {
