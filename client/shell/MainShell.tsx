@@ -54,6 +54,15 @@ const ShellMemberPanel = lazy(() =>
   import('./ShellMemberPanel').then((module) => ({ default: module.ShellMemberPanel })),
 );
 
+// The conversation lists and the dialogs around direct messages come with their first showing.
+const ConversationList = lazy(() =>
+  import('./ConversationList').then((module) => ({ default: module.ConversationList })),
+);
+const FriendsDialog = lazy(() => import('./FriendsDialog').then((module) => ({ default: module.FriendsDialog })));
+const NewConversationDialog = lazy(() =>
+  import('./NewConversationDialog').then((module) => ({ default: module.NewConversationDialog })),
+);
+
 // The owner's dialogs come with the first opening of one of them.
 const ServerSettingsHost = lazy(() =>
   import('./OwnerDialogs').then((module) => ({ default: module.ServerSettingsHost })),
@@ -202,6 +211,7 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       onOpenQuickSwitcher={() => shell().openQuickSwitcher()}
       onToggleUserPanel={() => shell().toggleUserPanel()}
       onToggleMembers={() => shell().toggleMembers()}
+      onOpenFriends={() => shell().openFriends()}
     />
   );
 }
@@ -326,7 +336,11 @@ function Sidebar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'ri
         </>
       ) : sidebarMode === 'servers' ? (
         <p className="sidebar-empty">Wähle einen Server oder starte eine DM</p>
-      ) : null}
+      ) : (
+        <Suspense fallback={null}>
+          <ConversationList shell={store} side={side} />
+        </Suspense>
+      )}
       <ResizeHandle
         width={width}
         direction={side === 'left' ? 1 : -1}
@@ -439,6 +453,19 @@ function ShellSettings({ shell: store }: { shell: ShellStore }) {
   return (
     <Suspense fallback={null}>
       <SettingsHost onClose={() => store.getState().closeSettings()} />
+    </Suspense>
+  );
+}
+
+/** The friends dialog and the new-conversation dialog, each while open. */
+function ShellDmDialogs({ shell: store }: { shell: ShellStore }) {
+  const friendsOpen = useStore(store, (state) => state.friendsOpen);
+  const newConversationOpen = useStore(store, (state) => state.newConversationOpen);
+  if (!friendsOpen && !newConversationOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      {friendsOpen ? <FriendsDialog shell={store} /> : null}
+      {newConversationOpen ? <NewConversationDialog shell={store} /> : null}
     </Suspense>
   );
 }
@@ -581,6 +608,7 @@ export function MainShell() {
       <ShellQuickSwitcher shell={store} />
       <ShellSettings shell={store} />
       <ShellOwnerDialogs shell={store} />
+      <ShellDmDialogs shell={store} />
       {discoveryOpen ? (
         <DiscoveryView
           onClose={() => store.getState().closeDiscovery()}

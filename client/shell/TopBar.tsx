@@ -28,6 +28,7 @@ export interface TopBarProps {
   onOpenQuickSwitcher: () => void;
   onToggleUserPanel: () => void;
   onToggleMembers: () => void;
+  onOpenFriends: () => void;
 }
 
 function serverIcon(server: Server) {
@@ -130,6 +131,9 @@ export function TopBar(props: TopBarProps) {
           👥
         </button>
       ) : null}
+      <button type="button" className="topbar-button" title="Freunde" onClick={props.onOpenFriends}>
+        👋
+      </button>
       <button
         type="button"
         className="user-info"

@@ -24,6 +24,8 @@ import { sessionStore } from '../core/sessionStore';
 import { unreadStore, type NotificationLevel } from '../core/unreadStore';
 import { muteUntil, MUTE_DURATION_PROMPT } from './channelLevelPrompt';
 import { confirmDialog, promptDialog } from './dialogs';
+import * as friendRequests from './friendRequests';
+import type { Friendship } from './friendRequests';
 import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
 import * as userRequests from './userRequests';
@@ -48,6 +50,8 @@ export interface ShellFields {
   roles: Role[];
   availableStickers: Sticker[];
   recentDms: RecentDm[];
+  /** The friendships, loaded when the friends dialog opens and after each change made in it. */
+  friends: Friendship[];
   bookmarks: unknown[];
   pendingChannel: Channel | null;
   pendingDm: DmPartner | null;
@@ -60,6 +64,8 @@ export interface ShellFields {
   channelSettings: Channel | null;
   discoveryOpen: boolean;
   inviteBoxOpen: boolean;
+  friendsOpen: boolean;
+  newConversationOpen: boolean;
   serverMenu: MenuAt<Server> | null;
   channelMenu: MenuAt<Channel> | null;
   /** The member context menu names its member by id and looks them up in `users` when drawn. */
@@ -75,6 +81,12 @@ export interface ShellOperations {
   reloadServers: () => Promise<void>;
   reloadBookmarks: () => Promise<void>;
   reloadUsers: () => void;
+  /**
+   * The user search of the conversation list: a text narrows `users` itself to the names containing it,
+   * an empty one loads all users again.
+   */
+  filterUsers: (text: string) => void;
+  reloadFriends: () => Promise<void>;
   /** Loads the selected server's members again. */
   reloadMembers: () => void;
   selectServer: (server: Server) => void;
@@ -93,6 +105,8 @@ export interface ShellOperations {
   /** The gateway has authenticated: the selections made before are joined now. */
   joinPending: () => void;
   showDms: () => void;
+  /** Opens a conversation from the friends dialog: the dialog closes, the sidebar shows the conversations. */
+  openFriendConversation: (partner: DmPartner) => void;
   clearSelectedChannel: () => void;
   setChannelLevel: (channel: Channel, level: NotificationLevel) => Promise<void>;
   setServerMuted: (server: Server, muted: boolean) => Promise<void>;
@@ -116,7 +130,7 @@ export interface ShellOperations {
   closeOnClick: () => void;
   /**
    * Escape closes the context menus, the user panel, the quick switcher, the settings, the server and
-   * channel settings and the profile popup.
+   * channel settings, the profile popup and the friends dialog.
    */
   closeOnEscape: () => void;
   openServerMenu: (menu: MenuAt<Server>) => void;
@@ -145,6 +159,12 @@ export interface ShellOperations {
   closeInviteBox: () => void;
   openProfile: (userId: Id) => void;
   closeProfile: () => void;
+  /** Opens the friends dialog and loads the friends. */
+  openFriends: () => void;
+  closeFriends: () => void;
+  /** Opens the new-conversation dialog and loads all users. */
+  openNewConversation: () => void;
+  closeNewConversation: () => void;
 }
 
 export type ShellState = ShellFields & ShellOperations;
@@ -172,6 +192,7 @@ export function initialShellFields(): ShellFields {
     roles: [],
     availableStickers: [],
     recentDms: [],
+    friends: [],
     bookmarks: [],
     pendingChannel: null,
     pendingDm: null,
@@ -183,6 +204,8 @@ export function initialShellFields(): ShellFields {
     channelSettings: null,
     discoveryOpen: false,
     inviteBoxOpen: false,
+    friendsOpen: false,
+    newConversationOpen: false,
     serverMenu: null,
     channelMenu: null,
     memberMenu: null,
@@ -416,6 +439,20 @@ export function createShellStore(): ShellStore {
         });
       },
 
+      filterUsers(text) {
+        if (text === '') get().reloadUsers();
+        else {
+          // As the conversation lists match names; written out here so their helpers load with them.
+          const needle = text.toLowerCase();
+          set({ users: get().users.filter((user) => user.username.toLowerCase().includes(needle)) });
+        }
+      },
+
+      async reloadFriends() {
+        const friends = await load(friendRequests.listFriends);
+        if (Array.isArray(friends)) set({ friends });
+      },
+
       reloadMembers() {
         const server = get().selectedServer;
         if (server) void loadMembers(server.id);
@@ -486,6 +523,11 @@ export function createShellStore(): ShellStore {
       showDms() {
         set({ sidebarMode: 'dms', selectedServer: null, ...NO_OWNER_DIALOGS });
         get().reloadUsers();
+      },
+
+      openFriendConversation(partner) {
+        set({ friendsOpen: false, sidebarMode: 'dms' });
+        get().selectDm(partner);
       },
 
       clearSelectedChannel() {
@@ -634,6 +676,7 @@ export function createShellStore(): ShellStore {
           settingsOpen: false,
           channelSettings: null,
           profileUserId: null,
+          friendsOpen: false,
         });
         if (get().serverSettingsOpen) get().closeServerSettings();
       },
@@ -670,6 +713,16 @@ export function createShellStore(): ShellStore {
       closeInviteBox: () => set({ inviteBoxOpen: false }),
       openProfile: (profileUserId) => set({ profileUserId }),
       closeProfile: () => set({ profileUserId: null }),
+      openFriends() {
+        set({ friendsOpen: true });
+        void get().reloadFriends();
+      },
+      closeFriends: () => set({ friendsOpen: false }),
+      openNewConversation() {
+        set({ newConversationOpen: true });
+        get().reloadUsers();
+      },
+      closeNewConversation: () => set({ newConversationOpen: false }),
     };
   });
 }
