@@ -30,6 +30,7 @@ beforeEach(() => {
       return { status: 200, data: { channels: [textChannel('allgemein', 's-1')], categories: [] } };
     if (request.url === '/servers/s-1/members') return { status: 200, data: members };
     if (request.url === '/servers/s-1/roles') return { status: 200, data: [everyone, admin] };
+    if (request.url === '/users/u-bob/profile') return { status: 200, data: bob };
     if (request.url === '/servers/s-1/members/u-bob/roles/r-admin') {
       members = [me, { ...bob, roles: [everyone, admin] }];
       return { status: 200, data: { success: true } };
@@ -135,7 +136,7 @@ it.each<['left' | 'right', number, number]>([
 it('opens the profile popup from an entry', async () => {
   await openServer();
   await userEvent.click(memberEntry('bob'));
-  expect(screen.getByRole('dialog', { name: 'Profil von bob' })).toBeInTheDocument();
+  expect(await screen.findByRole('dialog', { name: 'Profil von bob' })).toBeInTheDocument();
 });
 
 it('a role toggle reloads the members and the menu stays open with the role ticked', async () => {
