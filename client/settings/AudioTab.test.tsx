@@ -22,7 +22,7 @@ function stubDevices(getUserMedia: () => Promise<unknown>) {
   ];
   vi.stubGlobal('navigator', {
     ...navigator,
-    mediaDevices: { getUserMedia: vi.fn(getUserMedia), enumerateDevices: vi.fn(async () => devices) },
+    mediaDevices: { getUserMedia: vi.fn(getUserMedia), enumerateDevices: vi.fn(() => Promise.resolve(devices)) },
   });
 }
 
@@ -37,7 +37,7 @@ const options = (name: string) =>
     .map((option) => option.textContent);
 
 it('lists microphones and speakers, with a name made from the id where the label is empty', async () => {
-  stubDevices(async () => ({}));
+  stubDevices(() => Promise.resolve({}));
   await openAudio();
   expect(options('Eingabegerät (Mikrofon)')).toEqual(['Standard', 'Headset', 'Mikrofon abcdefgh']);
   expect(options('Ausgabegerät (Lautsprecher)')).toEqual(['Standard', 'Lautsprecher spk-9876']);
@@ -51,7 +51,7 @@ it('offers only "Standard" when the microphone is refused', async () => {
 });
 
 it('keeps choices and volumes while the dialog is open', async () => {
-  stubDevices(async () => ({}));
+  stubDevices(() => Promise.resolve({}));
   await openAudio();
   expect(screen.getByText('Ausgabelautstärke: 100%')).toBeInTheDocument();
   await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Eingabegerät (Mikrofon)' }), 'Headset');

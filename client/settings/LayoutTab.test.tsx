@@ -24,7 +24,7 @@ const stored = () => JSON.parse(localStorage.getItem(LAYOUT_KEY) ?? '{}') as Lay
 const radio = (group: string, name: string) =>
   screen.getAllByRole('radio', { name }).find((button) => button.parentElement?.getAttribute('aria-label') === group)!;
 
-it.each<[string, () => Promise<void>, Partial<LayoutPreferences>]>([
+it.each<[string, () => unknown, Partial<LayoutPreferences>]>([
   [
     'the sidebar moved right',
     () => userEvent.click(radio('Channel-Sidebar', 'Rechts ▶')),
@@ -52,32 +52,26 @@ it.each<[string, () => Promise<void>, Partial<LayoutPreferences>]>([
   ['the gold preset', () => userEvent.click(screen.getByRole('button', { name: 'Gold' })), { accentColor: '#f59e0b' }],
   [
     'an own colour',
-    async () => {
-      fireEvent.input(screen.getByLabelText('Eigene Farbe'), { target: { value: '#123456' } });
-    },
+    () => fireEvent.input(screen.getByLabelText('Eigene Farbe'), { target: { value: '#123456' } }),
     { accentColor: '#123456' },
   ],
   [
     'a wider sidebar',
-    async () => {
-      fireEvent.change(screen.getByRole('slider', { name: 'Sidebar-Breite' }), { target: { value: '330' } });
-    },
+    () => fireEvent.change(screen.getByRole('slider', { name: 'Sidebar-Breite' }), { target: { value: '330' } }),
     { sidebarWidth: 330 },
   ],
   [
     'a narrower member list',
-    async () => {
-      fireEvent.change(screen.getByRole('slider', { name: 'Mitglieder-Breite' }), { target: { value: '170' } });
-    },
+    () => fireEvent.change(screen.getByRole('slider', { name: 'Mitglieder-Breite' }), { target: { value: '170' } }),
     { membersWidth: 170 },
   ],
-])('%s is kept in the layout preferences at once', async (_case, act, expected) => {
-  await act();
+])('%s is kept in the layout preferences at once', async (_case, change, expected) => {
+  await change();
   expect(layoutStore.getState()).toMatchObject(expected);
   expect(stored()).toEqual({ ...DEFAULT_LAYOUT, ...expected });
 });
 
-it('marks the current choices and shows the widths', async () => {
+it('marks the current choices and shows the widths', () => {
   fireEvent.change(screen.getByRole('slider', { name: 'Sidebar-Breite' }), { target: { value: '300' } });
   expect(screen.getByText('Sidebar-Breite: 300px')).toBeInTheDocument();
   expect(screen.getByRole('slider', { name: 'Sidebar-Breite' })).toHaveAttribute('step', '10');

@@ -47,7 +47,9 @@ it('a choice is sent at once and confirmed for a moment', async () => {
   expect(writes(requests)).toEqual([{ method: 'PATCH', url: '/users/me/settings', json: { dm_privacy: 'none' } }]);
   expect(choice('Niemand')).toBeChecked();
   expect(screen.getByText('✓ Gespeichert')).toBeInTheDocument();
-  act(() => vi.advanceTimersByTime(PRIVACY_NOTICE_MS + 10));
+  act(() => {
+    vi.advanceTimersByTime(PRIVACY_NOTICE_MS + 10);
+  });
   expect(screen.queryByText('✓ Gespeichert')).toBeNull();
 });
 

@@ -81,9 +81,13 @@ it('shows "✓ Gespeichert!" for two seconds after a save', async () => {
   await settle();
   expect(screen.getByRole('button', { name: '✓ Gespeichert!' })).toBeInTheDocument();
 
-  act(() => vi.advanceTimersByTime(1900));
+  act(() => {
+    vi.advanceTimersByTime(1900);
+  });
   expect(screen.getByRole('button', { name: '✓ Gespeichert!' })).toBeInTheDocument();
-  act(() => vi.advanceTimersByTime(200));
+  act(() => {
+    vi.advanceTimersByTime(200);
+  });
   expect(screen.getByRole('button', { name: 'Änderungen speichern' })).toBeInTheDocument();
 });
 
@@ -203,7 +207,7 @@ it('the status emoji comes from the picker and can be removed again', async () =
   const chosen = first.textContent;
   await userEvent.click(first);
   expect(screen.queryByRole('dialog', { name: 'Emojis' })).toBeNull();
-  expect(screen.getByRole('button', { name: 'Status-Emoji wählen' })).toHaveTextContent(chosen!);
+  expect(screen.getByRole('button', { name: 'Status-Emoji wählen' })).toHaveTextContent(chosen);
 
   await userEvent.click(screen.getByRole('button', { name: 'Status setzen' }));
   await settle();

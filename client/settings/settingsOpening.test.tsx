@@ -16,9 +16,11 @@ afterEach(() => {
   delete window.__HOST_BRIDGE__;
 });
 
+/** Puts a desktop host in place; answers its version query. */
 function hostWithVersion(version: () => Promise<string>) {
-  window.__HOST_BRIDGE__ = { invoke: vi.fn(), listen: vi.fn(), version: vi.fn(version) };
-  return window.__HOST_BRIDGE__;
+  const asked = vi.fn(version);
+  window.__HOST_BRIDGE__ = { invoke: vi.fn(), listen: vi.fn(), version: asked };
+  return asked;
 }
 
 it('on opening takes the own record from the backend over the session and loads the switches', async () => {
@@ -54,7 +56,7 @@ it.each([
   expect(
     screen.getByText((_, element) => element?.textContent === line && element.tagName === 'P'),
   ).toBeInTheDocument();
-  if (bridge) expect(bridge.version).toHaveBeenCalledTimes(1);
+  if (bridge) expect(bridge).toHaveBeenCalledTimes(1);
 });
 
 it('the appearance tab leads to the layout tab', async () => {
