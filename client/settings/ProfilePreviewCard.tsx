@@ -8,7 +8,7 @@ export function ProfilePreviewCard() {
   if (!user) return null;
   const colour = user.accent_color || 'var(--accent)';
   return (
-    <div className={`profile-preview-card ${user.active_list_class ?? ''}`} style={{ borderColor: colour }}>
+    <div className="profile-preview-card" style={{ borderColor: colour }}>
       <div className={`profile-preview-frame ${user.active_frame_class ?? ''}`}>
         <Avatar src={user.avatar} name={user.username} size={48} style={{ boxShadow: `0 0 0 2px ${colour}` }} />
       </div>

@@ -139,6 +139,20 @@ it('opens the profile popup from an entry', async () => {
   expect(await screen.findByRole('dialog', { name: 'Profil von bob' })).toBeInTheDocument();
 });
 
+it('the profile popup shows the roles in the open server and writes from there in the conversations', async () => {
+  const socket = await openServer();
+  await userEvent.click(memberEntry('bob'));
+  await screen.findByRole('dialog', { name: 'Profil von bob' });
+  expect(requests.map((request) => request.url)).toContain('/servers/s-1/members/u-bob/roles');
+
+  await userEvent.click(screen.getByRole('button', { name: '💬 Nachricht senden' }));
+
+  expect(screen.queryByRole('dialog', { name: 'Profil von bob' })).toBeNull();
+  expect(await screen.findByRole('textbox', { name: 'Nachricht an @bob' })).toBeInTheDocument();
+  expect(socket.frames()).toContainEqual(expect.objectContaining({ type: 'join_dm', targetUserId: 'u-bob' }));
+  expect(document.querySelector('.sidebar-server-name')).toBeNull();
+});
+
 it('a role toggle reloads the members and the menu stays open with the role ticked', async () => {
   await openServer();
   fireEvent.contextMenu(memberEntry('bob'), { clientX: 40, clientY: 50 });

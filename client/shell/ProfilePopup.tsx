@@ -144,11 +144,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
 
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
-      <div
-        className={`profile-popup-card ${profile.active_list_class ?? ''}`}
-        role="dialog"
-        aria-label={`Profil von ${profile.username}`}
-      >
+      <div className="profile-popup-card" role="dialog" aria-label={`Profil von ${profile.username}`}>
         <div className="profile-popup-banner" style={bannerStyle} data-testid="profile-popup-banner">
           <button type="button" className="profile-popup-close" aria-label="Schließen" onClick={onClose}>
             ✕
