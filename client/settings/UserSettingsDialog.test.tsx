@@ -1,10 +1,18 @@
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { sessionStore } from '../core/sessionStore';
+import { recordRequests } from '../core/testing/fakeBackend';
 import { UserSettingsDialog, type SettingsTabContents } from './UserSettingsDialog';
 
-afterEach(() => sessionStore.setState({ token: null, user: null }));
+let restore = () => {};
+// The dialog loads the own record and the switches when it opens; here the backend refuses both.
+beforeEach(() => ({ restore } = recordRequests(() => ({ status: 500 }))));
+
+afterEach(() => {
+  restore();
+  sessionStore.setState({ token: null, user: null });
+});
 
 const view = (text: string) => () => <p>{text}</p>;
 

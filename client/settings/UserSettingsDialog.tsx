@@ -1,8 +1,9 @@
 // The user settings: a tab list grouped by "Account" and "App" beside the open tab's content. Each tab's
 // view comes from the feature that owns its settings; the dialog lists only the tabs it is given.
-import { useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { sessionStore } from '../core/sessionStore';
 import { DialogFrame } from '../shell/DialogFrame';
+import { createOpening, loadOpening, OpeningProvider } from './settingsOpening';
 import { FIRST_SETTINGS_TAB, SETTINGS_GROUPS, SETTINGS_TABS, type SettingsTabId } from './settingsTabs';
 
 /** The view of each tab that has one. */
@@ -19,6 +20,8 @@ export function UserSettingsDialog({ contents, onClose }: UserSettingsDialogProp
   const [openId, setOpenId] = useState<SettingsTabId | undefined>(
     () => listed.find((tab) => tab.id === FIRST_SETTINGS_TAB)?.id ?? listed[0]?.id,
   );
+  const [opening] = useState(() => createOpening(setOpenId));
+  useEffect(() => loadOpening(opening), [opening]);
   const open = listed.find((tab) => tab.id === openId);
   const Content = open ? contents[open.id] : undefined;
 
@@ -62,7 +65,9 @@ export function UserSettingsDialog({ contents, onClose }: UserSettingsDialogProp
             ✕
           </button>
         </header>
-        <div className="settings-body">{Content ? <Content /> : null}</div>
+        <div className="settings-body">
+          <OpeningProvider opening={opening}>{Content ? <Content /> : null}</OpeningProvider>
+        </div>
       </section>
     </DialogFrame>
   );

@@ -25,8 +25,6 @@ import { DialogHost } from './dialogs';
 import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
 import { messageLinkTarget } from './MessageLinkPage';
-import { ProfilePopup } from './ProfilePopup';
-import { profileSubject } from './profileSubject';
 import { QuickSwitcher } from './QuickSwitcher';
 import type { SwitcherResult } from './quickSwitcherResults';
 import { ResizeHandle } from './ResizeHandle';
@@ -488,14 +486,26 @@ function ShellOwnerDialogs({ shell: store }: { shell: ShellStore }) {
   );
 }
 
+// The full profile comes with its first opening.
+const ProfilePopup = lazy(() => import('./ProfilePopup').then((module) => ({ default: module.ProfilePopup })));
+
 function ShellProfile({ shell: store }: { shell: ShellStore }) {
   const profileUserId = useStore(store, (state) => state.profileUserId);
-  const users = useStore(store, (state) => state.users);
-  const user = useSessionStore((state) => state.user);
-  const onlineUsers = useGatewayStore((state) => state.onlineUsers);
+  const serverId = useStore(store, (state) => state.selectedServer?.id ?? null);
   if (profileUserId === null) return null;
-  const profile = profileSubject(profileUserId, { user, users, onlineUsers });
-  return profile ? <ProfilePopup user={profile} onClose={() => store.getState().closeProfile()} /> : null;
+  return (
+    <Suspense fallback={null}>
+      <ProfilePopup
+        userId={profileUserId}
+        currentServerId={serverId}
+        onClose={() => store.getState().closeProfile()}
+        onStartDm={(user) => {
+          store.getState().showDms();
+          store.getState().selectDm({ id: user.id, username: user.username, avatar: user.avatar ?? null });
+        }}
+      />
+    </Suspense>
+  );
 }
 
 /** The chat area, or the voice view in its place while a voice channel is open. */

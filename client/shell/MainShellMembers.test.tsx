@@ -30,6 +30,7 @@ beforeEach(() => {
       return { status: 200, data: { channels: [textChannel('allgemein', 's-1')], categories: [] } };
     if (request.url === '/servers/s-1/members') return { status: 200, data: members };
     if (request.url === '/servers/s-1/roles') return { status: 200, data: [everyone, admin] };
+    if (request.url === '/users/u-bob/profile') return { status: 200, data: bob };
     if (request.url === '/servers/s-1/members/u-bob/roles/r-admin') {
       members = [me, { ...bob, roles: [everyone, admin] }];
       return { status: 200, data: { success: true } };
@@ -135,7 +136,21 @@ it.each<['left' | 'right', number, number]>([
 it('opens the profile popup from an entry', async () => {
   await openServer();
   await userEvent.click(memberEntry('bob'));
-  expect(screen.getByRole('dialog', { name: 'Profil von bob' })).toBeInTheDocument();
+  expect(await screen.findByRole('dialog', { name: 'Profil von bob' })).toBeInTheDocument();
+});
+
+it('the profile popup shows the roles in the open server and writes from there in the conversations', async () => {
+  const socket = await openServer();
+  await userEvent.click(memberEntry('bob'));
+  await screen.findByRole('dialog', { name: 'Profil von bob' });
+  expect(requests.map((request) => request.url)).toContain('/servers/s-1/members/u-bob/roles');
+
+  await userEvent.click(screen.getByRole('button', { name: '💬 Nachricht senden' }));
+
+  expect(screen.queryByRole('dialog', { name: 'Profil von bob' })).toBeNull();
+  expect(await screen.findByRole('textbox', { name: 'Nachricht an @bob' })).toBeInTheDocument();
+  expect(socket.frames()).toContainEqual(expect.objectContaining({ type: 'join_dm', targetUserId: 'u-bob' }));
+  expect(document.querySelector('.sidebar-server-name')).toBeNull();
 });
 
 it('a role toggle reloads the members and the menu stays open with the role ticked', async () => {

@@ -43,9 +43,8 @@ it('opens the settings from the gear of the user panel, which closes', async () 
 
   expect(await screen.findByRole('dialog', { name: 'Einstellungen' })).toBeInTheDocument();
   expect(screen.queryByRole('dialog', { name: 'Benutzer' })).toBeNull();
-  // The video tab is the one whose view exists, so the dialog opens on it.
-  expect(screen.getByRole('tab', { selected: true })).toHaveTextContent('📷 Video & Stream');
-  expect(screen.getByRole('button', { name: 'Einstellungen speichern' })).toBeInTheDocument();
+  expect(screen.getByRole('tab', { selected: true })).toHaveTextContent('👤 Profil');
+  expect(screen.getByRole('button', { name: 'Änderungen speichern' })).toBeInTheDocument();
 });
 
 it.each([
@@ -81,13 +80,14 @@ it.each([
 it('forgets unsaved choices when it closes', async () => {
   await openShell();
   fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+  await userEvent.click(await screen.findByRole('tab', { name: '📷 Video & Stream' }));
   const [cameraRate] = await screen.findAllByRole('button', { name: '60 FPS' });
   await userEvent.click(cameraRate!);
   expect(screen.getAllByRole('button', { name: '60 FPS', pressed: true })).toHaveLength(1);
 
   fireEvent.keyDown(window, { key: 'Escape' });
   fireEvent.keyDown(window, { key: ',', ctrlKey: true });
-  await screen.findByRole('dialog', { name: 'Einstellungen' });
+  await userEvent.click(await screen.findByRole('tab', { name: '📷 Video & Stream' }));
 
   expect(screen.queryAllByRole('button', { name: '60 FPS', pressed: true })).toEqual([]);
 });

@@ -1,0 +1,54 @@
+// A switch kept by the backend. A click flips it at once and sends that one field; a refused request
+// keeps the flipped value on screen.
+import { sounds } from '../core/sounds';
+import { useOpening, useOpeningState } from './settingsOpening';
+import { changeUserSetting } from './settingsRequests';
+import type { SwitchField } from './userSettings';
+
+export interface SwitchRow {
+  field: SwitchField;
+  title: string;
+  description: string;
+}
+
+export function SettingSwitch({ field, title, description }: SwitchRow) {
+  const { store } = useOpening();
+  const on = useOpeningState((state) => state.settings[field]);
+
+  const flip = () => {
+    const next = !store.getState().settings[field];
+    store.setState((state) => ({ settings: { ...state.settings, [field]: next } }));
+    // The UI sounds follow the switch at once, whatever the backend answers.
+    if (field === 'notify_sound') sounds.setSoundGate(next);
+    changeUserSetting(field, next).catch(() => undefined);
+  };
+
+  return (
+    <div className="settings-switch-row">
+      <div>
+        <div className="settings-switch-title">{title}</div>
+        <div className="settings-hint">{description}</div>
+      </div>
+      <button
+        type="button"
+        role="switch"
+        aria-checked={on}
+        aria-label={title}
+        className={`settings-switch-state${on ? ' on' : ''}`}
+        onClick={flip}
+      >
+        {on ? 'AN' : 'AUS'}
+      </button>
+    </div>
+  );
+}
+
+export function SwitchList({ rows }: { rows: readonly SwitchRow[] }) {
+  return (
+    <div className="settings-switches">
+      {rows.map((row) => (
+        <SettingSwitch key={row.field} {...row} />
+      ))}
+    </div>
+  );
+}
