@@ -21,7 +21,9 @@ test('the video settings preview the camera and keep the chosen preset and rate'
   await page.locator('.user-info').click();
   await page.getByTitle('Einstellungen').click();
   const dialog = page.getByRole('dialog', { name: 'Einstellungen' });
-  await expect(dialog.getByRole('tab', { selected: true })).toHaveText('📷 Video & Stream');
+  // The settings open on the profile; the video tab is one of the account tabs.
+  await expect(dialog.getByRole('tab', { selected: true })).toHaveText('👤 Profil');
+  await dialog.getByRole('tab', { name: '📷 Video & Stream' }).click();
   const camera = dialog.getByRole('region', { name: '📷 Kamera' });
 
   await camera.getByRole('button', { name: '○ AUS' }).click();
@@ -54,6 +56,7 @@ test('the video settings preview the camera and keep the chosen preset and rate'
 
   await page.locator('.user-info').click();
   await page.getByTitle('Einstellungen').click();
+  await dialog.getByRole('tab', { name: '📷 Video & Stream' }).click();
   const reopened = dialog.getByRole('region', { name: '📷 Kamera' });
   await expect(reopened.getByRole('button', { name: '720p Gut' })).toHaveAttribute('aria-pressed', 'true');
   await expect(reopened.getByRole('button', { name: '60 FPS' })).toHaveAttribute('aria-pressed', 'true');
