@@ -210,6 +210,7 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       onToggleUserPanel={() => shell().toggleUserPanel()}
       onToggleMembers={() => shell().toggleMembers()}
       onOpenFriends={() => shell().openFriends()}
+      onOpenSettings={() => shell().openSettings()}
     />
   );
 }

@@ -36,8 +36,7 @@ const settings = () => screen.queryByRole('dialog', { name: 'Einstellungen' });
 it('opens the settings from the gear of the user panel, which closes', async () => {
   await openShell();
   await userEvent.click(screen.getByRole('button', { name: /alice/ }));
-  const gear = screen.getByTitle('Einstellungen');
-  expect(gear).toHaveTextContent('⚙️ Einstellungen');
+  const gear = screen.getByRole('button', { name: '⚙️ Einstellungen' });
 
   await userEvent.click(gear);
 
@@ -45,6 +44,12 @@ it('opens the settings from the gear of the user panel, which closes', async () 
   expect(screen.queryByRole('dialog', { name: 'Benutzer' })).toBeNull();
   expect(screen.getByRole('tab', { selected: true })).toHaveTextContent('👤 Profil');
   expect(screen.getByRole('button', { name: 'Änderungen speichern' })).toBeInTheDocument();
+});
+
+it('opens the settings from the gear of the top bar', async () => {
+  await openShell();
+  await userEvent.click(screen.getByTitle('Einstellungen'));
+  expect(await screen.findByRole('dialog', { name: 'Einstellungen' })).toBeInTheDocument();
 });
 
 it.each([

@@ -29,6 +29,7 @@ export interface TopBarProps {
   onToggleUserPanel: () => void;
   onToggleMembers: () => void;
   onOpenFriends: () => void;
+  onOpenSettings: () => void;
 }
 
 function serverIcon(server: Server) {
@@ -133,6 +134,9 @@ export function TopBar(props: TopBarProps) {
       ) : null}
       <button type="button" className="topbar-button" title="Freunde" onClick={props.onOpenFriends}>
         👋
+      </button>
+      <button type="button" className="topbar-button" title="Einstellungen" onClick={props.onOpenSettings}>
+        ⚙️
       </button>
       <button
         type="button"

@@ -19,7 +19,7 @@ export function UserPanel({ user, onOpenSettings }: { user: User | null; onOpenS
           {user.custom_status ?? ''}
         </div>
       ) : null}
-      <button type="button" className="button-secondary" title="Einstellungen" onClick={onOpenSettings}>
+      <button type="button" className="button-secondary" onClick={onOpenSettings}>
         ⚙️ Einstellungen
       </button>
       <button type="button" className="button-secondary" onClick={() => sessionStore.getState().logout()}>

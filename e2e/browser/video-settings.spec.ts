@@ -18,8 +18,7 @@ test('the video settings preview the camera and keep the chosen preset and rate'
   await signIn(page, account.email, account.password);
   await expect(page).toHaveURL('/app');
 
-  await page.locator('.user-info').click();
-  await page.getByTitle('Einstellungen').click();
+  await page.getByTitle('Einstellungen', { exact: true }).click();
   const dialog = page.getByRole('dialog', { name: 'Einstellungen' });
   // The settings open on the profile; the video tab is one of the account tabs.
   await expect(dialog.getByRole('tab', { selected: true })).toHaveText('👤 Profil');
@@ -54,8 +53,7 @@ test('the video settings preview the camera and keep the chosen preset and rate'
   );
   expect(stored).toMatchObject({ camQuality: '720p', camWidth: 1280, camHeight: 720, camFps: 60 });
 
-  await page.locator('.user-info').click();
-  await page.getByTitle('Einstellungen').click();
+  await page.getByTitle('Einstellungen', { exact: true }).click();
   await dialog.getByRole('tab', { name: '📷 Video & Stream' }).click();
   const reopened = dialog.getByRole('region', { name: '📷 Kamera' });
   await expect(reopened.getByRole('button', { name: '720p Gut' })).toHaveAttribute('aria-pressed', 'true');
