@@ -175,6 +175,38 @@ describe('friendships', () => {
   });
 });
 
+describe('presence between friends', () => {
+  const userIds = (frame: Frame) => (frame.users as Array<{ id: string }>).map((user) => user.id).sort();
+
+  it('is seen without a shared server from the acceptance on, and no longer after the friendship ends', async () => {
+    const [carla, dirk] = await Promise.all([register(server, 'Carla'), register(server, 'Dirk')]);
+    const [carlaLive, dirkLive] = await Promise.all([signIn(carla), signIn(dirk)]);
+    await befriend(carla, dirk);
+    expect(
+      (await carlaLive.next('user_online', (frame) => (frame.user as { id: string }).id === dirk.user.id)).user,
+    ).toMatchObject({ id: dirk.user.id, username: dirk.username });
+    await dirkLive.next('user_online', (frame) => (frame.user as { id: string }).id === carla.user.id);
+
+    // A new connection lists the online friend; the friend's going and coming are told.
+    const carlaAgain = await signIn(carla);
+    expect(userIds(await carlaAgain.next('online_users_list'))).toEqual([carla.user.id, dirk.user.id].sort());
+    dirkLive.close();
+    expect(await carlaLive.next('user_offline')).toMatchObject({ userId: dirk.user.id });
+    const dirkBack = await signIn(dirk);
+    await carlaLive.next('user_online', (frame) => (frame.user as { id: string }).id === dirk.user.id);
+
+    // Ended by a block: each goes offline for the other, and stays out of the list.
+    expect((await post(dirk, `/blocks/${carla.user.id}`)).status).toBe(200);
+    expect(await carlaLive.next('user_offline')).toMatchObject({ userId: dirk.user.id });
+    expect(await dirkBack.next('user_offline')).toMatchObject({ userId: carla.user.id });
+    const carlaThird = await signIn(carla);
+    expect(userIds(await carlaThird.next('online_users_list'))).toEqual([carla.user.id]);
+    dirkBack.close();
+    await settle();
+    expect(carlaLive.received('user_offline')).toEqual([]);
+  });
+});
+
 describe('blocks', () => {
   it('are listed, end a friendship, and are lifted again', async () => {
     const [alice, bob] = await Promise.all([register(server, 'Alice'), register(server, 'Bob')]);

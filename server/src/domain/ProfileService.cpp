@@ -86,6 +86,14 @@ bool ProfileService::presenceHidden(const std::string& userId) {
     return !people_.settings(userId).show_online_status;
 }
 
+std::vector<std::string> ProfileService::friendIds(const std::string& userId) {
+    std::vector<std::string> ids;
+    for (const model::Friendship& friendship : people_.friendships(userId)) {
+        if (friendship.status == "accepted") ids.push_back(friendship.other_id);
+    }
+    return ids;
+}
+
 model::UserSettings ProfileService::changeSettings(const model::User& user,
                                                    const model::SettingsPatch& patch) {
     model::UserSettings settings = people_.settings(user.id);

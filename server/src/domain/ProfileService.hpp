@@ -37,6 +37,8 @@ class ProfileService {
     model::UserSettings settings(const std::string& userId);
     model::UserSettings changeSettings(const model::User& user, const model::SettingsPatch& patch);
     bool presenceHidden(const std::string& userId);
+    // Who the user is friends with; friends see each other's presence.
+    std::vector<std::string> friendIds(const std::string& userId);
 
     // `path` is a stored upload whose bytes showed a picture. The picture it replaces is removed when
     // nothing else names it any more.

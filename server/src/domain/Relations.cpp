@@ -71,6 +71,8 @@ void Relations::removeFriendship(const std::string& userId, const std::string& f
     if (!friendship || (friendship->requester_id != userId && friendship->addressee_id != userId))
         throw Refusal(RefusalKind::NotFound, kNoSuchFriendship);
     people_.deleteFriendship(friendshipId);
+    if (friendship->status == "accepted")
+        changes_.publish(model::change::FriendshipEnded{friendship->requester_id, friendship->addressee_id});
 }
 
 std::vector<model::BlockedUser> Relations::blockedUsers(const std::string& userId) {
@@ -80,7 +82,10 @@ std::vector<model::BlockedUser> Relations::blockedUsers(const std::string& userI
 void Relations::block(const std::string& userId, const std::string& otherId) {
     if (otherId == userId) throw Refusal(RefusalKind::BadRequest, "Du kannst dich nicht selbst blockieren.");
     requireUser(otherId);
+    auto friendship = people_.friendshipBetween(userId, otherId);
     people_.block(userId, otherId, isoTimestamp());
+    if (friendship && friendship->status == "accepted")
+        changes_.publish(model::change::FriendshipEnded{userId, otherId});
 }
 
 void Relations::unblock(const std::string& userId, const std::string& otherId) {

@@ -202,9 +202,25 @@ void ChangeFrames::operator()(const model::change::FriendRequested& change) {
                  frameOf({{"type", "friend_request"}, {"userId", change.requester_id}}));
 }
 
+// New friends see each other online from now on, whether or not they share a server.
 void ChangeFrames::operator()(const model::change::FriendAccepted& change) {
     hub_.toUsers({change.requester_id},
                  frameOf({{"type", "friend_accepted"}, {"userId", change.addressee_id}}));
+    hub_.setFriends(change.requester_id, change.addressee_id, true);
+    for (auto [userId, otherId] : {std::pair{change.requester_id, change.addressee_id},
+                                   std::pair{change.addressee_id, change.requester_id}}) {
+        if (auto presence = hub_.visiblePresence(otherId)) {
+            hub_.toUsers({userId}, std::make_shared<const std::string>(
+                                       "{\"type\":\"user_online\",\"user\":" + *presence + "}"));
+        }
+    }
+}
+
+// Former friends who share no server lose sight of each other's presence.
+void ChangeFrames::operator()(const model::change::FriendshipEnded& change) {
+    if (hub_.setFriends(change.user_id, change.other_id, false)) return;
+    hub_.toUsers({change.user_id}, frameOf({{"type", "user_offline"}, {"userId", change.other_id}}));
+    hub_.toUsers({change.other_id}, frameOf({{"type", "user_offline"}, {"userId", change.user_id}}));
 }
 
 // The changed fields go to the user's server mates, conversation partners and own sessions; the address
@@ -227,9 +243,11 @@ void ChangeFrames::operator()(const model::change::PresenceVisibilityChanged& ch
     boost::json::object record = wire::userToJson(change.user, wire::EmailField::Omit);
     if (!hub_.setHidden(change.user.id, change.hidden)) return;
     if (change.hidden) {
-        hub_.toServerMates(change.user.id, frameOf({{"type", "user_offline"}, {"userId", change.user.id}}));
+        hub_.toPresenceWatchers(change.user.id,
+                                frameOf({{"type", "user_offline"}, {"userId", change.user.id}}));
     } else {
-        hub_.toServerMates(change.user.id, frameOf({{"type", "user_online"}, {"user", std::move(record)}}));
+        hub_.toPresenceWatchers(change.user.id,
+                                frameOf({{"type", "user_online"}, {"user", std::move(record)}}));
     }
 }
 

@@ -42,6 +42,7 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ServerDeleted& change);
     void operator()(const model::change::FriendRequested& change);
     void operator()(const model::change::FriendAccepted& change);
+    void operator()(const model::change::FriendshipEnded& change);
     void operator()(const model::change::UserUpdated& change);
     void operator()(const model::change::PresenceVisibilityChanged& change);
 

@@ -100,8 +100,8 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     auto serverIds = community_.serverIdsOf(user->id);
     boost::json::object presence = wire::userToJson(*user, wire::EmailField::Omit);
     bool hidden = profiles_.presenceHidden(user->id);
-    bool first =
-        hub_.add(&session, connection, user->id, serverIds, boost::json::serialize(presence), hidden);
+    bool first = hub_.add(&session, connection, user->id, serverIds, boost::json::serialize(presence), hidden,
+                          profiles_.friendIds(user->id));
     session.send({{"type", "auth_success"}});
 
     std::string users = "[";
@@ -109,7 +109,7 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     session.send(
         std::make_shared<const std::string>("{\"type\":\"online_users_list\",\"users\":" + users + "]}"));
     if (first && !hidden)
-        hub_.toServerMates(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
+        hub_.toPresenceWatchers(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
 
     for (const auto& seat : voice_.seatsIn(serverIds)) {
         session.send({{"type", "voice_state_update"},
@@ -122,10 +122,10 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
 void Gateway::closed(Session& session) {
     if (!session.user) return;
     bool hidden = false;
-    if (auto servers = hub_.remove(&session, &hidden)) {
+    if (auto watchers = hub_.remove(&session, &hidden)) {
         voice_.leave(session.user->id);
         if (!hidden)
-            hub_.toServers(*servers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
+            hub_.toUsers(*watchers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
     }
 }
 

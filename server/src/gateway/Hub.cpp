@@ -1,9 +1,12 @@
 #include "gateway/Hub.hpp"
 
+#include <algorithm>
+
 namespace kestrun::gateway {
 
 bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
-              const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden) {
+              const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden,
+              const std::vector<std::string>& friendIds) {
     std::lock_guard lock(mutex_);
     sessions_[session] = Entry{std::move(connection), userId, "", ""};
     UserState& user = users_[userId];
@@ -11,6 +14,7 @@ bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, c
     user.sessions.insert(session);
     user.presenceJson = std::move(presenceJson);
     user.hidden = hidden;
+    user.friends.insert(friendIds.begin(), friendIds.end());
     for (const auto& serverId : serverIds) {
         user.servers.insert(serverId);
         serverUsers_[serverId].insert(userId);
@@ -29,7 +33,7 @@ std::optional<std::vector<std::string>> Hub::remove(Key session, bool* hidden) {
     user->second.sessions.erase(session);
     if (!user->second.sessions.empty()) return std::nullopt;
     if (hidden != nullptr) *hidden = user->second.hidden;
-    std::vector<std::string> servers(user->second.servers.begin(), user->second.servers.end());
+    std::set<std::string> watchers = watchersOf(userId, user->second);
     for (const auto& serverId : user->second.servers) {
         auto online = serverUsers_.find(serverId);
         if (online == serverUsers_.end()) continue;
@@ -37,7 +41,41 @@ std::optional<std::vector<std::string>> Hub::remove(Key session, bool* hidden) {
         if (online->second.empty()) serverUsers_.erase(online);
     }
     users_.erase(user);
-    return servers;
+    return std::vector<std::string>(watchers.begin(), watchers.end());
+}
+
+bool Hub::setFriends(const std::string& userId, const std::string& otherId, bool friends) {
+    std::lock_guard lock(mutex_);
+    auto one = users_.find(userId);
+    auto other = users_.find(otherId);
+    for (auto [state, id] : {std::pair{one, otherId}, std::pair{other, userId}}) {
+        if (state == users_.end()) continue;
+        if (friends) {
+            state->second.friends.insert(id);
+        } else {
+            state->second.friends.erase(id);
+        }
+    }
+    if (one == users_.end() || other == users_.end()) return false;
+    const auto& servers = other->second.servers;
+    return std::any_of(one->second.servers.begin(), one->second.servers.end(),
+                       [&](const std::string& serverId) { return servers.count(serverId) > 0; });
+}
+
+std::optional<std::string> Hub::visiblePresence(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user == users_.end() || user->second.hidden) return std::nullopt;
+    return user->second.presenceJson;
+}
+
+std::set<std::string> Hub::watchersOf(const std::string& userId, const UserState& user) const {
+    std::set<std::string> watchers = onlineIn(user.servers);
+    for (const auto& friendId : user.friends) {
+        if (users_.count(friendId) > 0) watchers.insert(friendId);
+    }
+    watchers.erase(userId);
+    return watchers;
 }
 
 void Hub::unfollow(Key session, Entry& entry) {
@@ -210,15 +248,13 @@ void Hub::toServers(const std::vector<std::string>& serverIds, const Frame& fram
     deliver(connections, frame);
 }
 
-void Hub::toServerMates(const std::string& userId, const Frame& frame) {
+void Hub::toPresenceWatchers(const std::string& userId, const Frame& frame) {
     std::vector<std::shared_ptr<http::SocketConnection>> connections;
     {
         std::lock_guard lock(mutex_);
         auto user = users_.find(userId);
         if (user == users_.end()) return;
-        std::set<std::string> mates = onlineIn(user->second.servers);
-        mates.erase(userId);
-        for (const auto& mate : mates) collectUser(mate, connections);
+        for (const auto& watcher : watchersOf(userId, user->second)) collectUser(watcher, connections);
     }
     deliver(connections, frame);
 }
@@ -241,7 +277,7 @@ std::vector<std::string> Hub::onlineAround(const std::string& userId) {
     std::vector<std::string> presence;
     auto user = users_.find(userId);
     if (user == users_.end()) return presence;
-    std::set<std::string> around = onlineIn(user->second.servers);
+    std::set<std::string> around = watchersOf(userId, user->second);
     around.insert(userId);
     for (const auto& id : around) {
         const UserState& state = users_.at(id);

@@ -24,12 +24,18 @@ class Hub {
     using Key = const void*;  // one entry per gateway session
 
     // Registers an authenticated session; returns true when it is the user's first. A `hidden` user shows as
-    // offline to everyone else.
+    // offline to everyone else. A user's presence is seen by their server mates and their friends.
     bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
-             const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden = false);
-    // Forgets a session. When it was the user's last, returns the servers the user was online in; `hidden`
-    // then tells whether others saw the user as offline anyway.
+             const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden = false,
+             const std::vector<std::string>& friendIds = {});
+    // Forgets a session. When it was the user's last, returns the online users who saw the user's presence;
+    // `hidden` then tells whether they saw the user as offline anyway.
     std::optional<std::vector<std::string>> remove(Key session, bool* hidden = nullptr);
+    // Two users became friends, or stopped being friends. Answers whether they still see each other's
+    // presence through a shared server.
+    bool setFriends(const std::string& userId, const std::string& otherId, bool friends);
+    // The user's presence record (as JSON text) while the user is online and not hidden.
+    std::optional<std::string> visiblePresence(const std::string& userId) const;
     // The user's presence record (as JSON text) changed.
     void setPresence(const std::string& userId, std::string presenceJson);
     // The user hides their presence from others or shows it again; returns whether the user is online.
@@ -55,8 +61,8 @@ class Hub {
                        const std::function<bool(const std::string& userId)>& admit);
     // Sessions of the members of any of these servers, each session once.
     void toServers(const std::vector<std::string>& serverIds, const Frame& frame);
-    // Sessions of everyone sharing a server with the user, the user's own left out.
-    void toServerMates(const std::string& userId, const Frame& frame);
+    // Sessions of everyone who sees the user's presence: server mates and friends, the user's own left out.
+    void toPresenceWatchers(const std::string& userId, const Frame& frame);
     // Sessions of the members of these servers and of `others`, each session once, without those of
     // `exceptUserId`.
     void toServersAnd(const std::vector<std::string>& serverIds, const std::vector<std::string>& others,
@@ -64,8 +70,8 @@ class Hub {
 
     // The server's members who have a connection now.
     std::vector<std::string> onlineMembers(const std::string& serverId) const;
-    // The presence records (as JSON text) of the online users sharing a server with the user, the user
-    // included; those who hide their presence are left out for others.
+    // The presence records (as JSON text) of the online users sharing a server with the user or befriended
+    // with them, the user included; those who hide their presence are left out for others.
     std::vector<std::string> onlineAround(const std::string& userId);
     std::size_t sessionCount() const;
 
@@ -80,6 +86,7 @@ class Hub {
     struct UserState {
         std::set<Key> sessions;
         std::set<std::string> servers;
+        std::set<std::string> friends;
         std::string presenceJson;
         bool hidden = false;
     };
@@ -87,6 +94,8 @@ class Hub {
                         const Frame& frame);
     // The online users of these servers, each once.
     std::set<std::string> onlineIn(const std::set<std::string>& serverIds) const;
+    // The online users who see this online user's presence, the user left out.
+    std::set<std::string> watchersOf(const std::string& userId, const UserState& user) const;
     void collectUser(const std::string& userId,
                      std::vector<std::shared_ptr<http::SocketConnection>>& out) const;
 

@@ -136,6 +136,12 @@ struct FriendAccepted {
     std::string addressee_id;
 };
 
+// An accepted friendship ended: removed by either friend, or by a block.
+struct FriendshipEnded {
+    std::string user_id;
+    std::string other_id;
+};
+
 // Fields of a user's record changed. `fields` names them as the record does. The members of the user's
 // servers hear of it, and `partner_ids`, the users with a direct conversation with the user.
 struct UserUpdated {
@@ -162,6 +168,6 @@ using Change = std::variant<
     change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
     change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
     change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted, change::FriendRequested,
-    change::FriendAccepted, change::UserUpdated, change::PresenceVisibilityChanged>;
+    change::FriendAccepted, change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged>;
 
 }  // namespace kestrun::model

@@ -88,7 +88,8 @@ TEST(Hub, RoutesEachKindOfEventToItsRecipients) {
              hub.toServers({"s1", "s2"}, f);
          },
          "anna-follows anna-idle bert carl"},
-        {"server mates", [](auto& hub, auto& f) { hub.toServerMates("carl", f); }, "anna-follows anna-idle"},
+        {"presence watchers", [](auto& hub, auto& f) { hub.toPresenceWatchers("carl", f); },
+         "anna-follows anna-idle"},
         {"servers and others, each once, without one user",
          [](auto& hub, auto& f) {
              hub.toServersAnd({"s2"}, {"bert", "carl", "nobody"}, "anna", f);
@@ -122,9 +123,9 @@ TEST(Hub, LosingSightOfAChannelEndsFollowingOnlyThatChannel) {
 TEST(Hub, TheLastConnectionOfAUserTakesThemOffline) {
     HubFixture fixture;
     EXPECT_EQ(fixture.hub.remove(fixture.key("anna-idle")), std::nullopt);  // anna is still online
-    auto servers = fixture.hub.remove(fixture.key("anna-follows"));
-    ASSERT_TRUE(servers);
-    EXPECT_EQ(*servers, (std::vector<std::string>{"s1", "s2"}));
+    auto watchers = fixture.hub.remove(fixture.key("anna-follows"));
+    ASSERT_TRUE(watchers);
+    EXPECT_EQ(*watchers, (std::vector<std::string>{"bert", "carl"}));
     EXPECT_EQ(fixture.hub.onlineMembers("s2"), (std::vector<std::string>{"carl"}));
     EXPECT_EQ(fixture.receivers([](auto& hub, auto& f) { hub.toFollowers("allgemein", f); }), "bert");
     EXPECT_EQ(fixture.hub.sessionCount(), 2u);
@@ -150,4 +151,48 @@ TEST(Hub, AUserWhoHidesTheirPresenceIsListedOnlyToThemself) {
     bool hidden = false;
     ASSERT_TRUE(fixture.hub.remove(fixture.key("bert"), &hidden));
     EXPECT_TRUE(hidden);
+}
+
+TEST(Hub, FriendsSeeEachOthersPresenceWithoutASharedServer) {
+    gateway::Hub hub;
+    std::map<std::string, std::shared_ptr<RecordingConnection>> connections;
+    std::map<std::string, int> keys{{"bert", 0}, {"dora", 0}, {"emil", 0}};
+    auto open = [&](const std::string& userId, const std::vector<std::string>& servers,
+                    const std::vector<std::string>& friends) {
+        connections[userId] = std::make_shared<RecordingConnection>();
+        hub.add(&keys.at(userId), connections[userId], userId, servers, "{\"id\":\"" + userId + "\"}", false,
+                friends);
+    };
+    open("bert", {"s1"}, {"dora"});
+    open("dora", {}, {"bert"});
+    open("emil", {"s1"}, {});
+    auto listedFor = [&](const std::string& userId) {
+        std::string ids;
+        for (const auto& presence : hub.onlineAround(userId)) ids += presence;
+        return ids;
+    };
+    auto reached = [&](const std::string& userId, const std::string& marker) {
+        hub.toPresenceWatchers(userId, std::make_shared<const std::string>(marker));
+        std::string names;
+        for (const auto& [name, connection] : connections) {
+            if (connection->count(marker) > 0) names += (names.empty() ? "" : " ") + name;
+        }
+        return names;
+    };
+
+    EXPECT_EQ(listedFor("dora"), R"({"id":"bert"}{"id":"dora"})");
+    EXPECT_EQ(listedFor("bert"), R"({"id":"bert"}{"id":"dora"}{"id":"emil"})");
+    EXPECT_EQ(reached("dora", "dora-online"), "bert");
+    EXPECT_EQ(reached("bert", "bert-online"), "dora emil");
+    EXPECT_EQ(hub.visiblePresence("dora"), R"({"id":"dora"})");
+
+    // Without a shared server, an ended friendship ends the sight; with one, it stays.
+    EXPECT_FALSE(hub.setFriends("bert", "dora", false));
+    EXPECT_EQ(reached("dora", "dora-alone"), "");
+    EXPECT_TRUE(hub.setFriends("bert", "emil", true));
+    EXPECT_TRUE(hub.setFriends("dora", "bert", true) == false);
+    auto watchers = hub.remove(&keys.at("dora"));
+    ASSERT_TRUE(watchers);
+    EXPECT_EQ(*watchers, (std::vector<std::string>{"bert"}));
+    EXPECT_EQ(hub.visiblePresence("dora"), std::nullopt);
 }
