@@ -271,3 +271,38 @@ export interface OpenedConversation {
   /** Another one than was open before, not the same one chosen again. */
   changed: boolean;
 }
+
+/** A tag of a forum; shown as its emoji and name, or the name alone. */
+export interface ForumTag {
+  id: Id;
+  name: string;
+  emoji?: string | null;
+}
+
+/** A post of a forum channel. Its id is also the id of its reply thread. */
+export interface ForumPost {
+  id: Id;
+  title: string;
+  preview_text?: string;
+  creator_name: string;
+  reply_count: number;
+  created_at: IsoTime;
+  /** Falls back to `created_at` where a time of activity is needed. */
+  last_activity?: IsoTime | null;
+  upvotes: number;
+  upvoted_by_me: boolean;
+  pinned: boolean;
+  /** An archived post accepts no replies. */
+  archived: boolean;
+  tags: ForumTag[];
+  attachments?: Pick<Attachment, 'mimetype' | 'url'>[];
+}
+
+/** A reply in a forum post's thread. */
+export interface ThreadMessage {
+  id: Id;
+  username: string;
+  avatar?: MediaPath | null;
+  content: string;
+  attachments?: Pick<Attachment, 'mimetype' | 'url' | 'filename'>[] | null;
+}

@@ -72,6 +72,9 @@ const ChannelSettingsHost = lazy(() =>
   import('./OwnerDialogs').then((module) => ({ default: module.ChannelSettingsHost })),
 );
 
+// A forum's list and posts come with the first forum channel opened.
+const ForumHost = lazy(() => import('./ForumHost').then((module) => ({ default: module.ForumHost })));
+
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
 
@@ -509,9 +512,10 @@ function ShellProfile({ shell: store }: { shell: ShellStore }) {
   );
 }
 
-/** The chat area, or the voice view in its place while a voice channel is open. */
+/** The chat area, or in its place the voice view of an open voice channel or a selected forum. */
 function ShellChatArea({ shell: store, chat }: Stores) {
   const activeVoiceChannel = useStore(store, (state) => state.activeVoiceChannel);
+  const forum = useStore(store, (state) => (state.selectedChannel?.type === 'forum' ? state.selectedChannel : null));
   const users = useStore(store, (state) => state.users);
   if (activeVoiceChannel) {
     return (
@@ -523,6 +527,13 @@ function ShellChatArea({ shell: store, chat }: Stores) {
           serverUsers={users}
           onLeave={() => leaveVoice(store)}
         />
+      </Suspense>
+    );
+  }
+  if (forum) {
+    return (
+      <Suspense fallback={<section className="chat-area" />}>
+        <ForumHost shell={store} channel={forum} />
       </Suspense>
     );
   }

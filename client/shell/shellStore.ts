@@ -10,6 +10,7 @@ import type {
   Category,
   Channel,
   DmPartner,
+  ForumPost,
   Id,
   Member,
   OpenedConversation,
@@ -45,6 +46,8 @@ export interface ShellFields {
   selectedChannel: Channel | null;
   selectedDm: DmPartner | null;
   activeVoiceChannel: Channel | null;
+  /** The forum post open in place of the selected forum channel's list; any channel selection closes it. */
+  forumPost: ForumPost | null;
   sidebarMode: 'servers' | 'dms';
   serverEmojis: ServerEmoji[];
   roles: Role[];
@@ -108,6 +111,8 @@ export interface ShellOperations {
   /** Opens a conversation from the friends dialog: the dialog closes, the sidebar shows the conversations. */
   openFriendConversation: (partner: DmPartner) => void;
   clearSelectedChannel: () => void;
+  openForumPost: (post: ForumPost) => void;
+  closeForumPost: () => void;
   setChannelLevel: (channel: Channel, level: NotificationLevel) => Promise<void>;
   setServerMuted: (server: Server, muted: boolean) => Promise<void>;
   deleteChannel: (channel: Channel) => Promise<void>;
@@ -187,6 +192,7 @@ export function initialShellFields(): ShellFields {
     selectedChannel: null,
     selectedDm: null,
     activeVoiceChannel: null,
+    forumPost: null,
     sidebarMode: 'servers',
     serverEmojis: [],
     roles: [],
@@ -463,6 +469,7 @@ export function createShellStore(): ShellStore {
       },
 
       selectChannel(channel) {
+        set({ forumPost: null });
         if (channel.type === 'voice') {
           set({ activeVoiceChannel: channel, selectedChannel: null, selectedDm: null });
           gatewayStore.getState().broadcastVoiceJoin(channel.id);
@@ -533,6 +540,9 @@ export function createShellStore(): ShellStore {
       clearSelectedChannel() {
         set({ selectedChannel: null });
       },
+
+      openForumPost: (forumPost) => set({ forumPost }),
+      closeForumPost: () => set({ forumPost: null }),
 
       async setChannelLevel(channel, level) {
         try {
