@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { gatewayStore } from '../core/gatewayStore';
-import type { Server } from '../core/records';
+import type { ForumPost, Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
@@ -15,6 +15,18 @@ import { resetShellWorld, settleRequests, shellWithChat, textChannel } from './t
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me', invite_code: 'aaa' };
 const serverB: Server = { id: 's-b', name: 'Beta', owner_id: 'u-other', invite_code: 'bbb' };
+const forumPost: ForumPost = {
+  id: 'p-1',
+  title: 'Frage',
+  creator_name: 'alice',
+  reply_count: 0,
+  created_at: '2026-01-01T10:00:00Z',
+  upvotes: 0,
+  upvoted_by_me: false,
+  pinned: false,
+  archived: false,
+  tags: [],
+};
 const serverC: Server = { id: 's-c', name: 'Gamma', owner_id: 'u-other', invite_code: 'ccc' };
 
 let requests: RecordedRequest[];
@@ -146,6 +158,21 @@ describe('selections', () => {
 
     expect(chat.getState().dividerAnchor).toEqual({ key: 'a1', count: 2 });
     expect(unreadStore.getState().unreadChannels.has('a1')).toBe(false);
+  });
+
+  it.each([
+    ['the same forum', { ...textChannel('f1'), type: 'forum' }],
+    ['another forum', { ...textChannel('f2'), type: 'forum' }],
+    ['a text channel', textChannel('a1')],
+    ['a voice channel', { ...textChannel('v1'), type: 'voice' }],
+  ] as const)('choosing %s closes the open forum post', (_case, channel) => {
+    const store = createShellStore();
+    store.getState().selectChannel({ ...textChannel('f1'), type: 'forum' });
+    store.getState().openForumPost(forumPost);
+    expect(store.getState().forumPost).toBe(forumPost);
+
+    store.getState().selectChannel(channel);
+    expect(store.getState().forumPost).toBeNull();
   });
 
   it('selecting a server loads its lists and selects no channel', async () => {
