@@ -569,7 +569,13 @@ export function MainShell() {
   const user = useSessionStore((state) => state.user);
   const userPanelOpen = useStore(store, (state) => state.userPanelOpen);
   const discoveryOpen = useStore(store, (state) => state.discoveryOpen);
-  const conversationOpen = useStore(store, (state) => state.selectedChannel !== null || state.selectedDm !== null);
+  // A dropped file goes to the composer, which only the chat area of a channel or conversation has.
+  const composerShown = useStore(
+    store,
+    (state) =>
+      state.activeVoiceChannel === null &&
+      (state.selectedDm !== null || (state.selectedChannel !== null && state.selectedChannel.type !== 'forum')),
+  );
   const [dragging, setDragging] = useState(false);
 
   useEffect(() => {
@@ -590,7 +596,7 @@ export function MainShell() {
   }, [store, chat]);
 
   function onDragOver(event: DragEvent) {
-    if (!conversationOpen || !event.dataTransfer.types.includes('Files')) return;
+    if (!composerShown || !event.dataTransfer.types.includes('Files')) return;
     event.preventDefault();
     setDragging(true);
   }

@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createElement } from 'react';
 import { MemoryRouter } from 'react-router';
@@ -114,4 +114,24 @@ it('another forum starts without the tag filter chosen in the previous one', asy
   });
   expect(within(second).getByRole('button', { name: 'Alle' })).toHaveAttribute('aria-pressed', 'true');
   expect(requests.some((request) => request.url === '/channels/ideen/forum/posts')).toBe(true);
+});
+
+it('offers to drop a file only where a composer takes it: a text channel, not a forum', async () => {
+  const { container } = render(createElement(MemoryRouter, null, createElement(MainShell)));
+  act(() => {
+    FakeWebSocket.latest().accept();
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+  });
+  await userEvent.click(await screen.findByRole('button', { name: 'Alpha' }));
+  await screen.findByText('fragen');
+  const dragFile = () => fireEvent.dragOver(container.firstElementChild!, { dataTransfer: { types: ['Files'] } });
+
+  await openForum('fragen');
+  dragFile();
+  expect(screen.queryByText('📎 Datei hier ablegen')).not.toBeInTheDocument();
+
+  await userEvent.click(screen.getByText('allgemein'));
+  await screen.findByPlaceholderText('Nachricht in #allgemein');
+  dragFile();
+  expect(screen.getByText('📎 Datei hier ablegen')).toBeInTheDocument();
 });
