@@ -125,7 +125,13 @@ beforeAll(async () => {
   const created = await call(server, 'POST', '/servers', { name: 'Foren' }, owner.token);
   serverId = created.body.id as string;
   for (const account of [member, moderator, blind]) {
-    const joined = await call(server, 'POST', `/servers/join/${created.body.invite_code as string}`, undefined, account.token);
+    const joined = await call(
+      server,
+      'POST',
+      `/servers/join/${created.body.invite_code as string}`,
+      undefined,
+      account.token,
+    );
     expect(joined.status).toBe(200);
   }
   const makeChannel = async (name: string, type: string) =>
@@ -148,7 +154,8 @@ beforeAll(async () => {
     const path = `/servers/${serverId}/members/${account.user.id}/roles/${role}`;
     expect((await call(server, 'POST', path, undefined, owner.token)).status).toBe(200);
   }
-  const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token)).body as unknown as Array<{
+  const roles = (await call(server, 'GET', `/servers/${serverId}/roles`, undefined, owner.token))
+    .body as unknown as Array<{
     id: string;
     name: string;
   }>;
@@ -188,16 +195,37 @@ describe('rights', () => {
       (t) => status('POST', `${forumPath()}/posts`, { title: 'Recht', content: '', tagIds: [] }, t),
       [201, 201, 201, 404, 404, 401],
     ],
-    ['POST tags', (t) => status('POST', `${forumPath()}/tags`, { name: `Tag ${Math.random()}` }, t), [201, 403, 403, 404, 404, 401]],
+    [
+      'POST tags',
+      (t) => status('POST', `${forumPath()}/tags`, { name: `Tag ${Math.random()}` }, t),
+      [201, 403, 403, 404, 404, 401],
+    ],
     [
       'DELETE tags',
-      async (t) => status('DELETE', `${forumPath()}/tags/${(await createTag(`Weg ${Math.random()}`)).id}`, undefined, t),
+      async (t) =>
+        status('DELETE', `${forumPath()}/tags/${(await createTag(`Weg ${Math.random()}`)).id}`, undefined, t),
       [200, 403, 403, 404, 404, 401],
     ],
-    ['POST upvote', async (t) => status('POST', `/forum/posts/${await somePost()}/upvote`, undefined, t), [200, 200, 200, 404, 404, 401]],
-    ['POST pin', async (t) => status('POST', `/forum/posts/${await somePost()}/pin`, undefined, t), [200, 403, 200, 404, 404, 401]],
-    ['POST archive', async (t) => status('POST', `/forum/posts/${await somePost()}/archive`, undefined, t), [200, 403, 200, 404, 404, 401]],
-    ['GET replies', async (t) => status('GET', `/threads/${await somePost()}/messages`, undefined, t), [200, 200, 200, 404, 404, 401]],
+    [
+      'POST upvote',
+      async (t) => status('POST', `/forum/posts/${await somePost()}/upvote`, undefined, t),
+      [200, 200, 200, 404, 404, 401],
+    ],
+    [
+      'POST pin',
+      async (t) => status('POST', `/forum/posts/${await somePost()}/pin`, undefined, t),
+      [200, 403, 200, 404, 404, 401],
+    ],
+    [
+      'POST archive',
+      async (t) => status('POST', `/forum/posts/${await somePost()}/archive`, undefined, t),
+      [200, 403, 200, 404, 404, 401],
+    ],
+    [
+      'GET replies',
+      async (t) => status('GET', `/threads/${await somePost()}/messages`, undefined, t),
+      [200, 200, 200, 404, 404, 401],
+    ],
   ];
 
   async function status(method: string, path: string, body: unknown, token?: string) {
@@ -210,7 +238,7 @@ describe('rights', () => {
   }
 
   it.each(table)('%s', async (_name, request, expected) => {
-    const statuses = [];
+    const statuses: number[] = [];
     for (const actor of actors) statuses.push(await request(tokenOf(actor)));
     expect(Object.fromEntries(actors.map((actor, i) => [actor, statuses[i]]))).toEqual(
       Object.fromEntries(actors.map((actor, i) => [actor, expected[i]])),
@@ -225,7 +253,10 @@ describe('rights', () => {
     expect(missing.body).toEqual({ error: 'Post nicht gefunden.' });
   });
 
-  it.each([['text', () => general], ['voice', () => voice]])('keeps posts out of a %s channel', async (_type, channel) => {
+  it.each([
+    ['text', () => general],
+    ['voice', () => voice],
+  ])('keeps posts out of a %s channel', async (_type, channel) => {
     for (const [method, path, body] of [
       ['GET', `${forumPath(channel())}/posts`, undefined],
       ['POST', `${forumPath(channel())}/posts`, { title: 'Falsch', content: '', tagIds: [] }],
@@ -291,7 +322,13 @@ describe('posts', () => {
     ['x'.repeat(151), 'Der Titel darf höchstens 150 Zeichen lang sein.'],
     [` ${'ü'.repeat(151)} `, 'Der Titel darf höchstens 150 Zeichen lang sein.'],
   ])('refuses the title %j', async (title, error) => {
-    const answer = await call(server, 'POST', `${forumPath()}/posts`, { title, content: 'x', tagIds: [] }, member.token);
+    const answer = await call(
+      server,
+      'POST',
+      `${forumPath()}/posts`,
+      { title, content: 'x', tagIds: [] },
+      member.token,
+    );
     expect(answer.status).toBe(400);
     expect(answer.body.error).toBe(error);
   });
@@ -305,24 +342,50 @@ describe('posts', () => {
     expect(twice.tags.map((tag) => tag.name)).toEqual(['Hilfe', 'Frage']);
 
     const other = (
-      await call(server, 'POST', `/servers/${serverId}/channels`, { name: 'anderes', type: 'forum', category_id: null }, owner.token)
+      await call(
+        server,
+        'POST',
+        `/servers/${serverId}/channels`,
+        { name: 'anderes', type: 'forum', category_id: null },
+        owner.token,
+      )
     ).body as unknown as Channel;
-    const foreign = (await call(server, 'POST', `${forumPath(other)}/tags`, { name: 'Fremd' }, owner.token)).body as unknown as Tag;
-    const answer = await call(server, 'POST', `${forumPath()}/posts`, { title: 'Fremd', content: '', tagIds: [foreign.id] }, member.token);
+    const foreign = (await call(server, 'POST', `${forumPath(other)}/tags`, { name: 'Fremd' }, owner.token))
+      .body as unknown as Tag;
+    const answer = await call(
+      server,
+      'POST',
+      `${forumPath()}/posts`,
+      { title: 'Fremd', content: '', tagIds: [foreign.id] },
+      member.token,
+    );
     expect(answer.status).toBe(400);
     expect(answer.body.error).toBe('Diesen Tag gibt es in diesem Forum nicht.');
   });
 
   it('refuses an attachment that is not in the upload store', async () => {
-    const attachment = { url: '/uploads/erfunden.png', filename: 'a.png', mimetype: 'image/png', size: 1, isSpoiler: false };
-    const answer = await call(server, 'POST', `${forumPath()}/posts`, { title: 'Bild', content: '', attachment }, member.token);
+    const attachment = {
+      url: '/uploads/erfunden.png',
+      filename: 'a.png',
+      mimetype: 'image/png',
+      size: 1,
+      isSpoiler: false,
+    };
+    const answer = await call(
+      server,
+      'POST',
+      `${forumPath()}/posts`,
+      { title: 'Bild', content: '', attachment },
+      member.token,
+    );
     expect(answer.status).toBe(400);
     expect(answer.body.error).toBe('Dieser Anhang kann nicht gesendet werden.');
   });
 
   it('toggles each user’s upvote on its own', async () => {
     const post = await createPost(owner);
-    const upvote = (account: Account) => call(server, 'POST', `/forum/posts/${post.id}/upvote`, undefined, account.token);
+    const upvote = (account: Account) =>
+      call(server, 'POST', `/forum/posts/${post.id}/upvote`, undefined, account.token);
     const seen = async () => {
       const [mine, theirs] = [await postOf(member, post.id), await postOf(owner, post.id)];
       return [mine.upvotes, mine.upvoted_by_me, theirs.upvoted_by_me];
@@ -369,21 +432,33 @@ describe('tags', () => {
 });
 
 describe('view preferences', () => {
-  it('start at list and activity and are kept per user', async () => {
-    const prefs = (account: Account) => get<Record<string, string>>(`${forumPath()}/view-prefs`, account);
-    expect(await prefs(moderator)).toEqual({ view_mode: 'list', sort_mode: 'activity' });
-    const put = (body: unknown) => call(server, 'PUT', `${forumPath()}/view-prefs`, body, moderator.token);
+  it('start at list and activity and are kept per user and forum', async () => {
+    const other = (
+      await call(
+        server,
+        'POST',
+        `/servers/${serverId}/channels`,
+        { name: 'ansichten', type: 'forum', category_id: null },
+        owner.token,
+      )
+    ).body as unknown as Channel;
+    const prefs = (account: Account, channel: Channel) =>
+      get<Record<string, string>>(`${forumPath(channel)}/view-prefs`, account);
+    const put = (body: unknown) => call(server, 'PUT', `${forumPath(other)}/view-prefs`, body, owner.token);
+    expect(await prefs(owner, other)).toEqual({ view_mode: 'list', sort_mode: 'activity' });
     expect((await put({ viewMode: 'gallery', sortMode: 'top' })).status).toBe(200);
-    expect(await prefs(moderator)).toEqual({ view_mode: 'gallery', sort_mode: 'top' });
+    expect(await prefs(owner, other)).toEqual({ view_mode: 'gallery', sort_mode: 'top' });
     expect((await put({ viewMode: 'list', sortMode: 'new' })).status).toBe(200);
-    expect(await prefs(moderator)).toEqual({ view_mode: 'list', sort_mode: 'new' });
-    expect(await prefs(owner)).toEqual({ view_mode: 'list', sort_mode: 'activity' });
+    expect(await prefs(owner, other)).toEqual({ view_mode: 'list', sort_mode: 'new' });
+    expect(await prefs(member, other)).toEqual({ view_mode: 'list', sort_mode: 'activity' });
+    await call(server, 'PUT', `${forumPath()}/view-prefs`, { viewMode: 'gallery', sortMode: 'activity' }, owner.token);
+    expect(await prefs(owner, other)).toEqual({ view_mode: 'list', sort_mode: 'new' });
   });
 
   it.each([
     [{ viewMode: 'grid', sortMode: 'top' }, 'Die Ansicht muss "list" oder "gallery" sein.'],
     [{ viewMode: 'list', sortMode: 'oldest' }, 'Die Sortierung muss "activity", "new" oder "top" sein.'],
-    [{ view_mode: 'list', sort_mode: 'top' }, 'Das Feld "viewMode" fehlt.'],
+    [{ view_mode: 'gallery', sortMode: 'top' }, 'Das Feld "viewMode" fehlt.'],
   ])('refuses %j', async (body, error) => {
     const answer = await call(server, 'PUT', `${forumPath()}/view-prefs`, body, member.token);
     expect(answer.status).toBe(400);
@@ -427,11 +502,16 @@ describe('replies and live changes', () => {
     expect(sender.received('new_thread_message')).toEqual([]);
 
     const attachment = await uploadPng(member);
-    follower.send({ type: 'send_message', content: ' ', threadId: post.id, attachment: { ...attachment, isSpoiler: true } });
+    follower.send({
+      type: 'send_message',
+      content: ' ',
+      threadId: post.id,
+      attachment: { ...attachment, isSpoiler: true },
+    });
     const second = (await follower.next('new_thread_message')).message as ThreadMessage;
     expect(second.attachments).toEqual([{ ...attachment, is_spoiler: true }]);
 
-    expect((await replies(blind, post.id)).length).toBe(0);
+    expect((await call(server, 'GET', `/threads/${post.id}/messages`, undefined, blind.token)).status).toBe(404);
     const thread = await replies(member, post.id);
     expect(thread).toEqual([echoed.message, second]);
     const listed = await postOf(member, post.id);
@@ -486,7 +566,11 @@ describe('replies and live changes', () => {
     await archive();
     await client.next('forum_post_archived');
     client.send({ type: 'send_message', content: 'Zu spät', threadId: post.id });
-    expect(await client.next('message_error')).toEqual({ type: 'message_error', channelId: forum.id, error: archivedText });
+    expect(await client.next('message_error')).toEqual({
+      type: 'message_error',
+      channelId: forum.id,
+      error: archivedText,
+    });
     await settle();
     expect(client.received('new_thread_message')).toEqual([]);
 
@@ -516,13 +600,26 @@ describe('deleting', () => {
   /** A forum in the server with a tag, a post with tag, attachment, upvote and reply, and a reader's view. */
   async function filledForum(inServer: string): Promise<{ channel: Channel; postId: string }> {
     const channel = (
-      await call(server, 'POST', `/servers/${inServer}/channels`, { name: 'vergänglich', type: 'forum', category_id: null }, owner.token)
+      await call(
+        server,
+        'POST',
+        `/servers/${inServer}/channels`,
+        { name: 'vergänglich', type: 'forum', category_id: null },
+        owner.token,
+      )
     ).body as unknown as Channel;
     const base = forumPath(channel);
     const tag = (await call(server, 'POST', `${base}/tags`, { name: 'Weg' }, owner.token)).body as unknown as Tag;
     const attachment = { ...(await uploadPng(owner)), isSpoiler: false };
-    const post = (await call(server, 'POST', `${base}/posts`, { title: 'Bald weg', content: '', tagIds: [tag.id], attachment }, owner.token))
-      .body as unknown as ForumPost;
+    const post = (
+      await call(
+        server,
+        'POST',
+        `${base}/posts`,
+        { title: 'Bald weg', content: '', tagIds: [tag.id], attachment },
+        owner.token,
+      )
+    ).body as unknown as ForumPost;
     await call(server, 'POST', `/forum/posts/${post.id}/upvote`, undefined, owner.token);
     await call(server, 'PUT', `${base}/view-prefs`, { viewMode: 'gallery', sortMode: 'top' }, owner.token);
     const client = await signIn(owner);
@@ -535,7 +632,9 @@ describe('deleting', () => {
 
   it('removes a forum’s posts, replies, tags and views with the channel', async () => {
     const { channel, postId } = await filledForum(serverId);
-    expect((await call(server, 'DELETE', `/servers/${serverId}/channels/${channel.id}`, undefined, owner.token)).status).toBe(200);
+    expect(
+      (await call(server, 'DELETE', `/servers/${serverId}/channels/${channel.id}`, undefined, owner.token)).status,
+    ).toBe(200);
     expect(countIn(channel.id)).toEqual(['0', '0', '0']);
     expect(countOfPost(postId)).toEqual(['0', '0', '0', '0']);
   });
