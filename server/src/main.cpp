@@ -10,6 +10,7 @@
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/ForumService.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/PermissionCache.hpp"
@@ -80,6 +81,7 @@ int serve(const config::Config& config) {
     gateway::ChangeFrames changes(hub, voice, access);
     domain::CommunityService community(database, access, permissions, changes);
     domain::ChatService chat(database, access, changes, uploads);
+    domain::ForumService forums(database, access, changes, uploads);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
     domain::Relations relations(database, changes);
@@ -89,7 +91,8 @@ int serve(const config::Config& config) {
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
     ops::Metrics metrics;
-    gateway::Gateway gateway(auth, community, chat, profiles, hub, voice, config.allowedOrigins(), metrics);
+    gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
+                             metrics);
     domain::VoiceTokens voiceTokens(access, voice,
                                     {config.voice_url, config.voice_api_key, config.voice_api_secret});
     if (config.voice_api_key.empty())
@@ -121,6 +124,7 @@ int serve(const config::Config& config) {
     api::addUploadRoutes(router, auth, uploads);
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
+    api::addForumRoutes(router, auth, forums);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);

@@ -8,6 +8,7 @@ namespace kestrun::domain {
 class AuthService;
 class ChannelSettings;
 class CommunityService;
+class ForumService;
 class MemberModeration;
 class MessageActions;
 class PreferenceService;
@@ -40,6 +41,8 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
+// Forum channels: posts, tags, view preferences and the replies of each post.
+void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums);
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);

@@ -97,7 +97,7 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
-        throw Refusal(RefusalKind::BadRequest, "Dieser Anhang kann nicht gesendet werden.");
+        throw Refusal(RefusalKind::BadRequest, refusal_text::kUnusableAttachment);
 }
 
 model::Channel ChatService::readableChannel(const std::string& userId, const std::string& channelId) {

@@ -54,6 +54,7 @@ inline constexpr const char* kNoRight = "Dafür fehlt dir die Berechtigung.";
 inline constexpr const char* kEmptyMessage = "Die Nachricht ist leer.";
 inline constexpr const char* kMessageTooLong = "Die Nachricht ist zu lang (höchstens 4000 Zeichen).";
 inline constexpr const char* kOnlyOwnEdits = "Nur eigene Nachrichten lassen sich bearbeiten.";
+inline constexpr const char* kUnusableAttachment = "Dieser Anhang kann nicht gesendet werden.";
 inline constexpr const char* kMayNotDelete = "Du darfst diese Nachricht nicht löschen.";
 inline constexpr const char* kVoiceChannelFull = "Voice-Channel ist voll";
 inline constexpr const char* kSignedOut = "Nicht angemeldet. Bitte melde dich erneut an.";

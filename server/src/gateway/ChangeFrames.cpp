@@ -10,6 +10,7 @@
 #include "gateway/FrameJson.hpp"
 #include "gateway/Hub.hpp"
 #include "gateway/VoicePresence.hpp"
+#include "wire/ForumJson.hpp"
 #include "wire/RecordJson.hpp"
 #include "wire/UserJson.hpp"
 
@@ -249,6 +250,27 @@ void ChangeFrames::operator()(const model::change::PresenceVisibilityChanged& ch
         hub_.toPresenceWatchers(change.user.id,
                                 frameOf({{"type", "user_online"}, {"user", std::move(record)}}));
     }
+}
+
+// Those who have the forum open show the reply; the author's own sessions need it even when elsewhere.
+void ChangeFrames::operator()(const model::change::ForumReplyCreated& change) {
+    hub_.toFollowersAnd(change.channel.id, {change.message.user_id},
+                        frameOf({{"type", "new_thread_message"},
+                                 {"threadId", change.message.post_id},
+                                 {"message", wire::threadMessageToJson(change.message)}}));
+}
+
+void ChangeFrames::operator()(const model::change::ForumPostPinned& change) {
+    toViewers(
+        hub_, access_, change.channel,
+        frameOf({{"type", "forum_post_pinned"}, {"threadId", change.post_id}, {"pinned", change.pinned}}));
+}
+
+void ChangeFrames::operator()(const model::change::ForumPostArchived& change) {
+    toViewers(
+        hub_, access_, change.channel,
+        frameOf(
+            {{"type", "forum_post_archived"}, {"threadId", change.post_id}, {"archived", change.archived}}));
 }
 
 }  // namespace kestrun::gateway

@@ -9,6 +9,7 @@
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/ForumService.hpp"
 #include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
 #include "gateway/FrameFields.hpp"
@@ -29,11 +30,12 @@ const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 }  // namespace
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-                 domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
-                 std::vector<std::string> allowedOrigins, ops::Metrics& metrics)
+                 domain::ForumService& forums, domain::ProfileService& profiles, Hub& hub,
+                 VoicePresence& voice, std::vector<std::string> allowedOrigins, ops::Metrics& metrics)
     : auth_(auth),
       community_(community),
       chat_(chat),
+      forums_(forums),
       profiles_(profiles),
       hub_(hub),
       voice_(voice),
@@ -155,14 +157,26 @@ void Gateway::joinDm(Session& session, const boost::json::object& frame) {
 }
 
 void Gateway::sendMessage(Session& session, const boost::json::object& frame) {
+    if (frame.contains("threadId")) {
+        replyInThread(session, frame);
+        return;
+    }
     auto content = textField(frame, "content");
     std::optional<std::string> replyTo;
     std::optional<model::Attachment> attachment;
     if (!content || !optionalTextField(frame, "replyTo", replyTo) || !attachmentField(frame, attachment))
         return;
-    if (frame.contains("threadId")) return;  // replies to forum posts are not served here
     if (!session.channel) throw domain::Refusal(domain::RefusalKind::BadRequest, kNoChannelOpen);
     chat_.send(*session.user, session.channel->id, *content, replyTo, attachment);
+}
+
+// A reply to a forum post: the post's id names the thread, whichever channel the connection follows.
+void Gateway::replyInThread(Session& session, const boost::json::object& frame) {
+    auto threadId = textField(frame, "threadId");
+    auto content = textField(frame, "content");
+    std::optional<model::Attachment> attachment;
+    if (!threadId || !content || !attachmentField(frame, attachment)) return;
+    forums_.reply(*session.user, *threadId, *content, attachment);
 }
 
 void Gateway::createPoll(Session& session, const boost::json::object& frame) {

@@ -12,6 +12,7 @@ namespace kestrun::domain {
 class AuthService;
 class ChatService;
 class CommunityService;
+class ForumService;
 class ProfileService;
 }  // namespace kestrun::domain
 
@@ -31,7 +32,7 @@ class VoicePresence;
 class Gateway {
   public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
-            domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
+            domain::ForumService& forums, domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
             std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
 
     // Accepts an upgrade from an admitted origin (or from a client that sends none, which is no browser).
@@ -48,6 +49,7 @@ class Gateway {
     void joinChannel(Session& session, const boost::json::object& frame);
     void joinDm(Session& session, const boost::json::object& frame);
     void sendMessage(Session& session, const boost::json::object& frame);
+    void replyInThread(Session& session, const boost::json::object& frame);
     void createPoll(Session& session, const boost::json::object& frame);
     void editMessage(Session& session, const boost::json::object& frame);
     void deleteMessage(Session& session, const boost::json::object& frame);
@@ -59,6 +61,7 @@ class Gateway {
     domain::AuthService& auth_;
     domain::CommunityService& community_;
     domain::ChatService& chat_;
+    domain::ForumService& forums_;
     domain::ProfileService& profiles_;
     Hub& hub_;
     VoicePresence& voice_;

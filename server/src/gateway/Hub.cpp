@@ -202,6 +202,23 @@ void Hub::toFollowers(const std::string& channelId, const Frame& frame, const st
     deliver(connections, frame);
 }
 
+void Hub::toFollowersAnd(const std::string& channelId, const std::vector<std::string>& userIds,
+                         const Frame& frame) {
+    std::vector<std::shared_ptr<http::SocketConnection>> connections;
+    {
+        std::lock_guard lock(mutex_);
+        std::set<Key> chosen;
+        if (auto followers = followers_.find(channelId); followers != followers_.end())
+            chosen = followers->second;
+        for (const auto& userId : userIds) {
+            if (auto user = users_.find(userId); user != users_.end())
+                chosen.insert(user->second.sessions.begin(), user->second.sessions.end());
+        }
+        for (Key session : chosen) connections.push_back(sessions_.at(session).connection);
+    }
+    deliver(connections, frame);
+}
+
 void Hub::toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId) {
     std::vector<std::shared_ptr<http::SocketConnection>> connections;
     {

@@ -53,6 +53,9 @@ class Hub {
                           const Frame& frame);
     // Sessions following the channel, without those of `exceptUserId`.
     void toFollowers(const std::string& channelId, const Frame& frame, const std::string& exceptUserId = "");
+    // Sessions following the channel and those of these users, each session once.
+    void toFollowersAnd(const std::string& channelId, const std::vector<std::string>& userIds,
+                        const Frame& frame);
     // Sessions of the server's members, without those of `exceptUserId`.
     void toServer(const std::string& serverId, const Frame& frame, const std::string& exceptUserId = "");
     // Sessions of the server's members whom `admit` lets in. `admit` runs under the hub's lock: it must be

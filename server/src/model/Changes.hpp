@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Community.hpp"
+#include "model/Forum.hpp"
 #include "model/Messages.hpp"
 #include "model/User.hpp"
 
@@ -158,6 +159,24 @@ struct PresenceVisibilityChanged {
     bool hidden = false;
 };
 
+// A reply in the thread of a post of the forum channel.
+struct ForumReplyCreated {
+    Channel channel;
+    ThreadMessage message;
+};
+
+struct ForumPostPinned {
+    Channel channel;
+    std::string post_id;
+    bool pinned = false;
+};
+
+struct ForumPostArchived {
+    Channel channel;
+    std::string post_id;
+    bool archived = false;
+};
+
 }  // namespace kestrun::model::change
 
 namespace kestrun::model {
@@ -168,6 +187,7 @@ using Change = std::variant<
     change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
     change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
     change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted, change::FriendRequested,
-    change::FriendAccepted, change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged>;
+    change::FriendAccepted, change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged,
+    change::ForumReplyCreated, change::ForumPostPinned, change::ForumPostArchived>;
 
 }  // namespace kestrun::model

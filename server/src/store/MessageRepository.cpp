@@ -1,30 +1,15 @@
 #include "store/MessageRepository.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <map>
 
 #include "store/Database.hpp"
 #include "store/Query.hpp"
 #include "store/RowReader.hpp"
+#include "store/Sequence.hpp"
 
 namespace kestrun::store {
 namespace {
-
-// Orders messages of one channel or conversation; microseconds keep sends of one millisecond apart.
-long long nextSequence() {
-    static std::atomic<long long> last{0};
-    long long now = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    long long previous = last.load();
-    long long next;
-    do {
-        next = std::max(now, previous + 1);
-    } while (!last.compare_exchange_weak(previous, next));
-    return next;
-}
 
 std::string placeholders(std::size_t count) {
     std::string text;

@@ -8,7 +8,6 @@
 #include "wire/UserJson.hpp"
 
 namespace kestrun::wire {
-namespace {
 
 boost::json::object attachmentToJson(const model::Attachment& attachment) {
     return {{"url", attachment.url},
@@ -17,6 +16,8 @@ boost::json::object attachmentToJson(const model::Attachment& attachment) {
             {"size", attachment.size},
             {"is_spoiler", attachment.is_spoiler}};
 }
+
+namespace {
 
 // The answered message's author and text, and its id so that a reader can jump to it.
 boost::json::value replyToJson(const std::optional<model::ReplyPreview>& reply,

@@ -11,6 +11,7 @@
 // The records as clients read them, shared by the REST answers and the gateway frames.
 namespace kestrun::wire {
 
+boost::json::object attachmentToJson(const model::Attachment& attachment);
 boost::json::object serverToJson(const model::Server& server);
 boost::json::object roleToJson(const model::Role& role);
 boost::json::object memberToJson(const model::Member& member);

@@ -65,6 +65,11 @@ TEST(Hub, RoutesEachKindOfEventToItsRecipients) {
          "anna-follows bert"},
         {"followers but the sender", [](auto& hub, auto& f) { hub.toFollowers("allgemein", f, "bert"); },
          "anna-follows"},
+        {"followers and the sessions of users",
+         [](auto& hub, auto& f) {
+             hub.toFollowersAnd("allgemein", {"anna", "carl"}, f);
+         },
+         "anna-follows anna-idle bert carl"},
         {"a channel nobody follows", [](auto& hub, auto& f) { hub.toFollowers("leer", f); }, ""},
         {"a server", [](auto& hub, auto& f) { hub.toServer("s1", f); }, "anna-follows anna-idle bert"},
         {"a server but one member", [](auto& hub, auto& f) { hub.toServer("s2", f, "anna"); }, "carl"},
