@@ -126,9 +126,8 @@ describe('Ctrl+K', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Alpha' }));
     fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
 
-    const input = await within(
-      (await screen.findByRole('dialog', { name: 'Nachrichtensuche' })) as HTMLElement,
-    ).findByRole('textbox', { name: 'Nachrichten durchsuchen...' });
+    const dialog = await screen.findByRole('dialog', { name: 'Nachrichtensuche' });
+    const input = within(dialog).getByRole('textbox', { name: 'Nachrichten durchsuchen...' });
     expect(quickSwitcher()).toBeInTheDocument();
     await waitFor(() => expect(input).toHaveFocus());
 
