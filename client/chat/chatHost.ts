@@ -35,6 +35,8 @@ export interface ChatHost {
   /** Merges the change into the channel lists. */
   updateChannel: (change: Partial<Channel> & Pick<Channel, 'id'>) => void;
   reloadBookmarks: () => Promise<void>;
+  /** Closes the pins panel and the bookmarks panel, which a jump to a message leaves. */
+  closeNavigationPanels: () => void;
   openProfile: (userId: Id) => void;
   openQuickSwitcher: () => void;
   /** Calls `listener` each time a channel or conversation is opened; answers the function that stops it. */

@@ -137,6 +137,13 @@ describe('jump to a message', () => {
     expect(store.getState().selectedChannel?.id).toBe('a1');
   });
 
+  it('closes the pins panel and the bookmarks panel first, also when the target is unknown', async () => {
+    const { store, chat } = openShell();
+    store.setState({ pinsOpen: true, bookmarksOpen: true });
+    await chat.getState().jumpToMessage('s-x', 'b1', 'm-1');
+    expect(store.getState()).toMatchObject({ pinsOpen: false, bookmarksOpen: false });
+  });
+
   it('to another channel of the open server opens it and waits for its history', async () => {
     const { store, chat } = openShell();
     await chat.getState().jumpToMessage('s-a', 'a2', 'm-1');

@@ -221,6 +221,7 @@ export function createMessageOperations({ set, get, host }: ChatAccess): Message
     },
 
     async jumpToMessage(serverId, channelId, messageId) {
+      shell().closeNavigationPanels();
       const { selectedServer, selectedChannel, servers } = shell();
       if (serverId && serverId !== selectedServer?.id) {
         const server = servers.find((entry) => entry.id === serverId);

@@ -263,6 +263,21 @@ export interface RecentDm {
   last_sender_id: Id | null;
 }
 
+/** One of the signed-in user's bookmarks ("/bookmarks"), with the marked message's place and text. */
+export interface Bookmark {
+  id: Id;
+  message_id: Id;
+  server_id: Id;
+  channel_id: Id;
+  channel_name: string;
+  username: string;
+  avatar?: MediaPath | null;
+  content: string;
+  /** When the marked message was written. */
+  msg_created_at: IsoTime;
+  note?: string | null;
+}
+
 /** A channel or conversation the shell has just opened. */
 export interface OpenedConversation {
   kind: 'channel' | 'dm';

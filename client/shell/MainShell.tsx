@@ -210,6 +210,9 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       onCreateServer={() => void shell().createServer()}
       onOpenDiscovery={() => shell().openDiscovery()}
       onOpenQuickSwitcher={() => shell().openQuickSwitcher()}
+      onToggleBookmarks={() => shell().toggleBookmarks()}
+      onTogglePins={() => shell().togglePins()}
+      onOpenMessageSearch={() => shell().openMessageSearch()}
       onToggleUserPanel={() => shell().toggleUserPanel()}
       onToggleMembers={() => shell().toggleMembers()}
       onOpenFriends={() => shell().openFriends()}
@@ -490,6 +493,29 @@ function ShellOwnerDialogs({ shell: store }: { shell: ShellStore }) {
   );
 }
 
+// The searches and the bookmarks and pins panels come with the first opening of one of them.
+const MessageSearchHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.MessageSearchHost })));
+const LiveSearchHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.LiveSearchHost })));
+const BookmarksHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.BookmarksHost })));
+const PinsHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.PinsHost })));
+
+/** The live search lies in front of the quick switcher, so it comes after it. */
+function ShellSearchViews({ shell: store, chat }: Stores) {
+  const messageSearchOpen = useStore(store, (state) => state.messageSearchOpen);
+  const liveSearchOpen = useStore(store, (state) => state.quickSwitcherOpen && state.selectedServer !== null);
+  const bookmarksOpen = useStore(store, (state) => state.bookmarksOpen);
+  const pinsOpen = useStore(store, (state) => state.pinsOpen && state.selectedChannel !== null);
+  if (!messageSearchOpen && !liveSearchOpen && !bookmarksOpen && !pinsOpen) return null;
+  return (
+    <Suspense fallback={null}>
+      {pinsOpen ? <PinsHost shell={store} chat={chat} /> : null}
+      {bookmarksOpen ? <BookmarksHost shell={store} chat={chat} /> : null}
+      {messageSearchOpen ? <MessageSearchHost shell={store} chat={chat} /> : null}
+      {liveSearchOpen ? <LiveSearchHost shell={store} /> : null}
+    </Suspense>
+  );
+}
+
 // The full profile comes with its first opening.
 const ProfilePopup = lazy(() => import('./ProfilePopup').then((module) => ({ default: module.ProfilePopup })));
 
@@ -634,6 +660,7 @@ export function MainShell() {
       <ShellVoiceMiniBar shell={store} side={sidebarSide === 'right' ? 'right' : 'left'} />
       <ShellMenus shell={store} />
       <ShellQuickSwitcher shell={store} />
+      <ShellSearchViews shell={store} chat={chat} />
       <ShellSettings shell={store} />
       <ShellOwnerDialogs shell={store} />
       <ShellDmDialogs shell={store} />

@@ -25,7 +25,11 @@ export interface TopBarProps {
   onServerContextMenu: (event: MouseEvent, server: Server) => void;
   onCreateServer: () => void;
   onOpenDiscovery: () => void;
+  /** With a selected server the live message search opens in front of the quick switcher. */
   onOpenQuickSwitcher: () => void;
+  onToggleBookmarks: () => void;
+  onTogglePins: () => void;
+  onOpenMessageSearch: () => void;
   onToggleUserPanel: () => void;
   onToggleMembers: () => void;
   onOpenFriends: () => void;
@@ -116,10 +120,28 @@ export function TopBar(props: TopBarProps) {
       <button type="button" className="topbar-button" title="Suche (Ctrl+K)" onClick={props.onOpenQuickSwitcher}>
         🔍
       </button>
+      <button type="button" className="topbar-button" title="Lesezeichen" onClick={props.onToggleBookmarks}>
+        🔖
+      </button>
       {props.selectedServer ? (
         <button type="button" className="topbar-button" title="Server entdecken" onClick={props.onOpenDiscovery}>
           🧭
         </button>
+      ) : null}
+      {props.channelOpen ? (
+        <>
+          <button type="button" className="topbar-button" title="Pins" onClick={props.onTogglePins}>
+            📌
+          </button>
+          <button
+            type="button"
+            className="topbar-button"
+            title="Nachrichten durchsuchen"
+            onClick={props.onOpenMessageSearch}
+          >
+            🔎
+          </button>
+        </>
       ) : null}
       {props.channelOpen ? (
         <button

@@ -7,6 +7,7 @@ import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
 import type {
+  Bookmark,
   Category,
   Channel,
   DmPartner,
@@ -55,11 +56,15 @@ export interface ShellFields {
   recentDms: RecentDm[];
   /** The friendships, loaded when the friends dialog opens and after each change made in it. */
   friends: Friendship[];
-  bookmarks: unknown[];
+  bookmarks: Bookmark[];
   pendingChannel: Channel | null;
   pendingDm: DmPartner | null;
   userPanelOpen: boolean;
+  /** With a selected server the live message search opens together with the quick switcher. */
   quickSwitcherOpen: boolean;
+  messageSearchOpen: boolean;
+  pinsOpen: boolean;
+  bookmarksOpen: boolean;
   settingsOpen: boolean;
   /** The owner's dialogs: the server settings, the channel creation and the settings of one channel. */
   serverSettingsOpen: boolean;
@@ -134,8 +139,8 @@ export interface ShellOperations {
   /** A click anywhere in the shell closes the user panel. */
   closeOnClick: () => void;
   /**
-   * Escape closes the context menus, the user panel, the quick switcher, the settings, the server and
-   * channel settings, the profile popup and the friends dialog.
+   * Escape closes the context menus, the user panel, the quick switcher, the message search, the pins
+   * panel, the settings, the server and channel settings, the profile popup and the friends dialog.
    */
   closeOnEscape: () => void;
   openServerMenu: (menu: MenuAt<Server>) => void;
@@ -148,6 +153,15 @@ export interface ShellOperations {
   toggleUserPanel: () => void;
   openQuickSwitcher: () => void;
   closeQuickSwitcher: () => void;
+  openMessageSearch: () => void;
+  closeMessageSearch: () => void;
+  /** The pins panel loads the open channel's pins each time it opens. */
+  togglePins: () => void;
+  closePins: () => void;
+  toggleBookmarks: () => void;
+  closeBookmarks: () => void;
+  /** A navigation to a message closes the pins panel and the bookmarks panel. */
+  closeNavigationPanels: () => void;
   /** Opens the user settings; the user panel it may be opened from closes. */
   openSettings: () => void;
   closeSettings: () => void;
@@ -204,6 +218,9 @@ export function initialShellFields(): ShellFields {
     pendingDm: null,
     userPanelOpen: false,
     quickSwitcherOpen: false,
+    messageSearchOpen: false,
+    pinsOpen: false,
+    bookmarksOpen: false,
     settingsOpen: false,
     serverSettingsOpen: false,
     channelCreationOpen: false,
@@ -683,6 +700,8 @@ export function createShellStore(): ShellStore {
           memberMenu: null,
           userPanelOpen: false,
           quickSwitcherOpen: false,
+          messageSearchOpen: false,
+          pinsOpen: false,
           settingsOpen: false,
           channelSettings: null,
           profileUserId: null,
@@ -701,6 +720,13 @@ export function createShellStore(): ShellStore {
       toggleUserPanel: () => set({ userPanelOpen: !get().userPanelOpen }),
       openQuickSwitcher: () => set({ quickSwitcherOpen: true }),
       closeQuickSwitcher: () => set({ quickSwitcherOpen: false }),
+      openMessageSearch: () => set({ messageSearchOpen: true }),
+      closeMessageSearch: () => set({ messageSearchOpen: false }),
+      togglePins: () => set({ pinsOpen: !get().pinsOpen }),
+      closePins: () => set({ pinsOpen: false }),
+      toggleBookmarks: () => set({ bookmarksOpen: !get().bookmarksOpen }),
+      closeBookmarks: () => set({ bookmarksOpen: false }),
+      closeNavigationPanels: () => set({ pinsOpen: false, bookmarksOpen: false }),
       openSettings: () => set({ settingsOpen: true, userPanelOpen: false }),
       closeSettings: () => set({ settingsOpen: false }),
       openServerSettings: () => set({ serverSettingsOpen: true, serverMenu: null }),

@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+import type { Bookmark } from '../core/records';
+import {
+  attachmentLineShort,
+  attachmentsLine,
+  dateAndTime,
+  dateOnly,
+  dayAndTime,
+  matchingBookmarks,
+  textOrAttachment,
+} from './resultText';
+
+// A local time, so the expected texts hold in every time zone.
+const fifthOfMarch = new Date(2026, 2, 5, 14, 7).toISOString();
+
+describe('times', () => {
+  it.each([
+    ['day and time', dayAndTime, '05.03., 14:07'],
+    ['date and time', dateAndTime, '05.03.2026, 14:07'],
+    ['date only', dateOnly, '05.03.2026'],
+  ])('%s in the German form', (_name, format, expected) => {
+    expect(format(fifthOfMarch)).toBe(expected);
+  });
+});
+
+describe('message text', () => {
+  it.each([
+    ['Hallo', 'Hallo'],
+    [' ', '[Anhang]'],
+    ['', '[Anhang]'],
+    [null, '[Anhang]'],
+  ])('%j reads %j', (content, expected) => {
+    expect(textOrAttachment(content)).toBe(expected);
+  });
+
+  it.each([
+    [0, null, null],
+    [1, '📎 1 Anhang/Anhänge', '📎 1 Anhang'],
+    [3, '📎 3 Anhang/Anhänge', '📎 3 Anhang'],
+  ])('%i attachments: %j in the search dialog, %j in the live search', (count, long, short) => {
+    expect(attachmentsLine(count)).toBe(long);
+    expect(attachmentLineShort(count)).toBe(short);
+  });
+});
+
+describe('bookmark filter', () => {
+  const bookmark = (id: string, content: string, username: string, channel_name: string): Bookmark => ({
+    id,
+    message_id: `m-${id}`,
+    server_id: 's-1',
+    channel_id: 'c-1',
+    channel_name,
+    username,
+    content,
+    msg_created_at: fifthOfMarch,
+  });
+  const bookmarks = [
+    bookmark('1', 'Treffen am Freitag', 'bob', 'allgemein'),
+    bookmark('2', 'Rezept für Kuchen', 'Cleo', 'kochen'),
+    bookmark('3', ' ', 'dave', 'bilder'),
+  ];
+
+  it.each([
+    ['', ['1', '2', '3']],
+    ['freitag', ['1']],
+    ['CLEO', ['2']],
+    ['koch', ['2']],
+    ['e', ['1', '2', '3']],
+    ['nirgends', []],
+  ])('%j keeps %j by content, author or channel, case-insensitive', (text, ids) => {
+    expect(matchingBookmarks(bookmarks, text).map((entry) => entry.id)).toEqual(ids);
+  });
+});
