@@ -73,7 +73,7 @@ const boundaries = [
     ignores: TESTS,
     rules: restrictedImports(
       {
-        regex: '^(\.\./)+(chat|voice|admin|forum|search)(/|$)',
+        regex: '^(\\.\\./)+(chat|voice|admin|forum|search)(/|$)',
         message: "The shell's state and logic import no feature; a view wires the features in.",
       },
       {
