@@ -12,6 +12,7 @@
 #include "domain/CommunityService.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
+#include "domain/MessageSearch.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
 #include "domain/ProfileService.hpp"
@@ -84,6 +85,7 @@ int serve(const config::Config& config) {
     domain::ProfileService profiles(database, changes, uploads);
     domain::Relations relations(database, changes);
     domain::MessageActions messageActions(database, access, changes);
+    domain::MessageSearch messageSearch(database, access);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
@@ -121,6 +123,7 @@ int serve(const config::Config& config) {
     api::addUploadRoutes(router, auth, uploads);
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
+    api::addSearchRoutes(router, auth, messageSearch);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);

@@ -10,6 +10,7 @@ class ChannelSettings;
 class CommunityService;
 class MemberModeration;
 class MessageActions;
+class MessageSearch;
 class PreferenceService;
 class ProfileService;
 class Relations;
@@ -41,6 +42,7 @@ void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::Pref
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
+void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageSearch& search);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles);

@@ -8,6 +8,7 @@
 #include "store/Database.hpp"
 #include "store/Query.hpp"
 #include "store/RowReader.hpp"
+#include "store/SearchWords.hpp"
 
 namespace kestrun::store {
 namespace {
@@ -26,9 +27,11 @@ long long nextSequence() {
     return next;
 }
 
-std::string placeholders(std::size_t count) {
+// ":p<first>, :p<first + 1>, …", `count` of them.
+std::string placeholders(std::size_t count, std::size_t first = 0) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += (i ? ", :p" : ":p") + std::to_string(i);
+    for (std::size_t i = first; i < first + count; ++i)
+        text += (i > first ? ", :p" : ":p") + std::to_string(i);
     return text;
 }
 
@@ -148,6 +151,42 @@ std::vector<model::Message> selectMessages(soci::session& sql, const std::string
     return messages;
 }
 
+// The ids of the messages the search finds, newest first. The full-text index leads, walking its matches
+// newest first, so a common word stops after `limit` hits instead of sorting all of them.
+std::vector<std::string> searchIds(soci::session& sql, Engine engine, const model::MessageSearch& search) {
+    std::vector<std::string> params;
+    std::string query;
+    if (engine == Engine::Sqlite) {
+        // The index's rowid is the message's, which grows with every message sent.
+        params.push_back(fts5Query(search.words));
+        query =
+            "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid "
+            "WHERE message_search MATCH :p0";
+    } else {
+        params.push_back(tsQuery(search.words));
+        query =
+            "SELECT m.id FROM messages m WHERE m.search_words @@ to_tsquery('simple', lower(CAST(:p0 AS "
+            "text) COLLATE \"und-x-icu\"))";
+    }
+    query += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
+    params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
+    if (search.author_id) {
+        query += " AND m.user_id = :p" + std::to_string(params.size());
+        params.push_back(*search.author_id);
+    }
+    if (search.has) {
+        query +=
+            std::string(" AND EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = m.id AND ") +
+            (search.has == model::AttachmentKind::Image ? "" : "NOT ") +
+            "substr(a.mimetype, 1, 6) = 'image/')";
+    }
+    query += engine == Engine::Sqlite ? " ORDER BY message_search.rowid DESC" : " ORDER BY m.sequence DESC";
+    query += " LIMIT " + std::to_string(search.limit);
+    std::vector<std::string> ids;
+    forEachRowIn(sql, query, params, [&](const RowReader& row) { ids.push_back(row.text(0)); });
+    return ids;
+}
+
 const char* const kDirectColumns =
     "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, "
     "m.reply_to_id, "
@@ -256,6 +295,26 @@ std::vector<model::Message> MessageRepository::around(const std::string& channel
 std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
     return database_.read(
         [&](soci::session& sql) { return firstOf(selectMessages(sql, "m.id = :p0", {messageId})); });
+}
+
+std::vector<model::Message> MessageRepository::pinned(const std::string& channelId) {
+    return database_.read([&](soci::session& sql) {
+        return selectMessages(sql, "m.channel_id = :p0 AND m.pinned = 1 ORDER BY m.sequence", {channelId});
+    });
+}
+
+std::vector<model::Message> MessageRepository::search(const model::MessageSearch& search) {
+    if (search.words.empty() || search.channel_ids.empty()) return {};
+    return database_.read([&](soci::session& sql) {
+        std::vector<std::string> ids = searchIds(sql, database_.engine(), search);
+        std::vector<model::Message> found =
+            selectMessages(sql, "m.id IN (" + placeholders(ids.size()) + ")", ids);
+        std::map<std::string, std::size_t> rank;
+        for (std::size_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
+        std::sort(found.begin(), found.end(),
+                  [&](const model::Message& a, const model::Message& b) { return rank[a.id] < rank[b.id]; });
+        return found;
+    });
 }
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
