@@ -20,3 +20,5 @@ ALTER TABLE messages ADD COLUMN search_words tsvector GENERATED ALWAYS AS (
     to_tsvector('simple'::regconfig, regexp_replace(lower(content COLLATE "und-x-icu"), '[^[:alnum:]]+', ' ', 'g'))
 ) STORED;
 CREATE INDEX messages_search ON messages USING gin (search_words);
+-- The newest messages of all, read first by a search for a common word.
+CREATE INDEX messages_by_sequence ON messages (sequence);

@@ -151,39 +151,58 @@ std::vector<model::Message> selectMessages(soci::session& sql, const std::string
     return messages;
 }
 
-// The ids of the messages the search finds, newest first. The full-text index leads, walking its matches
-// newest first, so a common word stops after `limit` hits instead of sorting all of them.
+// How many of the newest messages PostgreSQL reads one by one before it asks the full-text index.
+constexpr int kRecentWindow = 20000;
+
+// The ids of the messages the search finds, newest first.
 std::vector<std::string> searchIds(soci::session& sql, Engine engine, const model::MessageSearch& search) {
     std::vector<std::string> params;
-    std::string query;
+    std::string match;
     if (engine == Engine::Sqlite) {
-        // The index's rowid is the message's, which grows with every message sent.
         params.push_back(fts5Query(search.words));
-        query =
-            "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid "
-            "WHERE message_search MATCH :p0";
+        match = "message_search MATCH :p0";
     } else {
         params.push_back(tsQuery(search.words));
-        query =
-            "SELECT m.id FROM messages m WHERE m.search_words @@ to_tsquery('simple', lower(CAST(:p0 AS "
-            "text) COLLATE \"und-x-icu\"))";
+        match = "m.search_words @@ to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
     }
-    query += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
+    std::string filters =
+        " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
     params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
     if (search.author_id) {
-        query += " AND m.user_id = :p" + std::to_string(params.size());
+        filters += " AND m.user_id = :p" + std::to_string(params.size());
         params.push_back(*search.author_id);
     }
     if (search.has) {
-        query +=
+        filters +=
             std::string(" AND EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = m.id AND ") +
             (search.has == model::AttachmentKind::Image ? "" : "NOT ") +
             "substr(a.mimetype, 1, 6) = 'image/')";
     }
-    query += engine == Engine::Sqlite ? " ORDER BY message_search.rowid DESC" : " ORDER BY m.sequence DESC";
-    query += " LIMIT " + std::to_string(search.limit);
+    const std::string limit = " LIMIT " + std::to_string(search.limit);
     std::vector<std::string> ids;
-    forEachRowIn(sql, query, params, [&](const RowReader& row) { ids.push_back(row.text(0)); });
+    auto collect = [&](const std::string& query) {
+        ids.clear();
+        forEachRowIn(sql, query, params, [&](const RowReader& row) { ids.push_back(row.text(0)); });
+    };
+    if (engine == Engine::Sqlite) {
+        // The index leads and walks its matches newest first (its rowid is the message's, which grows with
+        // every message sent), so a common word stops after `limit` hits instead of sorting all of them.
+        collect(
+            "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid WHERE " +
+            match + filters + " ORDER BY message_search.rowid DESC" + limit);
+        return ids;
+    }
+    // A GIN index yields its matches unordered: for a common word, sorting them all takes long. Among the
+    // newest messages, though, a common word soon finds enough; when these hold `limit` hits, those are the
+    // newest of all.
+    collect(
+        "SELECT m.id FROM (SELECT id, channel_id, user_id, sequence, search_words FROM messages "
+        "ORDER BY sequence DESC LIMIT " +
+        std::to_string(kRecentWindow) + ") m WHERE " + match + filters + " ORDER BY m.sequence DESC" + limit);
+    if (ids.size() == static_cast<std::size_t>(search.limit)) return ids;
+    // A rarer word: its matches from the index, then sorted. "+ 0" keeps the planner from walking an index
+    // on the sequence instead, which reads every message when the word is rarer than it guesses.
+    collect("SELECT m.id FROM messages m WHERE " + match + filters + " ORDER BY m.sequence + 0 DESC" + limit);
     return ids;
 }
 

@@ -98,30 +98,32 @@ std::vector<std::string> searchWords(const std::string& text) {
     return words;
 }
 
-bool matchesAsPrefix(const std::string& word) { return characterCount(word) >= 2; }
+bool matchesAsPrefix(const std::vector<std::string>& words, std::size_t index) {
+    return index + 1 == words.size() && characterCount(words[index]) >= 2;
+}
 
 std::string fts5Query(const std::vector<std::string>& words) {
     std::string query;
-    for (const std::string& word : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += ' ';
-        query += quoted(word, '"');
-        if (matchesAsPrefix(word)) query += '*';
+        query += quoted(words[i], '"');
+        if (matchesAsPrefix(words, i)) query += '*';
     }
     return query;
 }
 
 std::string tsQuery(const std::vector<std::string>& words) {
     std::string query;
-    for (const std::string& word : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += " & ";
         // Inside a quoted lexeme a backslash escapes the next character; words hold none, but stay safe.
         std::string escaped;
-        for (char c : word) {
+        for (char c : words[i]) {
             if (c == '\\') escaped += '\\';
             escaped += c;
         }
         query += quoted(escaped, '\'');
-        if (matchesAsPrefix(word)) query += ":*";
+        if (matchesAsPrefix(words, i)) query += ":*";
     }
     return query;
 }

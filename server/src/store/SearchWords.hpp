@@ -12,14 +12,17 @@ namespace kestrun::store {
 // The words of `text`, in order, ASCII letters lower-cased (the engines fold every other letter).
 std::vector<std::string> searchWords(const std::string& text);
 
-// A word of two or more characters also finds the longer words it begins ("grü" finds "Grüße"); a single
-// character is matched as a whole word, since nearly every message has a word beginning with it.
-bool matchesAsPrefix(const std::string& word);
+// The last word, while it is being typed, also finds the longer words it begins ("grü" finds "Grüße")
+// once it has two characters; the words before it are whole words. Every word a prefix would find too
+// much for a quick answer: each common beginning ("ab", "di") stands for a large share of all messages.
+bool matchesAsPrefix(const std::vector<std::string>& words, std::size_t index);
 
-// An FTS5 MATCH expression that requires every word: each a quoted phrase, prefixes marked with "*".
+// An FTS5 MATCH expression that requires every word: each a quoted phrase, the last one a prefix when it is
+// long enough, marked "*".
 std::string fts5Query(const std::vector<std::string>& words);
 
-// A to_tsquery text that requires every word: each a quoted lexeme, prefixes marked with ":*".
+// A to_tsquery text that requires every word: each a quoted lexeme, the last one a prefix when it is long
+// enough, marked ":*".
 std::string tsQuery(const std::vector<std::string>& words);
 
 }  // namespace kestrun::store

@@ -12,32 +12,30 @@ TEST(SearchWords, TranslatesTextIntoQueriesOfPlainWords) {
         std::string tsquery;
     } cases[] = {
         {"Grüße", {"grüße"}, "\"grüße\"*", "'grüße':*"},
-        {"  Hallo   WELT ", {"hallo", "welt"}, "\"hallo\"* \"welt\"*", "'hallo':* & 'welt':*"},
+        // Only the last word, the one being typed, is also a beginning.
+        {"  Hallo   WELT ", {"hallo", "welt"}, "\"hallo\" \"welt\"*", "'hallo' & 'welt':*"},
         {"a b", {"a", "b"}, "\"a\" \"b\"", "'a' & 'b'"},
         // Operators of either engine are separators or plain words.
         {"\"exact\" AND (foo OR -bar*)",
          {"exact", "and", "foo", "or", "bar"},
-         "\"exact\"* \"and\"* \"foo\"* \"or\"* \"bar\"*",
-         "'exact':* & 'and':* & 'foo':* & 'or':* & 'bar':*"},
+         "\"exact\" \"and\" \"foo\" \"or\" \"bar\"*",
+         "'exact' & 'and' & 'foo' & 'or' & 'bar':*"},
         {"x:* & y | !z <-> ^w", {"x", "y", "z", "w"}, "\"x\" \"y\" \"z\" \"w\"", "'x' & 'y' & 'z' & 'w'"},
-        {"NEAR(a b, 3)",
-         {"near", "a", "b", "3"},
-         "\"near\"* \"a\" \"b\" \"3\"",
-         "'near':* & 'a' & 'b' & '3'"},
+        {"NEAR(a b, 3)", {"near", "a", "b", "3"}, "\"near\" \"a\" \"b\" \"3\"", "'near' & 'a' & 'b' & '3'"},
         {"it's o'brien\\",
          {"it", "s", "o", "brien"},
-         "\"it\"* \"s\" \"o\" \"brien\"*",
-         "'it':* & 's' & 'o' & 'brien':*"},
+         "\"it\" \"s\" \"o\" \"brien\"*",
+         "'it' & 's' & 'o' & 'brien':*"},
         // Punctuation, symbols and pictographs beyond ASCII separate words as the engines do.
         {"„Köln“–Düsseldorf…😀👍🏽 l’été",
          {"köln", "düsseldorf", "l", "été"},
-         "\"köln\"* \"düsseldorf\"* \"l\" \"été\"*",
-         "'köln':* & 'düsseldorf':* & 'l' & 'été':*"},
+         "\"köln\" \"düsseldorf\" \"l\" \"été\"*",
+         "'köln' & 'düsseldorf' & 'l' & 'été':*"},
         {"www.example.com/a_b",
          {"www", "example", "com", "a", "b"},
-         "\"www\"* \"example\"* \"com\"* \"a\" \"b\"",
-         "'www':* & 'example':* & 'com':* & 'a' & 'b'"},
-        {"abc123 2024", {"abc123", "2024"}, "\"abc123\"* \"2024\"*", "'abc123':* & '2024':*"},
+         "\"www\" \"example\" \"com\" \"a\" \"b\"",
+         "'www' & 'example' & 'com' & 'a' & 'b'"},
+        {"abc123 2024", {"abc123", "2024"}, "\"abc123\" \"2024\"*", "'abc123' & '2024':*"},
         // Nothing to look for.
         {"!!", {}, "", ""},
         {"😀🎉", {}, "", ""},
@@ -46,8 +44,8 @@ TEST(SearchWords, TranslatesTextIntoQueriesOfPlainWords) {
          "cd\xed\xa0\x80"
          "ef",
          {"ab", "cd", "ef"},
-         "\"ab\"* \"cd\"* \"ef\"*",
-         "'ab':* & 'cd':* & 'ef':*"},
+         "\"ab\" \"cd\" \"ef\"*",
+         "'ab' & 'cd' & 'ef':*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
