@@ -151,6 +151,15 @@ std::vector<model::Message> selectMessages(soci::session& sql, const std::string
     return messages;
 }
 
+// "image" when an attachment is an image, "file" when one is something else, space-separated.
+std::string attachmentKinds(const std::vector<model::Attachment>& attachments) {
+    bool image = false, file = false;
+    for (const auto& attachment : attachments) {
+        (attachment.mimetype.rfind("image/", 0) == 0 ? image : file) = true;
+    }
+    return image && file ? "image file" : image ? "image" : file ? "file" : "";
+}
+
 // How many of the newest messages PostgreSQL reads one by one before it asks the full-text index.
 constexpr int kRecentWindow = 20000;
 
@@ -173,10 +182,15 @@ std::vector<std::string> searchIds(soci::session& sql, Engine engine, const mode
         params.push_back(*search.author_id);
     }
     if (search.has) {
-        filters +=
-            std::string(" AND EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = m.id AND ") +
-            (search.has == model::AttachmentKind::Image ? "" : "NOT ") +
-            "substr(a.mimetype, 1, 6) = 'image/')";
+        const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
+        if (engine == Engine::Sqlite) {
+            filters += " AND m.attachment_kinds LIKE '%" + kind + "%'";
+        } else {
+            match =
+                "m.search_words @@ (to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\")) && "
+                "'''has/" +
+                kind + "'''::tsquery)";
+        }
     }
     const std::string limit = " LIMIT " + std::to_string(search.limit);
     std::vector<std::string> ids;
@@ -248,13 +262,14 @@ std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::st
 void MessageRepository::insert(const model::Message& message) {
     database_.write([&](soci::session& sql) {
         long long sequence = nextSequence();
+        std::string kinds = attachmentKinds(message.attachments);
         sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
-               "reply_to_id, "
-               "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, "
-               ":sequence)",
+               "reply_to_id, sequence, attachment_kinds) VALUES (:id, :channel, :user, :name, :avatar, "
+               ":content, :created, :reply, :sequence, :kinds)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
             soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
-            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence);
+            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence),
+            soci::use(kinds);
         for (std::size_t i = 0; i < message.attachments.size(); ++i) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;

@@ -39,9 +39,11 @@ model::Message message(const std::string& id, const std::string& content) {
     return m;
 }
 
-std::vector<std::string> found(store::MessageRepository& messages, const std::string& text) {
+std::vector<std::string> found(store::MessageRepository& messages, const std::string& text,
+                               std::optional<model::AttachmentKind> has = std::nullopt) {
     model::MessageSearch search;
     search.words = store::searchWords(text);
+    search.has = has;
     search.channel_ids = {"c1"};
     std::vector<std::string> ids;
     for (const auto& m : messages.search(search)) ids.push_back(m.id);
@@ -70,13 +72,20 @@ TEST_P(MessageSearchStore, IndexesOlderMessagesAndFollowsEveryChange) {
     TestDatabase test(GetParam());
     store::migrate(test.database(), migrationsBefore(8, true));
     seedServer(test.database());
-    store::MessageRepository messages(test.database());
-    messages.insert(message("old", "Viele GRÜSSE aus Köln"));
+    test.database().write([](soci::session& sql) {
+        sql << "INSERT INTO messages (id, channel_id, user_id, username, content, created_at, sequence) "
+               "VALUES ('old', 'c1', 'u1', 'Anna', 'Viele GRÜSSE aus Köln', 'now', 1)";
+        sql << "INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size) "
+               "VALUES ('old', 0, '/uploads/a.png', 'a.png', 'image/png', 10)";
+    });
 
-    // The message written before the index existed is found once the migration ran.
+    // The message written before the index existed is found once the migration ran, also by its image.
     store::migrate(test.database(), migrationsBefore(8, false));
+    store::MessageRepository messages(test.database());
     EXPECT_EQ(found(messages, "grüsse"), std::vector<std::string>{"old"});
     EXPECT_EQ(found(messages, "KÖL"), std::vector<std::string>{"old"});
+    EXPECT_EQ(found(messages, "köln", model::AttachmentKind::Image), std::vector<std::string>{"old"});
+    EXPECT_TRUE(found(messages, "köln", model::AttachmentKind::File).empty());
 
     messages.insert(message("new", "Grüße zurück"));
     EXPECT_EQ(found(messages, "grü"), (std::vector<std::string>{"new", "old"}));
