@@ -165,32 +165,24 @@ constexpr int kRecentWindow = 20000;
 
 // The ids of the messages the search finds, newest first.
 std::vector<std::string> searchIds(soci::session& sql, Engine engine, const model::MessageSearch& search) {
+    const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
     std::vector<std::string> params;
-    std::string match;
+    std::string match, filters;
     if (engine == Engine::Sqlite) {
         params.push_back(fts5Query(search.words));
         match = "message_search MATCH :p0";
+        if (search.has) filters += " AND m.attachment_kinds LIKE '%" + kind + "%'";
     } else {
         params.push_back(tsQuery(search.words));
-        match = "m.search_words @@ to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
+        std::string query = "to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
+        if (search.has) query = "(" + query + " && '''has/" + kind + "'''::tsquery)";
+        match = "m.search_words @@ " + query;
     }
-    std::string filters =
-        " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
+    filters += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
     params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
     if (search.author_id) {
         filters += " AND m.user_id = :p" + std::to_string(params.size());
         params.push_back(*search.author_id);
-    }
-    if (search.has) {
-        const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
-        if (engine == Engine::Sqlite) {
-            filters += " AND m.attachment_kinds LIKE '%" + kind + "%'";
-        } else {
-            match =
-                "m.search_words @@ (to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\")) && "
-                "'''has/" +
-                kind + "'''::tsquery)";
-        }
     }
     const std::string limit = " LIMIT " + std::to_string(search.limit);
     std::vector<std::string> ids;
