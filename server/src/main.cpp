@@ -13,6 +13,7 @@
 #include "domain/ForumService.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
+#include "domain/MessageSearch.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
 #include "domain/ProfileService.hpp"
@@ -86,6 +87,7 @@ int serve(const config::Config& config) {
     domain::ProfileService profiles(database, changes, uploads);
     domain::Relations relations(database, changes);
     domain::MessageActions messageActions(database, access, changes);
+    domain::MessageSearch messageSearch(database, access);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
@@ -125,6 +127,7 @@ int serve(const config::Config& config) {
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addForumRoutes(router, auth, forums);
+    api::addSearchRoutes(router, auth, messageSearch);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);

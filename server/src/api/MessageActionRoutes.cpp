@@ -30,6 +30,12 @@ void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::M
                                 return wire::messageToJson(each, call.user.id);
                             }));
     });
+    routes.get("/channels/:channelId/pins", [&](const SignedInCall& call) {
+        auto pinned = actions.pins(call.user.id, call.param("channelId"));
+        return jsonResponse(200, wire::listToJson(pinned, [&](const model::Message& each) {
+                                return wire::messageToJson(each, call.user.id);
+                            }));
+    });
     for (const bool pin : {true, false}) {
         routes.add(pin ? "POST" : "DELETE", "/channels/:channelId/pins/:messageId",
                    [&, pin](const SignedInCall& call) {
@@ -44,6 +50,10 @@ void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::M
     });
     routes.post("/bookmarks", [&](const SignedInCall& call) {
         actions.bookmark(call.user.id, requireString(parseObject(call.request), "messageId"));
+        return successResponse();
+    });
+    routes.remove("/bookmarks/:messageId", [&](const SignedInCall& call) {
+        actions.removeBookmark(call.user.id, call.param("messageId"));
         return successResponse();
     });
 }

@@ -11,6 +11,7 @@ class CommunityService;
 class ForumService;
 class MemberModeration;
 class MessageActions;
+class MessageSearch;
 class PreferenceService;
 class ProfileService;
 class Relations;
@@ -44,6 +45,7 @@ void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::Li
 // Forum channels: posts, tags, view preferences and the replies of each post.
 void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums);
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
+void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageSearch& search);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings);
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles);

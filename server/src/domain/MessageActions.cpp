@@ -126,6 +126,11 @@ void MessageActions::setPinned(const std::string& userId, const std::string& cha
     changes_.publish(model::change::PinChanged{found.channel, found.message.id, pinned});
 }
 
+std::vector<model::Message> MessageActions::pins(const std::string& userId, const std::string& channelId) {
+    model::Channel channel = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS).channel;
+    return messages_.pinned(channel.id);
+}
+
 std::vector<model::Message> MessageActions::around(const std::string& userId, const std::string& channelId,
                                                    const std::string& messageId) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
@@ -146,6 +151,12 @@ void MessageActions::report(const std::string& userId, const std::string& messag
 void MessageActions::bookmark(const std::string& userId, const std::string& messageId) {
     ChannelMessage found = visibleMessage(userId, messageId);
     preferences_.addBookmark(userId, found.message.id, newUuid(), isoTimestamp());
+}
+
+void MessageActions::removeBookmark(const std::string& userId, const std::string& messageId) {
+    if (!preferences_.removeBookmark(userId, messageId)) {
+        throw Refusal(RefusalKind::NotFound, "Dieses Lesezeichen gibt es nicht.");
+    }
 }
 
 }  // namespace kestrun::domain

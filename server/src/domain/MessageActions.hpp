@@ -41,10 +41,14 @@ class MessageActions {
     // Whoever may manage messages in the channel (owner, administrators).
     void setPinned(const std::string& userId, const std::string& channelId, const std::string& messageId,
                    bool pinned);
+    // The channel's pinned messages, oldest first.
+    std::vector<model::Message> pins(const std::string& userId, const std::string& channelId);
     std::vector<model::Message> around(const std::string& userId, const std::string& channelId,
                                        const std::string& messageId);
     void report(const std::string& userId, const std::string& messageId, const std::string& reason);
     void bookmark(const std::string& userId, const std::string& messageId);
+    // Removes the user's bookmark of the message, whether or not the user still sees it.
+    void removeBookmark(const std::string& userId, const std::string& messageId);
 
   private:
     // A message with the channel it lives in.

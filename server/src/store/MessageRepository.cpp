@@ -6,14 +6,17 @@
 #include "store/Database.hpp"
 #include "store/Query.hpp"
 #include "store/RowReader.hpp"
+#include "store/SearchWords.hpp"
 #include "store/Sequence.hpp"
 
 namespace kestrun::store {
 namespace {
 
-std::string placeholders(std::size_t count) {
+// ":p<first>, :p<first + 1>, …", `count` of them.
+std::string placeholders(std::size_t count, std::size_t first = 0) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += (i ? ", :p" : ":p") + std::to_string(i);
+    for (std::size_t i = first; i < first + count; ++i)
+        text += (i > first ? ", :p" : ":p") + std::to_string(i);
     return text;
 }
 
@@ -133,6 +136,67 @@ std::vector<model::Message> selectMessages(soci::session& sql, const std::string
     return messages;
 }
 
+// "image" when an attachment is an image, "file" when one is something else, space-separated.
+std::string attachmentKinds(const std::vector<model::Attachment>& attachments) {
+    bool image = false, file = false;
+    for (const auto& attachment : attachments) {
+        (attachment.mimetype.rfind("image/", 0) == 0 ? image : file) = true;
+    }
+    return image && file ? "image file" : image ? "image" : file ? "file" : "";
+}
+
+// How many of the newest messages PostgreSQL reads one by one before it asks the full-text index.
+constexpr int kRecentWindow = 20000;
+
+// The ids of the messages the search finds, newest first.
+std::vector<std::string> searchIds(soci::session& sql, Engine engine, const model::MessageSearch& search) {
+    const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
+    std::vector<std::string> params;
+    std::string match, filters;
+    if (engine == Engine::Sqlite) {
+        params.push_back(fts5Query(search.words));
+        match = "message_search MATCH :p0";
+        if (search.has) filters += " AND m.attachment_kinds LIKE '%" + kind + "%'";
+    } else {
+        params.push_back(tsQuery(search.words));
+        std::string query = "to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
+        if (search.has) query = "(" + query + " && '''has/" + kind + "'''::tsquery)";
+        match = "m.search_words @@ " + query;
+    }
+    filters += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
+    params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
+    if (search.author_id) {
+        filters += " AND m.user_id = :p" + std::to_string(params.size());
+        params.push_back(*search.author_id);
+    }
+    const std::string limit = " LIMIT " + std::to_string(search.limit);
+    std::vector<std::string> ids;
+    auto collect = [&](const std::string& query) {
+        ids.clear();
+        forEachRowIn(sql, query, params, [&](const RowReader& row) { ids.push_back(row.text(0)); });
+    };
+    if (engine == Engine::Sqlite) {
+        // The index leads and walks its matches newest first (its rowid is the message's, which grows with
+        // every message sent), so a common word stops after `limit` hits instead of sorting all of them.
+        collect(
+            "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid WHERE " +
+            match + filters + " ORDER BY message_search.rowid DESC" + limit);
+        return ids;
+    }
+    // A GIN index yields its matches unordered: for a common word, sorting them all takes long. Among the
+    // newest messages, though, a common word soon finds enough; when these hold `limit` hits, those are the
+    // newest of all.
+    collect(
+        "SELECT m.id FROM (SELECT id, channel_id, user_id, sequence, search_words FROM messages "
+        "ORDER BY sequence DESC LIMIT " +
+        std::to_string(kRecentWindow) + ") m WHERE " + match + filters + " ORDER BY m.sequence DESC" + limit);
+    if (ids.size() == static_cast<std::size_t>(search.limit)) return ids;
+    // A rarer word: its matches from the index, then sorted. "+ 0" keeps the planner from walking an index
+    // on the sequence instead, which reads every message when the word is rarer than it guesses.
+    collect("SELECT m.id FROM messages m WHERE " + match + filters + " ORDER BY m.sequence + 0 DESC" + limit);
+    return ids;
+}
+
 const char* const kDirectColumns =
     "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, "
     "m.reply_to_id, "
@@ -175,13 +239,14 @@ std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::st
 void MessageRepository::insert(const model::Message& message) {
     database_.write([&](soci::session& sql) {
         long long sequence = nextSequence();
+        std::string kinds = attachmentKinds(message.attachments);
         sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
-               "reply_to_id, "
-               "sequence) VALUES (:id, :channel, :user, :name, :avatar, :content, :created, :reply, "
-               ":sequence)",
+               "reply_to_id, sequence, attachment_kinds) VALUES (:id, :channel, :user, :name, :avatar, "
+               ":content, :created, :reply, :sequence, :kinds)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
             soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
-            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence);
+            soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence),
+            soci::use(kinds);
         for (std::size_t i = 0; i < message.attachments.size(); ++i) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;
@@ -241,6 +306,26 @@ std::vector<model::Message> MessageRepository::around(const std::string& channel
 std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
     return database_.read(
         [&](soci::session& sql) { return firstOf(selectMessages(sql, "m.id = :p0", {messageId})); });
+}
+
+std::vector<model::Message> MessageRepository::pinned(const std::string& channelId) {
+    return database_.read([&](soci::session& sql) {
+        return selectMessages(sql, "m.channel_id = :p0 AND m.pinned = 1 ORDER BY m.sequence", {channelId});
+    });
+}
+
+std::vector<model::Message> MessageRepository::search(const model::MessageSearch& search) {
+    if (search.words.empty() || search.channel_ids.empty()) return {};
+    return database_.read([&](soci::session& sql) {
+        std::vector<std::string> ids = searchIds(sql, database_.engine(), search);
+        std::vector<model::Message> found =
+            selectMessages(sql, "m.id IN (" + placeholders(ids.size()) + ")", ids);
+        std::map<std::string, std::size_t> rank;
+        for (std::size_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
+        std::sort(found.begin(), found.end(),
+                  [&](const model::Message& a, const model::Message& b) { return rank[a.id] < rank[b.id]; });
+        return found;
+    });
 }
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/MessageSearch.hpp"
 #include "model/Messages.hpp"
 
 namespace kestrun::store {
@@ -21,6 +22,10 @@ class MessageRepository {
     // The message and up to `reach` messages of its channel before and after it, oldest first.
     std::vector<model::Message> around(const std::string& channelId, const std::string& messageId, int reach);
     std::optional<model::Message> find(const std::string& messageId);
+    // The channel's pinned messages, oldest first.
+    std::vector<model::Message> pinned(const std::string& channelId);
+    // The messages the search finds, newest first, at most `search.limit`.
+    std::vector<model::Message> search(const model::MessageSearch& search);
     void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
     void remove(const std::string& messageId);
 

@@ -3,15 +3,20 @@
 #include <string>
 #include <vector>
 
-namespace kestrun::store {
+#include "store/Database.hpp"
 
-class Database;
+namespace kestrun::store {
 
 struct Migration {
     int version;
     std::string name;
-    std::string sql;  // statements separated by ";" at the end of a line
+    // Statements separated by ";" at the end of a line. A line "-- engine: sqlite" (or "postgresql")
+    // makes the statements after it run on that engine only, "-- engine: all" on both again.
+    std::string sql;
 };
+
+// The migration's statements that run on `engine`, in order.
+std::vector<std::string> statementsOf(const std::string& sql, Engine engine);
 
 // The migrations compiled into the binary, oldest first.
 const std::vector<Migration>& embeddedMigrations();

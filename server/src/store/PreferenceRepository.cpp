@@ -94,6 +94,17 @@ void PreferenceRepository::addBookmark(const std::string& userId, const std::str
     });
 }
 
+bool PreferenceRepository::removeBookmark(const std::string& userId, const std::string& messageId) {
+    return database_.write([&](soci::session& sql) {
+        soci::statement removal =
+            (sql.prepare << "DELETE FROM bookmarks WHERE user_id = :user AND message_id = "
+                            ":message",
+             soci::use(userId), soci::use(messageId));
+        removal.execute(true);
+        return removal.get_affected_rows() > 0;
+    });
+}
+
 std::vector<model::RecentConversation> PreferenceRepository::recentConversations(const std::string& userId) {
     return database_.read([&](soci::session& sql) {
         std::vector<model::RecentConversation> list;

@@ -26,6 +26,8 @@ class PreferenceRepository {
     // Keeps the message among the user's bookmarks; one that is there already stays as it is.
     void addBookmark(const std::string& userId, const std::string& messageId, const std::string& bookmarkId,
                      const std::string& now);
+    // Returns whether the user had bookmarked the message.
+    bool removeBookmark(const std::string& userId, const std::string& messageId);
     // The user's conversations, the latest first, each with its newest message.
     std::vector<model::RecentConversation> recentConversations(const std::string& userId);
 

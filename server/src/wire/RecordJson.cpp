@@ -145,6 +145,22 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
             {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr}};
 }
 
+boost::json::object searchHitToJson(const model::SearchHit& hit) {
+    const model::Message& message = hit.message;
+    boost::json::array attachments;
+    for (const auto& attachment : message.attachments) attachments.push_back(attachmentToJson(attachment));
+    boost::json::object json{{"id", message.id},
+                             {"channel_id", message.channel_id},
+                             {"channel_name", hit.channel_name},
+                             {"username", message.username},
+                             {"avatar", textOrNull(message.avatar)},
+                             {"content", message.content},
+                             {"created_at", message.created_at},
+                             {"attachments", std::move(attachments)}};
+    if (hit.role_color) json["role_color"] = *hit.role_color;
+    return json;
+}
+
 boost::json::object directMessageToJson(const model::DirectMessage& message) {
     return {{"id", message.id},
             {"sender_id", message.sender_id},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Community.hpp"
+#include "model/MessageSearch.hpp"
 #include "model/Messages.hpp"
 #include "model/Preferences.hpp"
 
@@ -22,6 +23,8 @@ boost::json::object pollToJson(const model::Poll& poll, const std::string& viewe
 boost::json::array reactionsToJson(const std::vector<model::Reaction>& reactions);
 boost::json::object messageToJson(const model::Message& message, const std::string& viewerId);
 boost::json::object directMessageToJson(const model::DirectMessage& message);
+// A search result: the message with its channel's name and its author's role colour (absent without one).
+boost::json::object searchHitToJson(const model::SearchHit& hit);
 
 // What an invite link shows before anyone joins.
 boost::json::object invitePreviewToJson(const model::Server& server);

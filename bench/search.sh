@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Message search benchmark: fills one server with generated German chat messages (several channels, one of
+# them hidden from the asking member, several authors, some attachments), then measures p50/p99 of ten
+# typical searches through the HTTP endpoint, on SQLite and on a throw-away PostgreSQL, and prints the size
+# of the full-text index.
+#   bench/search.sh [messages=1000000] [engines="sqlite postgresql"]
+# PostgreSQL listens on KESTRUN_BENCH_PG_PORT (default 55432).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="${KESTRUN_SERVER_BIN:-build/server/kestrun-server}"
+[[ -x "$bin" ]] || scripts/build.sh
+count="${1:-1000000}"
+engines="${2:-sqlite postgresql}"
+pgport="${KESTRUN_BENCH_PG_PORT:-55432}"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-bench-search.XXXXXX")
+chmod 755 "$work"
+server=""
+cleanup() {
+    [[ -n "$server" ]] && kill "$server" && wait "$server" 2> /dev/null
+    scripts/postgres.sh stop "$work/pg"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the server on the database (empty: SQLite in the data folder) and sets up the server to search in.
+start_server() {
+    local data="$work/data-$1"
+    mkdir -p "$data"
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    origin="http://127.0.0.1:$port"
+    "$bin" --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn ${2:+--database "$2"} \
+        --auth-rate-per-address 0 --auth-rate-per-account 0 &
+    server=$!
+    until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
+    node bench/search.mjs setup "$origin" "$work/fixture.json"
+    node bench/search.mjs generate "$work/fixture.json" "$work" "$count"
+}
+
+stop_server() {
+    kill "$server"
+    wait "$server" 2> /dev/null || true
+    server=""
+}
+
+seconds() { date +%s.%N; }
+
+# What the server records of each message's attachments when it stores the message.
+kinds_sql="UPDATE messages SET attachment_kinds = trim(
+    CASE WHEN EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = messages.id
+                      AND substr(a.mimetype, 1, 6) = 'image/') THEN 'image' ELSE '' END || ' ' ||
+    CASE WHEN EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = messages.id
+                      AND substr(a.mimetype, 1, 6) <> 'image/') THEN 'file' ELSE '' END)
+WHERE id IN (SELECT message_id FROM message_attachments);"
+
+for engine in $engines; do
+    echo "=== $engine, $count messages"
+    if [[ "$engine" == sqlite ]]; then
+        start_server sqlite ""
+        db="$work/data-sqlite/kestrun.db"
+        began=$(seconds)
+        sqlite3 "$db" <<SQL
+.timeout 60000
+CREATE TEMP TABLE m_in (id, channel_id, user_id, username, content, created_at, sequence);
+CREATE TEMP TABLE a_in (message_id, position, url, filename, mimetype, size);
+.import --csv $work/messages.csv m_in
+.import --csv $work/attachments.csv a_in
+BEGIN;
+INSERT INTO messages (id, channel_id, user_id, username, content, created_at, sequence)
+    SELECT id, channel_id, user_id, username, content, created_at, CAST(sequence AS INTEGER) FROM m_in;
+INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size)
+    SELECT message_id, CAST(position AS INTEGER), url, filename, mimetype, CAST(size AS INTEGER) FROM a_in;
+$kinds_sql
+$(node bench/search.mjs hide-sql "$work/fixture.json")
+COMMIT;
+ANALYZE;
+SQL
+        echo "import with indexing: $(echo "$(seconds) - $began" | bc) s"
+        # The server keeps each server's channel rights once read; a restart sees the hidden channel.
+        stop_server
+        "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-sqlite" --log-level warn \
+            --auth-rate-per-address 0 --auth-rate-per-account 0 &
+        server=$!
+        until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
+        node bench/search.mjs measure "$origin" "$work/fixture.json"
+        sqlite3 "$db" "SELECT 'full-text index: ' || (SUM(pgsize) / 1048576) || ' MiB' FROM dbstat WHERE name LIKE 'message_search%'"
+        echo "database file: $(du -m "$db" | cut -f1) MiB"
+        stop_server
+    else
+        url=$(scripts/postgres.sh start "$work/pg" "$pgport")
+        start_server postgresql "$url"
+        began=$(seconds)
+        psql -q "$url" -v ON_ERROR_STOP=1 <<SQL
+\copy messages (id, channel_id, user_id, username, content, created_at, sequence) FROM '$work/messages.csv' CSV
+\copy message_attachments (message_id, position, url, filename, mimetype, size) FROM '$work/attachments.csv' CSV
+$kinds_sql
+$(node bench/search.mjs hide-sql "$work/fixture.json")
+VACUUM ANALYZE messages;
+VACUUM ANALYZE message_attachments;
+SQL
+        echo "import with indexing: $(echo "$(seconds) - $began" | bc) s"
+        stop_server
+        "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-postgresql" --log-level warn --database "$url" \
+            --auth-rate-per-address 0 --auth-rate-per-account 0 &
+        server=$!
+        until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
+        node bench/search.mjs measure "$origin" "$work/fixture.json"
+        psql -At "$url" -c "SELECT 'full-text index: ' || pg_size_pretty(pg_relation_size('messages_search')) || ' (GIN) + ' || pg_size_pretty(SUM(pg_column_size(search_words))) || ' (stored vectors)' FROM messages"
+        stop_server
+        scripts/postgres.sh stop "$work/pg"
+    fi
+done
