@@ -171,29 +171,38 @@ std::vector<std::string> searchIds(soci::session& sql, Engine engine, const mode
     }
     const std::string limit = " LIMIT " + std::to_string(search.limit);
     std::vector<std::string> ids;
-    auto collect = [&](const std::string& query) {
+    // Placeholders are bound in the order they appear in the query.
+    auto collect = [&](const std::string& query, const std::vector<std::string>& values) {
         ids.clear();
-        forEachRowIn(sql, query, params, [&](const RowReader& row) { ids.push_back(row.text(0)); });
+        forEachRowIn(sql, query, values, [&](const RowReader& row) { ids.push_back(row.text(0)); });
     };
     if (engine == Engine::Sqlite) {
         // The index leads and walks its matches newest first (its rowid is the message's, which grows with
         // every message sent), so a common word stops after `limit` hits instead of sorting all of them.
         collect(
             "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid WHERE " +
-            match + filters + " ORDER BY message_search.rowid DESC" + limit);
+                match + filters + " ORDER BY message_search.rowid DESC" + limit,
+            params);
         return ids;
     }
     // A GIN index yields its matches unordered: for a common word, sorting them all takes long. Among the
     // newest messages, though, a common word soon finds enough; when these hold `limit` hits, those are the
-    // newest of all.
-    collect(
-        "SELECT m.id FROM (SELECT id, channel_id, user_id, sequence, search_words FROM messages "
-        "ORDER BY sequence DESC LIMIT " +
-        std::to_string(kRecentWindow) + ") m WHERE " + match + filters + " ORDER BY m.sequence DESC" + limit);
+    // newest of all. A search in one channel takes that channel's newest, which hold more of its hits.
+    std::string newest = "SELECT id, channel_id, user_id, sequence, search_words FROM messages ";
+    std::vector<std::string> windowParams;
+    if (search.channel_ids.size() == 1) {
+        newest += "WHERE channel_id = :window ";
+        windowParams.push_back(search.channel_ids.front());
+    }
+    windowParams.insert(windowParams.end(), params.begin(), params.end());
+    collect("SELECT m.id FROM (" + newest + "ORDER BY sequence DESC LIMIT " + std::to_string(kRecentWindow) +
+                ") m WHERE " + match + filters + " ORDER BY m.sequence DESC" + limit,
+            windowParams);
     if (ids.size() == static_cast<std::size_t>(search.limit)) return ids;
     // A rarer word: its matches from the index, then sorted. "+ 0" keeps the planner from walking an index
     // on the sequence instead, which reads every message when the word is rarer than it guesses.
-    collect("SELECT m.id FROM messages m WHERE " + match + filters + " ORDER BY m.sequence + 0 DESC" + limit);
+    collect("SELECT m.id FROM messages m WHERE " + match + filters + " ORDER BY m.sequence + 0 DESC" + limit,
+            params);
     return ids;
 }
 
