@@ -31,6 +31,10 @@ const userFields = [
   'active_name_effect',
   'active_list_effect',
   'active_speaking_ring',
+  'active_frame_class',
+  'active_name_class',
+  'active_list_class',
+  'active_speaking_ring_class',
 ];
 
 describe('POST /auth/register', () => {

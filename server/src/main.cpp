@@ -20,6 +20,7 @@
 #include "domain/Relations.hpp"
 #include "domain/RoleService.hpp"
 #include "domain/ServerAdmin.hpp"
+#include "domain/ShopService.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
@@ -92,6 +93,7 @@ int serve(const config::Config& config) {
     domain::ServerAdmin serverAdmin(database, access, permissions, changes);
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
+    domain::ShopService shop(database);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
                              metrics);
@@ -132,6 +134,7 @@ int serve(const config::Config& config) {
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);
     api::addRoleRoutes(router, auth, roles);
+    api::addShopRoutes(router, auth, shop);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

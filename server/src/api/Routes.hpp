@@ -17,6 +17,7 @@ class ProfileService;
 class Relations;
 class RoleService;
 class ServerAdmin;
+class ShopService;
 class VoiceTokens;
 }  // namespace kestrun::domain
 namespace kestrun::media {
@@ -52,6 +53,8 @@ void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleServic
 // A server's settings, pictures and end; timeouts and the ban list.
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
                           domain::MemberModeration& moderation, const media::UploadStore& uploads);
+// The shop's catalogue, claiming free items, and the users' inventories.
+void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopService& shop);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 

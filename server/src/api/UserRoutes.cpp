@@ -2,6 +2,7 @@
 #include "api/Json.hpp"
 #include "api/PictureUpload.hpp"
 #include "api/Routes.hpp"
+#include "domain/CosmeticSlots.hpp"
 #include "domain/DirectMessagePolicy.hpp"
 #include "domain/ProfileRules.hpp"
 #include "domain/ProfileService.hpp"

@@ -30,10 +30,6 @@ std::optional<std::string> clearable(const std::optional<std::string>& text, std
 
 }  // namespace
 
-const std::vector<std::string> kActiveItemSlots = {"active_frame",         "active_banner_effect",
-                                                   "active_profile_theme", "active_name_effect",
-                                                   "active_list_effect",   "active_speaking_ring"};
-
 std::optional<std::chrono::seconds> statusLineDuration(const std::string& choice) {
     using std::chrono::hours;
     using std::chrono::minutes;
@@ -77,10 +73,6 @@ model::ProfilePatch checkedProfilePatch(model::ProfilePatch patch) {
     if (patch.activity_type && *patch.activity_type && !oneOf(kActivityTypes, **patch.activity_type))
         throw Refusal(RefusalKind::BadRequest,
                       "Unbekannte Aktivität: erlaubt sind playing, watching, listening und streaming.");
-    // Nobody owns any item yet, so the only choice a slot takes is to be emptied.
-    for (const auto& [slot, item] : patch.active_items) {
-        if (item) throw Refusal(RefusalKind::Forbidden, "Diesen Gegenstand besitzt du nicht.");
-    }
     return patch;
 }
 

@@ -16,14 +16,12 @@ constexpr std::size_t kMaxStatusEmojiLength = 32;
 constexpr std::size_t kMaxActivityLength = 128;
 constexpr std::size_t kMaxNoteLength = 256;
 
-// The cosmetic slots a user wears one item in each.
-extern const std::vector<std::string> kActiveItemSlots;
-
 // How long a status line stays: "30m", "1h", "4h" or "24h"; nullopt for any other text.
 std::optional<std::chrono::seconds> statusLineDuration(const std::string& choice);
 
 // Checks every field sent and brings it into its stored form: the name as at sign-up, texts within their
-// lengths, a status line or activity that is blank becomes null. Refuses with a German text.
+// lengths, a status line or activity that is blank becomes null. Refuses with a German text. Which items
+// the user may wear is the profile service's to check.
 model::ProfilePatch checkedProfilePatch(model::ProfilePatch patch);
 
 // "#" and six hexadecimal digits.

@@ -2,6 +2,7 @@
 
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
+#include "domain/CosmeticSlots.hpp"
 #include "domain/ProfileRules.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -19,7 +20,12 @@ std::vector<model::User> withShownPresence(std::vector<model::User> users,
 
 ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
                                const media::UploadStore& uploads)
-    : changes_(changes), uploads_(uploads), people_(database), users_(database), community_(database) {}
+    : changes_(changes),
+      uploads_(uploads),
+      people_(database),
+      users_(database),
+      community_(database),
+      shop_(database) {}
 
 model::User ProfileService::reread(const std::string& userId) {
     auto user = users_.findById(userId);
@@ -32,6 +38,16 @@ void ProfileService::announce(const model::User& user, std::vector<std::string> 
     changes_.publish(model::change::UserUpdated{user, std::move(fields), community_.serverIdsOf(user.id),
                                                 people_.conversationPartners(user.id),
                                                 presenceHidden(user.id)});
+}
+
+void ProfileService::checkWearable(const std::string& userId, const std::string& slot,
+                                   const std::string& key) {
+    auto item = shop_.item(userId, key);
+    if (!item || !item->owned) throw Refusal(RefusalKind::Forbidden, "Diesen Gegenstand besitzt du nicht.");
+    if (!effectForSlot(item->effects, slot))
+        throw Refusal(
+            RefusalKind::BadRequest,
+            "„" + item->name + "“ hat keinen Effekt für diesen Platz. Wähle einen passenden Gegenstand.");
 }
 
 model::User ProfileService::update(const model::User& user, const model::ProfilePatch& sent) {
@@ -49,7 +65,10 @@ model::User ProfileService::update(const model::User& user, const model::Profile
     set("custom_status_emoji", patch.custom_status_emoji);
     set("activity", patch.activity);
     set("activity_type", patch.activity_type);
-    for (const auto& [slot, item] : patch.active_items) columns.emplace_back(slot, item);
+    for (const auto& [slot, item] : patch.active_items) {
+        if (item) checkWearable(user.id, slot, *item);
+        columns.emplace_back(slot, item);
+    }
 
     // A new status line lasts as long as it was given; one sent without a duration stays until changed.
     std::optional<std::optional<std::string>> statusLineEnd;
@@ -69,7 +88,10 @@ model::User ProfileService::update(const model::User& user, const model::Profile
 
     model::User updated = reread(user.id);
     std::vector<std::string> fields;
-    for (const auto& [column, value] : columns) fields.push_back(column);
+    for (const auto& [column, value] : columns) {
+        fields.push_back(column);
+        if (auto resolved = resolvedClassField(column)) fields.push_back(*resolved);
+    }
     announce(updated, std::move(fields));
     return updated;
 }

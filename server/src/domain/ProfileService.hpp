@@ -8,6 +8,7 @@
 #include "model/User.hpp"
 #include "store/CommunityRepository.hpp"
 #include "store/PeopleRepository.hpp"
+#include "store/ShopRepository.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::media {
@@ -50,12 +51,15 @@ class ProfileService {
   private:
     model::User reread(const std::string& userId);
     void announce(const model::User& user, std::vector<std::string> fields);
+    // Refuses an item the user does not own or that has no effect for the slot.
+    void checkWearable(const std::string& userId, const std::string& slot, const std::string& key);
 
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
     store::PeopleRepository people_;
     store::UserRepository users_;
     store::CommunityRepository community_;
+    store::ShopRepository shop_;
 };
 
 // The users with the status others read: "offline" for those in `hidden`, except for the viewer themself.

@@ -27,6 +27,11 @@ struct User {
     std::optional<std::string> active_name_effect;
     std::optional<std::string> active_list_effect;
     std::optional<std::string> active_speaking_ring;
+    // The style classes of the worn items that others see on the user, resolved from the active keys.
+    std::optional<std::string> active_frame_class;
+    std::optional<std::string> active_name_class;
+    std::optional<std::string> active_list_class;
+    std::optional<std::string> active_speaking_ring_class;
 };
 
 // A new session: the bearer token (only its hash is stored) and whose it is.

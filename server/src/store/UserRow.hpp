@@ -10,9 +10,10 @@
 
 namespace kestrun::store {
 
-// The user columns in the order `readUser` expects, each prefixed with `alias` (e.g. "u.").
+// The user columns in the order `readUser` expects, each prefixed with `alias` (e.g. "u."), followed by the
+// style classes of the items the user wears. Without an alias the table is named "users".
 std::string userColumns(const std::string& alias = "");
-constexpr std::size_t kUserColumnCount = 20;
+constexpr std::size_t kUserColumnCount = 24;
 
 // Reads the user from the columns of `userColumns`, starting at `first`.
 model::User readUser(const RowReader& row, std::size_t first = 0);

@@ -24,6 +24,10 @@ boost::json::object userToJson(const model::User& user, EmailField email) {
         {"active_name_effect", textOrNull(user.active_name_effect)},
         {"active_list_effect", textOrNull(user.active_list_effect)},
         {"active_speaking_ring", textOrNull(user.active_speaking_ring)},
+        {"active_frame_class", textOrNull(user.active_frame_class)},
+        {"active_name_class", textOrNull(user.active_name_class)},
+        {"active_list_class", textOrNull(user.active_list_class)},
+        {"active_speaking_ring_class", textOrNull(user.active_speaking_ring_class)},
     };
     if (email == EmailField::Include) json["email"] = user.email;
     return json;
