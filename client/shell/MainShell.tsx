@@ -209,6 +209,7 @@ function ShellTopBar({ shell: store }: { shell: ShellStore }) {
       }
       onCreateServer={() => void shell().createServer()}
       onOpenDiscovery={() => shell().openDiscovery()}
+      onOpenEvents={() => shell().openEvents()}
       onOpenQuickSwitcher={() => shell().openQuickSwitcher()}
       onToggleBookmarks={() => shell().toggleBookmarks()}
       onTogglePins={() => shell().togglePins()}
@@ -516,6 +517,31 @@ function ShellSearchViews({ shell: store, chat }: Stores) {
   );
 }
 
+// The events view comes with its first opening.
+const ServerEventsView = lazy(() =>
+  import('../events/ServerEventsView').then((module) => ({ default: module.ServerEventsView })),
+);
+
+function ShellEvents({ shell: store }: { shell: ShellStore }) {
+  const open = useStore(store, (state) => state.eventsOpen);
+  const server = useStore(store, (state) => state.selectedServer);
+  const channels = useStore(store, (state) => state.channels);
+  const user = useSessionStore((state) => state.user);
+  if (!open || !server) return null;
+  return (
+    <Suspense fallback={null}>
+      {/* Another server is another view: its interest marks and form start empty. */}
+      <ServerEventsView
+        key={server.id}
+        server={server}
+        channels={channels}
+        currentUser={user}
+        onClose={() => store.getState().closeEvents()}
+      />
+    </Suspense>
+  );
+}
+
 // The full profile comes with its first opening.
 const ProfilePopup = lazy(() => import('./ProfilePopup').then((module) => ({ default: module.ProfilePopup })));
 
@@ -664,6 +690,7 @@ export function MainShell() {
       <ShellSettings shell={store} />
       <ShellOwnerDialogs shell={store} />
       <ShellDmDialogs shell={store} />
+      <ShellEvents shell={store} />
       {discoveryOpen ? (
         <DiscoveryView
           onClose={() => store.getState().closeDiscovery()}

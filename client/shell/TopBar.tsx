@@ -25,6 +25,7 @@ export interface TopBarProps {
   onServerContextMenu: (event: MouseEvent, server: Server) => void;
   onCreateServer: () => void;
   onOpenDiscovery: () => void;
+  onOpenEvents: () => void;
   /** With a selected server the live message search opens in front of the quick switcher. */
   onOpenQuickSwitcher: () => void;
   onToggleBookmarks: () => void;
@@ -120,6 +121,11 @@ export function TopBar(props: TopBarProps) {
       <button type="button" className="topbar-button" title="Suche (Ctrl+K)" onClick={props.onOpenQuickSwitcher}>
         🔍
       </button>
+      {props.selectedServer ? (
+        <button type="button" className="topbar-button" title="Server-Events" onClick={props.onOpenEvents}>
+          📅
+        </button>
+      ) : null}
       <button type="button" className="topbar-button" title="Lesezeichen" onClick={props.onToggleBookmarks}>
         🔖
       </button>

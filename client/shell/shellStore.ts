@@ -71,6 +71,8 @@ export interface ShellFields {
   channelCreationOpen: boolean;
   channelSettings: Channel | null;
   discoveryOpen: boolean;
+  /** The selected server's events view. */
+  eventsOpen: boolean;
   inviteBoxOpen: boolean;
   friendsOpen: boolean;
   newConversationOpen: boolean;
@@ -174,6 +176,8 @@ export interface ShellOperations {
   closeChannelSettings: () => void;
   openDiscovery: () => void;
   closeDiscovery: () => void;
+  openEvents: () => void;
+  closeEvents: () => void;
   toggleInviteBox: () => void;
   closeInviteBox: () => void;
   openProfile: (userId: Id) => void;
@@ -226,6 +230,7 @@ export function initialShellFields(): ShellFields {
     channelCreationOpen: false,
     channelSettings: null,
     discoveryOpen: false,
+    eventsOpen: false,
     inviteBoxOpen: false,
     friendsOpen: false,
     newConversationOpen: false,
@@ -745,6 +750,8 @@ export function createShellStore(): ShellStore {
       closeChannelSettings: () => set({ channelSettings: null }),
       openDiscovery: () => set({ discoveryOpen: true }),
       closeDiscovery: () => set({ discoveryOpen: false }),
+      openEvents: () => set({ eventsOpen: true }),
+      closeEvents: () => set({ eventsOpen: false }),
       toggleInviteBox: () => set({ inviteBoxOpen: !get().inviteBoxOpen }),
       closeInviteBox: () => set({ inviteBoxOpen: false }),
       openProfile: (profileUserId) => set({ profileUserId }),

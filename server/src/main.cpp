@@ -10,6 +10,7 @@
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
@@ -94,6 +95,7 @@ int serve(const config::Config& config) {
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
     domain::ShopService shop(database);
+    domain::EventService events(database, access, changes);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
                              metrics);
@@ -129,6 +131,7 @@ int serve(const config::Config& config) {
     api::addLinkPreviewRoutes(router, auth, linkPreviews);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addForumRoutes(router, auth, forums);
+    api::addEventRoutes(router, auth, events);
     api::addSearchRoutes(router, auth, messageSearch);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
@@ -173,6 +176,14 @@ int serve(const config::Config& config) {
             profiles.endStatusLines();
         } catch (const std::exception& error) {
             spdlog::error("ending status lines failed: {}", error.what());
+        }
+    });
+    // Events that are over leave the list on their own, announced like a deleted one.
+    ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&events] {
+        try {
+            events.endPastEvents();
+        } catch (const std::exception& error) {
+            spdlog::error("ending past events failed: {}", error.what());
         }
     });
     server.bind();

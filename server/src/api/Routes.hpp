@@ -8,6 +8,7 @@ namespace kestrun::domain {
 class AuthService;
 class ChannelSettings;
 class CommunityService;
+class EventService;
 class ForumService;
 class MemberModeration;
 class MessageActions;
@@ -45,6 +46,8 @@ void addUploadRoutes(Router& router, domain::AuthService& auth, const media::Upl
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
 // Forum channels: posts, tags, view preferences and the replies of each post.
 void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums);
+// A server's planned events and the interest of its members.
+void addEventRoutes(Router& router, domain::AuthService& auth, domain::EventService& events);
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions);
 void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageSearch& search);
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,

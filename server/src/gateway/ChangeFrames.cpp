@@ -273,4 +273,11 @@ void ChangeFrames::operator()(const model::change::ForumPostArchived& change) {
             {{"type", "forum_post_archived"}, {"threadId", change.post_id}, {"archived", change.archived}}));
 }
 
+// Every member's open events view of the server drops the event, whether it was deleted or is over.
+void ChangeFrames::operator()(const model::change::ServerEventRemoved& change) {
+    hub_.toServer(
+        change.server_id,
+        frameOf({{"type", "event_cancelled"}, {"serverId", change.server_id}, {"eventId", change.event_id}}));
+}
+
 }  // namespace kestrun::gateway

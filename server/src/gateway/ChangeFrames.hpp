@@ -48,6 +48,7 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ForumReplyCreated& change);
     void operator()(const model::change::ForumPostPinned& change);
     void operator()(const model::change::ForumPostArchived& change);
+    void operator()(const model::change::ServerEventRemoved& change);
 
   private:
     Hub& hub_;

@@ -177,17 +177,25 @@ struct ForumPostArchived {
     bool archived = false;
 };
 
+// A server's event is gone: deleted, or over.
+struct ServerEventRemoved {
+    std::string server_id;
+    std::string event_id;
+};
+
 }  // namespace kestrun::model::change
 
 namespace kestrun::model {
 
-using Change = std::variant<
-    change::MessageCreated, change::MessageEdited, change::MessageDeleted, change::DirectMessageCreated,
-    change::ReactionsChanged, change::PollChanged, change::PinChanged, change::ChannelCreated,
-    change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
-    change::MemberJoined, change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
-    change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted, change::FriendRequested,
-    change::FriendAccepted, change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged,
-    change::ForumReplyCreated, change::ForumPostPinned, change::ForumPostArchived>;
+using Change =
+    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
+                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
+                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
+                 change::ChannelSightChanged, change::CategoryCreated, change::MemberJoined,
+                 change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
+                 change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted,
+                 change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
+                 change::UserUpdated, change::PresenceVisibilityChanged, change::ForumReplyCreated,
+                 change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
 
 }  // namespace kestrun::model
