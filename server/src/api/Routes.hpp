@@ -8,6 +8,7 @@ namespace kestrun::domain {
 class AuthService;
 class ChannelSettings;
 class CommunityService;
+class CustomArt;
 class ForumService;
 class MemberModeration;
 class MessageActions;
@@ -52,6 +53,9 @@ void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleServic
 // A server's settings, pictures and end; timeouts and the ban list.
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
                           domain::MemberModeration& moderation, const media::UploadStore& uploads);
+// A server's emojis and stickers, and the stickers of all of a user's servers.
+void addCustomArtRoutes(Router& router, domain::AuthService& auth, domain::CustomArt& art,
+                        const media::UploadStore& uploads);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 
