@@ -10,6 +10,7 @@
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/CustomArt.hpp"
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/MemberModeration.hpp"
@@ -91,7 +92,8 @@ int serve(const config::Config& config) {
     domain::MessageActions messageActions(database, access, changes);
     domain::MessageSearch messageSearch(database, access);
     domain::MemberModeration moderation(database, access, permissions, changes);
-    domain::ServerAdmin serverAdmin(database, access, permissions, changes);
+    domain::ServerAdmin serverAdmin(database, access, permissions, changes, uploads);
+    domain::CustomArt customArt(database, access, uploads);
     domain::ChannelSettings channelSettings(database, access, changes);
     domain::RoleService roles(database, access, permissions, changes);
     domain::ShopService shop(database);
@@ -135,6 +137,7 @@ int serve(const config::Config& config) {
     api::addSearchRoutes(router, auth, messageSearch);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
     api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
+    api::addCustomArtRoutes(router, auth, customArt, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);
     api::addRoleRoutes(router, auth, roles);
     api::addShopRoutes(router, auth, shop);

@@ -35,9 +35,6 @@ void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::Pref
         return jsonResponse(200, wire::listToJson(preferences.recentConversations(call.user.id),
                                                   wire::recentConversationToJson));
     });
-    // Servers have no stickers yet: nothing can add one, so every user's list is empty.
-    routes.get("/stickers/available",
-               [](const SignedInCall&) { return jsonResponse(200, boost::json::array{}); });
 }
 
 }  // namespace kestrun::api

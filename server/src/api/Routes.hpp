@@ -9,6 +9,7 @@ class AuthService;
 class ChannelSettings;
 class CommunityService;
 class EventService;
+class CustomArt;
 class ForumService;
 class MemberModeration;
 class MessageActions;
@@ -58,6 +59,9 @@ void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::Ser
                           domain::MemberModeration& moderation, const media::UploadStore& uploads);
 // The shop's catalogue, claiming free items, and the users' inventories.
 void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopService& shop);
+// A server's emojis and stickers, and the stickers of all of a user's servers.
+void addCustomArtRoutes(Router& router, domain::AuthService& auth, domain::CustomArt& art,
+                        const media::UploadStore& uploads);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 

@@ -36,8 +36,15 @@ model::ServerChanges serverChanges(const model::Server& current, const std::opti
 }
 
 ServerAdmin::ServerAdmin(store::Database& database, AccessGuard& access, PermissionCache& permissions,
-                         ChangeSink& changes)
-    : access_(access), permissions_(permissions), changes_(changes), community_(database), audit_(database) {}
+                         ChangeSink& changes, const media::UploadStore& uploads)
+    : access_(access),
+      permissions_(permissions),
+      changes_(changes),
+      uploads_(uploads),
+      community_(database),
+      art_(database),
+      people_(database),
+      audit_(database) {}
 
 model::Server ServerAdmin::update(const std::string& serverId, const std::string& userId,
                                   const std::optional<std::string>& name,
@@ -80,8 +87,16 @@ void ServerAdmin::remove(const std::string& serverId, const std::string& userId)
         deleted.member_ids.push_back(memberId);
     for (const model::Channel& channel : community_.channels(serverId))
         deleted.channel_ids.push_back(channel.id);
+    std::vector<std::string> pictures = art_.urlsOfServer(serverId);
+    if (auto server = community_.server(serverId)) {
+        if (server->icon) pictures.push_back(*server->icon);
+        if (server->banner) pictures.push_back(*server->banner);
+    }
     // No audit entry: the audit log goes with the server.
     community_.deleteServer(serverId);
+    for (const std::string& url : pictures) {
+        if (!people_.uploadInUse(url)) uploads_.remove(url);
+    }
     permissions_.invalidate(serverId);
     changes_.publish(std::move(deleted));
 }

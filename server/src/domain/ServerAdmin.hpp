@@ -4,8 +4,11 @@
 #include <string>
 
 #include "domain/AuditTrail.hpp"
+#include "media/UploadStore.hpp"
 #include "model/Community.hpp"
 #include "store/CommunityRepository.hpp"
+#include "store/PeopleRepository.hpp"
+#include "store/ServerArtRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -37,7 +40,7 @@ class ServerAdmin {
     enum class Picture { Icon, Banner };
 
     ServerAdmin(store::Database& database, AccessGuard& access, PermissionCache& permissions,
-                ChangeSink& changes);
+                ChangeSink& changes, const media::UploadStore& uploads);
 
     model::Server update(const std::string& serverId, const std::string& userId,
                          const std::optional<std::string>& name,
@@ -48,14 +51,18 @@ class ServerAdmin {
     // `path` is a stored upload's url whose bytes showed a picture.
     model::Server setPicture(const std::string& serverId, const std::string& userId, Picture picture,
                              const std::string& path);
-    // Removes the server with everything it holds; its members are told and leave its voice channels.
+    // Removes the server with everything it holds; its members are told and leave its voice channels. Its
+    // pictures, emojis and stickers leave the store unless another record names the same picture.
     void remove(const std::string& serverId, const std::string& userId);
 
   private:
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
+    const media::UploadStore& uploads_;
     store::CommunityRepository community_;
+    store::ServerArtRepository art_;
+    store::PeopleRepository people_;
     AuditTrail audit_;
 };
 

@@ -303,10 +303,15 @@ bool PeopleRepository::uploadInUse(const std::string& path) {
                "(SELECT COUNT(*) FROM roles WHERE icon = :e) + "
                "(SELECT COUNT(*) FROM messages WHERE avatar = :f) + "
                "(SELECT COUNT(*) FROM message_attachments WHERE url = :g) + "
-               "(SELECT COUNT(*) FROM direct_messages WHERE avatar = :h OR attachment_url = :i)",
+               "(SELECT COUNT(*) FROM direct_messages WHERE avatar = :h OR attachment_url = :i) + "
+               "(SELECT COUNT(*) FROM forum_post_attachments WHERE url = :j) + "
+               "(SELECT COUNT(*) FROM thread_message_attachments WHERE url = :k) + "
+               "(SELECT COUNT(*) FROM server_emojis WHERE url = :l) + "
+               "(SELECT COUNT(*) FROM server_stickers WHERE url = :m)",
             soci::use(path, "a"), soci::use(path, "b"), soci::use(path, "c"), soci::use(path, "d"),
             soci::use(path, "e"), soci::use(path, "f"), soci::use(path, "g"), soci::use(path, "h"),
-            soci::use(path, "i"), soci::into(count);
+            soci::use(path, "i"), soci::use(path, "j"), soci::use(path, "k"), soci::use(path, "l"),
+            soci::use(path, "m"), soci::into(count);
         return count > 0;
     });
 }
