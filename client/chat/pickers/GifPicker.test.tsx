@@ -10,6 +10,12 @@ const gif = (id: string) => ({
   media: [{ tinygif: { url: `https://m/${id}.gif` } }],
 });
 
+/** A fetch answer with just what the picker reads. */
+const answerWith = (results: unknown[] | 'error') =>
+  results === 'error'
+    ? { ok: false, status: 503, json: async () => ({}) }
+    : { ok: true, status: 200, json: async () => ({ results }) };
+
 /** Each request waits until the test answers it. */
 function fakeGifService() {
   const calls: { url: string; answer: (results: unknown[] | 'error') => Promise<void> }[] = [];
@@ -17,13 +23,13 @@ function fakeGifService() {
     'fetch',
     vi.fn(
       (url: string) =>
-        new Promise<Response>((resolve) => {
+        new Promise((resolve) => {
           calls.push({
             url,
             answer: async (results) => {
               await act(async () => {
-                resolve(results === 'error' ? new Response('', { status: 503 }) : Response.json({ results }));
-                await new Promise((done) => setTimeout(done, 0));
+                resolve(answerWith(results));
+                for (let step = 0; step < 10; step += 1) await Promise.resolve();
               });
             },
           });
@@ -49,7 +55,7 @@ const type = (text: string) =>
 const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
 
 beforeEach(() => {
-  vi.useFakeTimers({ shouldAdvanceTime: true });
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
 });
 afterEach(() => {
   vi.useRealTimers();
