@@ -13,8 +13,8 @@ const gif = (id: string) => ({
 /** A fetch answer with just what the picker reads. */
 const answerWith = (results: unknown[] | 'error') =>
   results === 'error'
-    ? { ok: false, status: 503, json: async () => ({}) }
-    : { ok: true, status: 200, json: async () => ({ results }) };
+    ? { ok: false, status: 503, json: () => Promise.resolve({}) }
+    : { ok: true, status: 200, json: () => Promise.resolve({ results }) };
 
 /** Each request waits until the test answers it. */
 function fakeGifService() {
