@@ -8,7 +8,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 export KESTRUN_SETUP_TESTS=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 scripts/setup.sh || exit 1
-BUILD_TESTING=ON scripts/build.sh || exit 1
+# The browser tests hand the GIF picker's requests for this address to a stand-in of the GIF service.
+BUILD_TESTING=ON VITE_GIF_API_URL=http://gif-service.invalid VITE_GIF_API_KEY=E2EGIFKEY000 scripts/build.sh || exit 1
 
 results="$PWD/test-results"
 rm -rf "$results"

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { canWrite, isOwner as ownsServer, memberPermissionBits, messageAuthorId } from '../core/access';
+import { config } from '../core/config';
 import { useGatewayStore } from '../core/gatewayStore';
 import type { Id, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
@@ -133,6 +134,7 @@ function ChatComposer({ stores, isOwner }: { stores: Stores; isOwner: boolean })
   const selectedDm = useStore(host, (state) => state.selectedDm);
   const users = useStore(host, (state) => state.users);
   const roles = useStore(host, (state) => state.roles);
+  const stickers = useStore(host, (state) => state.availableStickers);
   const inputRef = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {
@@ -158,8 +160,9 @@ function ChatComposer({ stores, isOwner }: { stores: Stores; isOwner: boolean })
       users={users}
       roles={roles}
       isOwner={isOwner}
-      // The sticker picker is not part of the client yet; its button would do nothing.
-      stickersAvailable={false}
+      serverId={selectedServer?.id ?? null}
+      stickers={stickers}
+      gifService={config.gifService}
       emojiPickerOpen={emojiPickerOpen}
       inputRef={inputRef}
       onTextChange={(next) => ops().setComposerText(next)}
@@ -169,7 +172,7 @@ function ChatComposer({ stores, isOwner }: { stores: Stores; isOwner: boolean })
       onClearReply={() => ops().clearReply()}
       onSend={() => void ops().send()}
       onOpenPoll={() => ops().openPollDialog()}
-      onOpenStickers={() => undefined}
+      onSendPicked={(content) => ops().sendPicked(content)}
       onEmojiPickerOpenChange={(open) => ops().setEmojiPickerOpen(open)}
     />
   );

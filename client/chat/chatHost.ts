@@ -2,6 +2,7 @@
 // it calls back. The chat reads the shell's store only through this face.
 import type { StoreApi } from 'zustand/vanilla';
 import type {
+  AvailableSticker,
   Channel,
   DmPartner,
   Id,
@@ -11,7 +12,6 @@ import type {
   Role,
   Server,
   ServerEmoji,
-  Sticker,
   User,
 } from '../core/records';
 
@@ -21,7 +21,7 @@ export interface ChatHost {
   users: (User | Member)[];
   roles: Role[];
   serverEmojis: ServerEmoji[];
-  availableStickers: Sticker[];
+  availableStickers: AvailableSticker[];
   recentDms: RecentDm[];
   selectedServer: Server | null;
   selectedChannel: Channel | null;

@@ -93,4 +93,28 @@ describe('composer in the chat', () => {
     expect(store.getState().channels[0]?.slowmode_seconds).toBe(15);
     expect(store.getState().selectedChannel?.slowmode_seconds).toBe(15);
   });
+
+  it.each([
+    ['a sticker', '[sticker:st-1:winken]'],
+    ['a GIF', 'https://gifs.example.org/media/katze.gif'],
+  ])('%s is sent at once into the channel, answering the reply target, which stays set', (_name, content) => {
+    const { chat, socket } = openShell();
+    chat.setState({ composerText: 'Entwurf', replyTo: message('m-3', 'a1') });
+
+    chat.getState().sendPicked(content);
+
+    expect(socket.frames()).toEqual([{ type: 'send_message', content, replyTo: 'm-3', attachment: null }]);
+    expect(chat.getState().replyTo?.id).toBe('m-3');
+    expect(chat.getState().composerText).toBe('Entwurf');
+  });
+
+  it('a sticker or GIF chosen in a direct conversation sends nothing', () => {
+    const { store, chat, socket } = openShell();
+    store.getState().selectDm({ id: 'u-bob', username: 'bob' });
+    socket.sent.length = 0;
+
+    chat.getState().sendPicked('[sticker:st-1:winken]');
+
+    expect(socket.frames()).toEqual([]);
+  });
 });

@@ -28,6 +28,8 @@ export interface ComposerOperations {
   setComposerText: (text: string) => void;
   /** Enter or the send button. */
   send: () => Promise<void>;
+  /** Sends a chosen sticker's text or GIF's address at once into the open channel, answering the reply target. */
+  sendPicked: (content: string) => void;
 }
 
 export function initialComposerFields(): ComposerFields {
@@ -93,5 +95,10 @@ export function createComposerOperations({ set, get, host }: ChatAccess): Compos
       gatewayStore.getState().sendTyping();
     },
     send: () => runSendSteps(sendStepDeps()),
+    sendPicked(content) {
+      // Direct conversations have no channel frame to carry it.
+      if (!host.getState().selectedChannel) return;
+      gatewayStore.getState().sendMessage(content, get().replyTo?.id ?? null, null);
+    },
   };
 }

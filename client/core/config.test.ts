@@ -62,6 +62,29 @@ describe('resolveConfig', () => {
       'ws://[::1]:7880',
     ],
   ])('%s', (_name, env, origin, apiBaseUrl, gatewayUrl, voiceUrl) => {
-    expect(resolveConfig(env, origin)).toEqual({ apiBaseUrl, gatewayUrl, voiceUrl });
+    expect(resolveConfig(env, origin)).toEqual({ apiBaseUrl, gatewayUrl, voiceUrl, gifService: null });
+  });
+
+  it.each([
+    ['no GIF settings', {}, null],
+    ['a key alone', { VITE_GIF_API_KEY: 'ABC123DEF456' }, null],
+    ['an address alone', { VITE_GIF_API_URL: 'https://gifs.example.org' }, null],
+    ['a blank key', { VITE_GIF_API_URL: 'https://gifs.example.org', VITE_GIF_API_KEY: ' ' }, null],
+    [
+      'address and key, the trailing slash dropped',
+      { VITE_GIF_API_URL: 'https://gifs.example.org/', VITE_GIF_API_KEY: 'ABC123DEF456' },
+      { baseUrl: 'https://gifs.example.org', key: 'ABC123DEF456', attribution: '' },
+    ],
+    [
+      'with an attribution line',
+      {
+        VITE_GIF_API_URL: 'https://gifs.example.org',
+        VITE_GIF_API_KEY: 'ABC123DEF456',
+        VITE_GIF_ATTRIBUTION: 'Powered by Beispiel',
+      },
+      { baseUrl: 'https://gifs.example.org', key: 'ABC123DEF456', attribution: 'Powered by Beispiel' },
+    ],
+  ])('GIF search: %s', (_name, env, gifService) => {
+    expect(resolveConfig(env, httpOrigin).gifService).toEqual(gifService);
   });
 });

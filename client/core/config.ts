@@ -1,6 +1,7 @@
 // Build-time settings. A build sets them through the Vite environment variables
 // VITE_API_BASE_URL, VITE_GATEWAY_URL and VITE_VOICE_URL; without them the client talks to the origin
-// that served it, and to the voice server on the same host.
+// that served it, and to the voice server on the same host. The GIF search needs VITE_GIF_API_URL and
+// VITE_GIF_API_KEY (and shows VITE_GIF_ATTRIBUTION below its results); without both it is switched off.
 
 interface Origin {
   protocol: string;
@@ -18,6 +19,17 @@ interface BuildEnv {
   VITE_API_BASE_URL?: string | undefined;
   VITE_GATEWAY_URL?: string | undefined;
   VITE_VOICE_URL?: string | undefined;
+  VITE_GIF_API_URL?: string | undefined;
+  VITE_GIF_API_KEY?: string | undefined;
+  VITE_GIF_ATTRIBUTION?: string | undefined;
+}
+
+/** Where the GIF picker searches: the GIF service's base address and the client's key for it. */
+export interface GifServiceConfig {
+  baseUrl: string;
+  key: string;
+  /** The line under the results that names the service; empty when none is set. */
+  attribution: string;
 }
 
 export interface ClientConfig {
@@ -27,6 +39,8 @@ export interface ClientConfig {
   gatewayUrl: string;
   /** Address of the voice server, unless a voice token answer names another. */
   voiceUrl: string;
+  /** Null when the build names no GIF service. */
+  gifService: GifServiceConfig | null;
 }
 
 function withoutTrailingSlash(url: string): string {
@@ -42,12 +56,18 @@ export function resolveConfig(env: BuildEnv, origin: Origin): ClientConfig {
   const apiBaseUrl = env.VITE_API_BASE_URL?.trim();
   const gatewayUrl = env.VITE_GATEWAY_URL?.trim();
   const voiceUrl = env.VITE_VOICE_URL?.trim();
+  const gifUrl = env.VITE_GIF_API_URL?.trim();
+  const gifKey = env.VITE_GIF_API_KEY?.trim();
   const secure = origin.protocol === 'https:';
   const wsScheme = secure ? 'wss:' : 'ws:';
   return {
     apiBaseUrl: withoutTrailingSlash(apiBaseUrl || `${origin.origin}/api`),
     gatewayUrl: gatewayUrl || `${wsScheme}//${origin.host}/ws`,
     voiceUrl: voiceUrl || `${wsScheme}//${hostForUrl(origin.hostname)}:${secure ? VOICE_TLS_PORT : VOICE_LOCAL_PORT}`,
+    gifService:
+      gifUrl && gifKey
+        ? { baseUrl: withoutTrailingSlash(gifUrl), key: gifKey, attribution: env.VITE_GIF_ATTRIBUTION?.trim() ?? '' }
+        : null,
   };
 }
 

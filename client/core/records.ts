@@ -159,6 +159,11 @@ export interface Sticker {
   url: MediaPath;
 }
 
+/** A sticker of one of the user's servers, as the list of available stickers names it. */
+export interface AvailableSticker extends Sticker {
+  server_name: string;
+}
+
 /** One entry per distinct emoji on a message. */
 export interface Reaction {
   /** A Unicode emoji, or ":" name ":" for a server emoji. */

@@ -1,15 +1,20 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it, vi } from 'vitest';
-import { BUILT_IN_EMOJI_SETS, EmojiPicker } from './EmojiPicker';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mediaUrl } from '../core/mediaUrl';
+import { recordRequests, type FakeAnswer } from '../core/testing/fakeBackend';
+import { BUILT_IN_EMOJI_SETS, EmojiPicker, searchEmojis } from './EmojiPicker';
 
-function setUp(openUpwards?: boolean) {
+let restore = () => {};
+afterEach(() => restore());
+
+function setUp(openUpwards?: boolean, serverId?: string) {
   const onPick = vi.fn();
   const onClose = vi.fn();
   render(
     <div>
       <button type="button">draußen</button>
-      <EmojiPicker onPick={onPick} onClose={onClose} openUpwards={openUpwards} />
+      <EmojiPicker onPick={onPick} onClose={onClose} openUpwards={openUpwards} serverId={serverId} />
     </div>,
   );
   return { onPick, onClose, user: userEvent.setup() };
@@ -66,5 +71,92 @@ describe('emoji picker', () => {
   ])('openUpwards %s places it above: %s', (openUpwards, above) => {
     setUp(openUpwards);
     expect(screen.getByRole('dialog', { name: 'Emojis' }).classList.contains('emoji-picker-up')).toBe(above);
+  });
+
+  it('focuses the search field on open', () => {
+    setUp();
+    expect(screen.getByPlaceholderText('Emoji suchen...')).toHaveFocus();
+  });
+
+  it.each([
+    ['a word finds nothing', 'smile', []],
+    ['an emoji in two sets is found twice', '👍', ['👍', '👍']],
+    ['a heart finds the sequences that start with it', '❤️', ['❤️', '❤️', '❤️‍🔥', '❤️‍🩹']],
+    ['a wave is found in each place it stands', '🌊', ['🌊', '🌊']],
+  ])('search: %s', (_name, query, found) => {
+    expect(searchEmojis(query)).toEqual(found);
+  });
+
+  it('while the search holds text the set row is hidden and the grid shows the matches', async () => {
+    const { onPick, user } = setUp();
+    const search = screen.getByPlaceholderText('Emoji suchen...');
+    await user.click(search);
+    await user.paste('👍');
+    expect(screen.queryByRole('tablist')).toBeNull();
+    expect(grid().map((button) => button.textContent)).toEqual(['👍', '👍']);
+    await user.click(grid()[1] as HTMLElement);
+    expect(onPick).toHaveBeenCalledExactlyOnceWith('👍');
+
+    await user.clear(search);
+    expect(screen.getByRole('tab', { selected: true })).toHaveTextContent('Häufig');
+  });
+});
+
+describe('emoji picker with a server', () => {
+  const emojis = [
+    { id: 'e1', name: 'party_parrot', url: '/uploads/emojis/e1.gif' },
+    { id: 'e2', name: 'kestrel', url: '/uploads/emojis/e2.png' },
+  ];
+
+  function answerEmojis(answer: FakeAnswer) {
+    const recorded = recordRequests(() => answer);
+    restore = recorded.restore;
+    return recorded.requests;
+  }
+
+  it('loads the server\'s emojis and offers them first as "Server"; a click returns the name between colons', async () => {
+    const requests = answerEmojis({ status: 200, data: emojis });
+    const { onPick, user } = setUp(false, 's7');
+    expect(await screen.findByRole('tab', { name: 'Server' })).toBeInTheDocument();
+    expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['GET /servers/s7/emojis']);
+    expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual([
+      'Server',
+      ...BUILT_IN_EMOJI_SETS.map((set) => set.name),
+    ]);
+    expect(screen.getByRole('tab', { selected: true })).toHaveTextContent('Häufig');
+
+    await user.click(screen.getByRole('tab', { name: 'Server' }));
+    const parrot = screen.getByRole('button', { name: ':party_parrot:' });
+    expect(parrot).toHaveAttribute('title', ':party_parrot:');
+    expect(parrot.querySelector('img')).toHaveAttribute('src', mediaUrl('/uploads/emojis/e1.gif'));
+    await user.click(parrot);
+    expect(onPick).toHaveBeenCalledExactlyOnceWith(':party_parrot:');
+  });
+
+  it("does not search the server's emojis", async () => {
+    answerEmojis({ status: 200, data: emojis });
+    const { user } = setUp(false, 's7');
+    await screen.findByRole('tab', { name: 'Server' });
+    await user.type(screen.getByPlaceholderText('Emoji suchen...'), 'kestrel');
+    expect(within(screen.getByRole('tabpanel')).queryAllByRole('button')).toEqual([]);
+  });
+
+  it.each([
+    ['no emojis', { status: 200, data: [] }],
+    ['a failed load', { status: 500 }],
+  ] as [string, FakeAnswer][])('offers no "Server" set after %s', async (_name, answer) => {
+    const requests = answerEmojis(answer);
+    setUp(false, 's7');
+    await waitFor(() => expect(requests).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual(
+      BUILT_IN_EMOJI_SETS.map((set) => set.name),
+    );
+  });
+
+  it('asks for no emojis without a server', () => {
+    const requests = answerEmojis({ status: 200, data: emojis });
+    setUp();
+    expect(requests).toEqual([]);
   });
 });

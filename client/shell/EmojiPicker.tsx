@@ -1,5 +1,9 @@
-// The emoji picker: tabs of built-in emoji sets above a grid; a click returns the emoji's text.
+// The emoji picker: a search field and tabs of emoji sets above a grid; a click returns the emoji's text.
+// Given a server, its own emojis come first as the set "Server".
 import { useEffect, useRef, useState } from 'react';
+import type { Id, ServerEmoji } from '../core/records';
+import { mediaUrl } from '../core/mediaUrl';
+import { serverEmojis } from './serverRequests';
 
 export interface EmojiSet {
   name: string;
@@ -44,18 +48,57 @@ export const BUILT_IN_EMOJI_SETS: readonly EmojiSet[] = [
   ),
 ];
 
+/** The name of the set that holds the selected server's own emojis. */
+export const SERVER_SET_NAME = 'Server';
+
+/**
+ * Every built-in emoji whose text holds the search text, in set order and with duplicates. Emojis have
+ * no names here, so only emoji characters find anything.
+ */
+export function searchEmojis(query: string): string[] {
+  return BUILT_IN_EMOJI_SETS.flatMap((set) => set.emojis.filter((emoji) => emoji.includes(query)));
+}
+
+/** A server's emoji as it is written in text. */
+export const serverEmojiText = (emoji: Pick<ServerEmoji, 'name'>) => `:${emoji.name}:`;
+
+/** The server's emojis, loaded when the picker opens; a failed load leaves none. */
+function useServerEmojis(serverId: Id | undefined): ServerEmoji[] {
+  const [emojis, setEmojis] = useState<ServerEmoji[]>([]);
+  useEffect(() => {
+    if (!serverId) return;
+    let current = true;
+    serverEmojis(serverId).then(
+      (loaded) => {
+        if (current && Array.isArray(loaded)) setEmojis(loaded);
+      },
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [serverId]);
+  return serverId ? emojis : [];
+}
+
 interface EmojiPickerProps {
   onPick: (emoji: string) => void;
   /** A click outside the picker. */
   onClose: () => void;
   /** Opens above its anchor instead of below. */
   openUpwards?: boolean;
+  /** The server whose own emojis are offered too. */
+  serverId?: Id;
 }
 
-export function EmojiPicker({ onPick, onClose, openUpwards = false }: EmojiPickerProps) {
+export function EmojiPicker({ onPick, onClose, openUpwards = false, serverId }: EmojiPickerProps) {
   const [activeName, setActiveName] = useState(BUILT_IN_EMOJI_SETS[0]?.name);
+  const [query, setQuery] = useState('');
   const root = useRef<HTMLDivElement>(null);
-  const active = BUILT_IN_EMOJI_SETS.find((set) => set.name === activeName) ?? BUILT_IN_EMOJI_SETS[0];
+  const custom = useServerEmojis(serverId);
+  const setNames = [...(custom.length > 0 ? [SERVER_SET_NAME] : []), ...BUILT_IN_EMOJI_SETS.map((set) => set.name)];
+  const active = BUILT_IN_EMOJI_SETS.find((set) => set.name === activeName);
+  const shown = query ? searchEmojis(query) : (active?.emojis ?? []);
 
   useEffect(() => {
     const closeOutside = (event: MouseEvent) => {
@@ -72,27 +115,56 @@ export function EmojiPicker({ onPick, onClose, openUpwards = false }: EmojiPicke
       role="dialog"
       aria-label="Emojis"
     >
-      <div className="emoji-picker-sets" role="tablist">
-        {BUILT_IN_EMOJI_SETS.map((set) => (
-          <button
-            key={set.name}
-            type="button"
-            role="tab"
-            aria-selected={set === active}
-            className={`emoji-picker-set${set === active ? ' active' : ''}`}
-            onClick={() => setActiveName(set.name)}
-          >
-            {set.name}
-          </button>
-        ))}
-      </div>
-      <div className="emoji-picker-grid" role="tabpanel" aria-label={active?.name}>
-        {active?.emojis.map((emoji, index) => (
-          // A set may hold the same emoji twice, so the position is part of the key.
-          <button key={`${index}-${emoji}`} type="button" className="emoji-picker-emoji" onClick={() => onPick(emoji)}>
-            {emoji}
-          </button>
-        ))}
+      <input
+        className="emoji-picker-search"
+        type="search"
+        placeholder="Emoji suchen..."
+        aria-label="Emoji suchen"
+        autoFocus
+        value={query}
+        onChange={(event) => setQuery(event.target.value)}
+      />
+      {query ? null : (
+        <div className="emoji-picker-sets" role="tablist">
+          {setNames.map((name) => (
+            <button
+              key={name}
+              type="button"
+              role="tab"
+              aria-selected={name === activeName}
+              className={`emoji-picker-set${name === activeName ? ' active' : ''}`}
+              onClick={() => setActiveName(name)}
+            >
+              {name}
+            </button>
+          ))}
+        </div>
+      )}
+      <div className="emoji-picker-grid" role="tabpanel" aria-label={query ? 'Suchergebnis' : activeName}>
+        {!query && activeName === SERVER_SET_NAME
+          ? custom.map((emoji) => (
+              <button
+                key={emoji.id}
+                type="button"
+                className="emoji-picker-emoji"
+                title={serverEmojiText(emoji)}
+                aria-label={serverEmojiText(emoji)}
+                onClick={() => onPick(serverEmojiText(emoji))}
+              >
+                <img src={mediaUrl(emoji.url)} alt="" width={28} height={28} />
+              </button>
+            ))
+          : shown.map((emoji, index) => (
+              // A set may hold the same emoji twice, so the position is part of the key.
+              <button
+                key={`${index}-${emoji}`}
+                type="button"
+                className="emoji-picker-emoji"
+                onClick={() => onPick(emoji)}
+              >
+                {emoji}
+              </button>
+            ))}
       </div>
     </div>
   );

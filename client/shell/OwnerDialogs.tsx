@@ -5,6 +5,7 @@ import { useStore } from 'zustand';
 import { ChannelSettingsDialog } from '../admin/ChannelSettingsDialog';
 import { CreateChannelDialog } from '../admin/CreateChannelDialog';
 import { PermissionOverwriteEditor } from '../admin/PermissionOverwriteEditor';
+import { EMOJI_TAB, ServerMediaTab, STICKER_TAB } from '../admin/ServerMediaTab';
 import {
   ServerSettingsDialog,
   type ServerSettingsTabContents,
@@ -18,8 +19,18 @@ function ChannelPermissionsTab({ server, roles }: ServerSettingsTabProps) {
   return <PermissionOverwriteEditor serverId={server.id} roles={roles} />;
 }
 
+function EmojisTab({ server }: ServerSettingsTabProps) {
+  return <ServerMediaTab serverId={server.id} tab={EMOJI_TAB} />;
+}
+
+function StickersTab({ server }: ServerSettingsTabProps) {
+  return <ServerMediaTab serverId={server.id} tab={STICKER_TAB} />;
+}
+
 export const SERVER_SETTINGS_TAB_CONTENTS: ServerSettingsTabContents = {
   channels_perms: ChannelPermissionsTab,
+  emojis: EmojisTab,
+  stickers: StickersTab,
 };
 
 export function ServerSettingsHost({ shell: store, server }: { shell: ShellStore; server: Server }) {

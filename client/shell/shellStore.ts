@@ -7,6 +7,7 @@ import { errorText } from '../core/errorText';
 import { gatewayStore } from '../core/gatewayStore';
 import type { GatewayEventMap } from '../core/gatewayEvents';
 import type {
+  AvailableSticker,
   Bookmark,
   Category,
   Channel,
@@ -19,7 +20,6 @@ import type {
   Role,
   Server,
   ServerEmoji,
-  Sticker,
   User,
 } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
@@ -52,7 +52,7 @@ export interface ShellFields {
   sidebarMode: 'servers' | 'dms';
   serverEmojis: ServerEmoji[];
   roles: Role[];
-  availableStickers: Sticker[];
+  availableStickers: AvailableSticker[];
   recentDms: RecentDm[];
   /** The friendships, loaded when the friends dialog opens and after each change made in it. */
   friends: Friendship[];

@@ -2,7 +2,9 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createRef } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { Composer, composerPlaceholder, replyPreview, type ComposerProps } from './Composer';
+import { recordRequests } from '../../core/testing/fakeBackend';
+import { ToastHost } from '../../shell/toasts';
+import { Composer, composerPlaceholder, GIF_SEARCH_OFF, replyPreview, type ComposerProps } from './Composer';
 import type { ComposerTarget } from './composerTypes';
 
 function setUp(overrides: Partial<ComposerProps> = {}) {
@@ -19,7 +21,9 @@ function setUp(overrides: Partial<ComposerProps> = {}) {
     users: [],
     roles: [],
     isOwner: false,
-    stickersAvailable: false,
+    serverId: 's-1',
+    stickers: [],
+    gifService: null,
     emojiPickerOpen: false,
     inputRef,
     onTextChange: vi.fn(),
@@ -29,7 +33,7 @@ function setUp(overrides: Partial<ComposerProps> = {}) {
     onClearReply: vi.fn(),
     onSend: vi.fn(),
     onOpenPoll: vi.fn(),
-    onOpenStickers: vi.fn(),
+    onSendPicked: vi.fn(),
     onEmojiPickerOpenChange: vi.fn(),
     ...overrides,
   };
@@ -59,14 +63,14 @@ describe('composer texts', () => {
 });
 
 describe('composer', () => {
-  it('shows the row with its buttons; no sticker button without stickers, none for GIFs', async () => {
+  it('shows the row with its buttons; no sticker button without stickers', async () => {
     const { props, user } = setUp();
     const form = screen.getByRole('textbox', { name: 'Nachricht in #allgemein' }).closest('form');
     expect(form).toHaveClass('chat-input-form');
     expect(screen.getByRole('button', { name: 'Datei hochladen' })).toHaveAttribute('title', 'Datei hochladen');
     expect(screen.getByRole('button', { name: 'Emoji' })).toHaveTextContent('😊');
     expect(screen.queryByRole('button', { name: 'Sticker' })).toBeNull();
-    expect(screen.queryByRole('button', { name: /GIF/ })).toBeNull();
+    expect(screen.getByRole('button', { name: 'GIF' })).toHaveTextContent('GIF');
 
     await user.click(screen.getByRole('button', { name: 'Umfrage erstellen' }));
     expect(props.onOpenPoll).toHaveBeenCalledOnce();
@@ -74,10 +78,63 @@ describe('composer', () => {
     expect(props.onSend).toHaveBeenCalledOnce();
   });
 
-  it('offers stickers when there are some', async () => {
-    const { props, user } = setUp({ stickersAvailable: true });
+  it('a chosen sticker is sent at once as its text and the picker closes', async () => {
+    const { props, user } = setUp({
+      stickers: [{ id: 'st-1', name: 'winken', url: '/uploads/stickers/st-1.png', server_name: 'Falkenhorst' }],
+    });
     await user.click(screen.getByRole('button', { name: 'Sticker' }));
-    expect(props.onOpenStickers).toHaveBeenCalledOnce();
+    await user.click(await screen.findByRole('button', { name: 'winken' }));
+    expect(props.onSendPicked).toHaveBeenCalledExactlyOnceWith('[sticker:st-1:winken]');
+    expect(screen.queryByRole('dialog', { name: 'Sticker' })).toBeNull();
+    expect(props.onTextChange).not.toHaveBeenCalled();
+  });
+
+  it('a chosen GIF is sent at once as its address and the picker closes', async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(() =>
+        Promise.resolve({
+          ok: true,
+          status: 200,
+          json: () =>
+            Promise.resolve({
+              results: [
+                { id: 'g1', content_description: 'Katze', media: [{ tinygif: { url: 'https://m/katze.gif' } }] },
+              ],
+            }),
+        }),
+      ),
+    );
+    try {
+      const { props, user } = setUp({ gifService: { baseUrl: 'https://gifs.example.org', key: 'K', attribution: '' } });
+      await user.click(screen.getByRole('button', { name: 'GIF' }));
+      await user.click(await screen.findByRole('button', { name: 'Katze' }));
+      expect(props.onSendPicked).toHaveBeenCalledExactlyOnceWith('https://m/katze.gif');
+      expect(screen.queryByRole('dialog', { name: 'GIFs' })).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it('without a GIF service the "GIF" button says so instead of opening a picker', async () => {
+    render(<ToastHost />);
+    const { user } = setUp({ gifService: null });
+    const button = screen.getByRole('button', { name: 'GIF' });
+    expect(button).toHaveAttribute('title', GIF_SEARCH_OFF);
+    await user.click(button);
+    expect(screen.queryByRole('dialog', { name: 'GIFs' })).toBeNull();
+    expect(screen.getByRole('status')).toHaveTextContent(GIF_SEARCH_OFF);
+  });
+
+  it("the emoji picker offers the open server's emojis", async () => {
+    const recorded = recordRequests(() => ({ status: 200, data: [{ id: 'e1', name: 'falke', url: '/e1.png' }] }));
+    try {
+      setUp({ emojiPickerOpen: true, serverId: 's-9' });
+      expect(await screen.findByRole('tab', { name: 'Server' })).toBeInTheDocument();
+      expect(recorded.requests.map((request) => request.url)).toEqual(['/servers/s-9/emojis']);
+    } finally {
+      recorded.restore();
+    }
   });
 
   it('"📎" chooses one file of any type', async () => {

@@ -1,11 +1,22 @@
 // The composer area below the message list: pending attachment, reply target, toolbar, text and send.
-import { useRef, type RefObject } from 'react';
-import type { Role } from '../../core/records';
+import { lazy, Suspense, useCallback, useRef, useState, type RefObject } from 'react';
+import type { GifServiceConfig } from '../../core/config';
+import type { AvailableSticker, Id, Role } from '../../core/records';
 import { EmojiPicker } from '../../shell/EmojiPicker';
+import { showToast } from '../../shell/toasts';
 import type { ComposerTarget, PendingAttachment, ReplyTarget } from './composerTypes';
 import type { MentionUser } from './mentions';
 import { MessageInput } from './MessageInput';
 import { SLASH_COMMANDS } from './slashCommands';
+
+// Opened seldom, so they come with their first opening and the initial script does not carry them.
+const GifPicker = lazy(() => import('../pickers/GifPicker').then((module) => ({ default: module.GifPicker })));
+const StickerPicker = lazy(() =>
+  import('../pickers/StickerPicker').then((module) => ({ default: module.StickerPicker })),
+);
+
+/** What the "GIF" button says and shows when the build names no GIF service. */
+export const GIF_SEARCH_OFF = 'Die GIF-Suche ist für diesen Client nicht eingerichtet.';
 
 export const REPLY_PREVIEW_LENGTH = 60;
 
@@ -34,7 +45,12 @@ export interface ComposerProps {
   users: readonly MentionUser[];
   roles: readonly Role[];
   isOwner: boolean;
-  stickersAvailable: boolean;
+  /** The open server, whose own emojis the emoji picker offers too. */
+  serverId: Id | null;
+  /** The stickers the user may send; without any the sticker button is missing. */
+  stickers: readonly AvailableSticker[];
+  /** Where the GIF picker searches; null when the build names no GIF service. */
+  gifService: GifServiceConfig | null;
   emojiPickerOpen: boolean;
   inputRef: RefObject<HTMLTextAreaElement | null>;
   onTextChange: (text: string) => void;
@@ -45,7 +61,8 @@ export interface ComposerProps {
   onClearReply: () => void;
   onSend: () => void;
   onOpenPoll: () => void;
-  onOpenStickers: () => void;
+  /** A chosen sticker's text or GIF's address, to be sent at once. */
+  onSendPicked: (content: string) => void;
   onEmojiPickerOpenChange: (open: boolean) => void;
 }
 
@@ -94,6 +111,13 @@ function ReplyBar({ target, onClear }: { target: ReplyTarget; onClear: () => voi
 export function Composer(props: ComposerProps) {
   const { text, canWrite, uploading, uploadProgress, slowmodeRemaining, inputRef } = props;
   const fileInput = useRef<HTMLInputElement>(null);
+  const [openPicker, setOpenPicker] = useState<'gif' | 'sticker' | null>(null);
+  const closePicker = useCallback(() => setOpenPicker(null), []);
+  const toggle = (picker: 'gif' | 'sticker') => setOpenPicker((open) => (open === picker ? null : picker));
+  const sendPicked = (content: string) => {
+    props.onSendPicked(content);
+    setOpenPicker(null);
+  };
 
   const pickEmoji = (emoji: string) => {
     props.onTextChange(text + emoji);
@@ -155,21 +179,54 @@ export function Composer(props: ComposerProps) {
             😊
           </button>
           {props.emojiPickerOpen ? (
-            <EmojiPicker openUpwards onPick={pickEmoji} onClose={() => props.onEmojiPickerOpenChange(false)} />
+            <EmojiPicker
+              openUpwards
+              serverId={props.serverId ?? undefined}
+              onPick={pickEmoji}
+              onClose={() => props.onEmojiPickerOpenChange(false)}
+            />
           ) : null}
         </span>
-        {props.stickersAvailable ? (
+        {props.stickers.length > 0 ? (
+          <span className="composer-emoji-anchor">
+            <button
+              type="button"
+              className="composer-button"
+              title="Sticker"
+              aria-label="Sticker"
+              aria-expanded={openPicker === 'sticker'}
+              disabled={!canWrite}
+              onMouseDown={(event) => event.stopPropagation()}
+              onClick={() => toggle('sticker')}
+            >
+              🎭
+            </button>
+            {openPicker === 'sticker' ? (
+              <Suspense fallback={null}>
+                <StickerPicker stickers={props.stickers} onPick={sendPicked} onClose={closePicker} />
+              </Suspense>
+            ) : null}
+          </span>
+        ) : null}
+        <span className="composer-emoji-anchor">
           <button
             type="button"
-            className="composer-button"
-            title="Sticker"
-            aria-label="Sticker"
+            className="composer-button composer-gif-button"
+            title={props.gifService ? 'GIF' : GIF_SEARCH_OFF}
+            aria-label="GIF"
+            aria-expanded={openPicker === 'gif'}
             disabled={!canWrite}
-            onClick={props.onOpenStickers}
+            onMouseDown={(event) => event.stopPropagation()}
+            onClick={() => (props.gifService ? toggle('gif') : showToast(GIF_SEARCH_OFF, 'info'))}
           >
-            🎭
+            GIF
           </button>
-        ) : null}
+          {openPicker === 'gif' && props.gifService ? (
+            <Suspense fallback={null}>
+              <GifPicker service={props.gifService} onPick={sendPicked} onClose={closePicker} />
+            </Suspense>
+          ) : null}
+        </span>
         <button
           type="button"
           className="composer-button"
