@@ -39,10 +39,10 @@ export interface User {
   active_name_effect?: string | null;
   active_list_effect?: string | null;
   active_speaking_ring?: string | null;
-  active_frame_class?: string;
-  active_name_class?: string;
-  active_list_class?: string;
-  active_speaking_ring_class?: string;
+  active_frame_class?: string | null;
+  active_name_class?: string | null;
+  active_list_class?: string | null;
+  active_speaking_ring_class?: string | null;
 }
 
 /** Answer of POST /auth/login and POST /auth/register. */

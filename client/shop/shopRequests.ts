@@ -1,8 +1,8 @@
 // The requests of the shop: the catalogue, claiming a free item and choosing the active item of a slot.
 import { apiClient } from '../core/apiClient';
 import { apiPath } from '../core/apiPath';
-import type { ActiveField, InventoryItem, ShopItem } from '../core/cosmetics';
-import type { Id, User } from '../core/records';
+import type { ActiveField, ShopItem } from '../core/cosmetics';
+import type { User } from '../core/records';
 
 export const fetchShopItems = async () => (await apiClient.get<ShopItem[]>(apiPath`/shop/items`)).data;
 
@@ -13,8 +13,3 @@ export async function claimShopItem(key: string): Promise<void> {
 /** Makes the item the active one of a slot, or clears the slot with null. */
 export const setActiveItem = async (field: ActiveField, key: string | null) =>
   (await apiClient.patch<User>(apiPath`/users/me`, { [field]: key })).data;
-
-export const fetchOwnInventory = async () => (await apiClient.get<InventoryItem[]>(apiPath`/users/me/inventory`)).data;
-
-export const fetchInventoryOf = async (userId: Id) =>
-  (await apiClient.get<InventoryItem[]>(apiPath`/users/${userId}/inventory`)).data;
