@@ -5,7 +5,7 @@ import tseslint from 'typescript-eslint';
 
 // The client's folder rules. Paths are matched as written in the import, so each pattern allows any
 // number of leading "../" and then names the folder it forbids.
-const FEATURES = ['chat', 'voice', 'admin', 'settings', 'forum', 'search', 'events'];
+const FEATURES = ['chat', 'voice', 'admin', 'settings', 'forum', 'search', 'events', 'shop'];
 /** The shell's shared UI pieces, which every feature may use. */
 const SHARED_SHELL_PIECES = [
   'Avatar',
@@ -17,6 +17,7 @@ const SHARED_SHELL_PIECES = [
   'inviteLink',
   'unreadBadges',
   'presence',
+  'CosmeticPreviewCard',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 
@@ -73,7 +74,7 @@ const boundaries = [
     ignores: TESTS,
     rules: restrictedImports(
       {
-        regex: '^(\\.\\./)+(chat|voice|admin|forum|search|events)(/|$)',
+        regex: '^(\\.\\./)+(chat|voice|admin|forum|search|events|shop)(/|$)',
         message: "The shell's state and logic import no feature; a view wires the features in.",
       },
       {

@@ -32,10 +32,17 @@ export interface User {
   /** One of `ActivityType` as sent; any other text is shown like "playing". */
   activity_type?: string;
   created_at?: IsoTime;
-  active_frame_class?: string;
-  active_name_class?: string;
-  active_list_class?: string;
-  active_speaking_ring_class?: string;
+  /** The owned item whose effect each cosmetic slot shows; null when none is active. */
+  active_frame?: string | null;
+  active_banner_effect?: string | null;
+  active_profile_theme?: string | null;
+  active_name_effect?: string | null;
+  active_list_effect?: string | null;
+  active_speaking_ring?: string | null;
+  active_frame_class?: string | null;
+  active_name_class?: string | null;
+  active_list_class?: string | null;
+  active_speaking_ring_class?: string | null;
 }
 
 /** Answer of POST /auth/login and POST /auth/register. */

@@ -77,3 +77,10 @@ export const sessionStore = createSessionStore();
 export function useSessionStore<T>(selector: (state: SessionState) => T): T {
   return useStore(sessionStore, selector);
 }
+
+/** Stores the own record as the backend answered it, over the one the session holds. */
+export function storeOwnUser(answer: Partial<User>): void {
+  const { token, user, login } = sessionStore.getState();
+  if (!token || !user) return;
+  login(token, { ...user, ...answer });
+}

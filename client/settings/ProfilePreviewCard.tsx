@@ -1,18 +1,42 @@
-// How others see the signed-in user: picture, name and profile colour, with the cosmetic classes of the
-// items the user wears.
+// How others see the signed-in user: picture, name and profile colour, with the cosmetic effects of the
+// items the user has made active.
+import { useEffect, useState } from 'react';
+import { cosmeticClassesOf, type InventoryItem } from '../core/cosmetics';
 import { useSessionStore } from '../core/sessionStore';
-import { Avatar } from '../shell/Avatar';
+import { CosmeticPreviewCard } from '../shell/CosmeticPreviewCard';
+import { fetchOwnInventory } from './settingsRequests';
+
+function useOwnInventory(): readonly InventoryItem[] {
+  const [inventory, setInventory] = useState<readonly InventoryItem[]>([]);
+  useEffect(() => {
+    let alive = true;
+    fetchOwnInventory().then(
+      (answer) => {
+        if (alive && Array.isArray(answer)) setInventory(answer);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+  return inventory;
+}
 
 export function ProfilePreviewCard() {
   const user = useSessionStore((state) => state.user);
+  const inventory = useOwnInventory();
   if (!user) return null;
-  const colour = user.accent_color || 'var(--accent)';
+  const classes = cosmeticClassesOf(user, inventory);
   return (
-    <div className="profile-preview-card" style={{ borderColor: colour }}>
-      <div className={`profile-preview-frame ${user.active_frame_class ?? ''}`}>
-        <Avatar src={user.avatar} name={user.username} size={48} style={{ boxShadow: `0 0 0 2px ${colour}` }} />
-      </div>
-      <span className={`profile-preview-name ${user.active_name_class ?? ''}`}>{user.username}</span>
-    </div>
+    <CosmeticPreviewCard
+      frameClass={classes.frame}
+      bannerClass={classes.banner}
+      themeClass={classes.theme}
+      nameClass={classes.name}
+      accentColor={user.accent_color}
+      name={user.username}
+      picture={user.avatar}
+    />
   );
 }

@@ -224,3 +224,18 @@ it('a refused status line tells why', async () => {
   expect(await screen.findByRole('status')).toHaveTextContent('Status zu lang');
   expect(screen.getByRole('button', { name: 'Status setzen' })).toBeInTheDocument();
 });
+
+const WEARING: User = { ...ME, active_frame: 'nebula', active_name_effect: 'nebula', active_banner_effect: 'gone' };
+const NEBULA_OWNED = { item_key: 'nebula', frame_effect: 'frame-nebula', name_effect: 'name-prisma' };
+
+it.each([
+  ['an inventory holding the item', { status: 200, data: [NEBULA_OWNED] }, ['frame-nebula', 'name-prisma']],
+  ['an unknown inventory', { status: 500 }, ['', '']],
+])('the preview wears the own active effects found in %s', async (_case, answer, [frame, name]) => {
+  await openProfile(WEARING, { 'GET /users/me/inventory': answer });
+  const preview = within(screen.getByTestId('cosmetic-preview'));
+  expect(preview.getByTestId('cosmetic-preview-frame').className.trim()).toBe(`cosmetic-preview-frame ${frame}`.trim());
+  expect(preview.getByText('alice').className.trim()).toBe(`cosmetic-preview-name ${name}`.trim());
+  // The active banner item is not in the inventory, so the banner stays plain.
+  expect(preview.getByTestId('cosmetic-preview-banner').className).toBe('cosmetic-preview-banner');
+});

@@ -14,7 +14,7 @@ import { useStore } from 'zustand';
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { hostBridge } from '../core/hostBridge';
 import type { User } from '../core/records';
-import { sessionStore } from '../core/sessionStore';
+import { sessionStore, storeOwnUser } from '../core/sessionStore';
 import { listAudioDevices, NO_AUDIO_DEVICES, type AudioDevices } from './audioDevices';
 import { fetchOwnUser, fetchUserSettings } from './settingsRequests';
 import type { SettingsTabId } from './settingsTabs';
@@ -50,12 +50,7 @@ export function createOpening(openTab: (id: SettingsTabId) => void): SettingsOpe
   };
 }
 
-/** Stores the own record as the backend answered it, over the one the session holds. */
-export function storeOwnUser(answer: Partial<User>): void {
-  const { token, user, login } = sessionStore.getState();
-  if (!token || !user) return;
-  login(token, { ...user, ...answer });
-}
+export { storeOwnUser };
 
 /** The loads of a fresh opening. Every failure leaves its part at its starting value. */
 export function loadOpening(opening: SettingsOpening): void {

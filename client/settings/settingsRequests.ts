@@ -1,6 +1,7 @@
 // The requests of the user settings. Each answers the backend's data or rejects.
 import { apiClient } from '../core/apiClient';
 import { apiPath } from '../core/apiPath';
+import type { InventoryItem } from '../core/cosmetics';
 import type { Id, MediaPath, User } from '../core/records';
 import type { UserSettings } from './userSettings';
 
@@ -42,6 +43,9 @@ export async function changeEmail(newEmail: string, password: string): Promise<s
   const answer = await apiClient.post<{ message?: string }>(apiPath`/users/me/change-email`, { newEmail, password });
   return answer.data?.message;
 }
+
+/** The items the user owns, with the effect classes each brings. */
+export const fetchOwnInventory = async () => (await apiClient.get<InventoryItem[]>(apiPath`/users/me/inventory`)).data;
 
 export const fetchUserSettings = async () => (await apiClient.get<unknown>(apiPath`/users/me/settings`)).data;
 

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, expect, it } from 'vitest';
@@ -95,4 +95,21 @@ it('forgets unsaved choices when it closes', async () => {
   await userEvent.click(await screen.findByRole('tab', { name: '📷 Video & Stream' }));
 
   expect(screen.queryAllByRole('button', { name: '60 FPS', pressed: true })).toEqual([]);
+});
+
+it('lists the shop in the account group after the activity, and opens it', async () => {
+  await openShell();
+  fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+  const account = within(await screen.findByRole('tablist', { name: 'Account' }));
+  expect(account.getAllByRole('tab').map((tab) => tab.textContent)).toEqual([
+    '👤 Profil',
+    '🎤 Audio',
+    '🎮 Aktivität',
+    '🛍️ Shop',
+    '🔒 Privatsphäre',
+    '📷 Video & Stream',
+    '🔔 Benachrichtigungen',
+  ]);
+  await userEvent.click(account.getByRole('tab', { name: '🛍️ Shop' }));
+  expect(await screen.findByPlaceholderText('Suchen...')).toBeInTheDocument();
 });

@@ -76,13 +76,15 @@ export function MemberEntry(props: MemberEntryProps) {
         }}
       >
         <span className="avatar-with-dot">
-          <Avatar
-            src={member.avatar}
-            name={member.username}
-            size={32}
-            className={look.active_frame_class ?? ''}
-            style={roleColour ? { border: `2px solid ${roleColour}` } : undefined}
-          />
+          {/* The frame draws around the picture, which an image element cannot do itself. */}
+          <span className={`avatar-frame${look.active_frame_class ? ` ${look.active_frame_class}` : ''}`}>
+            <Avatar
+              src={member.avatar}
+              name={member.username}
+              size={32}
+              style={roleColour ? { border: `2px solid ${roleColour}` } : undefined}
+            />
+          </span>
           <span className="status-dot" style={{ background: statusColour(member, online) }} />
         </span>
         <span className="member-text">

@@ -149,7 +149,38 @@ describe('member panel', () => {
     expect(within(shown).getByText('ada')).toHaveClass('member-name', 'name-glow');
     // The online entry carries no list class, so the stored one stays.
     expect(shown).toHaveClass('member-entry', 'list-old');
-    expect(shown.querySelector('.avatar')).toHaveClass('frame-gold');
+    expect(shown.querySelector('.avatar-frame')).toHaveClass('frame-gold');
+    expect(shown.querySelector('.avatar-frame > .avatar')).not.toBeNull();
+  });
+
+  const PRISMA = {
+    active_frame_class: 'frame-prisma',
+    active_name_class: 'name-prisma',
+    active_list_class: 'list-prisma',
+  };
+  it.each<[string, Partial<User>, Partial<User> | undefined, [string, string, string]]>([
+    ['the member record alone', PRISMA, undefined, ['frame-prisma', 'name-prisma', 'list-prisma']],
+    [
+      'an online entry that changed them',
+      PRISMA,
+      { active_frame_class: 'frame-nebula', active_name_class: 'name-prisma', active_list_class: 'list-prisma' },
+      ['frame-nebula', 'name-prisma', 'list-prisma'],
+    ],
+    [
+      'an online entry that took the frame off',
+      PRISMA,
+      { active_frame_class: null },
+      ['', 'name-prisma', 'list-prisma'],
+    ],
+  ])('puts the cosmetic classes of %s on picture, name and entry', (_case, stored, live, [frame, name, list]) => {
+    renderPanel({
+      users: [member('ada', stored)],
+      onlineUsers: new Map(live ? [['u-ada', { id: 'u-ada', username: 'ada', ...live }]] : []),
+    });
+    const shown = entry('ada');
+    expect(shown.querySelector('.avatar-frame')?.className).toBe(frame ? `avatar-frame ${frame}` : 'avatar-frame');
+    expect(within(shown).getByText('ada').className).toBe(`member-name ${name}`);
+    expect(shown).toHaveClass('member-entry', list);
   });
 
   it('shows no activity when the online entry has cleared it', () => {

@@ -58,10 +58,19 @@ it.each([
   [
     'another user in a server',
     { userId: 'u-bob', currentServerId: 's-1' },
-    ['GET /servers/s-1/members/u-bob/roles', 'GET /users/u-bob/note', 'GET /users/u-bob/profile'],
+    [
+      'GET /servers/s-1/members/u-bob/roles',
+      'GET /users/u-bob/inventory',
+      'GET /users/u-bob/note',
+      'GET /users/u-bob/profile',
+    ],
   ],
-  ['another user outside a server', { userId: 'u-bob' }, ['GET /users/u-bob/note', 'GET /users/u-bob/profile']],
-  ['the signed-in user', { userId: 'u-me' }, ['GET /users/u-me/profile']],
+  [
+    'another user outside a server',
+    { userId: 'u-bob' },
+    ['GET /users/u-bob/inventory', 'GET /users/u-bob/note', 'GET /users/u-bob/profile'],
+  ],
+  ['the signed-in user', { userId: 'u-me' }, ['GET /users/u-me/inventory', 'GET /users/u-me/profile']],
 ])('for %s it loads what it shows', async (_case, props, expected) => {
   await openPopup(props);
   expect(asked()).toEqual(expected);
@@ -137,6 +146,45 @@ it('leaves out what a bare profile lacks and shows a missing status as offline',
   expect(screen.queryByRole('region', { name: 'Über mich' })).toBeNull();
   expect(screen.queryByText(/Spielt/)).toBeNull();
   expect(screen.getByTestId('profile-presence-dot')).toHaveStyle({ background: '#6b7280' });
+});
+
+it('wears the effects of the active items found in the inventory, and none for a missing one', async () => {
+  routes['GET /users/u-bob/profile'] = {
+    status: 200,
+    data: {
+      ...BOB,
+      accent_color: '#10b981',
+      active_frame: 'nebula',
+      active_name_effect: 'nebula',
+      active_banner_effect: 'shimmer',
+      active_profile_theme: 'verkauft',
+    },
+  };
+  routes['GET /users/u-bob/inventory'] = {
+    status: 200,
+    data: [
+      { item_key: 'nebula', frame_effect: 'frame-nebula', name_effect: 'name-prisma' },
+      { item_key: 'shimmer', banner_effect: 'banner-shimmer' },
+    ],
+  };
+  await openPopup();
+  expect(card().className).toBe('profile-popup-card ');
+  expect(screen.getByTestId('profile-popup-banner')).toHaveClass('banner-shimmer');
+  expect(card().querySelector('.profile-popup-frame')).toHaveClass('frame-nebula');
+  const name = within(card()).getByText('bob');
+  expect(name).toHaveClass('name-prisma');
+  expect(name.style.color).toBe('');
+});
+
+it('without an inventory it shows no effects', async () => {
+  routes['GET /users/u-bob/profile'] = {
+    status: 200,
+    data: { ...BOB, active_frame: 'nebula', active_profile_theme: 'p' },
+  };
+  routes['GET /users/u-bob/inventory'] = { status: 500, data: { error: 'Interner Fehler' } };
+  await openPopup();
+  expect(card().className).toBe('profile-popup-card ');
+  expect(card().querySelector('.profile-popup-frame')?.className).toBe('profile-popup-frame ');
 });
 
 it('follows changes of the shown user that the gateway reports', async () => {

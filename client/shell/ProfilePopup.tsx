@@ -1,6 +1,7 @@
 // Any user's profile: banner, picture, presence, status line, activity, roles of the open server and,
 // for other users, the private note and the actions to write and to block.
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { cosmeticClassesOf, type InventoryItem } from '../core/cosmetics';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import { mediaUrl } from '../core/mediaUrl';
 import type { Id, Role, User } from '../core/records';
@@ -8,7 +9,7 @@ import { useSessionStore } from '../core/sessionStore';
 import { useLayoutStore } from '../settings/layoutStore';
 import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
-import { blockUser, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
+import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
 
 export interface ProfilePopupProps {
   userId: Id;
@@ -33,6 +34,7 @@ function useProfileData(userId: Id, serverId: Id | null, own: boolean) {
   const [profile, setProfile] = useState<Keyed<User> | null>(null);
   const [roles, setRoles] = useState<Keyed<Role[]> | null>(null);
   const [note, setNote] = useState<Keyed<string> | null>(null);
+  const [inventory, setInventory] = useState<Keyed<InventoryItem[]> | null>(null);
   const key = `${userId}|${serverId ?? ''}`;
 
   useEffect(() => {
@@ -44,6 +46,7 @@ function useProfileData(userId: Id, serverId: Id | null, own: boolean) {
       };
     const ignore = () => undefined;
     fetchProfile(userId).then(keep(setProfile), ignore);
+    fetchInventory(userId).then(keep(setInventory), ignore);
     if (serverId) fetchMemberRoles(serverId, userId).then(keep(setRoles), ignore);
     if (!own) fetchNote(userId).then(keep(setNote), ignore);
     return () => {
@@ -64,6 +67,7 @@ function useProfileData(userId: Id, serverId: Id | null, own: boolean) {
     profile: profile?.key === key ? profile.value : null,
     roles: roles?.key === key && Array.isArray(roles.value) ? roles.value : [],
     note: note?.key === key ? note.value : null,
+    inventory: inventory?.key === key && Array.isArray(inventory.value) ? inventory.value : [],
   };
 }
 
@@ -114,7 +118,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
   const ownId = useSessionStore((state) => state.user?.id);
   const themeAccent = useLayoutStore((state) => state.accentColor);
   const own = ownId === userId;
-  const { profile, roles, note } = useProfileData(userId, currentServerId, own);
+  const { profile, roles, note, inventory } = useProfileData(userId, currentServerId, own);
   if (!profile) return null;
 
   const top = highestRole(roles);
@@ -122,7 +126,8 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
   const presence = popupPresence(profile.status);
   const since = memberSince(profile.created_at);
   const activity = activityOf(profile.activity_type);
-  const nameColour = profile.active_name_class ? undefined : top?.color || profile.accent_color || undefined;
+  const cosmetics = cosmeticClassesOf(profile, inventory);
+  const nameColour = cosmetics.name ? undefined : top?.color || profile.accent_color || undefined;
 
   const closeOutside = (event: MouseEvent) => {
     if (event.target === event.currentTarget) onClose();
@@ -144,14 +149,22 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
 
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
-      <div className="profile-popup-card" role="dialog" aria-label={`Profil von ${profile.username}`}>
-        <div className="profile-popup-banner" style={bannerStyle} data-testid="profile-popup-banner">
+      <div
+        className={`profile-popup-card ${cosmetics.theme ?? ''}`}
+        role="dialog"
+        aria-label={`Profil von ${profile.username}`}
+      >
+        <div
+          className={`profile-popup-banner ${cosmetics.banner ?? ''}`}
+          style={bannerStyle}
+          data-testid="profile-popup-banner"
+        >
           <button type="button" className="profile-popup-close" aria-label="Schließen" onClick={onClose}>
             ✕
           </button>
         </div>
         <div className="profile-popup-picture">
-          <div className={`profile-popup-frame ${profile.active_frame_class ?? ''}`}>
+          <div className={`profile-popup-frame ${cosmetics.frame ?? ''}`}>
             {profile.avatar ? (
               <img
                 className="profile-popup-avatar"
@@ -182,7 +195,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
         <div className="profile-popup-body">
           <div className="profile-popup-name-line">
             <span
-              className={`profile-popup-name ${profile.active_name_class ?? ''}`}
+              className={`profile-popup-name ${cosmetics.name ?? ''}`}
               style={nameColour ? { color: nameColour } : undefined}
             >
               {profile.username}

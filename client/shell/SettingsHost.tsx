@@ -10,12 +10,14 @@ import { NotificationsTab } from '../settings/NotificationsTab';
 import { PrivacyTab } from '../settings/PrivacyTab';
 import { ProfileTab } from '../settings/ProfileTab';
 import { UserSettingsDialog, type SettingsTabContents } from '../settings/UserSettingsDialog';
+import { ShopTab } from '../shop/ShopTab';
 import { VideoSettingsTab } from '../voice/VideoSettingsTab';
 
 export const SETTINGS_TAB_CONTENTS: SettingsTabContents = {
   profil: ProfileTab,
   audio: AudioTab,
   aktivitaet: ActivityTab,
+  shop: ShopTab,
   privacy: PrivacyTab,
   video: VideoSettingsTab,
   benachrichtigungen: NotificationsTab,
