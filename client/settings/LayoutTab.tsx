@@ -2,6 +2,7 @@
 import type { ReactNode } from 'react';
 import { DEFAULT_LAYOUT, layoutStore, useLayoutStore, type LayoutPreferences } from './layoutStore';
 import { SettingsSection } from './SettingsField';
+import { SwitchLine } from './SettingSwitch';
 
 export const ACCENT_PRESETS: readonly { label: string; value: string }[] = [
   { label: 'Kestrun Lila', value: '#8b5cf6' },
@@ -99,24 +100,7 @@ function Width({ title, field }: { title: string; field: WidthField }) {
 
 function Toggle({ title, description, field }: { title: string; description: string; field: ToggleField }) {
   const on = useLayoutStore((state) => state[field]);
-  return (
-    <div className="settings-switch-row">
-      <div>
-        <div className="settings-switch-title">{title}</div>
-        <div className="settings-hint">{description}</div>
-      </div>
-      <button
-        type="button"
-        role="switch"
-        aria-checked={on}
-        aria-label={title}
-        className={`settings-switch-state${on ? ' on' : ''}`}
-        onClick={() => set(field, !on)}
-      >
-        {on ? 'AN' : 'AUS'}
-      </button>
-    </div>
-  );
+  return <SwitchLine title={title} description={description} on={on} onFlip={() => set(field, !on)} />;
 }
 
 function AccentColours() {

@@ -11,18 +11,15 @@ export interface SwitchRow {
   description: string;
 }
 
-export function SettingSwitch({ field, title, description }: SwitchRow) {
-  const { store } = useOpening();
-  const on = useOpeningState((state) => state.settings[field]);
+interface SwitchLineProps {
+  title: string;
+  description: string;
+  on: boolean;
+  onFlip: () => void;
+}
 
-  const flip = () => {
-    const next = !store.getState().settings[field];
-    store.setState((state) => ({ settings: { ...state.settings, [field]: next } }));
-    // The UI sounds follow the switch at once, whatever the backend answers.
-    if (field === 'notify_sound') sounds.setSoundGate(next);
-    changeUserSetting(field, next).catch(() => undefined);
-  };
-
+/** A titled switch row reading "AN" or "AUS"; what a flip changes is the caller's. */
+export function SwitchLine({ title, description, on, onFlip }: SwitchLineProps) {
   return (
     <div className="settings-switch-row">
       <div>
@@ -35,12 +32,27 @@ export function SettingSwitch({ field, title, description }: SwitchRow) {
         aria-checked={on}
         aria-label={title}
         className={`settings-switch-state${on ? ' on' : ''}`}
-        onClick={flip}
+        onClick={onFlip}
       >
         {on ? 'AN' : 'AUS'}
       </button>
     </div>
   );
+}
+
+export function SettingSwitch({ field, title, description }: SwitchRow) {
+  const { store } = useOpening();
+  const on = useOpeningState((state) => state.settings[field]);
+
+  const flip = () => {
+    const next = !store.getState().settings[field];
+    store.setState((state) => ({ settings: { ...state.settings, [field]: next } }));
+    // The UI sounds follow the switch at once, whatever the backend answers.
+    if (field === 'notify_sound') sounds.setSoundGate(next);
+    changeUserSetting(field, next).catch(() => undefined);
+  };
+
+  return <SwitchLine title={title} description={description} on={on} onFlip={flip} />;
 }
 
 export function SwitchList({ rows }: { rows: readonly SwitchRow[] }) {
