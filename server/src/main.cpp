@@ -6,7 +6,9 @@
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
 #include "domain/AccessGuard.hpp"
+#include "domain/AuditLog.hpp"
 #include "domain/AuthService.hpp"
+#include "domain/AutoMod.hpp"
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
@@ -19,11 +21,13 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/PreferenceService.hpp"
 #include "domain/ProfileService.hpp"
+#include "domain/ReactionRoles.hpp"
 #include "domain/Relations.hpp"
 #include "domain/RoleService.hpp"
 #include "domain/ServerAdmin.hpp"
 #include "domain/ShopService.hpp"
 #include "domain/VoiceTokens.hpp"
+#include "domain/Webhooks.hpp"
 #include "gateway/ChangeFrames.hpp"
 #include "gateway/Gateway.hpp"
 #include "gateway/Hub.hpp"
@@ -84,18 +88,22 @@ int serve(const config::Config& config) {
     gateway::VoicePresence voice(hub);
     gateway::ChangeFrames changes(hub, voice, access);
     domain::CommunityService community(database, access, permissions, changes);
-    domain::ChatService chat(database, access, changes, uploads);
+    domain::AutoMod autoMod(database, access);
+    domain::ChatService chat(database, access, changes, uploads, autoMod);
     domain::ForumService forums(database, access, changes, uploads);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
     domain::Relations relations(database, changes);
-    domain::MessageActions messageActions(database, access, changes);
+    domain::RoleService roles(database, access, permissions, changes);
+    domain::ReactionRoles reactionRoles(database, access, changes, chat, roles);
+    domain::MessageActions messageActions(database, access, changes, reactionRoles);
+    domain::Webhooks webhooks(database, access, chat, config.effectivePublicUrl());
+    domain::AuditLog auditLog(database, access);
     domain::MessageSearch messageSearch(database, access);
     domain::MemberModeration moderation(database, access, permissions, changes);
     domain::ServerAdmin serverAdmin(database, access, permissions, changes, uploads);
     domain::CustomArt customArt(database, access, uploads);
     domain::ChannelSettings channelSettings(database, access, changes);
-    domain::RoleService roles(database, access, permissions, changes);
     domain::ShopService shop(database);
     domain::EventService events(database, access, changes);
     ops::Metrics metrics;
@@ -141,6 +149,7 @@ int serve(const config::Config& config) {
     api::addVoiceRoutes(router, auth, voiceTokens);
     api::addRoleRoutes(router, auth, roles);
     api::addShopRoutes(router, auth, shop);
+    api::addAutomationRoutes(router, auth, webhooks, reactionRoles, autoMod, auditLog);
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

@@ -23,7 +23,10 @@ http::Response answerOf(const http::Request& request, Produce&& produce) {
     try {
         return produce();
     } catch (const domain::Refusal& error) {
-        return errorResponse(httpStatusOf(error.kind()), error.what());
+        http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
+        if (error.retryAfterSeconds() > 0)
+            refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
+        return refused;
     } catch (const std::exception& error) {
         spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
         return errorResponse(500, domain::refusal_text::kInternal);

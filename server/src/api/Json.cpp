@@ -67,6 +67,21 @@ std::optional<int> optionalInteger(const boost::json::object& object, const char
     return requireInteger(object, field);
 }
 
+std::optional<int> optionalIntegerOrText(const boost::json::object& object, const char* field) {
+    const boost::json::value* value = object.if_contains(field);
+    if (value == nullptr || !value->is_string()) return optionalInteger(object, field);
+    std::string text(value->as_string());
+    std::size_t begin = text.find_first_not_of(" \t"), end = text.find_last_not_of(" \t");
+    std::string digits = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+    bool whole = !digits.empty() && digits.size() <= 9 &&
+                 digits.find_first_not_of("0123456789", digits[0] == '-' ? 1 : 0) == std::string::npos &&
+                 digits != "-";
+    if (!whole)
+        throw Refusal(RefusalKind::BadRequest,
+                      std::string("Das Feld \"") + field + "\" muss eine ganze Zahl sein.");
+    return std::stoi(digits);
+}
+
 bool requireBool(const boost::json::object& object, const char* field) {
     auto flag = optionalBool(object, field);
     if (!flag) {

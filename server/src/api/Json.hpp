@@ -28,6 +28,8 @@ const boost::json::array& requireArray(const boost::json::object& object, const 
 // A required whole-number field.
 int requireInteger(const boost::json::object& object, const char* field);
 std::optional<int> optionalInteger(const boost::json::object& object, const char* field);
+// A whole number that may also arrive as its decimal text, as a form field holds it ("12").
+std::optional<int> optionalIntegerOrText(const boost::json::object& object, const char* field);
 
 // A required true/false field.
 bool requireBool(const boost::json::object& object, const char* field);

@@ -5,7 +5,9 @@
 #include "api/Router.hpp"
 
 namespace kestrun::domain {
+class AuditLog;
 class AuthService;
+class AutoMod;
 class ChannelSettings;
 class CommunityService;
 class EventService;
@@ -16,11 +18,13 @@ class MessageActions;
 class MessageSearch;
 class PreferenceService;
 class ProfileService;
+class ReactionRoles;
 class Relations;
 class RoleService;
 class ServerAdmin;
 class ShopService;
 class VoiceTokens;
+class Webhooks;
 }  // namespace kestrun::domain
 namespace kestrun::media {
 class UploadStore;
@@ -62,6 +66,10 @@ void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopServic
 // A server's emojis and stickers, and the stickers of all of a user's servers.
 void addCustomArtRoutes(Router& router, domain::AuthService& auth, domain::CustomArt& art,
                         const media::UploadStore& uploads);
+// Webhooks (and the address outside programs post to), reaction roles, AutoMod and the audit log.
+void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webhooks& webhooks,
+                         domain::ReactionRoles& reactionRoles, domain::AutoMod& autoMod,
+                         domain::AuditLog& auditLog);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -12,12 +13,6 @@ namespace {
 const char* const kWrongCredentials = "E-Mail oder Passwort ist falsch.";
 const char* const kTooManyAttempts =
     "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.";
-
-std::int64_t steadyMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void refuseRedemption(store::Redemption outcome) {
     switch (outcome) {

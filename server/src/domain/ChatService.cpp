@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "domain/AccessGuard.hpp"
+#include "domain/AutoMod.hpp"
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
@@ -86,14 +87,16 @@ std::vector<std::string> mentionedNames(const std::string& content) {
 }
 
 ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                         const media::UploadStore& uploads)
+                         const media::UploadStore& uploads, AutoMod& autoMod)
     : access_(access),
       changes_(changes),
       uploads_(uploads),
+      autoMod_(autoMod),
       messages_(database),
       users_(database),
       community_(database),
-      people_(database) {}
+      people_(database),
+      audit_(database) {}
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
@@ -159,6 +162,12 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
     return message;
 }
 
+void ChatService::screen(const model::Channel& channel, const std::string& authorId,
+                         const std::string& content) {
+    bool owner = access_.audience(channel).standing(authorId).owner;
+    autoMod_.screenNewMessage(channel.server_id, authorId, owner, content);
+}
+
 model::Message ChatService::store(model::Message message, const model::Channel& channel,
                                   const std::string& authorId) {
     messages_.insert(message);
@@ -200,10 +209,32 @@ model::Message ChatService::send(const model::User& author, const std::string& c
     model::Channel channel = writableChannel(author, channelId);
     if (channel.media_only && !carriesMedia(content, attachment, uploads_))
         throw Refusal(RefusalKind::BadRequest, kMediaOnly);
+    screen(channel, author.id, content);
     // A message that only carries a file has a single blank as its text.
     model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
     return store(std::move(message), channel, author.id);
+}
+
+model::Message ChatService::postFromWebhook(const model::Webhook& webhook, const model::WebhookPost& post) {
+    checkNotEmpty(post.content, false);
+    checkLength(post.content);
+    auto channel = access_.channel(webhook.channel_id);
+    if (!channel) throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
+    model::Message message;
+    message.id = newUuid();
+    message.channel_id = channel->id;
+    // The webhook's maker answers for the message in the store; everyone reads the webhook as its author.
+    message.user_id = webhook.creator_id;
+    message.webhook_id = webhook.id;
+    message.username = post.username.value_or(webhook.name);
+    message.avatar = post.avatar_url;
+    message.content = post.content;
+    message.created_at = isoTimestamp();
+    messages_.insert(message);
+    message.user_id = webhook.id;
+    changes_.publish(model::change::MessageCreated{*channel, message, {}});
+    return message;
 }
 
 model::Message ChatService::createPoll(const model::User& author, const std::string& channelId,
@@ -223,6 +254,9 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
     }
     model::Channel channel = writableChannel(author, channelId);
     if (channel.media_only) throw Refusal(RefusalKind::BadRequest, kMediaOnly);
+    std::string pollText = question;
+    for (const auto& option : options) pollText += "\n" + option;
+    screen(channel, author.id, pollText);
     // The poll card shows no question, so the question is the message's text.
     model::Message message = newMessage(author, channel, question, request.reply_to);
     model::Poll poll;
@@ -250,6 +284,7 @@ void ChatService::edit(const model::User& editor, const std::string& messageId, 
         if (!channel || !access_.sees(channel->id, editor.id))
             throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
         if (message->user_id != editor.id) throw Refusal(RefusalKind::Forbidden, refusal_text::kOnlyOwnEdits);
+        autoMod_.screenEdit(channel->server_id, access_.audience(*channel).standing(editor.id).owner, text);
         messages_.updateContent(messageId, text, editedAt);
         changes_.publish(model::change::MessageEdited{{channel, {}}, messageId, text, editedAt});
         return;
@@ -276,6 +311,14 @@ void ChatService::remove(const model::User& remover, const std::string& messageI
             throw Refusal(RefusalKind::Forbidden, refusal_text::kMayNotDelete);
         messages_.remove(messageId);
         changes_.publish(model::change::MessageDeleted{{channel, {}}, messageId});
+        // Removing one's own words is no moderation; removing another's is recorded.
+        if (message->user_id != remover.id) {
+            audit_.record(channel->server_id, remover.id, "message_deleted",
+                          {{"messageId", message->id},
+                           {"channelId", channel->id},
+                           {"channelName", channel->name},
+                           {"author", message->username}});
+        }
         return;
     }
     if (auto direct = messages_.findDirect(messageId);

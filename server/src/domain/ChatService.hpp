@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "domain/AuditTrail.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
+#include "model/ServerAutomation.hpp"
 #include "store/CommunityRepository.hpp"
 #include "store/MessageRepository.hpp"
 #include "store/PeopleRepository.hpp"
@@ -19,6 +21,7 @@
 namespace kestrun::domain {
 
 class AccessGuard;
+class AutoMod;
 class ChangeSink;
 
 // Messages in channels and conversations with every rule a sender must follow: rights, announcement channels,
@@ -29,7 +32,7 @@ class ChatService {
     static constexpr std::size_t kMaxContentLength = 4000;
 
     ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                const media::UploadStore& uploads);
+                const media::UploadStore& uploads, AutoMod& autoMod);
 
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
@@ -37,6 +40,8 @@ class ChatService {
     model::Message send(const model::User& author, const std::string& channelId, const std::string& content,
                         const std::optional<std::string>& replyTo,
                         const std::optional<model::Attachment>& attachment);
+    // A message an outside program posts through the webhook; no member's rules apply to it.
+    model::Message postFromWebhook(const model::Webhook& webhook, const model::WebhookPost& post);
     model::Message createPoll(const model::User& author, const std::string& channelId,
                               const model::NewPoll& poll);
     void edit(const model::User& editor, const std::string& messageId, const std::string& content);
@@ -56,6 +61,8 @@ class ChatService {
     model::Channel writableChannel(const model::User& author, const std::string& channelId);
     model::Message newMessage(const model::User& author, const model::Channel& channel, std::string content,
                               const std::optional<std::string>& replyTo);
+    // Refuses what the server's automatic moderation blocks; counts the message otherwise.
+    void screen(const model::Channel& channel, const std::string& authorId, const std::string& content);
     model::Message store(model::Message message, const model::Channel& channel, const std::string& authorId);
     std::vector<std::string> mentionedElsewise(const model::Message& message, const model::Channel& channel,
                                                const std::string& authorId);
@@ -66,10 +73,12 @@ class ChatService {
     AccessGuard& access_;
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
+    AutoMod& autoMod_;
     store::MessageRepository messages_;
     store::UserRepository users_;
     store::CommunityRepository community_;
     store::PeopleRepository people_;
+    AuditTrail audit_;
     std::mutex slowModeMutex_;
     std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> lastSent_;
 };

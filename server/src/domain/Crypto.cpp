@@ -73,6 +73,11 @@ std::string Sha256::hexDigest() {
     return hex;
 }
 
+bool sameSecret(std::string_view a, std::string_view b) {
+    ensureSodium();
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string hashToken(const std::string& token) {
     Sha256 hash;
     hash.update(token);

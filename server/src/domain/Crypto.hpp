@@ -35,6 +35,9 @@ class Sha256 {
 // What the store keeps of a token: its SHA-256, hex encoded. The token itself is never stored.
 std::string hashToken(const std::string& token);
 
+// Whether two secrets (or their hashes) are the same, in a time that does not depend on where they differ.
+bool sameSecret(std::string_view a, std::string_view b);
+
 // A short random code for invite links: 10 characters of letters and digits.
 std::string newInviteCode();
 

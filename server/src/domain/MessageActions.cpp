@@ -10,15 +10,18 @@
 #include "domain/Permissions.hpp"
 #include "domain/PollRules.hpp"
 #include "domain/ReactionEmoji.hpp"
+#include "domain/ReactionRoles.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
 using refusal_text::kMessageNotFound;
 
-MessageActions::MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes)
+MessageActions::MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes,
+                               ReactionRoles& reactionRoles)
     : access_(access),
       changes_(changes),
+      reactionRoles_(reactionRoles),
       messages_(database),
       actions_(database),
       preferences_(database),
@@ -66,9 +69,10 @@ void MessageActions::toggleReaction(const std::string& userId, const std::string
         throw Refusal(RefusalKind::BadRequest,
                       "Als Reaktion geht nur ein Emoji oder :name: eines Server-Emojis.");
     }
-    actions_.toggleReaction(messageId, emoji, userId);
+    bool reacting = actions_.toggleReaction(messageId, emoji, userId);
     ChannelMessage changed = reread(found);
     changes_.publish(model::change::ReactionsChanged{changed.channel, changed.message});
+    reactionRoles_.reacted(found.channel.server_id, messageId, emoji, userId, reacting);
 }
 
 void MessageActions::vote(const std::string& userId, const std::string& channelId,

@@ -18,6 +18,7 @@ namespace kestrun::domain {
 
 class AccessGuard;
 class ChangeSink;
+class ReactionRoles;
 
 // What members do with the messages they see: react, vote, close polls, pin, report, bookmark, and look at
 // the messages around one. A message is addressed through its channel; one the user may not see, or one of
@@ -27,8 +28,10 @@ class MessageActions {
     static constexpr int kAroundReach = 50;
     static constexpr std::size_t kMaxReportReason = 1000;
 
-    MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes);
+    MessageActions(store::Database& database, AccessGuard& access, ChangeSink& changes,
+                   ReactionRoles& reactionRoles);
 
+    // On a message that binds the emoji to a role, the reaction also gives or takes that role.
     void toggleReaction(const std::string& userId, const std::string& channelId, const std::string& messageId,
                         const std::string& emoji);
     void vote(const std::string& userId, const std::string& channelId, const std::string& messageId,
@@ -66,6 +69,7 @@ class MessageActions {
 
     AccessGuard& access_;
     ChangeSink& changes_;
+    ReactionRoles& reactionRoles_;
     store::MessageRepository messages_;
     store::MessageActionRepository actions_;
     store::PreferenceRepository preferences_;

@@ -19,4 +19,16 @@ Refusal Refusal::timedOut(std::string until, const std::string& endText) {
     return refusal;
 }
 
+Refusal Refusal::autoModBlocked(const std::string& germanText) {
+    Refusal refusal(RefusalKind::Forbidden, germanText);
+    refusal.reason_ = Reason::AutoMod;
+    return refusal;
+}
+
+Refusal Refusal::tooMany(const std::string& germanText, int retryAfterSeconds) {
+    Refusal refusal(RefusalKind::TooManyRequests, germanText);
+    refusal.retryAfterSeconds_ = retryAfterSeconds;
+    return refusal;
+}
+
 }  // namespace kestrun::domain

@@ -23,13 +23,17 @@ enum class RefusalKind {
 // text; a few name a reason a client reacts to on its own (waiting out slow mode, a timeout).
 class Refusal : public std::runtime_error {
   public:
-    enum class Reason { Plain, SlowMode, TimedOut };
+    enum class Reason { Plain, SlowMode, TimedOut, AutoMod };
 
     Refusal(RefusalKind kind, const std::string& germanText) : std::runtime_error(germanText), kind_(kind) {}
 
     static Refusal slowMode(int retryAfterSeconds);
     // `until` is the stored end, `endText` the same as members read it.
     static Refusal timedOut(std::string until, const std::string& endText);
+    // A message the server's automatic moderation blocks; `germanText` tells the sender why.
+    static Refusal autoModBlocked(const std::string& germanText);
+    // Too many requests of one kind: the client may try again after the given seconds.
+    static Refusal tooMany(const std::string& germanText, int retryAfterSeconds);
 
     RefusalKind kind() const { return kind_; }
     Reason reason() const { return reason_; }

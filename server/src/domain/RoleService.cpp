@@ -186,6 +186,22 @@ void RoleService::take(const std::string& serverId, const std::string& targetId,
                   {{"userId", targetId}, {"roleId", role.id}, {"name", role.name}});
 }
 
+bool RoleService::setThroughReaction(const std::string& serverId, const std::string& memberId,
+                                     const std::string& roleId, const std::string& granterId, bool held) {
+    auto snapshot = permissions_.of(serverId);
+    const model::MemberStanding granter = snapshot->standing(granterId);
+    auto role = roles_.role(roleId);
+    if (!granter.member || !snapshot->standing(memberId).member || !role || role->server_id != serverId ||
+        role->isEveryone())
+        return false;
+    if (!ranksAbove(granter, *role) || !changesWithin(0, role->permissions, serverPermissions(granter)))
+        return false;
+    Standings before = community_.standings(serverId);
+    bool changed = held ? roles_.give(serverId, memberId, roleId) : roles_.take(serverId, memberId, roleId);
+    if (changed) announceRoleChange(serverId, before);
+    return changed;
+}
+
 std::vector<model::PermissionOverwrite> RoleService::overwrites(const std::string& channelId,
                                                                 const std::string& actorId) {
     access_.requireChannelRight(channelId, actorId, permission::MANAGE_ROLES);

@@ -62,6 +62,12 @@ class RoleService {
     void take(const std::string& serverId, const std::string& targetId, const std::string& roleId,
               const std::string& actorId);
 
+    // A role held through a reaction: the member holds it while `held`. The binding's maker `granterId`
+    // stands in for the member: nothing happens unless the maker is still a member who ranks above the role
+    // and holds every right it carries. Answers whether the member's roles changed.
+    bool setThroughReaction(const std::string& serverId, const std::string& memberId,
+                            const std::string& roleId, const std::string& granterId, bool held);
+
     // Reading and setting overwrites takes MANAGE_ROLES in the channel, which the actor must see.
     std::vector<model::PermissionOverwrite> overwrites(const std::string& channelId,
                                                        const std::string& actorId);

@@ -17,6 +17,8 @@ boost::json::object refusalFrame(const domain::Refusal& refusal, const std::stri
             if (refusal.timedOutUntil()) frame["until"] = *refusal.timedOutUntil();
             return frame;
         }
+        case Reason::AutoMod:
+            return {{"type", "automod_blocked"}, {"reason", refusal.what()}};
         case Reason::Plain:
             break;
     }

@@ -46,13 +46,16 @@ struct Poll {
 struct Message {
     std::string id;
     std::string channel_id;
-    std::string user_id;
+    std::string user_id;  // for a webhook's message, the webhook's id
     std::string username;
     std::optional<std::string> avatar;
     std::string content;
     std::string created_at;
     std::optional<std::string> edited_at;
     bool pinned = false;
+    // Set for a message a webhook posted; its `user_id` is then the webhook's id too, and the stored author
+    // is the webhook's maker.
+    std::optional<std::string> webhook_id;
     std::optional<std::string> reply_to_id;
     std::optional<ReplyPreview> reply_message;
     std::vector<Attachment> attachments;

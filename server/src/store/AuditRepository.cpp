@@ -28,4 +28,26 @@ std::vector<model::AuditEntry> AuditRepository::newest(const std::string& server
     });
 }
 
+std::vector<model::AuditLogLine> AuditRepository::page(const std::string& serverId,
+                                                       const std::optional<std::string>& before, int limit) {
+    const std::string columns =
+        "SELECT a.id, a.action, u.username, a.details, a.created_at FROM audit_log a "
+        "LEFT JOIN users u ON u.id = a.actor_id WHERE a.server_id = :server ";
+    const std::string order = " ORDER BY a.created_at DESC, a.id DESC LIMIT :limit";
+    auto read = [](const RowReader& row) {
+        return model::AuditLogLine{row.text(0), row.text(1), row.optionalText(2).value_or(""), row.text(3),
+                                   row.text(4)};
+    };
+    return database_.read([&](soci::session& sql) {
+        if (!before) return selectAll<model::AuditLogLine>(sql, columns + order, read, serverId, limit);
+        return selectAll<model::AuditLogLine>(
+            sql,
+            columns +
+                "AND EXISTS (SELECT 1 FROM audit_log b WHERE b.id = :before AND b.server_id = a.server_id "
+                "AND (a.created_at < b.created_at OR (a.created_at = b.created_at AND a.id < b.id)))" +
+                order,
+            read, serverId, *before, limit);
+    });
+}
+
 }  // namespace kestrun::store

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/AuditEntry.hpp"
+#include "model/ServerAutomation.hpp"
 
 namespace kestrun::store {
 
@@ -17,6 +19,10 @@ class AuditRepository {
     void record(const model::AuditEntry& entry);
     // The server's newest entries first, at most `limit`.
     std::vector<model::AuditEntry> newest(const std::string& serverId, int limit);
+    // A page of the log as owners read it, newest first: at most `limit` entries, older than the entry
+    // `before` when one is named (an entry of another server or none at all gives an empty page).
+    std::vector<model::AuditLogLine> page(const std::string& serverId,
+                                          const std::optional<std::string>& before, int limit);
 
   private:
     Database& database_;

@@ -37,8 +37,9 @@ void forEachRowIn(soci::session& sql, const std::string& query, const std::vecto
 }
 
 const char* const kMessageColumns =
-    "m.id, m.channel_id, m.user_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, m.pinned, "
-    "m.reply_to_id, r.username, r.content";
+    "m.id, m.channel_id, COALESCE(m.webhook_id, m.user_id), m.username, m.avatar, m.content, m.created_at, "
+    "m.edited_at, m.pinned, "
+    "m.reply_to_id, r.username, r.content, m.webhook_id";
 
 model::Message readMessage(const RowReader& row) {
     model::Message message;
@@ -53,6 +54,7 @@ model::Message readMessage(const RowReader& row) {
     message.pinned = row.flag(8);
     message.reply_to_id = row.optionalText(9);
     if (!row.isNull(10)) message.reply_message = model::ReplyPreview{row.text(10), row.text(11)};
+    message.webhook_id = row.optionalText(12);
     return message;
 }
 
@@ -166,7 +168,7 @@ std::vector<std::string> searchIds(soci::session& sql, Engine engine, const mode
     filters += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
     params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
     if (search.author_id) {
-        filters += " AND m.user_id = :p" + std::to_string(params.size());
+        filters += " AND m.webhook_id IS NULL AND m.user_id = :p" + std::to_string(params.size());
         params.push_back(*search.author_id);
     }
     const std::string limit = " LIMIT " + std::to_string(search.limit);
@@ -188,7 +190,7 @@ std::vector<std::string> searchIds(soci::session& sql, Engine engine, const mode
     // A GIN index yields its matches unordered: for a common word, sorting them all takes long. Among the
     // newest messages, though, a common word soon finds enough; when these hold `limit` hits, those are the
     // newest of all. A search in one channel takes that channel's newest, which hold more of its hits.
-    std::string newest = "SELECT id, channel_id, user_id, sequence, search_words FROM messages ";
+    std::string newest = "SELECT id, channel_id, user_id, webhook_id, sequence, search_words FROM messages ";
     std::vector<std::string> windowParams;
     if (search.channel_ids.size() == 1) {
         newest += "WHERE channel_id = :window ";
@@ -250,12 +252,12 @@ void MessageRepository::insert(const model::Message& message) {
         long long sequence = nextSequence();
         std::string kinds = attachmentKinds(message.attachments);
         sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
-               "reply_to_id, sequence, attachment_kinds) VALUES (:id, :channel, :user, :name, :avatar, "
-               ":content, :created, :reply, :sequence, :kinds)",
+               "reply_to_id, sequence, attachment_kinds, webhook_id) VALUES (:id, :channel, :user, :name, "
+               ":avatar, :content, :created, :reply, :sequence, :kinds, :webhook)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
             soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
             soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence),
-            soci::use(kinds);
+            soci::use(kinds), soci::use(message.webhook_id);
         for (std::size_t i = 0; i < message.attachments.size(); ++i) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;

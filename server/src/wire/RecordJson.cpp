@@ -142,7 +142,8 @@ boost::json::object messageToJson(const model::Message& message, const std::stri
             {"reply_message", replyToJson(message.reply_message, message.reply_to_id)},
             {"attachments", std::move(attachments)},
             {"reactions", reactionsToJson(message.reactions)},
-            {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr}};
+            {"poll", message.poll ? boost::json::value(pollToJson(*message.poll, viewerId)) : nullptr},
+            {"webhook_id", textOrNull(message.webhook_id)}};
 }
 
 boost::json::object searchHitToJson(const model::SearchHit& hit) {

@@ -1,0 +1,117 @@
+#include "domain/Webhooks.hpp"
+
+#include <boost/url/parse.hpp>
+#include <cmath>
+
+#include "domain/AccessGuard.hpp"
+#include "domain/ChatService.hpp"
+#include "domain/Clock.hpp"
+#include "domain/Crypto.hpp"
+#include "domain/Permissions.hpp"
+#include "domain/Refusal.hpp"
+#include "domain/Validation.hpp"
+
+namespace kestrun::domain {
+namespace {
+
+const char* const kWebhookNotFound = "Webhook nicht gefunden.";
+constexpr std::size_t kMaxAvatarUrlLength = 2048;
+
+std::string webhookName(const std::string& given) {
+    std::string name = trim(given);
+    if (name.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib dem Webhook einen Namen.");
+    if (codePointCount(name) > Webhooks::kMaxNameLength)
+        throw Refusal(RefusalKind::BadRequest, "Der Name darf höchstens 80 Zeichen lang sein.");
+    return name;
+}
+
+// The display name and picture a post asks for: a name like a webhook's, a picture on http or https.
+model::WebhookPost checkedPost(model::WebhookPost post) {
+    if (post.username) {
+        post.username = trim(*post.username);
+        if (post.username->empty()) {
+            post.username.reset();
+        } else if (codePointCount(*post.username) > Webhooks::kMaxNameLength) {
+            throw Refusal(RefusalKind::BadRequest, "Der Anzeigename darf höchstens 80 Zeichen lang sein.");
+        }
+    }
+    if (post.avatar_url) {
+        std::string address = trim(*post.avatar_url);
+        auto parsed = boost::urls::parse_absolute_uri(address);
+        bool web = parsed && (parsed->scheme() == "https" || parsed->scheme() == "http") &&
+                   !parsed->host().empty() && address.size() <= kMaxAvatarUrlLength;
+        if (!web)
+            throw Refusal(RefusalKind::BadRequest,
+                          "Das Profilbild muss eine http- oder https-Adresse sein (höchstens 2048 Zeichen).");
+        post.avatar_url = address;
+    }
+    return post;
+}
+
+}  // namespace
+
+Webhooks::Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, std::string publicUrl)
+    : access_(access), chat_(chat), publicUrl_(std::move(publicUrl)), webhooks_(database), audit_(database) {
+    while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
+}
+
+model::Channel Webhooks::requireManagedChannel(const std::string& userId, const std::string& channelId) {
+    model::Channel channel =
+        access_.requireChannelRight(channelId, userId, permission::MANAGE_CHANNELS).channel;
+    if (channel.type != model::ChannelType::Text)
+        throw Refusal(RefusalKind::BadRequest, "Webhooks gibt es nur in Textkanälen.");
+    return channel;
+}
+
+std::vector<model::Webhook> Webhooks::list(const std::string& userId, const std::string& channelId) {
+    requireManagedChannel(userId, channelId);
+    return webhooks_.ofChannel(channelId);
+}
+
+model::IssuedWebhook Webhooks::create(const std::string& userId, const std::string& channelId,
+                                      const std::string& name) {
+    model::Channel channel = requireManagedChannel(userId, channelId);
+    model::Webhook webhook{newUuid(), channel.server_id, channel.id,
+                           userId,    webhookName(name), isoTimestamp()};
+    if (webhooks_.ofChannel(channel.id).size() >= kMaxPerChannel)
+        throw Refusal(RefusalKind::BadRequest,
+                      "Ein Kanal hat höchstens 10 Webhooks. Lösche erst einen, den du nicht mehr brauchst.");
+    std::string token = newSecretToken();
+    webhooks_.insert(webhook, hashToken(token));
+    audit_.record(channel.server_id, userId, "webhook_created",
+                  {{"webhookId", webhook.id},
+                   {"name", webhook.name},
+                   {"channelId", channel.id},
+                   {"channelName", channel.name}});
+    std::string url = publicUrl_ + "/api/webhooks/" + webhook.id + "/" + token;
+    return {std::move(webhook), std::move(token), std::move(url)};
+}
+
+void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
+    auto webhook = webhooks_.find(webhookId);
+    if (!webhook || !access_.sees(webhook->channel_id, userId))
+        throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
+    model::Channel channel = requireManagedChannel(userId, webhook->channel_id);
+    webhooks_.remove(webhook->id);
+    audit_.record(webhook->server_id, userId, "webhook_deleted",
+                  {{"webhookId", webhook->id},
+                   {"name", webhook->name},
+                   {"channelId", channel.id},
+                   {"channelName", channel.name}});
+}
+
+model::Message Webhooks::post(const std::string& webhookId, const std::string& token,
+                              const model::WebhookPost& post) {
+    auto storedHash = webhooks_.tokenHash(webhookId);
+    if (!storedHash || !sameSecret(hashToken(token), *storedHash))
+        throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
+    auto webhook = webhooks_.find(webhookId);
+    if (!webhook) throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
+    model::WebhookPost checked = checkedPost(post);
+    if (!posts_.allow(webhook->id, steadyMillis()))
+        throw Refusal::tooMany("Zu viele Nachrichten über diesen Webhook. Bitte warte kurz.",
+                               static_cast<int>(std::ceil(60.0 / kPostsPerMinute)));
+    return chat_.postFromWebhook(*webhook, checked);
+}
+
+}  // namespace kestrun::domain

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "domain/AuditTrail.hpp"
+#include "domain/RateLimiter.hpp"
+#include "model/Community.hpp"
+#include "model/Messages.hpp"
+#include "model/ServerAutomation.hpp"
+#include "store/AutomationRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
+
+namespace kestrun::domain {
+
+class AccessGuard;
+class ChatService;
+
+// Addresses through which outside programs post into a text channel. Managing them takes MANAGE_CHANNELS in
+// the channel. The address's token is 256 random bits, answered once when the webhook is made; only its
+// hash is kept. Posting through an address needs nothing but the token, and is paced per webhook: a burst
+// of 30, then one post every two seconds.
+class Webhooks {
+  public:
+    static constexpr std::size_t kMaxPerChannel = 10;
+    static constexpr std::size_t kMaxNameLength = 80;
+    static constexpr unsigned kPostsPerMinute = 30;
+
+    // `publicUrl`: where users reach this server; the addresses begin with it.
+    Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, std::string publicUrl);
+
+    std::vector<model::Webhook> list(const std::string& userId, const std::string& channelId);
+    model::IssuedWebhook create(const std::string& userId, const std::string& channelId,
+                                const std::string& name);
+    void remove(const std::string& userId, const std::string& webhookId);
+    // Refuses an unknown webhook or a wrong token alike, as not found.
+    model::Message post(const std::string& webhookId, const std::string& token,
+                        const model::WebhookPost& post);
+
+  private:
+    model::Channel requireManagedChannel(const std::string& userId, const std::string& channelId);
+
+    AccessGuard& access_;
+    ChatService& chat_;
+    std::string publicUrl_;
+    store::WebhookRepository webhooks_;
+    AuditTrail audit_;
+    RateLimiter posts_{kPostsPerMinute};
+};
+
+}  // namespace kestrun::domain
