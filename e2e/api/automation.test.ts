@@ -600,13 +600,15 @@ describe('audit log', () => {
       ['reaction_role_deleted', {}],
       ['channel_created', {}],
     ];
+    // Each action is there, done by the owner, with the facts it concerned.
     for (const [action, details] of expected) {
       const entry = entries.find(
         (each) =>
-          each.action === action && Object.entries(details).every(([key, value]) => each.details[key] === value),
+          each.action === action &&
+          each.username === owner.user.username &&
+          Object.entries(details).every(([key, value]) => each.details[key] === value),
       );
-      expect(entry, action).toBeDefined();
-      expect(entry!.username).toBe(owner.user.username);
+      expect(entry, `${action} ${JSON.stringify(details)}`).toBeDefined();
     }
     // Taking back one's own message is no moderation.
     expect(entries.some((entry) => entry.details.messageId === own.id)).toBe(false);
