@@ -2,15 +2,19 @@
 // bring, the channel creation and a channel's settings. Loaded on the first opening of one of them, so the
 // initial script does not carry them.
 import { useStore } from 'zustand';
+import { AuditLogTab } from '../admin/AuditLogTab';
+import { AutoModTab } from '../admin/AutoModTab';
 import { ChannelSettingsDialog } from '../admin/ChannelSettingsDialog';
 import { CreateChannelDialog } from '../admin/CreateChannelDialog';
 import { PermissionOverwriteEditor } from '../admin/PermissionOverwriteEditor';
+import { ReactionRolesTab } from '../admin/ReactionRolesTab';
 import { EMOJI_TAB, ServerMediaTab, STICKER_TAB } from '../admin/ServerMediaTab';
 import {
   ServerSettingsDialog,
   type ServerSettingsTabContents,
   type ServerSettingsTabProps,
 } from '../admin/ServerSettingsDialog';
+import { WebhooksTab } from '../admin/WebhooksTab';
 import type { Server } from '../core/records';
 import type { ShellStore } from './shellStore';
 
@@ -27,10 +31,30 @@ function StickersTab({ server }: ServerSettingsTabProps) {
   return <ServerMediaTab serverId={server.id} tab={STICKER_TAB} />;
 }
 
+function ServerWebhooksTab({ server }: ServerSettingsTabProps) {
+  return <WebhooksTab serverId={server.id} />;
+}
+
+function ServerAuditLogTab({ server }: ServerSettingsTabProps) {
+  return <AuditLogTab serverId={server.id} />;
+}
+
+function ServerReactionRolesTab({ server, roles }: ServerSettingsTabProps) {
+  return <ReactionRolesTab serverId={server.id} roles={roles} />;
+}
+
+function ServerAutoModTab({ server }: ServerSettingsTabProps) {
+  return <AutoModTab serverId={server.id} />;
+}
+
 export const SERVER_SETTINGS_TAB_CONTENTS: ServerSettingsTabContents = {
   channels_perms: ChannelPermissionsTab,
+  webhooks: ServerWebhooksTab,
+  audit: ServerAuditLogTab,
   emojis: EmojisTab,
   stickers: StickersTab,
+  'reaction-roles': ServerReactionRolesTab,
+  automod: ServerAutoModTab,
 };
 
 export function ServerSettingsHost({ shell: store, server }: { shell: ShellStore; server: Server }) {
