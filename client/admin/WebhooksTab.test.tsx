@@ -7,7 +7,7 @@ import { DialogHost } from '../shell/dialogs';
 import { ToastHost } from '../shell/toasts';
 import type { Webhook } from './integrationRequests';
 import { webhookAddress } from './webhookAddress';
-import { COPIED_FLAG_MS, WebhooksTab } from './WebhooksTab';
+import { ADDRESS_SHOWN_ONCE, COPIED_FLAG_MS, WebhooksTab } from './WebhooksTab';
 
 const channel = (id: string, name: string, type: Channel['type']): Channel => ({
   id,
@@ -187,4 +187,20 @@ it.each([
   ['a path of this origin', '/kestrun/api', `${window.location.origin}/kestrun/api/webhooks/w-1/geheim%2F1`],
 ])('the address behind %s is absolute', (_case, apiBaseUrl, address) => {
   expect(webhookAddress(deploy, apiBaseUrl)).toBe(address);
+});
+
+it('shows a listed webhook without its secret address and says how to get a new one', async () => {
+  overrides.set('GET /channels/c-1/webhooks', { status: 200, data: [{ ...deploy, token: null, url: null }] });
+  await openTab();
+  const entry = screen.getByTestId('webhook-w-1');
+  expect(entry).toHaveTextContent(ADDRESS_SHOWN_ONCE);
+  expect(within(entry).queryByRole('textbox')).toBeNull();
+  expect(within(entry).queryByRole('button', { name: '📋 URL kopieren' })).toBeNull();
+});
+
+it("prefers the address the server names, which begins with the server's public address", async () => {
+  const url = 'https://chat.example.org/api/webhooks/w-1/geheim';
+  overrides.set('GET /channels/c-1/webhooks', { status: 200, data: [{ ...deploy, url }] });
+  await openTab();
+  expect(screen.getByRole('textbox', { name: 'Adresse von Deploy' })).toHaveValue(url);
 });

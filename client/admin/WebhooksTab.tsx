@@ -8,6 +8,10 @@ import { createWebhook, deleteWebhook, fetchWebhooks, type Webhook } from './int
 import './integrationTabs.css';
 import { webhookAddress } from './webhookAddress';
 
+/** Shown for a listed webhook: its secret address is known only right after it was made. */
+export const ADDRESS_SHOWN_ONCE =
+  'Die Adresse wird aus Sicherheitsgründen nur direkt nach dem Erstellen angezeigt. Hast du sie nicht mehr, lösche den Webhook und erstelle einen neuen.';
+
 /** How long "✓ Kopiert" stays on the copy button. */
 export const COPIED_FLAG_MS = 2000;
 
@@ -24,6 +28,7 @@ function WebhookRow({ webhook, channelName, onDelete }: WebhookRowProps) {
   useEffect(() => () => clearTimeout(timer.current), []);
 
   const copy = async () => {
+    if (!address) return;
     await copyText(address);
     clearTimeout(timer.current);
     setCopied(true);
@@ -38,18 +43,22 @@ function WebhookRow({ webhook, channelName, onDelete }: WebhookRowProps) {
           Löschen
         </button>
       </div>
-      <div className="ss-invite-row">
-        <input
-          className="ss-input it-mono"
-          readOnly
-          aria-label={`Adresse von ${webhook.name}`}
-          value={address}
-          onClick={(event) => event.currentTarget.select()}
-        />
-        <button type="button" className="button-secondary ss-small-button" onClick={() => void copy()}>
-          {copied ? '✓ Kopiert' : '📋 URL kopieren'}
-        </button>
-      </div>
+      {address ? (
+        <div className="ss-invite-row">
+          <input
+            className="ss-input it-mono"
+            readOnly
+            aria-label={`Adresse von ${webhook.name}`}
+            value={address}
+            onClick={(event) => event.currentTarget.select()}
+          />
+          <button type="button" className="button-secondary ss-small-button" onClick={() => void copy()}>
+            {copied ? '✓ Kopiert' : '📋 URL kopieren'}
+          </button>
+        </div>
+      ) : (
+        <p className="ss-hint">{ADDRESS_SHOWN_ONCE}</p>
+      )}
       <p className="ss-hint">
         {`Kanal: #${channelName ?? '?'} · Erstellt: ${new Date(webhook.created_at).toLocaleDateString('de-DE')}`}
       </p>

@@ -19,8 +19,13 @@ export interface AuditLogEntry {
 export interface Webhook {
   id: Id;
   name: string;
-  /** The secret part of the webhook's address. */
-  token: string;
+  /**
+   * The secret part of the webhook's address. The server keeps only its hash, so it is known only in the
+   * answer that made the webhook; listed webhooks have none.
+   */
+  token: string | null;
+  /** The whole address, with the server's public address in front; only beside a token. */
+  url?: string | null;
   channel_id: Id;
   created_at: IsoTime;
 }

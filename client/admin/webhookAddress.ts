@@ -8,6 +8,11 @@ export function absoluteApiBaseUrl(apiBaseUrl = config.apiBaseUrl): string {
   return new URL(apiBaseUrl, window.location.href).href.replace(/\/+$/, '');
 }
 
-export function webhookAddress(webhook: Pick<Webhook, 'id' | 'token'>, apiBaseUrl = config.apiBaseUrl): string {
-  return absoluteApiBaseUrl(apiBaseUrl) + apiPath`/webhooks/${webhook.id}/${webhook.token}`;
+/** The address, or none once the token is no longer known (the server shows it only when it makes one). */
+export function webhookAddress(
+  webhook: Pick<Webhook, 'id' | 'token' | 'url'>,
+  apiBaseUrl = config.apiBaseUrl,
+): string | null {
+  if (!webhook.token) return null;
+  return webhook.url ?? absoluteApiBaseUrl(apiBaseUrl) + apiPath`/webhooks/${webhook.id}/${webhook.token}`;
 }
