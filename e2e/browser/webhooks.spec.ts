@@ -1,0 +1,45 @@
+import { expect, test } from '@playwright/test';
+import { openAppAs, sharedServer } from './support/community';
+
+// An outside program posts through a webhook the owner made in the server settings; a member reading the
+// channel sees the message arrive under the name the program gave it.
+
+test('a message posted to a webhook address arrives live for a member', async ({ browser, request }) => {
+  const { owner, member, server, talk } = await sharedServer(request, 'Webhooks');
+  const ownerApp = await openAppAs(browser, owner);
+  await ownerApp.page.getByRole('button', { name: server.name, exact: true }).click();
+  await ownerApp.page.getByTitle('Settings', { exact: true }).click();
+  const settings = ownerApp.page.getByRole('dialog', { name: 'Server-Einstellungen' });
+  await settings.getByRole('tab', { name: '🔗 Webhooks' }).click();
+  await settings.getByRole('combobox', { name: 'Kanal' }).selectOption({ label: `#${talk.name}` });
+  await settings.getByPlaceholder('Webhook-Name').fill('Baustelle');
+  await settings.getByRole('button', { name: '+ Erstellen' }).click();
+  const addressField = settings.getByRole('textbox', { name: 'Adresse von Baustelle' });
+  await expect(addressField).toHaveValue(/\/api\/webhooks\/[0-9a-f-]+\/[A-Za-z0-9_-]{43}$/);
+  const address = await addressField.inputValue();
+
+  const memberApp = await openAppAs(browser, member);
+  const { page } = memberApp;
+  await page.getByRole('button', { name: server.name, exact: true }).click();
+  await page.locator('.channel-name', { hasText: talk.name }).click();
+  await expect(page.locator('.chat-input-form textarea')).toBeVisible();
+
+  // The outside program knows nothing but the address.
+  const posted = await request.post(address, {
+    data: { content: 'Nachtbau fertig: alles grün', username: 'Bauroboter' },
+  });
+  expect(posted.status()).toBe(200);
+  const arrived = page.locator('[id^="msg-"]', { hasText: 'Nachtbau fertig: alles grün' });
+  await expect(arrived).toBeVisible();
+  await expect(arrived).toContainText('Bauroboter');
+
+  // A wrong token is refused and nothing more arrives.
+  const refused = await request.post(address.replace(/[A-Za-z0-9_-]{43}$/, 'x'.repeat(43)), {
+    data: { content: 'eingeschmuggelt' },
+  });
+  expect(refused.status()).toBe(404);
+  await ownerApp.page.keyboard.press('Escape');
+  await ownerApp.page.locator('.channel-name', { hasText: talk.name }).click();
+  await expect(ownerApp.page.locator('[id^="msg-"]', { hasText: 'Nachtbau fertig' })).toBeVisible();
+  await expect(page.getByText('eingeschmuggelt')).toHaveCount(0);
+});
