@@ -345,6 +345,34 @@ describe('AutoMod', () => {
     expect(ownerClient.received('automod_blocked')).toHaveLength(0);
   });
 
+  it('blocks banned words in forum posts and replies too', async () => {
+    expect((await save(rules)).status).toBe(200);
+    const forum = await makeChannel('fragen', 'forum');
+    const postPath = `/channels/${forum.id}/forum/posts`;
+    const refused = await call(
+      server,
+      'POST',
+      postPath,
+      { title: 'So ein Mist', content: 'hilfe', tagIds: [] },
+      member.token,
+    );
+    expect(refused.status).toBe(403);
+    expect(refused.body.error).toMatch(/gesperrt/);
+    const accepted = await call(
+      server,
+      'POST',
+      postPath,
+      { title: 'Frage', content: 'hilfe', tagIds: [] },
+      member.token,
+    );
+    expect(accepted.status).toBe(201);
+    const writer = await signIn(member);
+    await follow(writer, general);
+    writer.send({ type: 'send_message', content: 'Ärger!', threadId: accepted.body.id as string });
+    expect((await writer.next('automod_blocked')).reason).toMatch(/gesperrt/);
+    expect(count('thread_messages', `content = 'Ärger!'`)).toBe(0);
+  });
+
   it.each([
     { spam_enabled: true, spam_threshold: 3, sends: 5, delivered: 3 },
     { spam_enabled: true, spam_threshold: 2, sends: 3, delivered: 2 },

@@ -90,7 +90,7 @@ int serve(const config::Config& config) {
     domain::CommunityService community(database, access, permissions, changes);
     domain::AutoMod autoMod(database, access);
     domain::ChatService chat(database, access, changes, uploads, autoMod);
-    domain::ForumService forums(database, access, changes, uploads);
+    domain::ForumService forums(database, access, changes, uploads, autoMod);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
     domain::Relations relations(database, changes);

@@ -1,12 +1,14 @@
 #include "domain/ForumService.hpp"
 
 #include "domain/AccessGuard.hpp"
+#include "domain/AutoMod.hpp"
 #include "domain/ChangeSink.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
 #include "domain/ForumRules.hpp"
 #include "domain/MemberTimeout.hpp"
+#include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -24,8 +26,18 @@ void checkLength(const std::string& content) {
 }  // namespace
 
 ForumService::ForumService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                           const media::UploadStore& uploads)
-    : access_(access), changes_(changes), uploads_(uploads), forums_(database), community_(database) {}
+                           const media::UploadStore& uploads, AutoMod& autoMod)
+    : access_(access),
+      changes_(changes),
+      uploads_(uploads),
+      autoMod_(autoMod),
+      forums_(database),
+      community_(database) {}
+
+void ForumService::screen(const model::Channel& forum, const std::string& authorId, const std::string& text) {
+    autoMod_.screenNewMessage(forum.server_id, authorId, access_.audience(forum).standing(authorId).owner,
+                              text);
+}
 
 model::Channel ForumService::forum(const std::string& userId, const std::string& channelId,
                                    std::int64_t right) {
@@ -98,6 +110,7 @@ model::ForumPost ForumService::createPost(const model::User& author, const std::
     checkLength(post.content);
     post.tags = chosenForumTags(request.tag_ids, forums_.tags(channel.id));
     checkAttachment(request.attachment);
+    screen(channel, author.id, post.title + "\n" + post.content);
     if (request.attachment) post.attachments.push_back(*request.attachment);
     post.id = newUuid();
     post.channel_id = channel.id;
@@ -151,6 +164,7 @@ model::ThreadMessage ForumService::reply(const model::User& author, const std::s
     checkAttachment(attachment);
     const char* archived = "Dieser Post ist archiviert. Antworten sind nicht mehr möglich.";
     if (found.post.archived) throw Refusal(RefusalKind::Forbidden, archived);
+    screen(found.channel, author.id, text);
     model::ThreadMessage message;
     message.id = newUuid();
     message.post_id = found.post.id;

@@ -18,6 +18,7 @@ class Database;
 namespace kestrun::domain {
 
 class AccessGuard;
+class AutoMod;
 class ChangeSink;
 
 // Forum channels: tags, posts, upvotes, pinning and archiving, and the replies of each post's thread.
@@ -27,7 +28,7 @@ class ChangeSink;
 class ForumService {
   public:
     ForumService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                 const media::UploadStore& uploads);
+                 const media::UploadStore& uploads, AutoMod& autoMod);
 
     std::vector<model::ForumPost> posts(const std::string& userId, const std::string& channelId);
     std::vector<model::ForumTag> tags(const std::string& userId, const std::string& channelId);
@@ -51,6 +52,8 @@ class ForumService {
                                const std::optional<model::Attachment>& attachment);
 
   private:
+    // Refuses what the server's automatic moderation blocks; counts the text as a message otherwise.
+    void screen(const model::Channel& forum, const std::string& authorId, const std::string& text);
     // A post with its forum and the user's bits there.
     struct PostInForum {
         model::ForumPost post;
@@ -68,6 +71,7 @@ class ForumService {
     AccessGuard& access_;
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
+    AutoMod& autoMod_;
     store::ForumRepository forums_;
     store::CommunityRepository community_;
 };
