@@ -151,7 +151,7 @@ int serve(const config::Config& config) {
     api::addShopRoutes(router, auth, shop);
     api::addAutomationRoutes(router, auth, webhooks, reactionRoles, autoMod, auditLog);
 
-    api::StaticFiles webClient(config.web_root);
+    api::StaticFiles webClient(config.web_root, config.voice_url);
     if (!webClient.available()) {
         spdlog::warn("no built web client in '{}': only the API is served", config.web_root.string());
     }

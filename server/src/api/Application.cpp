@@ -94,7 +94,7 @@ http::Response Application::dispatch(const http::Request& request, std::string& 
         return response;
     }
     routeLabel = "web-client";
-    if (auto file = webClient_.serve(request.path)) return *file;
+    if (auto file = webClient_.serve(request.path, request.header("host"))) return *file;
     return errorResponse(404, kUnknownPath);
 }
 

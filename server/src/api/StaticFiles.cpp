@@ -36,7 +36,8 @@ std::string contentTypeFor(const std::filesystem::path& file) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) {}
+StaticFiles::StaticFiles(std::filesystem::path root, const std::string& voiceUrl)
+    : root_(std::move(root)), pageSecurity_(PageSecurity::buildOriginsOf(root_), voiceUrl) {}
 
 bool StaticFiles::available() const { return std::filesystem::is_regular_file(root_ / "index.html"); }
 
@@ -54,7 +55,7 @@ std::optional<http::Response> StaticFiles::fileResponse(const std::filesystem::p
     return response;
 }
 
-std::optional<http::Response> StaticFiles::serve(const std::string& rawPath) const {
+std::optional<http::Response> StaticFiles::serve(const std::string& rawPath, const std::string& host) const {
     std::vector<std::string> segments;
     if (!splitPath(rawPath, segments)) return std::nullopt;
     std::filesystem::path relative;
@@ -68,10 +69,14 @@ std::optional<http::Response> StaticFiles::serve(const std::string& rawPath) con
     std::filesystem::path file = root_ / relative;
     std::error_code error;
     if (!relative.empty() && std::filesystem::is_regular_file(file, error)) {
-        return fileResponse(file, hashedAsset ? "public, max-age=31536000, immutable" : "no-cache");
+        auto served = fileResponse(file, hashedAsset ? "public, max-age=31536000, immutable" : "no-cache");
+        if (served && file.extension() == ".html") pageSecurity_.addHeaders(*served, host);
+        return served;
     }
     if (!relative.empty() && relative.has_extension()) return std::nullopt;
-    return fileResponse(root_ / "index.html", "no-cache");
+    auto page = fileResponse(root_ / "index.html", "no-cache");
+    if (page) pageSecurity_.addHeaders(*page, host);
+    return page;
 }
 
 }  // namespace kestrun::api
