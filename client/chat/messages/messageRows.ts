@@ -48,6 +48,23 @@ export function dividerIndex(length: number, unreadCount: number | null): number
   return index >= 1 && index <= length - 1 ? index : null;
 }
 
+/** When a message was written and its local day, read once per message object. */
+interface Written {
+  time: number;
+  dayKey: string;
+}
+const writtenOf = new WeakMap<ListMessage, Written>();
+
+function written(message: ListMessage): Written {
+  let known = writtenOf.get(message);
+  if (!known) {
+    const date = new Date(message.created_at);
+    known = { time: date.getTime(), dayKey: localDayKey(date) };
+    writtenOf.set(message, known);
+  }
+  return known;
+}
+
 function startsGroup(message: ListMessage, previous: ListMessage | undefined, time: number, previousTime: number) {
   if (!previous || message.reply_message) return true;
   if (messageAuthorId(message) !== messageAuthorId(previous)) return true;
@@ -63,14 +80,13 @@ export function layoutRows(messages: readonly ListMessage[], unreadCount: number
   const dividerId: Id | undefined = divider === null ? undefined : messages[divider]?.id;
   const days = new Map<string, { label: string; entries: { message: ListMessage; time: number }[] }>();
   for (const message of messages) {
-    const date = new Date(message.created_at);
-    const key = localDayKey(date);
-    let day = days.get(key);
+    const { time, dayKey } = written(message);
+    let day = days.get(dayKey);
     if (!day) {
-      day = { label: dayLabel(date, now), entries: [] };
-      days.set(key, day);
+      day = { label: dayLabel(new Date(time), now), entries: [] };
+      days.set(dayKey, day);
     }
-    day.entries.push({ message, time: date.getTime() });
+    day.entries.push({ message, time });
   }
   const rows: MessageRow[] = [];
   const repeats = new Map<Id, number>();
