@@ -3,6 +3,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <fstream>
+#include <string_view>
 
 #include "HostConfig.hpp"
 #include "app/AssetScheme.hpp"
@@ -32,6 +33,14 @@ std::filesystem::path writeIcon() {
     std::filesystem::path path = folder / "kestrun.png";
     if (icon) std::ofstream(path, std::ios::binary | std::ios::trunc) << icon->body;
     return path;
+}
+
+// The page is drawn on the CPU unless KESTRUN_GPU_COMPOSITING=1: a chat window gains little from compositing
+// on the graphics card, and without it the window's processes need about a third less memory.
+WebKitHardwareAccelerationPolicy compositingPolicy() {
+    const char* wanted = g_getenv("KESTRUN_GPU_COMPOSITING");
+    return wanted != nullptr && std::string_view(wanted) == "1" ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 }  // namespace
@@ -128,6 +137,8 @@ void HostApplication::createMainWindow() {
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     g_object_unref(context);
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                     compositingPolicy());
     bridge_->attach(view_);
     enableMediaCapture(view_);
     installTestDriverHooks(view_, *bridge_);
