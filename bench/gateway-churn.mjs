@@ -15,7 +15,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const { users, channelId } = await channelWithMembers(origin, 'wechsel', Number(userCount));
 
 async function gauges() {
-  const text = await (await fetch(`${origin}/api/metrics`)).text();
+  const headers = { Authorization: `Bearer ${process.env.KESTRUN_METRICS_TOKEN}` };
+  const text = await (await fetch(`${origin}/api/metrics`, { headers })).text();
   const read = (name) => Number(new RegExp(`^${name} (\\d+)$`, 'm').exec(text)?.[1] ?? NaN);
   return { links: read('kestrun_socket_links_live'), sessions: read('kestrun_gateway_sessions_live') };
 }

@@ -10,6 +10,8 @@ ulimit -n "$(ulimit -Hn)"  # one descriptor per connection on each side
 data=$(mktemp -d /tmp/kestrun-bench.XXXXXX)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 origin="http://127.0.0.1:$port"
+# Scripts read the metrics with this token (KESTRUN_METRICS_TOKEN reaches both the server and the script).
+export KESTRUN_METRICS_TOKEN="${KESTRUN_METRICS_TOKEN:-bench-metrics}"
 "$bin" --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn \
     --auth-rate-per-address 0 --auth-rate-per-account 0 &
 server=$!

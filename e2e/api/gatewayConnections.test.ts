@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, OpenClients, type Frame } from './gatewayClient';
-import { call, register, startServer, type Account, type TestServer } from './testServer';
+import { call, metricsText, register, startServer, type Account, type TestServer } from './testServer';
 
 // What the server holds for gateway connections, read from its metrics while connections come and go.
 
@@ -29,7 +29,7 @@ function contentOf(frame: Frame): string {
 }
 
 async function metric(name: string): Promise<number> {
-  const text = await (await fetch(`${server.origin}/api/metrics`)).text();
+  const text = await metricsText(server);
   const match = new RegExp(`^${name} (\\d+)$`, 'm').exec(text);
   if (!match) throw new Error(`no ${name} in the metrics:\n${text}`);
   return Number(match[1]);

@@ -3,7 +3,7 @@ import { connect } from 'node:net';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { call, register, repoRoot, startServer, type TestServer } from './testServer';
+import { call, METRICS_TOKEN, register, repoRoot, startServer, type TestServer } from './testServer';
 
 let server: TestServer;
 beforeAll(async () => {
@@ -75,12 +75,28 @@ describe('operations', () => {
   it('reports health and Prometheus metrics by route and status', async () => {
     expect((await call(server, 'GET', '/healthz')).body).toEqual({ status: 'ok' });
     await call(server, 'POST', '/auth/login', { email: 'niemand@example.org', password: 'egal-egal' });
-    const response = await fetch(`${server.origin}/api/metrics`);
+    const response = await fetch(`${server.origin}/api/metrics`, {
+      headers: { Authorization: `Bearer ${METRICS_TOKEN}` },
+    });
     expect(response.headers.get('content-type')).toContain('text/plain');
     const text = await response.text();
     expect(text).toMatch(/kestrun_http_requests_total\{route="POST \/api\/auth\/login",status="401"\} [1-9]/);
     expect(text).toMatch(/kestrun_http_request_duration_seconds_count\{route="POST \/api\/auth\/login"\} [1-9]/);
     expect(text).toMatch(/kestrun_open_connections \d+/);
+  });
+
+  it('shows the metrics only to whoever holds their token', async () => {
+    const table: Array<[Record<string, string>, number]> = [
+      [{}, 401],
+      [{ Authorization: 'Bearer falsch' }, 401],
+      [{ Authorization: `Bearer ${METRICS_TOKEN}x` }, 401],
+      [{ Authorization: METRICS_TOKEN }, 401],
+    ];
+    for (const [headers, status] of table) {
+      const response = await fetch(`${server.origin}/api/metrics`, { headers });
+      expect(response.status, JSON.stringify(headers)).toBe(status);
+      expect(await response.text()).not.toContain('kestrun_http_requests_total');
+    }
   });
 
   it('never writes tokens or passwords into its log', async () => {

@@ -49,6 +49,18 @@ async function waitUntilHealthy(origin: string, child: ChildProcess, output: () 
  * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag that `args`
  * also give in the `--name=value` form is left out, so `args` override the defaults.
  */
+/** The token the test servers give Prometheus for /api/metrics. */
+export const METRICS_TOKEN = 'metrics-token-of-the-tests';
+
+/** The server's Prometheus metrics, read with its token. */
+export async function metricsText(server: TestServer): Promise<string> {
+  const response = await fetch(`${server.origin}/api/metrics`, {
+    headers: { Authorization: `Bearer ${METRICS_TOKEN}` },
+  });
+  if (!response.ok) throw new Error(`/api/metrics answered ${response.status}`);
+  return response.text();
+}
+
 export async function startServer(args: string[] = []): Promise<TestServer> {
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
@@ -62,6 +74,7 @@ export async function startServer(args: string[] = []): Promise<TestServer> {
     `--web-root=${path.join(repoRoot, 'client/dist')}`,
     `--public-url=${origin}`,
     '--auth-rate-per-address=100000',
+    `--metrics-token=${METRICS_TOKEN}`,
     '--log-level=warn',
     ...(database ? [`--database=${database}`] : []),
   ].filter((arg) => !overridden.has(flagName(arg)));

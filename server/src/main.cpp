@@ -121,7 +121,7 @@ int serve(const config::Config& config) {
     preview::LinkPreviewService linkPreviews(previewPolicy, pageFetcher);
 
     api::Router router;
-    api::addOpsRoutes(router, metrics, [&database] {
+    auto databaseReachable = [&database] {
         try {
             return database.read([](soci::session& sql) {
                 int one = 0;
@@ -131,7 +131,8 @@ int serve(const config::Config& config) {
         } catch (const std::exception&) {
             return false;
         }
-    });
+    };
+    api::addOpsRoutes(router, metrics, databaseReachable, config.metrics_token);
     api::addAuthRoutes(router, auth);
     api::addUserRoutes(router, auth, profiles, uploads);
     api::addPeopleRoutes(router, auth, relations);

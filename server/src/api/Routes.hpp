@@ -71,6 +71,8 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                          domain::ReactionRoles& reactionRoles, domain::AutoMod& autoMod,
                          domain::AuditLog& auditLog);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
-void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable);
+// Health for load balancers; Prometheus metrics only for whoever holds `metricsToken` (none when empty).
+void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable,
+                  std::string metricsToken);
 
 }  // namespace kestrun::api

@@ -107,6 +107,11 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) {
              c.link_preview_timeout_ms = parseUnsigned("link-preview-timeout-ms", v);
          }},
+        {"metrics-token",
+         "Token that Prometheus sends as 'Authorization: Bearer <token>' to read /api/metrics (empty: the "
+         "metrics "
+         "are not served); prefer the environment, a flag is visible to other local users",
+         [](Config& c, const std::string& v) { c.metrics_token = v; }},
         {"voice-url", "Address of the voice server clients connect to (empty: the clients' own default)",
          [](Config& c, const std::string& v) { c.voice_url = v; }},
         {"voice-api-key", "API key of the voice server, named in the voice tokens this server signs",

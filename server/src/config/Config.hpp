@@ -29,6 +29,7 @@ struct Config {
     unsigned link_preview_timeout_ms = 5000;
     std::size_t socket_queue_limit = 1024;  // messages queued for one WebSocket; more and it is closed
     std::string voice_url;                  // empty: clients connect to their own default voice server
+    std::string metrics_token;              // never logged or shown; empty: /api/metrics is not served
     std::string voice_api_key;
     std::string voice_api_secret;  // never logged or shown; also read from voice_api_secret_file
     std::filesystem::path voice_api_secret_file;
