@@ -11,7 +11,8 @@ namespace {
 http::Response metricsAnswer(const std::string& token, const std::string& authorization) {
     api::Router router;
     ops::Metrics metrics;
-    api::addOpsRoutes(router, metrics, [] { return true; }, token);
+    api::addOpsRoutes(
+        router, metrics, [] { return true; }, token);
     http::Request request;
     request.method = "GET";
     request.path = "/metrics";
