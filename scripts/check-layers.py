@@ -24,6 +24,7 @@ LAYERS = {
         "domain": {"store", "model", "media"},
         "store": {"model"},
         "config": {"preview"},
+        "admin": {"config", "domain", "store", "model"},
         "media": set(),
         "model": set(),
         "http": set(),

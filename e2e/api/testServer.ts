@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const serverBinary = process.env.KESTRUN_SERVER_BIN ?? path.join(repoRoot, 'build/server/kestrun-server');
+export const serverBinary = process.env.KESTRUN_SERVER_BIN ?? path.join(repoRoot, 'build/server/kestrun-server');
 
 export interface TestServer {
   origin: string;

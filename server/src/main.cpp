@@ -1,7 +1,9 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <iostream>
 
+#include "admin/AdminCommands.hpp"
 #include "api/Application.hpp"
 #include "api/Routes.hpp"
 #include "config/Config.hpp"
@@ -217,6 +219,9 @@ int main(int argc, char** argv) {
             std::fputs("\n", stdout);
             return 0;
         }
+        if (loaded.admin)
+            return admin::runAdminCommand(loaded.config, loaded.admin->command, loaded.admin->arguments,
+                                          std::cin, std::cout, std::cerr);
         return serve(loaded.config);
     } catch (const config::ConfigError& error) {
         std::fprintf(stderr, "kestrun-server: %s\n", error.what());

@@ -252,6 +252,13 @@ LoadResult loadConfig(int argc, const char* const* argv,
     }
 
     LoadResult result;
+    AdminRequest admin;
+    CLI::App* adminCommand = app.add_subcommand("admin",
+                                                "Runs an operator command instead of the server "
+                                                "(create-user, reset-password, make-owner)");
+    adminCommand->add_option("command", admin.command, "The command")->required();
+    adminCommand->add_option("arguments", admin.arguments, "Its arguments");
+    adminCommand->fallthrough();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -283,6 +290,7 @@ LoadResult loadConfig(int argc, const char* const* argv,
     if (result.config.io_threads == 0)
         result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
     if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;
+    if (adminCommand->parsed()) result.admin = std::move(admin);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,17 @@ class ConfigError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An operator command given as "admin <command> [arguments]".
+struct AdminRequest {
+    std::string command;
+    std::vector<std::string> arguments;
+};
+
 struct LoadResult {
     Config config;
     bool exit = false;  // --help or --version was asked for; `message` holds the text
     std::string message;
+    std::optional<AdminRequest> admin;  // set when the server is not to run but a command
 };
 
 // Defaults, then the TOML file (--config or KESTRUN_CONFIG), then KESTRUN_* environment variables, then

@@ -109,16 +109,26 @@ void AuthService::forgotPassword(const std::string& email, const std::string& ad
     limitAccount(normalized);
     auto credentials = users_.findCredentialsByEmail(normalized);
     if (!credentials) return;
-    std::string token = newSecretToken();
-    tokens_.create(hashToken(token), store::TokenPurpose::PasswordReset, credentials->user.id, std::nullopt,
-                   clock_() + settings_.password_reset_seconds);
     mail_.send({credentials->user.email, "Kestrun: Passwort zurücksetzen",
                 "Hallo " + credentials->user.username +
                     ",\n\njemand – hoffentlich du – möchte das Passwort deines Kestrun-Kontos zurücksetzen. "
                     "Über diesen Link vergibst du ein neues Passwort:\n\n" +
-                    link("/reset-password", token) +
+                    resetLinkFor(credentials->user) +
                     "\n\nDer Link ist eine Stunde lang gültig und funktioniert nur einmal. Wenn du das nicht "
                     "warst, ignoriere diese E-Mail einfach; dein Passwort bleibt dann unverändert.\n"});
+}
+
+std::string AuthService::resetLinkFor(const model::User& user) {
+    std::string token = newSecretToken();
+    tokens_.create(hashToken(token), store::TokenPurpose::PasswordReset, user.id, std::nullopt,
+                   clock_() + settings_.password_reset_seconds);
+    return link("/reset-password", token);
+}
+
+std::optional<std::string> AuthService::passwordResetLink(const std::string& email) {
+    auto credentials = users_.findCredentialsByEmail(normalizeEmail(email));
+    if (!credentials) return std::nullopt;
+    return resetLinkFor(credentials->user);
 }
 
 void AuthService::resetPassword(const std::string& token, const std::string& password,

@@ -39,6 +39,9 @@ class AuthService {
     model::SignedIn login(const std::string& email, const std::string& password, const std::string& address);
     // Answers the same whether or not an account has this address.
     void forgotPassword(const std::string& email, const std::string& address);
+    // A fresh password-reset link for the account with this address, for an operator to hand over; none
+    // when no account has it.
+    std::optional<std::string> passwordResetLink(const std::string& email);
     void resetPassword(const std::string& token, const std::string& password, const std::string& address);
     void confirmEmail(const std::string& token, const std::string& address);
     // Sends a confirmation link to the new address; returns the text to show.
@@ -53,6 +56,8 @@ class AuthService {
     void limitAccount(const std::string& accountKey);
     model::SignedIn startSession(const model::User& user);
     std::string link(const std::string& route, const std::string& token) const;
+    // Stores a new reset token for the user; answers the link that redeems it.
+    std::string resetLinkFor(const model::User& user);
 
     store::UserRepository users_;
     store::SessionRepository sessions_;

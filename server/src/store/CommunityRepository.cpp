@@ -497,4 +497,21 @@ void CommunityRepository::deleteServer(const std::string& serverId) {
         [&](soci::session& sql) { sql << "DELETE FROM servers WHERE id = :id", soci::use(serverId); });
 }
 
+void CommunityRepository::transferOwnership(const std::string& serverId, const std::string& userId,
+                                            const std::string& now) {
+    database_.write([&](soci::session& sql) {
+        sql << "DELETE FROM bans WHERE server_id = :server AND user_id = :user", soci::use(serverId),
+            soci::use(userId);
+        int members = 0;
+        sql << "SELECT COUNT(*) FROM members WHERE server_id = :server AND user_id = :user",
+            soci::into(members), soci::use(serverId), soci::use(userId);
+        if (members == 0) {
+            sql << "INSERT INTO members (server_id, user_id, joined_at) VALUES (:server, :user, :joined)",
+                soci::use(serverId), soci::use(userId), soci::use(now);
+        }
+        sql << "UPDATE servers SET owner_id = :user WHERE id = :server", soci::use(userId),
+            soci::use(serverId);
+    });
+}
+
 }  // namespace kestrun::store

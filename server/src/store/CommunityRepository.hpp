@@ -35,6 +35,9 @@ class CommunityRepository {
     bool isBanned(const std::string& serverId, const std::string& userId);
     // False when the user was a member already.
     bool addMember(const std::string& serverId, const std::string& userId, const std::string& now);
+    // Makes the user the server's owner, adding them as a member first when they are none. A ban of the
+    // user in that server ends.
+    void transferOwnership(const std::string& serverId, const std::string& userId, const std::string& now);
     void removeMember(const std::string& serverId, const std::string& userId);
     // Records the ban (a second ban replaces the reason) and ends the membership, in one transaction.
     // Returns whether the user was a member.

@@ -1,0 +1,139 @@
+#include "admin/AdminCommands.hpp"
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+
+#include "domain/AuthService.hpp"
+#include "domain/Clock.hpp"
+#include "domain/MailSender.hpp"
+#include "domain/Refusal.hpp"
+#include "domain/Validation.hpp"
+#include "store/CommunityRepository.hpp"
+#include "store/Database.hpp"
+#include "store/Migrations.hpp"
+#include "store/UserRepository.hpp"
+
+namespace kestrun::admin {
+namespace {
+
+// The commands hand links to the operator instead of mailing them.
+class NoMail : public domain::MailSender {
+  public:
+    void send(const domain::OutgoingMail&) override {}
+};
+
+// Where the commands act: the database, migrated as the server would.
+struct Setting {
+    store::Database database;
+    NoMail mail;
+    domain::AuthService auth;
+
+    explicit Setting(const config::Config& config)
+        : database(config.effectiveDatabase(), 1), auth(database, mail, authSettingsOf(config)) {
+        store::migrate(database);
+    }
+
+    static domain::AuthSettings authSettingsOf(const config::Config& config) {
+        domain::AuthSettings settings;
+        settings.public_url = config.effectivePublicUrl();
+        settings.session_days = config.session_days;
+        // The operator is not a client to pace.
+        settings.auth_rate_per_address = 0;
+        settings.auth_rate_per_account = 0;
+        return settings;
+    }
+};
+
+using Command = std::function<int(Setting&, const std::vector<std::string>&, std::istream&, std::ostream&,
+                                  std::ostream&)>;
+
+struct CommandEntry {
+    std::size_t arguments;
+    std::string usage;
+    Command run;
+};
+
+int createUser(Setting& setting, const std::vector<std::string>& arguments, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+    std::string password;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) {
+        err << "create-user: give the password as the first line of standard input\n";
+        return 2;
+    }
+    model::SignedIn made = setting.auth.registerUser(arguments[0], arguments[1], password, "admin");
+    out << "created user " << made.user.username << " (" << made.user.id << ")\n";
+    return 0;
+}
+
+int resetPassword(Setting& setting, const std::vector<std::string>& arguments, std::istream&,
+                  std::ostream& out, std::ostream& err) {
+    auto link = setting.auth.passwordResetLink(arguments[0]);
+    if (!link) {
+        err << "reset-password: no account has the address " << arguments[0] << "\n";
+        return 1;
+    }
+    out << *link << "\n";
+    return 0;
+}
+
+int makeOwner(Setting& setting, const std::vector<std::string>& arguments, std::istream&, std::ostream& out,
+              std::ostream& err) {
+    store::CommunityRepository community(setting.database);
+    store::UserRepository users(setting.database);
+    auto server = community.server(arguments[0]);
+    if (!server) {
+        err << "make-owner: no server has the id " << arguments[0] << "\n";
+        return 1;
+    }
+    auto account = users.findCredentialsByEmail(domain::normalizeEmail(arguments[1]));
+    if (!account) {
+        err << "make-owner: no account has the address " << arguments[1] << "\n";
+        return 1;
+    }
+    community.transferOwnership(server->id, account->user.id, domain::isoTimestamp());
+    out << account->user.username << " now owns " << server->name << "\n";
+    return 0;
+}
+
+const std::map<std::string, CommandEntry>& commands() {
+    static const std::map<std::string, CommandEntry> table = {
+        {"create-user",
+         {2, "create-user <name> <e-mail>   (password: first line of standard input)", createUser}},
+        {"reset-password",
+         {1, "reset-password <e-mail>   (prints a link that sets a new password)", resetPassword}},
+        {"make-owner",
+         {2, "make-owner <server id> <e-mail>   (hands the server to that account)", makeOwner}},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string adminUsage() {
+    std::string text = "kestrun-server admin <command> [arguments] [settings such as --database]\n";
+    for (const auto& [name, entry] : commands()) text += "  " + entry.usage + "\n";
+    return text;
+}
+
+int runAdminCommand(const config::Config& config, const std::string& command,
+                    const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
+    auto found = commands().find(command);
+    if (found == commands().end() || arguments.size() != found->second.arguments) {
+        err << adminUsage();
+        return 2;
+    }
+    try {
+        Setting setting(config);
+        return found->second.run(setting, arguments, in, out, err);
+    } catch (const domain::Refusal& refusal) {
+        err << command << ": " << refusal.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace kestrun::admin
