@@ -4,15 +4,19 @@
 
 #include "api/Application.hpp"
 #include "api/Routes.hpp"
+#include "cluster/RedisBus.hpp"
+#include "cluster/RedisSharedLimit.hpp"
 #include "config/Config.hpp"
 #include "domain/AccessGuard.hpp"
 #include "domain/AuthService.hpp"
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/Crypto.hpp"
 #include "domain/CustomArt.hpp"
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
+#include "domain/LocalSharedLimit.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/MessageSearch.hpp"
@@ -25,6 +29,7 @@
 #include "domain/ShopService.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "gateway/ChangeFrames.hpp"
+#include "gateway/ClusterHub.hpp"
 #include "gateway/Gateway.hpp"
 #include "gateway/Hub.hpp"
 #include "gateway/VoicePresence.hpp"
@@ -37,6 +42,7 @@
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
+#include "store/SweepLeadership.hpp"
 #include "transport/HttpServer.hpp"
 
 namespace {
@@ -57,6 +63,30 @@ std::vector<preview::AddressRange> previewAdmittedRanges(const config::Config& c
     if (!ranges.empty())
         spdlog::warn("link previews may load pages from private addresses in the admitted ranges");
     return ranges;
+}
+
+// What a node shares with the other nodes of its cluster, or keeps to itself when it runs alone.
+struct NodeSharing {
+    std::unique_ptr<cluster::RedisBus> bus;
+    std::unique_ptr<gateway::Hub> hub;
+    std::unique_ptr<domain::SharedLimit> limits;
+};
+
+NodeSharing shareAsConfigured(const config::Config& config) {
+    NodeSharing sharing;
+    if (config.redis.empty()) {
+        sharing.hub = std::make_unique<gateway::Hub>();
+        sharing.limits = std::make_unique<domain::LocalSharedLimit>();
+        return sharing;
+    }
+    cluster::BusSettings settings;
+    settings.address = cluster::parseRedisUrl(config.redis);
+    settings.node_id = config.node_id.empty() ? domain::newUuid() : config.node_id;
+    settings.node_expiry = std::chrono::milliseconds(config.node_expiry_ms);
+    sharing.bus = std::make_unique<cluster::RedisBus>(settings);
+    sharing.hub = std::make_unique<gateway::ClusterHub>(settings.node_id, *sharing.bus);
+    sharing.limits = std::make_unique<cluster::RedisSharedLimit>(settings.address, settings.node_id);
+    return sharing;
 }
 
 int serve(const config::Config& config) {
@@ -80,11 +110,14 @@ int serve(const config::Config& config) {
     }
     domain::PermissionCache permissions(database);
     domain::AccessGuard access(database, permissions);
-    gateway::Hub hub;
+    NodeSharing sharing = shareAsConfigured(config);
+    gateway::Hub& hub = *sharing.hub;
     gateway::VoicePresence voice(hub);
+    auto* clusterHub = dynamic_cast<gateway::ClusterHub*>(&hub);
+    if (clusterHub != nullptr) clusterHub->mirrorSeats(voice);
     gateway::ChangeFrames changes(hub, voice, access);
     domain::CommunityService community(database, access, permissions, changes);
-    domain::ChatService chat(database, access, changes, uploads);
+    domain::ChatService chat(database, access, changes, uploads, *sharing.limits);
     domain::ForumService forums(database, access, changes, uploads);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
@@ -165,8 +198,11 @@ int serve(const config::Config& config) {
             return gateway.accept(upgrade, std::move(connection));
         },
         metrics);
+    // In a cluster one node at a time ends polls, events and status lines, so each end is announced once.
+    store::SweepLeadership leadership(config.effectiveDatabase(), database.engine());
     // Polls end on their own: their followers learn of it within a few seconds.
-    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&messageActions] {
+    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&leadership, &messageActions] {
+        if (!leadership.lead()) return;
         try {
             messageActions.closeEndedPolls();
         } catch (const std::exception& error) {
@@ -174,7 +210,8 @@ int serve(const config::Config& config) {
         }
     });
     // Status lines end on their own, announced within a few seconds like the end of a poll.
-    ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&profiles] {
+    ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&leadership, &profiles] {
+        if (!leadership.lead()) return;
         try {
             profiles.endStatusLines();
         } catch (const std::exception& error) {
@@ -182,17 +219,20 @@ int serve(const config::Config& config) {
         }
     });
     // Events that are over leave the list on their own, announced like a deleted one.
-    ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&events] {
+    ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&leadership, &events] {
+        if (!leadership.lead()) return;
         try {
             events.endPastEvents();
         } catch (const std::exception& error) {
             spdlog::error("ending past events failed: {}", error.what());
         }
     });
+    if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());
     server.run();
+    if (sharing.bus) sharing.bus->stop();
     spdlog::info("stopped");
     return 0;
 }

@@ -18,6 +18,11 @@
 namespace kestrun::domain {
 namespace {
 
+// One slow-mode count per member and channel.
+std::string slowModeKey(const std::string& channelId, const std::string& userId) {
+    return "slowmode:" + channelId + ":" + userId;
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -86,14 +91,15 @@ std::vector<std::string> mentionedNames(const std::string& content) {
 }
 
 ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                         const media::UploadStore& uploads)
+                         const media::UploadStore& uploads, SharedLimit& limits)
     : access_(access),
       changes_(changes),
       uploads_(uploads),
       messages_(database),
       users_(database),
       community_(database),
-      people_(database) {}
+      people_(database),
+      limits_(limits) {}
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
@@ -127,12 +133,10 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
     refuseWhileTimedOut(community_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
     if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
-        std::lock_guard lock(slowModeMutex_);
-        auto last = lastSent_.find({channel->id, author.id});
-        auto now = std::chrono::steady_clock::now();
-        auto pause = std::chrono::seconds(channel->slowmode_seconds);
-        if (last != lastSent_.end() && now - last->second < pause) {
-            double left = std::chrono::duration<double>(pause - (now - last->second)).count();
+        SharedLimit::Count sent = limits_.count(slowModeKey(channel->id, author.id),
+                                                std::chrono::seconds(channel->slowmode_seconds));
+        if (sent.events > 0) {
+            double left = std::chrono::duration<double>(sent.until_fewer).count();
             throw Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
         }
     }
@@ -162,10 +166,8 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
 model::Message ChatService::store(model::Message message, const model::Channel& channel,
                                   const std::string& authorId) {
     messages_.insert(message);
-    if (channel.slowmode_seconds > 0) {
-        std::lock_guard lock(slowModeMutex_);
-        lastSent_[{channel.id, authorId}] = std::chrono::steady_clock::now();
-    }
+    if (channel.slowmode_seconds > 0)
+        limits_.mark(slowModeKey(channel.id, authorId), std::chrono::seconds(channel.slowmode_seconds));
     changes_.publish(
         model::change::MessageCreated{channel, message, mentionedElsewise(message, channel, authorId)});
     return message;

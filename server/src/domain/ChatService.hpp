@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/SharedLimit.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
@@ -28,8 +29,9 @@ class ChatService {
     static constexpr int kHistoryLimit = 100;
     static constexpr std::size_t kMaxContentLength = 4000;
 
+    // Slow mode counts each member's messages per channel in `limits`, which all nodes share.
     ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                const media::UploadStore& uploads);
+                const media::UploadStore& uploads, SharedLimit& limits);
 
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
@@ -70,8 +72,7 @@ class ChatService {
     store::UserRepository users_;
     store::CommunityRepository community_;
     store::PeopleRepository people_;
-    std::mutex slowModeMutex_;
-    std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> lastSent_;
+    SharedLimit& limits_;
 };
 
 // A file reference a client may attach: a file in our upload store with sane metadata.
