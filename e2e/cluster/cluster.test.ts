@@ -49,6 +49,13 @@ function redis(...args: string[]): string {
   return execFileSync('redis-cli', ['-p', String(base + 79), ...args]).toString();
 }
 
+const liveNodes = () => redis('SMEMBERS', 'kestrun:nodes').split('\n').filter(Boolean).sort();
+// What a node keeps in Redis about its sessions; each start of a node adds a suffix to its name.
+function keptBy(name: string): string {
+  const node = liveNodes().find((id) => id.startsWith(`${name}-`));
+  return node ? redis('HVALS', `kestrun:node:${node}:state`) : '';
+}
+
 beforeAll(async () => {
   execFileSync(clusterScript, ['start', folder], {
     env: {
@@ -96,9 +103,9 @@ describe('two nodes behind one load balancer', () => {
   it('keeps a client of the balancer on node 1 and its session in Redis', async () => {
     annaClient = await signIn(balancer, anna);
     bertClient = await signIn(node2, bert);
-    expect(redis('HVALS', 'kestrun:node:node1:state')).toContain(anna.user.id);
-    expect(redis('HVALS', 'kestrun:node:node2:state')).toContain(bert.user.id);
-    expect(redis('SMEMBERS', 'kestrun:nodes').split('\n').sort()).toEqual(['', 'node1', 'node2']);
+    expect(liveNodes()).toEqual([expect.stringMatching(/^node1-/), expect.stringMatching(/^node2-/)]);
+    expect(keptBy('node1')).toContain(anna.user.id);
+    expect(keptBy('node2')).toContain(bert.user.id);
   });
 
   it('delivers a message, typing and an edit to the follower on the other node', async () => {
@@ -215,6 +222,7 @@ describe('two nodes behind one load balancer', () => {
     const carlOnNode1 = await signIn(node1, carl);
     await watcher.next('user_online', (frame) => (frame.user as { id: string }).id === carl.user.id);
 
+    const lost = liveNodes().find((id) => id.startsWith('node1-'))!;
     const node1Pid = Number(readFileSync(path.join(folder, 'pids/node1'), 'utf8'));
     const killedAt = Date.now();
     process.kill(node1Pid, 'SIGKILL');
@@ -226,13 +234,14 @@ describe('two nodes behind one load balancer', () => {
     await watcher.next('user_offline', isFrom(carl), 3 * NODE_EXPIRY_MS);
     expect(Date.now() - killedAt).toBeLessThan(2 * NODE_EXPIRY_MS + 1000);
     await watcher.next('user_offline', isFrom(anna));
-    expect(redis('SMEMBERS', 'kestrun:nodes').trim()).toBe('node2');
-    expect(redis('HVALS', 'kestrun:node:node1:state')).not.toContain(carl.user.id);
+    expect(liveNodes()).toEqual([expect.stringMatching(/^node2-/)]);
+    // What node 1 kept about its sessions expires with it.
+    await expect.poll(() => redis('EXISTS', `kestrun:node:${lost}:state`).trim(), { timeout: 1000 }).toBe('0');
 
     // The client reconnects 3000 ms after the close, through the balancer, and follows its channel again.
     await new Promise((resolve) => setTimeout(resolve, Math.max(0, killedAt + 3000 - Date.now())));
     const again = await signIn(balancer, anna);
-    expect(redis('HVALS', 'kestrun:node:node2:state')).toContain(anna.user.id);
+    expect(keptBy('node2')).toContain(anna.user.id);
     expect(contents(await follow(again, general))).toEqual(
       expect.arrayContaining(['Hallo, bearbeitet', 'vor dem Ausfall', 'waehrend des Ausfalls']),
     );

@@ -81,7 +81,10 @@ NodeSharing shareAsConfigured(const config::Config& config) {
     }
     cluster::BusSettings settings;
     settings.address = cluster::parseRedisUrl(config.redis);
-    settings.node_id = config.node_id.empty() ? domain::newUuid() : config.node_id;
+    // Each start is a node of its own to the others, so a node that restarts under its name never takes
+    // over the sessions its former run left behind: those end as any lost node's do.
+    settings.node_id =
+        (config.node_id.empty() ? "node" : config.node_id) + "-" + domain::newUuid().substr(0, 8);
     settings.node_expiry = std::chrono::milliseconds(config.node_expiry_ms);
     sharing.bus = std::make_unique<cluster::RedisBus>(settings);
     sharing.hub = std::make_unique<gateway::ClusterHub>(settings.node_id, *sharing.bus);

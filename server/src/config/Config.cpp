@@ -125,7 +125,7 @@ const std::vector<Setting>& settings() {
          "Redis address (redis://host:port) that nodes of a cluster share for events, presence and limits; "
          "empty runs a single node",
          [](Config& c, const std::string& v) { c.redis = v; }},
-        {"node-id", "Name of this node in a cluster (default: a fresh random name at each start)",
+        {"node-id", "Name of this node in a cluster; each start adds a random suffix (default name: node)",
          [](Config& c, const std::string& v) { c.node_id = v; }},
         {"node-expiry-ms",
          "Milliseconds after which a silent node of a cluster is taken for lost and its users go offline",

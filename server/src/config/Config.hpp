@@ -34,7 +34,7 @@ struct Config {
     std::filesystem::path voice_api_secret_file;
     std::filesystem::path upload_dir;  // empty: "uploads" in the data folder; a folder all nodes share
     std::string redis;                 // empty: a single node; "redis://host:port" joins a cluster there
-    std::string node_id;               // empty: a fresh random name at each start
+    std::string node_id;               // empty: "node"; each start adds a random suffix
     unsigned node_expiry_ms = 15000;   // a node silent this long is taken for lost
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }

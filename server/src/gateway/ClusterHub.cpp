@@ -189,6 +189,14 @@ void ClusterHub::toServersAnd(const std::vector<std::string>& serverIds,
             frame);
 }
 
+void ClusterHub::announce(const std::string& topic, const std::string& text) {
+    publish({{"op", "notice"}, {"topic", topic}, {"text", text}});
+}
+
+void ClusterHub::onNotice(const std::string& topic, std::function<void(const std::string& text)> handler) {
+    noticeHandlers_[topic] = std::move(handler);
+}
+
 void ClusterHub::receive(const std::string& message) {
     auto lineEnd = message.find('\n');
     std::string_view header(message.data(), lineEnd == std::string::npos ? message.size() : lineEnd);
@@ -217,6 +225,11 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
     }
     if (op == "seats") {
         for (const auto& seat : operation.at("seats").as_array()) apply(seat.as_object(), "");
+        return;
+    }
+    if (op == "notice") {
+        auto handler = noticeHandlers_.find(textOf(operation, "topic"));
+        if (handler != noticeHandlers_.end()) handler->second(textOf(operation, "text"));
         return;
     }
     if (op == "friends") {

@@ -28,6 +28,12 @@ class ClusterHub : public Hub {
 
     const std::string& nodeId() const { return nodeId_; }
 
+    // A word for the other nodes beside the hub's own operations, e.g. "this session was signed out, forget
+    // it": `announce` reaches the handler each other node registered for the topic with `onNotice`. Handlers
+    // are registered before the bus starts and run on the bus's thread; they must be quick.
+    void announce(const std::string& topic, const std::string& text);
+    void onNotice(const std::string& topic, std::function<void(const std::string& text)> handler);
+
     // Applies a message another node published; messages of this node are ignored.
     void receive(const std::string& message);
     // Keeps this node's sessions and voice seats as they stand now for nodes that start later.
@@ -84,6 +90,7 @@ class ClusterHub : public Hub {
     mutable std::mutex remoteMutex_;
     std::map<std::string, std::unique_ptr<RemoteSession>> remote_;  // by session name
     std::map<Key, std::string> remoteNames_;
+    std::map<std::string, std::function<void(const std::string&)>> noticeHandlers_;
     // Held while a session of this node is forgotten and while the kept state is written, so that a
     // session that has ended is never kept again.
     std::mutex keepMutex_;

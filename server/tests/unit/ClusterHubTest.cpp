@@ -214,3 +214,13 @@ TEST(ClusterHub, ANodeThatStartsLaterLearnsWhoIsOnlineFromWhatTheOthersKeep) {
     EXPECT_EQ(late.hub.onlineMembers("s2"), (std::vector<std::string>{"anna"}));
     EXPECT_TRUE(late.voice.sitsIn("bert", "sprache"));
 }
+
+TEST(ClusterHub, PassesNoticesToTheHandlersOfTheOtherNodes) {
+    ClusterFixture fixture;
+    std::vector<std::string> heard;
+    fixture.one.hub.onNotice("signed_out", [&](const std::string& text) { heard.push_back("n1 " + text); });
+    fixture.two.hub.onNotice("signed_out", [&](const std::string& text) { heard.push_back("n2 " + text); });
+    fixture.one.hub.announce("signed_out", "session-hash");
+    fixture.one.hub.announce("unheard", "nobody listens");
+    EXPECT_EQ(heard, (std::vector<std::string>{"n2 session-hash"}));
+}
