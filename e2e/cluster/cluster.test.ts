@@ -137,7 +137,7 @@ describe('two nodes behind one load balancer', () => {
     const carlClient = await signIn(node2, carl);
     const online = (await carlClient.next('online_users_list')).users as Array<{ id: string }>;
     expect(online.map((user) => user.id).sort()).toEqual([anna, bert, carl].map((a) => a.user.id).sort());
-    expect(((await annaClient.next('user_online')).user as { id: string }).id).toBe(carl.user.id);
+    await annaClient.next('user_online', (frame) => (frame.user as { id: string }).id === carl.user.id);
 
     carlClient.close();
     expect(await annaClient.next('user_offline')).toEqual({ type: 'user_offline', userId: carl.user.id });
@@ -172,7 +172,7 @@ describe('two nodes behind one load balancer', () => {
     const later = await signIn(node1, carl);
     expect(await later.next('voice_state_update', isFrom(bert))).toMatchObject({ channelId: voice.id });
     later.close();
-    await annaClient.next('user_offline');
+    await annaClient.next('user_offline', isFrom(carl));
 
     bertClient.send({ type: 'voice_leave' });
     expect(await annaClient.next('voice_state_update', isFrom(bert))).toMatchObject({
