@@ -178,6 +178,10 @@ stop)
     trap 'exit 130' INT TERM
     start
     echo "Kestrun cluster running (folder $dir); Ctrl-C stops it."
-    while true; do sleep 3600; done
+    # A signal ends `wait` at once, where it would wait for a running `sleep` to finish.
+    while true; do
+        sleep 1 &
+        wait $!
+    done
     ;;
 esac
