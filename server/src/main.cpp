@@ -106,14 +106,14 @@ int serve(const config::Config& config) {
     authSettings.session_days = config.session_days;
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
-    domain::AuthService auth(database, mailQueue, authSettings);
+    NodeSharing sharing = shareAsConfigured(config);
+    domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(std::chrono::hours(24))) {
         spdlog::info("removed {} unfinished upload file(s) older than a day", leftovers);
     }
     domain::PermissionCache permissions(database);
     domain::AccessGuard access(database, permissions);
-    NodeSharing sharing = shareAsConfigured(config);
     gateway::Hub& hub = *sharing.hub;
     gateway::VoicePresence voice(hub);
     auto* clusterHub = dynamic_cast<gateway::ClusterHub*>(&hub);
