@@ -139,6 +139,12 @@ void RedisBus::listen(std::shared_ptr<std::promise<void>>& subscribed) {
     if (subscribed) {
         subscribed->set_value();
         subscribed.reset();
+    } else {
+        // Back after a gap: what the other nodes keep replaces what was heard of them before.
+        RedisClient reader(settings_.address, kConnectTimeout);
+        hub_->forgetOtherNodes();
+        loadOtherNodes(reader);
+        spdlog::info("cluster bus subscribed again; the other nodes' sessions were read anew");
     }
     while (true) {
         RedisReply pushed = redis.next();

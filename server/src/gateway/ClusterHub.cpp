@@ -302,6 +302,15 @@ std::vector<std::pair<Hub::Key, std::string>> ClusterHub::sessionsOfNode(const s
     return sessions;
 }
 
+void ClusterHub::forgetOtherNodes() {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(remoteMutex_);
+        for (const auto& [name, session] : remote_) names.push_back(name);
+    }
+    for (const auto& name : names) removeRemote(name);
+}
+
 void ClusterHub::takeOverEndOf(const std::string& lostNodeId) {
     auto sessions = sessionsOfNode(lostNodeId);
     if (!sessions.empty())

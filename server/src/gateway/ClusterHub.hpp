@@ -36,6 +36,9 @@ class ClusterHub : public Hub {
 
     // Applies a message another node published; messages of this node are ignored.
     void receive(const std::string& message);
+    // Forgets the other nodes' sessions without a word, before they are read again from what those nodes
+    // keep: after the bus was away, messages may have been missed.
+    void forgetOtherNodes();
     // Keeps this node's sessions and voice seats as they stand now for nodes that start later.
     void keepState();
     // The node is gone: its sessions end here as if their clients had closed them, and the other nodes

@@ -215,6 +215,18 @@ TEST(ClusterHub, ANodeThatStartsLaterLearnsWhoIsOnlineFromWhatTheOthersKeep) {
     EXPECT_TRUE(late.voice.sitsIn("bert", "sprache"));
 }
 
+TEST(ClusterHub, ReadsTheOtherNodesAnewAfterTheBusWasAway) {
+    ClusterFixture fixture;
+    fixture.two.hub.keepState();
+    fixture.nodes.erase(fixture.nodes.begin());  // n1 hears nothing for a while: bert's session ends unheard
+    fixture.two.hub.remove(fixture.key("bert"));
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s1"), (std::vector<std::string>{"anna", "bert"}));
+    fixture.one.hub.forgetOtherNodes();
+    for (const auto& [key, message] : fixture.two.bus.kept) fixture.one.hub.receive(message);
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s1"), (std::vector<std::string>{"anna"}));
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s2"), (std::vector<std::string>{"anna", "carl"}));
+}
+
 TEST(ClusterHub, PassesNoticesToTheHandlersOfTheOtherNodes) {
     ClusterFixture fixture;
     std::vector<std::string> heard;
