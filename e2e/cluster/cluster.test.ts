@@ -161,6 +161,28 @@ describe('two nodes behind one load balancer', () => {
     expect(annaClient.received('channels_reordered')).toEqual([]);
   });
 
+  it('keeps uploads where every node finds them', async () => {
+    const content = Buffer.from('%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n');
+    const form = new FormData();
+    form.append('file', new Blob([content], { type: 'application/pdf' }), 'Plan.pdf');
+    const uploaded = await fetch(`${node1.origin}/api/upload/attachment`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${bert.token}` },
+      body: form,
+    });
+    expect(uploaded.status).toBe(201);
+    const attachment = (await uploaded.json()) as { url: string };
+    const served = await fetch(`${node2.origin}/api${attachment.url}`);
+    expect(served.status).toBe(200);
+    expect(Buffer.from(await served.arrayBuffer())).toEqual(content);
+
+    // Node 2 accepts the file node 1 stored as an attachment.
+    bertClient.send({ type: 'send_message', content: ' ', replyTo: null, attachment });
+    const message = (await annaClient.next('new_message')).message as { attachments: Array<{ url: string }> };
+    expect(message.attachments[0]?.url).toBe(attachment.url);
+    await bertClient.next('new_message');
+  });
+
   it('shares voice presence, also with a connection that signs in later on the other node', async () => {
     bertClient.send({ type: 'voice_join', channelId: voice.id });
     expect(await annaClient.next('voice_state_update', isFrom(bert))).toEqual({
@@ -201,7 +223,7 @@ describe('two nodes behind one load balancer', () => {
     const onNode1 = await signIn(node1, bert);
     await Promise.all([follow(bertClient, slow), follow(onNode1, slow)]);
     bertClient.send({ type: 'send_message', content: 'erste', replyTo: null, attachment: null });
-    await bertClient.next('new_message');
+    await bertClient.next('new_message', (frame) => (frame.message as { content: string }).content === 'erste');
     onNode1.send({ type: 'send_message', content: 'zu schnell', replyTo: null, attachment: null });
     const refusal = await onNode1.next('slowmode_error');
     expect(refusal.channelId).toBe(slow.id);

@@ -18,10 +18,12 @@ class RedisSharedLimit : public domain::SharedLimit {
     RedisSharedLimit(RedisAddress address, std::string nodeId);
 
     Count mark(const std::string& key, std::chrono::milliseconds window) override;
+    Admission admit(const std::string& key, std::chrono::milliseconds window, int most) override;
     Count count(const std::string& key, std::chrono::milliseconds window) override;
 
   private:
-    Count run(const std::string& key, std::chrono::milliseconds window, bool counting);
+    // `most` < 0: count without a limit; 0: only read the count.
+    Admission run(const std::string& key, std::chrono::milliseconds window, int most);
 
     RedisAddress address_;
     std::string nodeId_;

@@ -23,6 +23,15 @@ std::string slowModeKey(const std::string& channelId, const std::string& userId)
     return "slowmode:" + channelId + ":" + userId;
 }
 
+std::chrono::milliseconds slowModePause(const model::Channel& channel) {
+    return std::chrono::seconds(channel.slowmode_seconds);
+}
+
+Refusal slowModeRefusal(const SharedLimit::Count& sent) {
+    double left = std::chrono::duration<double>(sent.until_fewer).count();
+    return Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -117,7 +126,8 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
     return messages_.latest(channel.id, kHistoryLimit);
 }
 
-model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
+ChatService::WritableChannel ChatService::writableChannel(const model::User& author,
+                                                          const std::string& channelId) {
     auto channel = access_.channel(channelId);
     if (!channel || channel->type != model::ChannelType::Text)
         throw Refusal(RefusalKind::Forbidden, "In diesen Kanal kann man keine Nachrichten schreiben.");
@@ -132,15 +142,13 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
     refuseWhileTimedOut(community_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
-    if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
-        SharedLimit::Count sent = limits_.count(slowModeKey(channel->id, author.id),
-                                                std::chrono::seconds(channel->slowmode_seconds));
-        if (sent.events > 0) {
-            double left = std::chrono::duration<double>(sent.until_fewer).count();
-            throw Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
-        }
+    bool paced = channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES);
+    // Told early, before any other refusal; the place is taken when the message is stored.
+    if (paced) {
+        SharedLimit::Count sent = limits_.count(slowModeKey(channel->id, author.id), slowModePause(*channel));
+        if (sent.events > 0) throw slowModeRefusal(sent);
     }
-    return std::move(*channel);
+    return {std::move(*channel), paced};
 }
 
 model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
@@ -163,11 +171,15 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
     return message;
 }
 
-model::Message ChatService::store(model::Message message, const model::Channel& channel,
+model::Message ChatService::store(model::Message message, const WritableChannel& target,
                                   const std::string& authorId) {
+    const model::Channel& channel = target.channel;
+    // Two messages sent at once, on one node or on two, take one place: the second is refused.
+    if (target.paced) {
+        auto admission = limits_.admit(slowModeKey(channel.id, authorId), slowModePause(channel), 1);
+        if (!admission.admitted) throw slowModeRefusal(admission.count);
+    }
     messages_.insert(message);
-    if (channel.slowmode_seconds > 0)
-        limits_.mark(slowModeKey(channel.id, authorId), std::chrono::seconds(channel.slowmode_seconds));
     changes_.publish(
         model::change::MessageCreated{channel, message, mentionedElsewise(message, channel, authorId)});
     return message;
@@ -199,13 +211,14 @@ model::Message ChatService::send(const model::User& author, const std::string& c
     checkAttachment(attachment);
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);
-    model::Channel channel = writableChannel(author, channelId);
+    WritableChannel target = writableChannel(author, channelId);
+    const model::Channel& channel = target.channel;
     if (channel.media_only && !carriesMedia(content, attachment, uploads_))
         throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     // A message that only carries a file has a single blank as its text.
     model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
-    return store(std::move(message), channel, author.id);
+    return store(std::move(message), target, author.id);
 }
 
 model::Message ChatService::createPoll(const model::User& author, const std::string& channelId,
@@ -223,7 +236,8 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
         if (codePointCount(option) > 200)
             throw Refusal(RefusalKind::BadRequest, "Eine Antwort darf höchstens 200 Zeichen lang sein.");
     }
-    model::Channel channel = writableChannel(author, channelId);
+    WritableChannel target = writableChannel(author, channelId);
+    const model::Channel& channel = target.channel;
     if (channel.media_only) throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     // The poll card shows no question, so the question is the message's text.
     model::Message message = newMessage(author, channel, question, request.reply_to);
@@ -239,7 +253,7 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
     }
     for (const auto& text : options) poll.options.push_back({newUuid(), text, std::nullopt, {}, {}});
     message.poll = std::move(poll);
-    return store(std::move(message), channel, author.id);
+    return store(std::move(message), target, author.id);
 }
 
 void ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {

@@ -55,10 +55,15 @@ class ChatService {
     model::VoiceEntry voiceChannel(const std::string& userId, const std::string& channelId);
 
   private:
-    model::Channel writableChannel(const model::User& author, const std::string& channelId);
+    // A channel the author may write in now, and whether slow mode paces the author there.
+    struct WritableChannel {
+        model::Channel channel;
+        bool paced = false;
+    };
+    WritableChannel writableChannel(const model::User& author, const std::string& channelId);
     model::Message newMessage(const model::User& author, const model::Channel& channel, std::string content,
                               const std::optional<std::string>& replyTo);
-    model::Message store(model::Message message, const model::Channel& channel, const std::string& authorId);
+    model::Message store(model::Message message, const WritableChannel& target, const std::string& authorId);
     std::vector<std::string> mentionedElsewise(const model::Message& message, const model::Channel& channel,
                                                const std::string& authorId);
 

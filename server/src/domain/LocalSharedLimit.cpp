@@ -23,6 +23,22 @@ SharedLimit::Count LocalSharedLimit::mark(const std::string& key, std::chrono::m
     return counted(events, now, window);
 }
 
+SharedLimit::Admission LocalSharedLimit::admit(const std::string& key, std::chrono::milliseconds window,
+                                               int most) {
+    auto now = now_();
+    std::lock_guard lock(mutex_);
+    forgetIdleKeys(now);
+    Events& events = events_[key];
+    windows_[key] = window;
+    Admission admission;
+    admission.count = counted(events, now, window);
+    if (admission.count.events >= most) return admission;
+    events.push_back(now);
+    admission.admitted = true;
+    admission.count = counted(events, now, window);
+    return admission;
+}
+
 SharedLimit::Count LocalSharedLimit::count(const std::string& key, std::chrono::milliseconds window) {
     auto now = now_();
     std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@ class LocalSharedLimit : public SharedLimit {
     explicit LocalSharedLimit(Now now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
 
     Count mark(const std::string& key, std::chrono::milliseconds window) override;
+    Admission admit(const std::string& key, std::chrono::milliseconds window, int most) override;
     Count count(const std::string& key, std::chrono::milliseconds window) override;
     std::size_t trackedKeys() const;
 

@@ -15,9 +15,17 @@ class SharedLimit {
         std::chrono::milliseconds until_fewer{0};  // until the oldest of them leaves the window
     };
 
+    struct Admission {
+        bool admitted = false;
+        Count count;  // with the event when it was admitted
+    };
+
     virtual ~SharedLimit() = default;
     // Counts one event for the key now and answers the count within the window, this event included.
     virtual Count mark(const std::string& key, std::chrono::milliseconds window) = 0;
+    // Counts one event for the key now unless `most` are counted within the window already: taking or
+    // refusing a place among at most `most` events per window is one step, also between nodes.
+    virtual Admission admit(const std::string& key, std::chrono::milliseconds window, int most) = 0;
     // The count within the window without counting anything.
     virtual Count count(const std::string& key, std::chrono::milliseconds window) = 0;
 };

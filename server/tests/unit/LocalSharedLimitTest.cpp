@@ -44,3 +44,19 @@ TEST(LocalSharedLimit, ForgetsKeysWhoseEventsHaveAllLeftTheirWindow) {
     EXPECT_EQ(limit.trackedKeys(), 2u);  // "long" and "new"
     EXPECT_EQ(limit.count("long", 10min).events, 1);
 }
+
+TEST(LocalSharedLimit, AdmitsAtMostSoManyEventsPerWindow) {
+    FakeClock clock;
+    domain::LocalSharedLimit limit(clock.reader());
+    auto first = limit.admit("k", 10s, 2);
+    EXPECT_TRUE(first.admitted);
+    EXPECT_EQ(first.count.events, 1);
+    clock.now += 3s;
+    EXPECT_TRUE(limit.admit("k", 10s, 2).admitted);
+    auto third = limit.admit("k", 10s, 2);
+    EXPECT_FALSE(third.admitted);
+    EXPECT_EQ(third.count.events, 2);  // a refused event is not counted
+    EXPECT_EQ(third.count.until_fewer, 7000ms);
+    clock.now += 7s;
+    EXPECT_TRUE(limit.admit("k", 10s, 2).admitted);
+}
