@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, type Frame } from '../api/gatewayClient';
+import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
 import { call, register, repoRoot, type Account, type TestServer } from '../api/testServer';
 
 // One cluster for the whole file: node 1 and node 2 on one PostgreSQL and one Redis, behind a load balancer
@@ -230,6 +230,20 @@ describe('two nodes behind one load balancer', () => {
     expect(refusal.retryAfter).toBeGreaterThan(55);
     expect(refusal.retryAfter).toBeLessThanOrEqual(60);
     onNode1.close();
+
+    // Two messages at once on the two nodes: one passes, the other is refused.
+    const carlOn1 = await signIn(node1, carl);
+    const carlOn2 = await signIn(node2, carl);
+    await Promise.all([follow(carlOn1, slow), follow(carlOn2, slow)]);
+    const simultaneous = (frame: Frame) => (frame.message as { content: string }).content === 'gleichzeitig';
+    for (const client of [carlOn1, carlOn2])
+      client.send({ type: 'send_message', content: 'gleichzeitig', replyTo: null, attachment: null });
+    await bertClient.next('new_message', simultaneous);
+    await Promise.any([carlOn1.next('slowmode_error'), carlOn2.next('slowmode_error')]);
+    await settle();
+    expect(bertClient.received('new_message').filter(simultaneous)).toEqual([]);
+    carlOn1.close();
+    carlOn2.close();
     await follow(bertClient, general);
   });
 
