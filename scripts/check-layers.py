@@ -12,10 +12,12 @@ import re
 import sys
 
 # Calls go down: transport → api and gateway → wire → domain → store, with model/ and the utilities
-# (http, ops, media) below everything.
+# (http, ops, media) below everything. The cluster bus sits at the edge beside transport: it implements
+# what the gateway and the domain declare for sharing with other nodes, on Redis.
 LAYERS = {
     "server/src": {
         "transport": {"http", "ops", "media"},
+        "cluster": {"gateway", "domain", "ops"},
         "api": {"wire", "domain", "preview", "model", "http", "ops", "media"},
         "gateway": {"wire", "domain", "model", "http", "ops"},
         "wire": {"domain", "model"},

@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config git curl ca-certificates
     libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
     libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
-    libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev
+    libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev libhiredis-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
     clang-format fonts-noto-color-emoji
     # The desktop host's screen capture: GStreamer to build kestrun-capture, its plug-ins to run it.
@@ -23,6 +23,8 @@ if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
     packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
     packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils python3-gi)
+    # scripts/cluster.sh: the cluster bus and the load balancer in front of the nodes.
+    packages+=(redis-server haproxy)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds everything, then runs every test suite: C++ unit tests, API tests against a real
-# kestrun-server on SQLite and on a throw-away PostgreSQL, client unit tests, the desktop host under Xvfb and
+# kestrun-server on SQLite and on a throw-away PostgreSQL, two nodes of a cluster (scripts/cluster.sh) on
+# PostgreSQL and Redis behind a load balancer, client unit tests, the desktop host under Xvfb and
 # browser tests in Chromium, voice among them through the real voice server in a network namespace of its own,
 # and the desktop host's native screen share watched from Chromium there.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
@@ -37,6 +38,7 @@ suite "C++ unit tests" env KESTRUN_TEST_POSTGRES="$pgurl" \
 suite "API tests on SQLite" env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e
 suite "API tests on PostgreSQL" env KESTRUN_API_SUITE=postgresql KESTRUN_TEST_DATABASE="$pgurl" \
     npm run --silent test:api -w e2e
+suite "Two nodes on PostgreSQL and Redis" npm run --silent test:cluster -w e2e
 suite "Client unit tests" npm run --silent test:unit
 suite "Desktop host under Xvfb" host/tests/run-xvfb.sh
 suite "Browser tests" npm run --silent test:browser -w e2e

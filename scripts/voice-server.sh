@@ -3,9 +3,11 @@
 # repository, and started on loopback with keys kept in the data folder.
 #   scripts/voice-server.sh build                 builds the pinned version unless it is there; prints its path
 #   scripts/voice-server.sh keys DATA_DIR         makes DATA_DIR/voice/{keys,api-key,api-secret} once (mode 0600)
-#   scripts/voice-server.sh run DATA_DIR [PORT] [NODE_IP]
+#   scripts/voice-server.sh run DATA_DIR [PORT] [NODE_IP] [REDIS]
 #                                                 writes the voice server's configuration and runs it in the
-#                                                 foreground (signals on 7880, TCP media on 7881, UDP on 7882)
+#                                                 foreground (signals on 7880, TCP media on 7881, UDP on 7882);
+#                                                 with REDIS (host:port) it runs as one node of several that
+#                                                 share rooms through that Redis
 set -euo pipefail
 
 readonly LIVEKIT_VERSION=v1.13.5
@@ -38,7 +40,7 @@ keys() {
 }
 
 run() {
-    local data="$1" port="${2:-7880}" nodeIp="${3:-127.0.0.1}"
+    local data="$1" port="${2:-7880}" nodeIp="${3:-127.0.0.1}" redis="${4:-}"
     keys "$data"
     local folder
     folder="$(cd "$data/voice" && pwd)"
@@ -58,6 +60,9 @@ rtc:
 logging:
   level: warn
 CONFIG
+    if [[ -n "$redis" ]]; then
+        printf 'redis:\n  address: %s\n' "$redis" >> "$folder/livekit.yaml"
+    fi
     local server
     server="$(build)"
     exec "$server" --config "$folder/livekit.yaml" --key-file "$folder/keys"
@@ -68,7 +73,7 @@ build) build ;;
 keys) keys "$2" ;;
 run) run "${@:2}" ;;
 *)
-    echo "usage: $0 build | keys DATA_DIR | run DATA_DIR [PORT] [NODE_IP]" >&2
+    echo "usage: $0 build | keys DATA_DIR | run DATA_DIR [PORT] [NODE_IP] [REDIS]" >&2
     exit 2
     ;;
 esac

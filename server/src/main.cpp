@@ -6,6 +6,8 @@
 #include "admin/AdminCommands.hpp"
 #include "api/Application.hpp"
 #include "api/Routes.hpp"
+#include "cluster/RedisBus.hpp"
+#include "cluster/RedisSharedLimit.hpp"
 #include "config/Config.hpp"
 #include "domain/AccessGuard.hpp"
 #include "domain/AuditLog.hpp"
@@ -14,9 +16,11 @@
 #include "domain/ChannelSettings.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/Crypto.hpp"
 #include "domain/CustomArt.hpp"
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
+#include "domain/LocalSharedLimit.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/MessageSearch.hpp"
@@ -31,6 +35,7 @@
 #include "domain/VoiceTokens.hpp"
 #include "domain/Webhooks.hpp"
 #include "gateway/ChangeFrames.hpp"
+#include "gateway/ClusterHub.hpp"
 #include "gateway/Gateway.hpp"
 #include "gateway/Hub.hpp"
 #include "gateway/VoicePresence.hpp"
@@ -43,6 +48,7 @@
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
+#include "store/SweepLeadership.hpp"
 #include "transport/HttpServer.hpp"
 
 namespace {
@@ -65,6 +71,33 @@ std::vector<preview::AddressRange> previewAdmittedRanges(const config::Config& c
     return ranges;
 }
 
+// What a node shares with the other nodes of its cluster, or keeps to itself when it runs alone.
+struct NodeSharing {
+    std::unique_ptr<cluster::RedisBus> bus;
+    std::unique_ptr<gateway::Hub> hub;
+    std::unique_ptr<domain::SharedLimit> limits;
+};
+
+NodeSharing shareAsConfigured(const config::Config& config) {
+    NodeSharing sharing;
+    if (config.redis.empty()) {
+        sharing.hub = std::make_unique<gateway::Hub>();
+        sharing.limits = std::make_unique<domain::LocalSharedLimit>();
+        return sharing;
+    }
+    cluster::BusSettings settings;
+    settings.address = cluster::parseRedisUrl(config.redis);
+    // Each start is a node of its own to the others, so a node that restarts under its name never takes
+    // over the sessions its former run left behind: those end as any lost node's do.
+    settings.node_id =
+        (config.node_id.empty() ? "node" : config.node_id) + "-" + domain::newUuid().substr(0, 8);
+    settings.node_expiry = std::chrono::milliseconds(config.node_expiry_ms);
+    sharing.bus = std::make_unique<cluster::RedisBus>(settings);
+    sharing.hub = std::make_unique<gateway::ClusterHub>(settings.node_id, *sharing.bus);
+    sharing.limits = std::make_unique<cluster::RedisSharedLimit>(settings.address, settings.node_id);
+    return sharing;
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     std::filesystem::create_directories(config.data_dir);
@@ -79,19 +112,29 @@ int serve(const config::Config& config) {
     authSettings.session_days = config.session_days;
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
-    domain::AuthService auth(database, mailQueue, authSettings);
+    NodeSharing sharing = shareAsConfigured(config);
+    domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(std::chrono::hours(24))) {
         spdlog::info("removed {} unfinished upload file(s) older than a day", leftovers);
     }
     domain::PermissionCache permissions(database);
     domain::AccessGuard access(database, permissions);
-    gateway::Hub hub;
+    gateway::Hub& hub = *sharing.hub;
     gateway::VoicePresence voice(hub);
+    auto* clusterHub = dynamic_cast<gateway::ClusterHub*>(&hub);
+    if (clusterHub != nullptr) {
+        clusterHub->mirrorSeats(voice);
+        // Rights change on one node; every node's snapshot of that server's rights goes with it.
+        permissions.onInvalidate(
+            [clusterHub](const std::string& serverId) { clusterHub->announce("permissions", serverId); });
+        clusterHub->onNotice("permissions",
+                             [&permissions](const std::string& serverId) { permissions.forget(serverId); });
+    }
     gateway::ChangeFrames changes(hub, voice, access);
     domain::CommunityService community(database, access, permissions, changes);
-    domain::AutoMod autoMod(database, access);
-    domain::ChatService chat(database, access, changes, uploads, autoMod);
+    domain::AutoMod autoMod(database, access, *sharing.limits);
+    domain::ChatService chat(database, access, changes, uploads, autoMod, *sharing.limits);
     domain::ForumService forums(database, access, changes, uploads, autoMod);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
@@ -99,7 +142,7 @@ int serve(const config::Config& config) {
     domain::RoleService roles(database, access, permissions, changes);
     domain::ReactionRoles reactionRoles(database, access, changes, chat, roles);
     domain::MessageActions messageActions(database, access, changes, reactionRoles);
-    domain::Webhooks webhooks(database, access, chat, config.effectivePublicUrl());
+    domain::Webhooks webhooks(database, access, chat, *sharing.limits, config.effectivePublicUrl());
     domain::AuditLog auditLog(database, access);
     domain::MessageSearch messageSearch(database, access);
     domain::MemberModeration moderation(database, access, permissions, changes);
@@ -177,8 +220,11 @@ int serve(const config::Config& config) {
             return gateway.accept(upgrade, std::move(connection));
         },
         metrics);
+    // In a cluster one node at a time ends polls, events and status lines, so each end is announced once.
+    store::SweepLeadership leadership(config.effectiveDatabase(), database.engine());
     // Polls end on their own: their followers learn of it within a few seconds.
-    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&messageActions] {
+    ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&leadership, &messageActions] {
+        if (!leadership.lead()) return;
         try {
             messageActions.closeEndedPolls();
         } catch (const std::exception& error) {
@@ -186,7 +232,8 @@ int serve(const config::Config& config) {
         }
     });
     // Status lines end on their own, announced within a few seconds like the end of a poll.
-    ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&profiles] {
+    ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&leadership, &profiles] {
+        if (!leadership.lead()) return;
         try {
             profiles.endStatusLines();
         } catch (const std::exception& error) {
@@ -194,17 +241,20 @@ int serve(const config::Config& config) {
         }
     });
     // Events that are over leave the list on their own, announced like a deleted one.
-    ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&events] {
+    ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&leadership, &events] {
+        if (!leadership.lead()) return;
         try {
             events.endPastEvents();
         } catch (const std::exception& error) {
             spdlog::error("ending past events failed: {}", error.what());
         }
     });
+    if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());
     server.run();
+    if (sharing.bus) sharing.bus->stop();
     spdlog::info("stopped");
     return 0;
 }

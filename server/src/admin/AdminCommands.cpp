@@ -7,6 +7,7 @@
 
 #include "domain/AuthService.hpp"
 #include "domain/Clock.hpp"
+#include "domain/LocalSharedLimit.hpp"
 #include "domain/MailSender.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -28,10 +29,11 @@ class NoMail : public domain::MailSender {
 struct Setting {
     store::Database database;
     NoMail mail;
+    domain::LocalSharedLimit limits;
     domain::AuthService auth;
 
     explicit Setting(const config::Config& config)
-        : database(config.effectiveDatabase(), 1), auth(database, mail, authSettingsOf(config)) {
+        : database(config.effectiveDatabase(), 1), auth(database, mail, authSettingsOf(config), limits) {
         store::migrate(database);
     }
 

@@ -123,6 +123,22 @@ const std::vector<Setting>& settings() {
         {"voice-api-secret-file",
          "File whose first line is the voice server's API secret; give this or --voice-api-secret, not both",
          [](Config& c, const std::string& v) { c.voice_api_secret_file = v; }},
+        {"upload-dir",
+         "Folder of uploaded files (default <data-dir>/uploads); several nodes of a cluster share one",
+         [](Config& c, const std::string& v) { c.upload_dir = v; }},
+        {"redis",
+         "Redis address (redis://host:port) that nodes of a cluster share for events, presence and limits; "
+         "empty runs a single node",
+         [](Config& c, const std::string& v) { c.redis = v; }},
+        {"node-id", "Name of this node in a cluster; each start adds a random suffix (default name: node)",
+         [](Config& c, const std::string& v) { c.node_id = v; }},
+        {"node-expiry-ms",
+         "Milliseconds after which a silent node of a cluster is taken for lost and its users go offline",
+         [](Config& c, const std::string& v) {
+             c.node_expiry_ms = parseUnsigned("node-expiry-ms", v);
+             if (c.node_expiry_ms < 300)
+                 throw ConfigError("Setting 'node-expiry-ms' needs at least 300, got '" + v + "'");
+         }},
     };
     return all;
 }
@@ -287,6 +303,9 @@ LoadResult loadConfig(int argc, const char* const* argv,
     }
     result.config.listenPort();  // refuses a bad listen address before anything starts
     settleVoiceSecret(result.config);
+    // The nodes of a cluster share one database; an SQLite file belongs to one node.
+    if (!result.config.redis.empty() && result.config.effectiveDatabase().rfind("sqlite:", 0) == 0)
+        throw ConfigError("Setting 'redis' needs a postgresql:// database shared by all nodes");
     if (result.config.io_threads == 0)
         result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
     if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;

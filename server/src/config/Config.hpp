@@ -34,11 +34,21 @@ struct Config {
     std::string voice_api_key;
     std::string voice_api_secret;  // never logged or shown; also read from voice_api_secret_file
     std::filesystem::path voice_api_secret_file;
+    std::filesystem::path upload_dir;  // empty: "uploads" in the data folder; a folder all nodes share
+    std::string redis;                 // empty: a single node; "redis://host:port" joins a cluster there
+    std::string node_id;               // empty: "node"; each start adds a random suffix
+    unsigned node_expiry_ms = 15000;   // a node silent this long is taken for lost
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }
-    std::filesystem::path uploadsDir() const { return data_dir / "uploads"; }
-    std::filesystem::path spoolDir() const { return data_dir / "spool"; }  // uploads while they arrive
+    std::filesystem::path uploadsDir() const {
+        return upload_dir.empty() ? data_dir / "uploads" : upload_dir;
+    }
+    // Uploads while they arrive: beside the stored files when those are shared, so that keeping one is a
+    // rename on the same file system.
+    std::filesystem::path spoolDir() const {
+        return upload_dir.empty() ? data_dir / "spool" : upload_dir / ".spool";
+    }
     std::string effectivePublicUrl() const;
     std::string effectiveDatabase() const;
     std::vector<std::string> allowedOrigins() const;  // the configured ones plus the public URL's origin

@@ -33,25 +33,31 @@ void refuseRedemption(store::Redemption outcome) {
 
 }  // namespace
 
-AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings, Clock clock)
+AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
+                         SharedLimit& limits, Clock clock)
     : users_(database),
       sessions_(database),
       tokens_(database),
       mail_(mail),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
-      perAddress_(settings_.auth_rate_per_address),
-      perAccount_(settings_.auth_rate_per_account),
+      limits_(limits),
       // Sign-in attempts for unknown addresses verify against this, so they take as long as real ones.
       dummyPasswordHash_(hashPassword(newSecretToken())) {}
 
 void AuthService::limitAddress(const std::string& address) {
-    if (!perAddress_.allow(address, steadyMillis()))
-        throw Refusal(RefusalKind::TooManyRequests, kTooManyAttempts);
+    limit("auth:address:" + address, settings_.auth_rate_per_address);
 }
 
 void AuthService::limitAccount(const std::string& accountKey) {
-    if (!perAccount_.allow(accountKey, steadyMillis()))
+    limit("auth:account:" + accountKey, settings_.auth_rate_per_account);
+}
+
+// Refused requests count too: who keeps trying waits until a minute has passed without a try too many.
+// A limit of 0 means none.
+void AuthService::limit(const std::string& key, unsigned perMinute) {
+    if (perMinute == 0) return;
+    if (limits_.mark(key, std::chrono::minutes(1)).events > static_cast<int>(perMinute))
         throw Refusal(RefusalKind::TooManyRequests, kTooManyAttempts);
 }
 

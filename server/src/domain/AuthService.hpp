@@ -6,7 +6,7 @@
 
 #include "domain/Clock.hpp"
 #include "domain/MailSender.hpp"
-#include "domain/RateLimiter.hpp"
+#include "domain/SharedLimit.hpp"
 #include "model/User.hpp"
 #include "store/AccountTokenRepository.hpp"
 #include "store/SessionRepository.hpp"
@@ -28,10 +28,11 @@ struct AuthSettings {
 };
 
 // Accounts and sessions: registration, sign-in, password reset and e-mail change.
-// Every refusal is a Refusal with a German text. `address` is the client's network address.
+// Every refusal is a Refusal with a German text. `address` is the client's network address. Requests are
+// counted per address and per account within a minute in `limits`, which all nodes share.
 class AuthService {
   public:
-    AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
+    AuthService(store::Database& database, MailSender& mail, AuthSettings settings, SharedLimit& limits,
                 Clock clock = systemSeconds);
 
     model::SignedIn registerUser(const std::string& username, const std::string& email,
@@ -54,6 +55,7 @@ class AuthService {
   private:
     void limitAddress(const std::string& address);
     void limitAccount(const std::string& accountKey);
+    void limit(const std::string& key, unsigned perMinute);
     model::SignedIn startSession(const model::User& user);
     std::string link(const std::string& route, const std::string& token) const;
     // Stores a new reset token for the user; answers the link that redeems it.
@@ -65,8 +67,7 @@ class AuthService {
     MailSender& mail_;
     AuthSettings settings_;
     Clock clock_;
-    RateLimiter perAddress_;
-    RateLimiter perAccount_;
+    SharedLimit& limits_;
     std::string dummyPasswordHash_;
 };
 

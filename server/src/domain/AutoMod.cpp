@@ -2,14 +2,14 @@
 
 #include "domain/AccessGuard.hpp"
 #include "domain/AutoModRules.hpp"
-#include "domain/Clock.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
+#include "domain/SharedLimit.hpp"
 
 namespace kestrun::domain {
 
-AutoMod::AutoMod(store::Database& database, AccessGuard& access)
-    : access_(access), rules_(database), audit_(database) {}
+AutoMod::AutoMod(store::Database& database, AccessGuard& access, SharedLimit& limits)
+    : access_(access), rules_(database), audit_(database), limits_(limits) {}
 
 model::AutoModSettings AutoMod::rulesOf(const std::string& serverId) {
     return rules_.find(serverId).value_or(model::AutoModSettings{});
@@ -47,8 +47,10 @@ void AutoMod::screenNewMessage(const std::string& serverId, const std::string& a
     if (!rules.enabled) return;
     checkWords(rules, content);
     if (rules.spam_enabled &&
-        recentMessages_.admit(serverId + "/" + authorId, rules.spam_threshold,
-                              std::int64_t{rules.spam_window_seconds} * 1000, steadyMillis()) > 0)
+        !limits_
+             .admit("automod/" + serverId + "/" + authorId, std::chrono::seconds(rules.spam_window_seconds),
+                    rules.spam_threshold)
+             .admitted)
         throw Refusal::autoModBlocked(
             "Du schreibst zu schnell. Warte ein paar Sekunden, bevor du die nächste Nachricht sendest.");
 }

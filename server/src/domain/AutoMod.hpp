@@ -3,7 +3,6 @@
 #include <string>
 
 #include "domain/AuditTrail.hpp"
-#include "domain/EventWindow.hpp"
 #include "model/ServerAutomation.hpp"
 #include "store/AutomationRepository.hpp"
 
@@ -14,12 +13,14 @@ class Database;
 namespace kestrun::domain {
 
 class AccessGuard;
+class SharedLimit;
 
 // A server's automatic moderation: a word filter and a limit on how many messages a member sends within a
 // window. The owner is exempt. Reading and changing the rules takes ADMINISTRATOR (the owner holds it).
 class AutoMod {
   public:
-    AutoMod(store::Database& database, AccessGuard& access);
+    // The spam limit counts each member's messages in `limits`, which all nodes share.
+    AutoMod(store::Database& database, AccessGuard& access, SharedLimit& limits);
 
     model::AutoModSettings settings(const std::string& userId, const std::string& serverId);
     model::AutoModSettings save(const std::string& userId, const std::string& serverId,
@@ -40,8 +41,7 @@ class AutoMod {
     AccessGuard& access_;
     store::AutoModRepository rules_;
     AuditTrail audit_;
-    // Each member's latest messages, per server.
-    EventWindow recentMessages_;
+    SharedLimit& limits_;
 };
 
 }  // namespace kestrun::domain

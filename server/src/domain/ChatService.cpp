@@ -19,6 +19,20 @@
 namespace kestrun::domain {
 namespace {
 
+// One slow-mode count per member and channel.
+std::string slowModeKey(const std::string& channelId, const std::string& userId) {
+    return "slowmode:" + channelId + ":" + userId;
+}
+
+std::chrono::milliseconds slowModePause(const model::Channel& channel) {
+    return std::chrono::seconds(channel.slowmode_seconds);
+}
+
+Refusal slowModeRefusal(const SharedLimit::Count& sent) {
+    double left = std::chrono::duration<double>(sent.until_fewer).count();
+    return Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
@@ -87,7 +101,7 @@ std::vector<std::string> mentionedNames(const std::string& content) {
 }
 
 ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                         const media::UploadStore& uploads, AutoMod& autoMod)
+                         const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits)
     : access_(access),
       changes_(changes),
       uploads_(uploads),
@@ -96,7 +110,8 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
       users_(database),
       community_(database),
       people_(database),
-      audit_(database) {}
+      audit_(database),
+      limits_(limits) {}
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
@@ -114,7 +129,8 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
     return messages_.latest(channel.id, kHistoryLimit);
 }
 
-model::Channel ChatService::writableChannel(const model::User& author, const std::string& channelId) {
+ChatService::WritableChannel ChatService::writableChannel(const model::User& author,
+                                                          const std::string& channelId) {
     auto channel = access_.channel(channelId);
     if (!channel || channel->type != model::ChannelType::Text)
         throw Refusal(RefusalKind::Forbidden, "In diesen Kanal kann man keine Nachrichten schreiben.");
@@ -129,17 +145,13 @@ model::Channel ChatService::writableChannel(const model::User& author, const std
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
     refuseWhileTimedOut(community_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
-    if (channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES)) {
-        std::lock_guard lock(slowModeMutex_);
-        auto last = lastSent_.find({channel->id, author.id});
-        auto now = std::chrono::steady_clock::now();
-        auto pause = std::chrono::seconds(channel->slowmode_seconds);
-        if (last != lastSent_.end() && now - last->second < pause) {
-            double left = std::chrono::duration<double>(pause - (now - last->second)).count();
-            throw Refusal::slowMode(std::max(1, static_cast<int>(std::ceil(left))));
-        }
+    bool paced = channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES);
+    // Told early, before any other refusal; the place is taken when the message is stored.
+    if (paced) {
+        SharedLimit::Count sent = limits_.count(slowModeKey(channel->id, author.id), slowModePause(*channel));
+        if (sent.events > 0) throw slowModeRefusal(sent);
     }
-    return std::move(*channel);
+    return {std::move(*channel), paced};
 }
 
 model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
@@ -168,13 +180,15 @@ void ChatService::screen(const model::Channel& channel, const std::string& autho
     autoMod_.screenNewMessage(channel.server_id, authorId, owner, content);
 }
 
-model::Message ChatService::store(model::Message message, const model::Channel& channel,
+model::Message ChatService::store(model::Message message, const WritableChannel& target,
                                   const std::string& authorId) {
-    messages_.insert(message);
-    if (channel.slowmode_seconds > 0) {
-        std::lock_guard lock(slowModeMutex_);
-        lastSent_[{channel.id, authorId}] = std::chrono::steady_clock::now();
+    const model::Channel& channel = target.channel;
+    // Two messages sent at once, on one node or on two, take one place: the second is refused.
+    if (target.paced) {
+        auto admission = limits_.admit(slowModeKey(channel.id, authorId), slowModePause(channel), 1);
+        if (!admission.admitted) throw slowModeRefusal(admission.count);
     }
+    messages_.insert(message);
     changes_.publish(
         model::change::MessageCreated{channel, message, mentionedElsewise(message, channel, authorId)});
     return message;
@@ -206,14 +220,15 @@ model::Message ChatService::send(const model::User& author, const std::string& c
     checkAttachment(attachment);
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);
-    model::Channel channel = writableChannel(author, channelId);
+    WritableChannel target = writableChannel(author, channelId);
+    const model::Channel& channel = target.channel;
     if (channel.media_only && !carriesMedia(content, attachment, uploads_))
         throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     screen(channel, author.id, content);
     // A message that only carries a file has a single blank as its text.
     model::Message message = newMessage(author, channel, trim(content).empty() ? " " : content, replyTo);
     if (attachment) message.attachments.push_back(*attachment);
-    return store(std::move(message), channel, author.id);
+    return store(std::move(message), target, author.id);
 }
 
 model::Message ChatService::postFromWebhook(const model::Webhook& webhook, const model::WebhookPost& post) {
@@ -252,7 +267,8 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
         if (codePointCount(option) > 200)
             throw Refusal(RefusalKind::BadRequest, "Eine Antwort darf höchstens 200 Zeichen lang sein.");
     }
-    model::Channel channel = writableChannel(author, channelId);
+    WritableChannel target = writableChannel(author, channelId);
+    const model::Channel& channel = target.channel;
     if (channel.media_only) throw Refusal(RefusalKind::BadRequest, kMediaOnly);
     std::string pollText = question;
     for (const auto& option : options) pollText += "\n" + option;
@@ -271,7 +287,7 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
     }
     for (const auto& text : options) poll.options.push_back({newUuid(), text, std::nullopt, {}, {}});
     message.poll = std::move(poll);
-    return store(std::move(message), channel, author.id);
+    return store(std::move(message), target, author.id);
 }
 
 void ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/AuditTrail.hpp"
+#include "domain/SharedLimit.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
@@ -31,8 +32,9 @@ class ChatService {
     static constexpr int kHistoryLimit = 100;
     static constexpr std::size_t kMaxContentLength = 4000;
 
+    // Slow mode counts each member's messages per channel in `limits`, which all nodes share.
     ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                const media::UploadStore& uploads, AutoMod& autoMod);
+                const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits);
 
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
@@ -58,12 +60,17 @@ class ChatService {
     model::VoiceEntry voiceChannel(const std::string& userId, const std::string& channelId);
 
   private:
-    model::Channel writableChannel(const model::User& author, const std::string& channelId);
+    // A channel the author may write in now, and whether slow mode paces the author there.
+    struct WritableChannel {
+        model::Channel channel;
+        bool paced = false;
+    };
+    WritableChannel writableChannel(const model::User& author, const std::string& channelId);
     model::Message newMessage(const model::User& author, const model::Channel& channel, std::string content,
                               const std::optional<std::string>& replyTo);
     // Refuses what the server's automatic moderation blocks; counts the message otherwise.
     void screen(const model::Channel& channel, const std::string& authorId, const std::string& content);
-    model::Message store(model::Message message, const model::Channel& channel, const std::string& authorId);
+    model::Message store(model::Message message, const WritableChannel& target, const std::string& authorId);
     std::vector<std::string> mentionedElsewise(const model::Message& message, const model::Channel& channel,
                                                const std::string& authorId);
 
@@ -79,8 +86,7 @@ class ChatService {
     store::CommunityRepository community_;
     store::PeopleRepository people_;
     AuditTrail audit_;
-    std::mutex slowModeMutex_;
-    std::map<std::pair<std::string, std::string>, std::chrono::steady_clock::time_point> lastSent_;
+    SharedLimit& limits_;
 };
 
 // A file reference a client may attach: a file in our upload store with sane metadata.

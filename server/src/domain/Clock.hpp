@@ -17,13 +17,6 @@ inline std::int64_t systemSeconds() {
         .count();
 }
 
-// Milliseconds of a monotonic clock, for rate limits.
-inline std::int64_t steadyMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // ISO 8601 in UTC with milliseconds, e.g. "2026-12-15T04:20:00.000Z".
 std::string isoTimestamp(std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
 

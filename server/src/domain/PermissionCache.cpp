@@ -48,10 +48,19 @@ std::shared_ptr<const ServerPermissions> PermissionCache::of(const std::string& 
     return snapshot;
 }
 
-void PermissionCache::invalidate(const std::string& serverId) {
+void PermissionCache::forget(const std::string& serverId) {
     std::lock_guard lock(mutex_);
     servers_.erase(serverId);
     ++generation_;
+}
+
+void PermissionCache::invalidate(const std::string& serverId) {
+    forget(serverId);
+    if (listener_) listener_(serverId);
+}
+
+void PermissionCache::onInvalidate(std::function<void(const std::string& serverId)> listener) {
+    listener_ = std::move(listener);
 }
 
 }  // namespace kestrun::domain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,8 +58,13 @@ class PermissionCache {
     ~PermissionCache();
 
     std::shared_ptr<const ServerPermissions> of(const std::string& serverId);
-    // Forgets the server's snapshot; the next question reads it anew.
+    // Forgets the server's snapshot after a change made here; the next question reads it anew. The
+    // listener hears of it, so that other nodes forget their snapshot too.
     void invalidate(const std::string& serverId);
+    // Forgets the server's snapshot after a change another node made; tells no one.
+    void forget(const std::string& serverId);
+    // Set once before the cache is used.
+    void onInvalidate(std::function<void(const std::string& serverId)> listener);
 
   private:
     std::unique_ptr<store::CommunityRepository> community_;
@@ -66,6 +72,7 @@ class PermissionCache {
     std::unordered_map<std::string, std::shared_ptr<const ServerPermissions>> servers_;
     // Raised by every invalidation, so a snapshot read while one happened is not kept.
     std::uint64_t generation_ = 0;
+    std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace kestrun::domain

@@ -9,6 +9,7 @@
 #include "domain/Crypto.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
+#include "domain/SharedLimit.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -50,8 +51,14 @@ model::WebhookPost checkedPost(model::WebhookPost post) {
 
 }  // namespace
 
-Webhooks::Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, std::string publicUrl)
-    : access_(access), chat_(chat), publicUrl_(std::move(publicUrl)), webhooks_(database), audit_(database) {
+Webhooks::Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, SharedLimit& limits,
+                   std::string publicUrl)
+    : access_(access),
+      chat_(chat),
+      publicUrl_(std::move(publicUrl)),
+      webhooks_(database),
+      audit_(database),
+      limits_(limits) {
     while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
 }
 
@@ -108,9 +115,12 @@ model::Message Webhooks::post(const std::string& webhookId, const std::string& t
     auto webhook = webhooks_.find(webhookId);
     if (!webhook) throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
     model::WebhookPost checked = checkedPost(post);
-    if (!posts_.allow(webhook->id, steadyMillis()))
+    auto admission = limits_.admit("webhook/" + webhook->id, std::chrono::minutes(1), kPostsPerMinute);
+    if (!admission.admitted) {
+        double seconds = std::chrono::duration<double>(admission.count.until_fewer).count();
         throw Refusal::tooMany("Zu viele Nachrichten über diesen Webhook. Bitte warte kurz.",
-                               static_cast<int>(std::ceil(60.0 / kPostsPerMinute)));
+                               std::max(1, static_cast<int>(std::ceil(seconds))));
+    }
     return chat_.postFromWebhook(*webhook, checked);
 }
 

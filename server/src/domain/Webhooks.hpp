@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "domain/AuditTrail.hpp"
-#include "domain/RateLimiter.hpp"
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
 #include "model/ServerAutomation.hpp"
@@ -18,19 +17,21 @@ namespace kestrun::domain {
 
 class AccessGuard;
 class ChatService;
+class SharedLimit;
 
 // Addresses through which outside programs post into a text channel. Managing them takes MANAGE_CHANNELS in
 // the channel. The address's token is 256 random bits, answered once when the webhook is made; only its
-// hash is kept. Posting through an address needs nothing but the token, and is paced per webhook: a burst
-// of 30, then one post every two seconds.
+// hash is kept. Posting through an address needs nothing but the token, and is paced per webhook: at most
+// 30 posts within any minute, counted in `limits`, which all nodes share.
 class Webhooks {
   public:
     static constexpr std::size_t kMaxPerChannel = 10;
     static constexpr std::size_t kMaxNameLength = 80;
-    static constexpr unsigned kPostsPerMinute = 30;
+    static constexpr int kPostsPerMinute = 30;
 
     // `publicUrl`: where users reach this server; the addresses begin with it.
-    Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, std::string publicUrl);
+    Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, SharedLimit& limits,
+             std::string publicUrl);
 
     std::vector<model::Webhook> list(const std::string& userId, const std::string& channelId);
     model::IssuedWebhook create(const std::string& userId, const std::string& channelId,
@@ -48,7 +49,7 @@ class Webhooks {
     std::string publicUrl_;
     store::WebhookRepository webhooks_;
     AuditTrail audit_;
-    RateLimiter posts_{kPostsPerMinute};
+    SharedLimit& limits_;
 };
 
 }  // namespace kestrun::domain

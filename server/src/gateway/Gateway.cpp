@@ -17,6 +17,7 @@
 #include "gateway/Hub.hpp"
 #include "gateway/RefusalFrame.hpp"
 #include "gateway/Session.hpp"
+#include "gateway/SignOff.hpp"
 #include "gateway/VoicePresence.hpp"
 #include "wire/RecordJson.hpp"
 #include "wire/UserJson.hpp"
@@ -122,13 +123,7 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
 }
 
 void Gateway::closed(Session& session) {
-    if (!session.user) return;
-    bool hidden = false;
-    if (auto watchers = hub_.remove(&session, &hidden)) {
-        voice_.leave(session.user->id);
-        if (!hidden)
-            hub_.toUsers(*watchers, frameOf({{"type", "user_offline"}, {"userId", session.user->id}}));
-    }
+    if (session.user) signOff(hub_, voice_, &session, session.user->id);
 }
 
 void Gateway::joinChannel(Session& session, const boost::json::object& frame) {

@@ -159,7 +159,10 @@ void Hub::collectUser(const std::string& userId,
 
 void Hub::deliver(const std::vector<std::shared_ptr<http::SocketConnection>>& connections,
                   const Frame& frame) {
-    for (const auto& connection : connections) connection->send(frame);
+    // Another node's sessions have no connection here: that node delivers to them.
+    for (const auto& connection : connections) {
+        if (connection) connection->send(frame);
+    }
 }
 
 void Hub::toUsers(const std::vector<std::string>& userIds, const Frame& frame) {
@@ -310,9 +313,34 @@ std::vector<std::string> Hub::onlineMembers(const std::string& serverId) const {
     return {online->second.begin(), online->second.end()};
 }
 
+std::vector<std::string> Hub::presenceWatchers(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    if (user == users_.end()) return {};
+    std::set<std::string> watchers = watchersOf(userId, user->second);
+    return {watchers.begin(), watchers.end()};
+}
+
 std::size_t Hub::sessionCount() const {
     std::lock_guard lock(mutex_);
-    return sessions_.size();
+    return static_cast<std::size_t>(std::count_if(sessions_.begin(), sessions_.end(),
+                                                  [](const auto& entry) { return entry.second.connection; }));
+}
+
+std::vector<Hub::SessionRecord> Hub::connectedSessions() const {
+    std::lock_guard lock(mutex_);
+    std::vector<SessionRecord> records;
+    for (const auto& [key, entry] : sessions_) {
+        if (!entry.connection) continue;
+        const UserState& user = users_.at(entry.userId);
+        records.push_back({key,
+                           entry.userId,
+                           {user.servers.begin(), user.servers.end()},
+                           {user.friends.begin(), user.friends.end()},
+                           user.presenceJson,
+                           user.hidden});
+    }
+    return records;
 }
 
 }  // namespace kestrun::gateway

@@ -28,6 +28,7 @@ void VoicePresence::join(const std::string& userId, const model::Channel& channe
         if (!fresh) previous = seat->second;
         seat->second = {userId, channel.server_id, channel.id};
     }
+    tell(userId, Seat{userId, channel.server_id, channel.id});
     // Moving to a channel of another server is a leave there.
     if (previous && previous->server_id != channel.server_id) announceLeave(userId, previous->server_id);
     hub_.toServer(channel.server_id, voiceFrame(userId, channel.id));
@@ -42,6 +43,7 @@ void VoicePresence::leave(const std::string& userId) {
         serverId = seat->second.server_id;
         seats_.erase(seat);
     }
+    tell(userId, std::nullopt);
     announceLeave(userId, serverId);
 }
 
@@ -52,6 +54,7 @@ void VoicePresence::leaveServer(const std::string& userId, const std::string& se
         if (seat == seats_.end() || seat->second.server_id != serverId) return;
         seats_.erase(seat);
     }
+    tell(userId, std::nullopt);
     announceLeave(userId, serverId);
 }
 
@@ -68,7 +71,32 @@ void VoicePresence::leaveChannel(const std::string& channelId) {
             seat = seats_.erase(seat);
         }
     }
-    for (const auto& seat : left) announceLeave(seat.user_id, seat.server_id);
+    for (const auto& seat : left) {
+        tell(seat.user_id, std::nullopt);
+        announceLeave(seat.user_id, seat.server_id);
+    }
+}
+
+std::vector<VoicePresence::Seat> VoicePresence::seatsOf(const std::vector<std::string>& userIds) const {
+    std::vector<Seat> found;
+    std::lock_guard lock(mutex_);
+    for (const auto& userId : userIds) {
+        if (auto seat = seats_.find(userId); seat != seats_.end()) found.push_back(seat->second);
+    }
+    return found;
+}
+
+void VoicePresence::mirror(const std::string& userId, const std::optional<Seat>& seat) {
+    std::lock_guard lock(mutex_);
+    if (seat) {
+        seats_[userId] = *seat;
+    } else {
+        seats_.erase(userId);
+    }
+}
+
+void VoicePresence::tell(const std::string& userId, const std::optional<Seat>& seat) const {
+    if (listener_) listener_(userId, seat);
 }
 
 std::vector<VoicePresence::Seat> VoicePresence::seatsIn(const std::vector<std::string>& serverIds) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,16 +37,26 @@ class VoicePresence : public domain::VoiceSeats {
     void leaveChannel(const std::string& channelId);
     // The seats in these servers, for a connection that has just signed in.
     std::vector<Seat> seatsIn(const std::vector<std::string>& serverIds) const;
+    // The seats of these users.
+    std::vector<Seat> seatsOf(const std::vector<std::string>& userIds) const;
+
+    // Told of every seat this node takes (a seat) or frees (none), after the change; set once before use.
+    using SeatListener = std::function<void(const std::string& userId, const std::optional<Seat>& seat)>;
+    void onSeatChange(SeatListener listener) { listener_ = std::move(listener); }
+    // Takes or frees a seat as another node did, without announcing it: that node announced it already.
+    void mirror(const std::string& userId, const std::optional<Seat>& seat);
     int seatedIn(const std::string& channelId, const std::string& exceptUserId) const override;
     bool sitsIn(const std::string& userId, const std::string& channelId) const override;
 
   private:
     int countSeated(const std::string& channelId, const std::string& exceptUserId) const;  // mutex_ held
     void announceLeave(const std::string& userId, const std::string& serverId);
+    void tell(const std::string& userId, const std::optional<Seat>& seat) const;
 
     Hub& hub_;
     mutable std::mutex mutex_;
     std::map<std::string, Seat> seats_;  // by user id
+    SeatListener listener_;
 };
 
 }  // namespace kestrun::gateway

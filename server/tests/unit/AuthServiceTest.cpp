@@ -5,6 +5,7 @@
 #include "TestDatabase.hpp"
 #include "domain/AuthService.hpp"
 #include "domain/Crypto.hpp"
+#include "domain/LocalSharedLimit.hpp"
 #include "domain/Refusal.hpp"
 #include "store/Migrations.hpp"
 
@@ -44,12 +45,13 @@ class AuthServiceTest : public testing::TestWithParam<std::string> {
         domain::AuthSettings settings;
         settings.public_url = "https://chat.example";
         settings.session_days = 2;
-        auth_ =
-            std::make_unique<domain::AuthService>(test_.database(), mail_, settings, [this] { return now_; });
+        auth_ = std::make_unique<domain::AuthService>(test_.database(), mail_, settings, limits_,
+                                                      [this] { return now_; });
     }
 
     TestDatabase test_;
     RecordingMail mail_;
+    domain::LocalSharedLimit limits_;
     std::int64_t now_ = 1'800'000'000;
     std::unique_ptr<domain::AuthService> auth_;
 };
@@ -122,6 +124,21 @@ TEST_P(AuthServiceTest, LimitsRequestsPerAddress) {
     EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.1"); }),
               "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.");
     EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.2"); }), "");
+}
+
+TEST_P(AuthServiceTest, LimitsAccountsAcrossAddressesAndTakesZeroForNoLimit) {
+    auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    for (int i = 0; i < 10; ++i)
+        refusal([&] { auth_->login("anna@example.org", "falsch", "10.0.0." + std::to_string(i)); });
+    EXPECT_EQ(refusal([&] { auth_->login("anna@example.org", "richtig-geheim", "10.0.1.1"); }),
+              "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.");
+
+    domain::AuthSettings unlimited;
+    unlimited.auth_rate_per_address = 0;
+    unlimited.auth_rate_per_account = 0;
+    domain::AuthService open(test_.database(), mail_, unlimited, limits_, [this] { return now_; });
+    for (int i = 0; i < 100; ++i) open.forgotPassword("x@example.org", "10.9.9.9");
+    EXPECT_EQ(refusal([&] { open.forgotPassword("x@example.org", "10.9.9.9"); }), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, testing::ValuesIn(testEngines()));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "domain/AutoModRules.hpp"
-#include "domain/EventWindow.hpp"
 #include "domain/Refusal.hpp"
 
 using namespace kestrun::domain;
@@ -64,20 +63,4 @@ TEST(AutoModRules, KeepsSettingsWithinTheirRanges) {
     for (std::size_t i = 0; i < settings.banned_words.size(); ++i)
         settings.banned_words[i] = "w" + std::to_string(i);
     EXPECT_THROW(checkedAutoModSettings(settings), Refusal);
-}
-
-TEST(EventWindow, CountsAtMostTheLimitWithinAnySlidingWindow) {
-    EventWindow window;
-    // Three events within 10 s; the fourth waits until the first has left the window.
-    EXPECT_EQ(window.admit("a", 3, 10'000, 0), 0);
-    EXPECT_EQ(window.admit("a", 3, 10'000, 4'000), 0);
-    EXPECT_EQ(window.admit("a", 3, 10'000, 5'000), 0);
-    EXPECT_EQ(window.admit("a", 3, 10'000, 6'000), 4'000);
-    EXPECT_EQ(window.admit("b", 3, 10'000, 6'000), 0);  // keys are independent
-    // A refused event does not count: at 10 s the first event has left, so one more fits.
-    EXPECT_EQ(window.admit("a", 3, 10'000, 10'000), 0);
-    EXPECT_EQ(window.admit("a", 3, 10'000, 10'001), 3'999);
-    // Quiet keys are forgotten.
-    EXPECT_EQ(window.admit("c", 3, 10'000, 200'000), 0);
-    EXPECT_EQ(window.trackedKeys(), 1u);
 }

@@ -86,6 +86,22 @@ TEST(Config, UploadLimit) {
     EXPECT_EQ(load({"--data-dir", "/srv/k"}).uploadsDir(), "/srv/k/uploads");
 }
 
+TEST(Config, ClusterSettings) {
+    const std::string postgres = "postgresql://k@db/kestrun";
+    auto alone = load({});
+    EXPECT_TRUE(alone.redis.empty());
+    EXPECT_EQ(alone.spoolDir(), "data/spool");
+    auto node = load({"--database", postgres, "--redis", "redis://bus:6379", "--upload-dir", "/shared/up",
+                      "--node-expiry-ms", "1500"});
+    EXPECT_EQ(node.redis, "redis://bus:6379");
+    EXPECT_EQ(node.node_expiry_ms, 1500u);
+    // Files arrive beside the shared folder's files, so keeping one is a rename on the same file system.
+    EXPECT_EQ(node.uploadsDir(), "/shared/up");
+    EXPECT_EQ(node.spoolDir(), "/shared/up/.spool");
+    EXPECT_THROW(load({"--redis", "redis://bus:6379"}), ConfigError);  // an SQLite file is one node's
+    EXPECT_THROW(load({"--node-expiry-ms", "10"}), ConfigError);
+}
+
 TEST(Config, SocketQueueLimit) {
     TempFolder folder;
     auto file = folder.path() / "queue.toml";

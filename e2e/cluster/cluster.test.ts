@@ -1,0 +1,292 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+
+import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
+import { call, register, repoRoot, type Account, type TestServer } from '../api/testServer';
+
+// One cluster for the whole file: node 1 and node 2 on one PostgreSQL and one Redis, behind a load balancer
+// that keeps every client on node 1 while it lives. A node is taken for lost after this silence.
+const NODE_EXPIRY_MS = 1500;
+const base = Number(process.env.KESTRUN_CLUSTER_PORT ?? 19000);
+const clusterScript = path.join(repoRoot, 'scripts/cluster.sh');
+const folder = mkdtempSync(path.join(tmpdir(), 'kestrun-cluster-'));
+
+// Only the origin of a test server is used by the request and gateway helpers.
+const at = (port: number) => ({ origin: `http://127.0.0.1:${port}` }) as TestServer;
+const balancer = at(base);
+const node1 = at(base + 1);
+const node2 = at(base + 2);
+
+interface Channel {
+  id: string;
+  type: string;
+  category_id: string | null;
+}
+
+let anna: Account, bert: Account, carl: Account;
+let serverId: string;
+let general: Channel, voice: Channel;
+const clients: GatewayClient[] = [];
+
+async function signIn(node: TestServer, account: Account): Promise<GatewayClient> {
+  const client = await GatewayClient.signIn(node, account.token);
+  clients.push(client);
+  return client;
+}
+
+async function follow(client: GatewayClient, channel: Channel): Promise<Frame> {
+  client.send({ type: 'join_channel', channelId: channel.id });
+  return client.next('message_history');
+}
+
+const contents = (history: Frame) => (history.messages as Array<{ content: string }>).map((m) => m.content);
+const isFrom = (account: Account) => (frame: Frame) => frame.userId === account.user.id;
+
+function redis(...args: string[]): string {
+  return execFileSync('redis-cli', ['-p', String(base + 79), ...args]).toString();
+}
+
+const liveNodes = () => redis('SMEMBERS', 'kestrun:nodes').split('\n').filter(Boolean).sort();
+// What a node keeps in Redis about its sessions; each start of a node adds a suffix to its name.
+function keptBy(name: string): string {
+  const node = liveNodes().find((id) => id.startsWith(`${name}-`));
+  return node ? redis('HVALS', `kestrun:node:${node}:state`) : '';
+}
+
+beforeAll(async () => {
+  execFileSync(clusterScript, ['start', folder], {
+    env: {
+      ...process.env,
+      KESTRUN_CLUSTER_PORT: String(base),
+      KESTRUN_NODE_EXPIRY_MS: String(NODE_EXPIRY_MS),
+      KESTRUN_CLUSTER_BALANCE: 'first',
+      KESTRUN_CLUSTER_VOICE: '0',
+      KESTRUN_CLUSTER_NODE_ARGS: '--auth-rate-per-address=100000 --log-level=warn',
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  [anna, bert, carl] = await Promise.all([
+    register(balancer, 'Anna'),
+    register(node1, 'Bert'),
+    register(node2, 'Carl'),
+  ]);
+  const created = await call(node1, 'POST', '/servers', { name: 'Zwei Knoten' }, anna.token);
+  serverId = created.body.id as string;
+  for (const account of [bert, carl]) {
+    const joined = await call(
+      node2,
+      'POST',
+      `/servers/join/${created.body.invite_code as string}`,
+      undefined,
+      account.token,
+    );
+    expect(joined.status).toBe(200);
+  }
+  const list = await call(node2, 'GET', `/servers/${serverId}/channels`, undefined, anna.token);
+  const channels = (list.body as unknown as { channels: Channel[] }).channels;
+  general = channels.find((channel) => channel.type === 'text')!;
+  voice = channels.find((channel) => channel.type === 'voice')!;
+});
+
+afterAll(() => {
+  clients.forEach((client) => client.close());
+  execFileSync(clusterScript, ['stop', folder], { stdio: 'inherit' });
+  rmSync(folder, { recursive: true, force: true });
+});
+
+describe('two nodes behind one load balancer', () => {
+  let annaClient: GatewayClient, bertClient: GatewayClient;
+
+  it('keeps a client of the balancer on node 1 and its session in Redis', async () => {
+    annaClient = await signIn(balancer, anna);
+    bertClient = await signIn(node2, bert);
+    expect(liveNodes()).toEqual([expect.stringMatching(/^node1-/), expect.stringMatching(/^node2-/)]);
+    expect(keptBy('node1')).toContain(anna.user.id);
+    expect(keptBy('node2')).toContain(bert.user.id);
+  });
+
+  it('delivers a message, typing and an edit to the follower on the other node', async () => {
+    await Promise.all([follow(annaClient, general), follow(bertClient, general)]);
+    annaClient.send({ type: 'send_message', content: 'Hallo von Knoten 1', replyTo: null, attachment: null });
+    const arrived = (await bertClient.next('new_message')).message as { id: string; content: string; user_id: string };
+    expect(arrived).toMatchObject({ content: 'Hallo von Knoten 1', user_id: anna.user.id });
+    // The sender's own client shows it from the frame too, once.
+    await annaClient.next('new_message', (frame) => (frame.message as { id: string }).id === arrived.id);
+
+    bertClient.send({ type: 'typing' });
+    expect(await annaClient.next('typing')).toEqual({
+      type: 'typing',
+      userId: bert.user.id,
+      username: bert.username,
+      dm: false,
+    });
+
+    annaClient.send({ type: 'edit_message', messageId: arrived.id, content: 'Hallo, bearbeitet' });
+    expect((await bertClient.next('message_edited')).message).toMatchObject({
+      id: arrived.id,
+      content: 'Hallo, bearbeitet',
+    });
+    expect(bertClient.received('typing')).toEqual([]);
+    expect(annaClient.received('new_message')).toEqual([]);
+  });
+
+  it('shows who comes online and goes offline on the other node', async () => {
+    const carlClient = await signIn(node2, carl);
+    const online = (await carlClient.next('online_users_list')).users as Array<{ id: string }>;
+    expect(online.map((user) => user.id).sort()).toEqual([anna, bert, carl].map((a) => a.user.id).sort());
+    await annaClient.next('user_online', (frame) => (frame.user as { id: string }).id === carl.user.id);
+
+    carlClient.close();
+    expect(await annaClient.next('user_offline')).toEqual({ type: 'user_offline', userId: carl.user.id });
+  });
+
+  it('tells the other node of a channel reorder, but not the one who reordered', async () => {
+    const list = await call(node1, 'GET', `/servers/${serverId}/channels`, undefined, anna.token);
+    const siblings = (list.body as unknown as { channels: Channel[] }).channels
+      .filter((channel) => channel.category_id === general.category_id)
+      .reverse()
+      .map((channel, position) => ({ id: channel.id, position, category_id: channel.category_id }));
+    const answer = await call(
+      node1,
+      'POST',
+      `/servers/${serverId}/channels/reorder`,
+      { channels: siblings },
+      anna.token,
+    );
+    expect(answer.status).toBe(200);
+    expect(await bertClient.next('channels_reordered')).toEqual({ type: 'channels_reordered', serverId });
+    expect(annaClient.received('channels_reordered')).toEqual([]);
+  });
+
+  it('keeps uploads where every node finds them', async () => {
+    const content = Buffer.from('%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n');
+    const form = new FormData();
+    form.append('file', new Blob([content], { type: 'application/pdf' }), 'Plan.pdf');
+    const uploaded = await fetch(`${node1.origin}/api/upload/attachment`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${bert.token}` },
+      body: form,
+    });
+    expect(uploaded.status).toBe(201);
+    const attachment = (await uploaded.json()) as { url: string };
+    const served = await fetch(`${node2.origin}/api${attachment.url}`);
+    expect(served.status).toBe(200);
+    expect(Buffer.from(await served.arrayBuffer())).toEqual(content);
+
+    // Node 2 accepts the file node 1 stored as an attachment.
+    bertClient.send({ type: 'send_message', content: ' ', replyTo: null, attachment });
+    const message = (await annaClient.next('new_message')).message as { attachments: Array<{ url: string }> };
+    expect(message.attachments[0]?.url).toBe(attachment.url);
+    await bertClient.next('new_message');
+  });
+
+  it('shares voice presence, also with a connection that signs in later on the other node', async () => {
+    bertClient.send({ type: 'voice_join', channelId: voice.id });
+    expect(await annaClient.next('voice_state_update', isFrom(bert))).toEqual({
+      type: 'voice_state_update',
+      userId: bert.user.id,
+      channelId: voice.id,
+      action: 'join',
+    });
+    const later = await signIn(node1, carl);
+    expect(await later.next('voice_state_update', isFrom(bert))).toMatchObject({ channelId: voice.id });
+    later.close();
+    await annaClient.next('user_offline', isFrom(carl));
+
+    bertClient.send({ type: 'voice_leave' });
+    expect(await annaClient.next('voice_state_update', isFrom(bert))).toMatchObject({
+      channelId: null,
+      action: 'leave',
+    });
+  });
+
+  it('paces a member in slow mode across nodes', async () => {
+    const created = await call(
+      node1,
+      'POST',
+      `/servers/${serverId}/channels`,
+      { name: 'langsam', type: 'text', category_id: null },
+      anna.token,
+    );
+    const slow = created.body as unknown as Channel;
+    const changed = await call(
+      node1,
+      'PATCH',
+      `/servers/${serverId}/channels/${slow.id}`,
+      { slowmode_seconds: 60 },
+      anna.token,
+    );
+    expect(changed.status).toBe(200);
+    const onNode1 = await signIn(node1, bert);
+    await Promise.all([follow(bertClient, slow), follow(onNode1, slow)]);
+    bertClient.send({ type: 'send_message', content: 'erste', replyTo: null, attachment: null });
+    await bertClient.next('new_message', (frame) => (frame.message as { content: string }).content === 'erste');
+    onNode1.send({ type: 'send_message', content: 'zu schnell', replyTo: null, attachment: null });
+    const refusal = await onNode1.next('slowmode_error');
+    expect(refusal.channelId).toBe(slow.id);
+    expect(refusal.retryAfter).toBeGreaterThan(55);
+    expect(refusal.retryAfter).toBeLessThanOrEqual(60);
+    onNode1.close();
+
+    // Two messages at once on the two nodes: one passes, the other is refused.
+    const carlOn1 = await signIn(node1, carl);
+    const carlOn2 = await signIn(node2, carl);
+    await Promise.all([follow(carlOn1, slow), follow(carlOn2, slow)]);
+    const simultaneous = (frame: Frame) => (frame.message as { content: string }).content === 'gleichzeitig';
+    for (const client of [carlOn1, carlOn2])
+      client.send({ type: 'send_message', content: 'gleichzeitig', replyTo: null, attachment: null });
+    await bertClient.next('new_message', simultaneous);
+    await Promise.any([carlOn1.next('slowmode_error'), carlOn2.next('slowmode_error')]);
+    await settle();
+    expect(bertClient.received('new_message').filter(simultaneous)).toEqual([]);
+    carlOn1.close();
+    carlOn2.close();
+    await follow(bertClient, general);
+  });
+
+  it('moves a client of a lost node to the other node without losing what was acknowledged', async () => {
+    // A fresh connection of Bert's on node 2 watches, with no frames left over from earlier tests.
+    const watcher = await signIn(node2, bert);
+    await follow(watcher, general);
+    annaClient.send({ type: 'send_message', content: 'vor dem Ausfall', replyTo: null, attachment: null });
+    await watcher.next('new_message', (frame) => (frame.message as { content: string }).content === 'vor dem Ausfall');
+    await annaClient.next('new_message');
+    // Carl is online on node 1 alone and does not come back.
+    const carlOnNode1 = await signIn(node1, carl);
+    await watcher.next('user_online', (frame) => (frame.user as { id: string }).id === carl.user.id);
+
+    const lost = liveNodes().find((id) => id.startsWith('node1-'))!;
+    const node1Pid = Number(readFileSync(path.join(folder, 'pids/node1'), 'utf8'));
+    const killedAt = Date.now();
+    process.kill(node1Pid, 'SIGKILL');
+    expect(await annaClient.waitForClose()).toBe(true);
+    expect(await carlOnNode1.waitForClose()).toBe(true);
+    watcher.send({ type: 'send_message', content: 'waehrend des Ausfalls', replyTo: null, attachment: null });
+
+    // Node 2 ends node 1's sessions once node 1 has been silent for the expiry and a heartbeat has noticed.
+    await watcher.next('user_offline', isFrom(carl), 3 * NODE_EXPIRY_MS);
+    expect(Date.now() - killedAt).toBeLessThan(2 * NODE_EXPIRY_MS + 1000);
+    await watcher.next('user_offline', isFrom(anna));
+    expect(liveNodes()).toEqual([expect.stringMatching(/^node2-/)]);
+    // What node 1 kept about its sessions expires with it.
+    await expect.poll(() => redis('EXISTS', `kestrun:node:${lost}:state`).trim(), { timeout: 1000 }).toBe('0');
+
+    // The client reconnects 3000 ms after the close, through the balancer, and follows its channel again.
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, killedAt + 3000 - Date.now())));
+    const again = await signIn(balancer, anna);
+    expect(keptBy('node2')).toContain(anna.user.id);
+    expect(contents(await follow(again, general))).toEqual(
+      expect.arrayContaining(['Hallo, bearbeitet', 'vor dem Ausfall', 'waehrend des Ausfalls']),
+    );
+    await watcher.next('user_online', (frame) => (frame.user as { id: string }).id === anna.user.id);
+    again.send({ type: 'send_message', content: 'wieder da', replyTo: null, attachment: null });
+    const back = await watcher.next(
+      'new_message',
+      (frame) => (frame.message as { content: string }).content === 'wieder da',
+    );
+    expect((back.message as { user_id: string }).user_id).toBe(anna.user.id);
+  });
+});
