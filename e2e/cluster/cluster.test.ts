@@ -203,6 +203,43 @@ describe('two nodes behind one load balancer', () => {
     });
   });
 
+  it('applies a role given on one node to requests on the other node at once', async () => {
+    // Node 2 learns Carl's rights while he has none.
+    const before = await call(
+      node2,
+      'POST',
+      `/servers/${serverId}/channels`,
+      { name: 'zu-frueh', type: 'text', category_id: null },
+      carl.token,
+    );
+    expect(before.status).toBe(403);
+    const role = await call(
+      node1,
+      'POST',
+      `/servers/${serverId}/roles`,
+      { name: 'Bauleitung', permissions: 3 | 32 },
+      anna.token,
+    );
+    expect(role.status).toBe(201);
+    const given = await call(
+      node1,
+      'POST',
+      `/servers/${serverId}/members/${carl.user.id}/roles/${role.body.id as string}`,
+      undefined,
+      anna.token,
+    );
+    expect(given.status).toBe(200);
+    await settle();
+    const after = await call(
+      node2,
+      'POST',
+      `/servers/${serverId}/channels`,
+      { name: 'jetzt-darf-ich', type: 'text', category_id: null },
+      carl.token,
+    );
+    expect(after.status).toBe(201);
+  });
+
   it('paces a member in slow mode across nodes', async () => {
     const created = await call(
       node1,
