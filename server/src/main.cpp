@@ -150,6 +150,7 @@ int serve(const config::Config& config) {
     api::addRoleRoutes(router, auth, roles);
     api::addShopRoutes(router, auth, shop);
     api::addAutomationRoutes(router, auth, webhooks, reactionRoles, autoMod, auditLog);
+    api::addOpenApiRoutes(router, gateway.frameTypes());
 
     api::StaticFiles webClient(config.web_root);
     if (!webClient.available()) {

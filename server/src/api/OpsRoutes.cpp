@@ -6,6 +6,10 @@
 namespace kestrun::api {
 
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable) {
+    router.describe({
+        {"GET", "/healthz", "Whether the server and its database answer", BodyKind::None},
+        {"GET", "/metrics", "Prometheus metrics", BodyKind::None},
+    });
     router.add("GET", "/healthz",
                [check = std::move(databaseReachable)](const http::Request&, const RouteParams&) {
                    bool reachable = check();
