@@ -186,7 +186,7 @@ async function newReactionRole(): Promise<string> {
 }
 
 /** The victim as a plain member of the world's server again, whatever a call before did to them. */
-async function victimBack(): Promise<Params> {
+async function victimBack(): Promise<{ userId: string }> {
   const { owner, victim } = accounts;
   await call(server, 'DELETE', `/servers/${world.server.id}/bans/${victim.user.id}`, undefined, owner.token);
   await call(server, 'POST', `/servers/join/${world.server.invite}`, undefined, victim.token);
@@ -437,7 +437,8 @@ const routes: Record<string, Entry> = {
   },
   'POST /messages/:messageId/report': { expect: member, body: () => ({ reason: 'Spam' }) },
   'POST /bookmarks': { expect: member, body: () => ({ messageId: world.message }) },
-  'DELETE /bookmarks/:messageId': { expect: signedIn },
+  // Removes the own bookmark, set by the call above where the message could be seen.
+  'DELETE /bookmarks/:messageId': { expect: member },
   'POST /channels/:channelId/mute': { expect: member, body: () => ({ until: null, level: 'mentions' }) },
   'DELETE /channels/:channelId/mute': { expect: member },
 
@@ -788,7 +789,8 @@ async function frameOutcome(testCase: FrameCase, actor: Actor, watcher: GatewayC
       ? await GatewayClient.connect(server)
       : await GatewayClient.signIn(server, accounts[actor].token);
   try {
-    if (testCase.before) {
+    // Before authentication the gateway answers nothing, so there is no answer to wait for.
+    if (testCase.before && actor !== 'signedOut') {
       const before = countOf(client, [...refusalTypes, 'message_history', 'dm_history', 'voice_state_update']);
       client.send(testCase.before());
       await waitFor(
