@@ -63,6 +63,8 @@ interface Entry {
   expect: Outcomes;
   /** The request body; JSON unless `form` names the file field of a multipart body. */
   body?: (actor: Actor) => unknown;
+  /** A body that must be read from the server first. */
+  bodyFrom?: () => Promise<unknown>;
   form?: string;
   query?: (actor: Actor) => string;
   /** Parameters of this call where a success would use up the shared fixture, e.g. what a DELETE removes. */
@@ -175,8 +177,13 @@ async function newWebhook(): Promise<World['webhook']> {
   return ok<World['webhook']>('POST', path, { name: unique('Haken') }, accounts.owner);
 }
 
+const emojis = ['🎮', '🎨', '🎵', '📚', '⚽', '🍕', '🚀', '🌟', '🔥', '🍎', '🍐', '🍊', '🍋', '🍌', '🍉', '🍇'];
+let emojiCount = 0;
+/** An emoji no binding of the world's message has yet. */
+const nextEmoji = () => emojis[(emojiCount += 1) % emojis.length]!;
+
 async function newReactionRole(): Promise<string> {
-  const emoji = ['🎮', '🎨', '🎵', '📚', '⚽', '🍕', '🚀', '🌟', '🔥'][counter % 9]!;
+  const emoji = nextEmoji();
   const message = (await sendText(world.text)).id as string;
   const path = `/servers/${world.server.id}/reaction-roles`;
   const binding = { channelId: world.text, messageId: message, emoji, roleId: world.server.lowRole };
@@ -405,7 +412,7 @@ const routes: Record<string, Entry> = {
   'GET /servers/:id/reaction-roles': { expect: right },
   'POST /servers/:id/reaction-roles': {
     expect: right,
-    body: () => ({ channelId: world.text, messageId: world.message, emoji: unique('e'), roleId: world.server.lowRole }),
+    body: () => ({ channelId: world.text, messageId: world.message, emoji: nextEmoji(), roleId: world.server.lowRole }),
   },
   'POST /servers/:id/reaction-roles/post': {
     expect: right,
@@ -427,7 +434,10 @@ const routes: Record<string, Entry> = {
   'POST /channels/:channelId/pins/:messageId': { expect: right },
   'DELETE /channels/:channelId/pins/:messageId': { expect: right },
   'POST /channels/:channelId/messages/:messageId/reactions/:emoji': { expect: memberWriting },
-  'POST /channels/:channelId/messages/:messageId/polls/:pollId/options/:optionId/vote': { expect: memberWriting },
+  'POST /channels/:channelId/messages/:messageId/polls/:pollId/options/:optionId/vote': {
+    expect: memberWriting,
+    fresh: () => ({ messageId: world.poll.message }),
+  },
   'POST /channels/:channelId/messages/:messageId/polls/:pollId/close': {
     expect: { ...right },
     fresh: async () => {
@@ -484,7 +494,11 @@ const routes: Record<string, Entry> = {
   // Last: a new order may move the roles the cast holds.
   'PATCH /servers/:serverId/roles/reorder': {
     expect: right,
-    body: () => ({ roleIds: [world.server.lowRole] }),
+    bodyFrom: async () => {
+      const path = `/servers/${world.server.id}/roles`;
+      const roles = await ok<Array<{ id: string; name: string }>>('GET', path, undefined, accounts.owner);
+      return { roleIds: roles.filter((role) => role.name !== 'everyone').map((role) => role.id) };
+    },
   },
 };
 
@@ -512,9 +526,13 @@ async function request(method: string, path: string, entry: Entry, actor: Actor)
     method,
     headers: {
       ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      ...(entry.body ? { 'Content-Type': 'application/json' } : {}),
+      ...(entry.body || entry.bodyFrom ? { 'Content-Type': 'application/json' } : {}),
     },
-    body: entry.body ? JSON.stringify(entry.body(actor)) : undefined,
+    body: entry.bodyFrom
+      ? JSON.stringify(await entry.bodyFrom())
+      : entry.body
+        ? JSON.stringify(entry.body(actor))
+        : undefined,
   });
   await response.arrayBuffer();
   return response.status;
@@ -661,6 +679,8 @@ interface FrameCase {
   toWatcher?: boolean;
 }
 
+// The route sweep pins and archives the world's post; replies go to a post that is still open.
+let openPost = '';
 const refusalTypes = ['message_error', 'dm_error', 'voice_join_error', 'timeout_active'];
 const followText = () => ({ type: 'join_channel', channelId: world.text });
 const openConversation = () => ({ type: 'join_dm', targetUserId: accounts.partner.user.id });
@@ -694,7 +714,7 @@ const frames: Record<string, FrameCase[]> = {
     },
     {
       expect: writingInChannel,
-      frame: () => ({ type: 'send_message', threadId: world.post, content: unique('Antwort '), attachment: null }),
+      frame: () => ({ type: 'send_message', threadId: openPost, content: unique('Antwort '), attachment: null }),
       done: 'new_thread_message',
       ours: (frame, actor) =>
         actor !== 'signedOut' && (frame.message as Frame).username === accounts[actor].user.username,
@@ -791,11 +811,13 @@ async function frameOutcome(testCase: FrameCase, actor: Actor, watcher: GatewayC
   try {
     // Before authentication the gateway answers nothing, so there is no answer to wait for.
     if (testCase.before && actor !== 'signedOut') {
-      const before = countOf(client, [...refusalTypes, 'message_history', 'dm_history', 'voice_state_update']);
+      // Its answer: a history, the own voice seat, or a refusal; other members' voice seats are no answer.
+      const answers = () =>
+        countOf(client, [...refusalTypes, 'message_history', 'dm_history']) +
+        client.received('voice_state_update').filter((each) => ownId(each, actor)).length;
+      const before = answers();
       client.send(testCase.before());
-      await waitFor(
-        () => countOf(client, [...refusalTypes, 'message_history', 'dm_history', 'voice_state_update']) > before,
-      );
+      await waitFor(() => answers() > before);
     }
     const frame = await testCase.frame(actor);
     const observed = testCase.toWatcher ? watcher : client;
@@ -821,6 +843,8 @@ describe('every gateway frame refuses whoever lacks its right', () => {
 
   it('answers each member of the cast as the table says', async () => {
     await victimBack();
+    const path = `/channels/${world.forum}/forum/posts`;
+    openPost = (await ok<{ id: string }>('POST', path, { title: 'Offen', content: 'Antworten' }, accounts.owner)).id;
     const watcher = await GatewayClient.signIn(server, accounts.victim.token);
     watcher.send(followText());
     await watcher.next('message_history');

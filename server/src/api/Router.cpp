@@ -115,6 +115,7 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
     Match result;
     std::vector<std::string> segments;
     if (!splitPath(path, segments)) return result;
+    std::set<std::string> allowed;
     for (const Route& route : routes_) {
         if (route.segments.size() != segments.size()) continue;
         RouteParams params;
@@ -130,7 +131,11 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
         }
         if (!matches) continue;
         if (route.method != method) {
-            result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            // A path may fit a literal route and a parameter route of the same method: named once.
+            if (!allowed.contains(route.method)) {
+                allowed.insert(route.method);
+                result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            }
             continue;
         }
         result.handler = &route.handler;

@@ -76,11 +76,14 @@ TEST(Router, PrefersLiteralSegmentsOverParametersWhateverTheOrderOfAdding) {
         {"POST", "/servers/1/roles/reorder", "reorder"},
         {"GET", "/servers/1/roles/7", "role"},
         {"POST", "/servers/1/roles/7", ""},
+        {"DELETE", "/servers/1/roles/reorder", ""},
         {"GET", "/servers/x/y/z", "what"},  // the literal first segment decides
         {"GET", "/other/x/y/z", "catch-all"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(router.match(c.method, c.path)), c.handler) << c.method << c.path;
+    // Both the literal and the parameter route answer GET here; the method is named once.
+    EXPECT_EQ(router.match("DELETE", "/servers/1/roles/reorder").allowedMethods, "POST, GET");
 }
 
 TEST(Router, RefusesRoutesThatCouldNeverBeReached) {
