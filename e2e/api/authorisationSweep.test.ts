@@ -67,8 +67,13 @@ interface Entry {
   bodyFrom?: () => Promise<unknown>;
   form?: string;
   query?: (actor: Actor) => string;
-  /** Parameters of this call where a success would use up the shared fixture, e.g. what a DELETE removes. */
-  fresh?: (actor: Actor) => Params | Promise<Params>;
+  /** Parameters that differ from the world's defaults for this route, e.g. the forum for a forum route. */
+  params?: () => Params;
+  /**
+   * Parameters for a caller that is to succeed, where the success would use up the shared fixture (what a
+   * DELETE removes, a membership a call ends). Whoever is to be refused is refused on the shared fixture.
+   */
+  fresh?: (actor: Actor) => Promise<Params>;
 }
 
 let server: TestServer;
@@ -236,9 +241,27 @@ function defaultParams(): Params {
 
 const partner = (): Params => ({ userId: accounts.partner.user.id });
 const forum = (): Params => ({ channelId: world.forum });
-const freshServer = async (): Promise<Params> => {
-  const community = await newCommunity();
-  return { serverId: community.id, code: community.invite };
+/** A server of the owner's that the actor belongs to (the owner: only the owner). */
+const ownServerFor = async (actor: Actor): Promise<Params> => {
+  const created = await ok<{ id: string; invite_code: string }>(
+    'POST',
+    '/servers',
+    { name: unique('Neu') },
+    accounts.owner,
+  );
+  if (actor !== 'owner' && actor !== 'signedOut')
+    await ok('POST', `/servers/join/${created.invite_code}`, undefined, accounts[actor]);
+  return { serverId: created.id, code: created.invite_code };
+};
+/** A server the actor does not belong to yet. */
+const otherServer = async (): Promise<Params> => {
+  const created = await ok<{ id: string; invite_code: string }>(
+    'POST',
+    '/servers',
+    { name: unique('Neu') },
+    accounts.partner,
+  );
+  return { serverId: created.id, code: created.invite_code };
 };
 // A success adds a row that a second call of the same actor would repeat; once per actor is what is called.
 const ownAccount = (actor: Actor) => (actor === 'signedOut' ? accounts.partner : accounts[actor]);
@@ -272,10 +295,10 @@ const routes: Record<string, Entry> = {
     body: (actor) => ({ newEmail: `${unique('neu')}@example.org`, password: ownAccount(actor).password }),
   },
   'GET /users/me/inventory': { expect: signedIn },
-  'GET /users/:userId/inventory': { expect: signedIn, fresh: partner },
-  'GET /users/:userId/profile': { expect: signedIn, fresh: partner },
-  'GET /users/:userId/note': { expect: signedIn, fresh: partner },
-  'PUT /users/:userId/note': { expect: signedIn, body: () => ({ note: 'Notiz' }), fresh: partner },
+  'GET /users/:userId/inventory': { expect: signedIn, params: partner },
+  'GET /users/:userId/profile': { expect: signedIn, params: partner },
+  'GET /users/:userId/note': { expect: signedIn, params: partner },
+  'PUT /users/:userId/note': { expect: signedIn, body: () => ({ note: 'Notiz' }), params: partner },
   'POST /upload/avatar': { expect: signedIn, form: 'file' },
   'POST /upload/banner': { expect: signedIn, form: 'file' },
   'POST /upload/attachment': { expect: signedIn, form: 'file' },
@@ -302,8 +325,8 @@ const routes: Record<string, Entry> = {
 
   // Invites and membership.
   'GET /servers/invite/:code': { expect: open },
-  'POST /servers/join/:code': { expect: { ...signedIn, banned: 403 }, fresh: freshServer },
-  'POST /servers/:serverId/leave': { expect: { ...member, owner: 400 }, fresh: freshServer },
+  'POST /servers/join/:code': { expect: { ...signedIn, banned: 403 }, fresh: otherServer },
+  'POST /servers/:serverId/leave': { expect: { ...member, owner: 400 }, fresh: ownServerFor },
   'PATCH /servers/:serverId/members/me/nickname': { expect: member, body: () => ({ nickname: 'Spitzname' }) },
   'POST /servers/:serverId/mute': { expect: member },
   'DELETE /servers/:serverId/mute': { expect: member },
@@ -318,7 +341,7 @@ const routes: Record<string, Entry> = {
 
   // The server itself: its owner.
   'PATCH /servers/:serverId': { expect: ownerOnly, body: () => ({ name: 'Umbenannt', description: 'Neu' }) },
-  'DELETE /servers/:serverId': { expect: ownerOnly, fresh: freshServer },
+  'DELETE /servers/:serverId': { expect: ownerOnly, fresh: ownServerFor },
   'PATCH /servers/:serverId/visibility': { expect: ownerOnly, body: () => ({ is_public: false }) },
   'POST /upload/server-icon/:serverId': { expect: ownerOnly, form: 'icon' },
   'POST /upload/server-banner/:serverId': { expect: ownerOnly, form: 'banner' },
@@ -436,10 +459,11 @@ const routes: Record<string, Entry> = {
   'POST /channels/:channelId/messages/:messageId/reactions/:emoji': { expect: memberWriting },
   'POST /channels/:channelId/messages/:messageId/polls/:pollId/options/:optionId/vote': {
     expect: memberWriting,
-    fresh: () => ({ messageId: world.poll.message }),
+    params: () => ({ messageId: world.poll.message }),
   },
   'POST /channels/:channelId/messages/:messageId/polls/:pollId/close': {
-    expect: { ...right },
+    expect: right,
+    params: () => ({ messageId: world.poll.message }),
     fresh: async () => {
       const poll = await newPoll();
       return { messageId: poll.message, pollId: poll.id, optionId: poll.option };
@@ -453,31 +477,32 @@ const routes: Record<string, Entry> = {
   'DELETE /channels/:channelId/mute': { expect: member },
 
   // Forums.
-  'GET /channels/:channelId/forum/posts': { expect: member, fresh: forum },
+  'GET /channels/:channelId/forum/posts': { expect: member, params: forum },
   'POST /channels/:channelId/forum/posts': {
     expect: memberWriting,
     body: () => ({ title: unique('Beitrag '), content: 'Text' }),
-    fresh: forum,
+    params: forum,
   },
-  'GET /channels/:channelId/forum/tags': { expect: member, fresh: forum },
+  'GET /channels/:channelId/forum/tags': { expect: member, params: forum },
   'POST /channels/:channelId/forum/tags': {
     expect: right,
     body: () => ({ name: unique('Etikett ') }),
-    fresh: forum,
+    params: forum,
   },
   'DELETE /channels/:channelId/forum/tags/:tagId': {
     expect: right,
     fresh: async () => {
       const path = `/channels/${world.forum}/forum/tags`;
       const tag = await ok<{ id: string }>('POST', path, { name: unique('Weg ') }, accounts.owner);
-      return { ...forum(), tagId: tag.id };
+      return { tagId: tag.id };
     },
+    params: forum,
   },
-  'GET /channels/:channelId/forum/view-prefs': { expect: member, fresh: forum },
+  'GET /channels/:channelId/forum/view-prefs': { expect: member, params: forum },
   'PUT /channels/:channelId/forum/view-prefs': {
     expect: member,
     body: () => ({ viewMode: 'list', sortMode: 'new' }),
-    fresh: forum,
+    params: forum,
   },
   'POST /forum/posts/:postId/upvote': { expect: memberWriting },
   'POST /forum/posts/:postId/pin': { expect: right },
@@ -621,11 +646,16 @@ describe('every route refuses whoever lacks its right', () => {
     const wrong: string[] = [];
     for (const [route, entry] of Object.entries(routes)) {
       const [method, pattern] = route.split(' ') as [string, string];
-      for (const actor of cast) {
-        const params = { ...defaultParams(), ...(entry.fresh ? await entry.fresh(actor) : {}) };
+      const check = async (actor: Actor, fresh: Params) => {
+        const params = { ...defaultParams(), ...entry.params?.(), ...fresh };
         const status = await request(method, fill(pattern, params), entry, actor);
         const expected = entry.expect[actor];
         if (!matches(expected, status)) wrong.push(`${route} as ${actor}: ${status}, expected ${expected}`);
+      };
+      // Refusals change nothing, so they are asked at once; successes one after another, each on its own fixture.
+      await Promise.all(cast.filter((actor) => entry.expect[actor] !== '2xx').map((actor) => check(actor, {})));
+      for (const actor of cast.filter((each) => entry.expect[each] === '2xx')) {
+        await check(actor, entry.fresh ? await entry.fresh(actor) : {});
       }
     }
     expect(wrong).toEqual([]);
@@ -639,7 +669,7 @@ describe('every route refuses whoever lacks its right', () => {
         if (!body || !('application/json' in body.content)) continue;
         const route = `${method.toUpperCase()} ${toPattern(path)}`;
         const entry = routes[route]!;
-        const params = { ...defaultParams(), ...(entry.fresh ? await entry.fresh('owner') : {}) };
+        const params = { ...defaultParams(), ...entry.params?.(), ...(entry.fresh ? await entry.fresh('owner') : {}) };
         const answer = await call(
           server,
           method.toUpperCase(),
