@@ -212,7 +212,7 @@ async function newFriendship(): Promise<string> {
   return friends.find((entry) => JSON.stringify(entry).includes(partner.user.id))!.id;
 }
 
-/** The parameters a route names, from the world; an entry's `fresh` replaces some of them. */
+/** The parameters a route names, from the world; an entry's `params` and `fresh` replace some of them. */
 function defaultParams(): Params {
   return {
     serverId: world.server.id,
