@@ -76,6 +76,11 @@ describe('the API description', () => {
     }
   });
 
+  it('has no two paths that differ only in the names of their parameters', () => {
+    const shapes = Object.keys(document.paths).map((path) => path.replace(/\{[A-Za-z]+\}/g, '{}'));
+    expect(shapes.filter((shape, i) => shapes.indexOf(shape) !== i)).toEqual([]);
+  });
+
   it('names each route the server answers with the sign-in it really needs', async () => {
     const wrong: string[] = [];
     for (const [path, byMethod] of Object.entries(document.paths)) {
