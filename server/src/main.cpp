@@ -196,6 +196,7 @@ int serve(const config::Config& config) {
     api::addRoleRoutes(router, auth, roles);
     api::addShopRoutes(router, auth, shop);
     api::addAutomationRoutes(router, auth, webhooks, reactionRoles, autoMod, auditLog);
+    api::addOpenApiRoutes(router, gateway.frameTypes());
 
     api::StaticFiles webClient(config.web_root, config.voice_url);
     if (!webClient.available()) {

@@ -13,6 +13,13 @@ http::Response signedIn(int status, const model::SignedIn& session) {
 }  // namespace
 
 void addAuthRoutes(Router& router, domain::AuthService& auth) {
+    router.describe({
+        {"POST", "/auth/register", "Create an account and sign it in", BodyKind::Json},
+        {"POST", "/auth/login", "Sign in with e-mail address and password", BodyKind::Json},
+        {"POST", "/auth/forgot-password", "Mail a password-reset link", BodyKind::Json},
+        {"POST", "/auth/reset-password", "Set a new password with a reset token", BodyKind::Json},
+        {"POST", "/auth/confirm-email", "Confirm a changed e-mail address", BodyKind::Json},
+    });
     router.add("POST", "/auth/register", [&auth](const http::Request& request, const RouteParams&) {
         auto body = parseObject(request);
         auto username = requireString(body, "username");

@@ -27,7 +27,7 @@ void SignedInRoutes::add(const std::string& method, const std::string& pattern, 
             model::User user = requireUser(auth, request);
             return handler(SignedInCall{request, params, user});
         },
-        std::move(headCheck));
+        std::move(headCheck), Access::SignedIn);
 }
 
 }  // namespace kestrun::api

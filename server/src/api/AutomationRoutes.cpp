@@ -51,6 +51,19 @@ model::AutoModSettings autoModSettingsOf(const boost::json::object& body, model:
 void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webhooks& webhooks,
                          domain::ReactionRoles& reactionRoles, domain::AutoMod& autoMod,
                          domain::AuditLog& auditLog) {
+    router.describe({
+        {"GET", "/servers/:id/audit-log", "A server's audit log, newest first", BodyKind::None},
+        {"GET", "/channels/:channelId/webhooks", "A channel's webhooks", BodyKind::None},
+        {"POST", "/channels/:channelId/webhooks", "Create a webhook", BodyKind::Json},
+        {"DELETE", "/webhooks/:webhookId", "Delete a webhook", BodyKind::None},
+        {"POST", "/webhooks/:webhookId/:token", "Post a message through a webhook", BodyKind::Json},
+        {"GET", "/servers/:id/reaction-roles", "A server's reaction roles", BodyKind::None},
+        {"POST", "/servers/:id/reaction-roles", "Bind a reaction to a role", BodyKind::Json},
+        {"POST", "/servers/:id/reaction-roles/post", "Post a message with reaction roles", BodyKind::Json},
+        {"DELETE", "/servers/:id/reaction-roles/:reactionRoleId", "Remove a reaction role", BodyKind::None},
+        {"GET", "/servers/:id/automod", "A server's AutoMod settings", BodyKind::None},
+        {"PUT", "/servers/:id/automod", "Change a server's AutoMod settings", BodyKind::Json},
+    });
     SignedInRoutes routes(router, auth);
 
     routes.get("/servers/:id/audit-log", [&](const SignedInCall& call) {

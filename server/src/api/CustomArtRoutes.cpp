@@ -20,6 +20,15 @@ PictureRule pictureRuleOf(model::ArtKind kind) {
 
 void addCustomArtRoutes(Router& router, domain::AuthService& auth, domain::CustomArt& art,
                         const media::UploadStore& uploads) {
+    router.describe({
+        {"GET", "/servers/:serverId/emojis", "A server's emojis", BodyKind::None},
+        {"POST", "/servers/:serverId/emojis", "Add an emoji named by \"name\"", BodyKind::Multipart},
+        {"DELETE", "/servers/:serverId/emojis/:artId", "Delete an emoji", BodyKind::None},
+        {"GET", "/servers/:serverId/stickers", "A server's stickers", BodyKind::None},
+        {"POST", "/servers/:serverId/stickers", "Add a sticker named by \"name\"", BodyKind::Multipart},
+        {"DELETE", "/servers/:serverId/stickers/:artId", "Delete a sticker", BodyKind::None},
+        {"GET", "/stickers/available", "Stickers of all own servers", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     for (const auto kind : {model::ArtKind::Emoji, model::ArtKind::Sticker}) {
         const std::string list =

@@ -8,6 +8,15 @@
 namespace kestrun::api {
 
 void addEventRoutes(Router& router, domain::AuthService& auth, domain::EventService& events) {
+    router.describe({
+        {"GET", "/servers/:id/events", "A server's planned events", BodyKind::None},
+        {"POST", "/servers/:id/events", "Plan an event", BodyKind::Json},
+        {"DELETE", "/servers/:id/events/:eventId", "Cancel an event", BodyKind::None},
+        {"POST", "/servers/:id/events/:eventId/participate", "Mark the own interest in an event",
+         BodyKind::None},
+        {"DELETE", "/servers/:id/events/:eventId/participate", "Drop the own interest in an event",
+         BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     const std::string list = "/servers/:id/events";
     const std::string one = list + "/:eventId";

@@ -39,6 +39,19 @@ std::optional<model::Attachment> attachmentOf(const boost::json::object& body) {
 }  // namespace
 
 void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums) {
+    router.describe({
+        {"GET", "/channels/:channelId/forum/posts", "A forum's posts", BodyKind::None},
+        {"POST", "/channels/:channelId/forum/posts", "Start a forum post", BodyKind::Json},
+        {"GET", "/channels/:channelId/forum/tags", "A forum's tags", BodyKind::None},
+        {"POST", "/channels/:channelId/forum/tags", "Create a forum tag", BodyKind::Json},
+        {"DELETE", "/channels/:channelId/forum/tags/:tagId", "Delete a forum tag", BodyKind::None},
+        {"GET", "/channels/:channelId/forum/view-prefs", "The own view of a forum", BodyKind::None},
+        {"PUT", "/channels/:channelId/forum/view-prefs", "Store the own view of a forum", BodyKind::Json},
+        {"POST", "/forum/posts/:postId/upvote", "Toggle the own upvote of a post", BodyKind::None},
+        {"POST", "/forum/posts/:postId/pin", "Pin or unpin a post", BodyKind::None},
+        {"POST", "/forum/posts/:postId/archive", "Archive or reopen a post", BodyKind::None},
+        {"GET", "/threads/:postId/messages", "The replies of a post", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     const std::string forum = "/channels/:channelId/forum";
     routes.get(forum + "/posts", [&](const SignedInCall& call) {

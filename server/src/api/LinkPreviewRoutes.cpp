@@ -9,6 +9,9 @@
 namespace kestrun::api {
 
 void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews) {
+    router.describe({
+        {"GET", "/link-preview", "A preview of the page at the address in \"url\"", BodyKind::None},
+    });
     SignedInRoutes(router, auth).get("/link-preview", [&previews](const SignedInCall& call) {
         std::string url = queryValue(call.request.query, "url").value_or("");
         if (url.empty()) {

@@ -7,6 +7,22 @@
 namespace kestrun::api {
 
 void addMessageActionRoutes(Router& router, domain::AuthService& auth, domain::MessageActions& actions) {
+    router.describe({
+        {"POST", "/channels/:channelId/messages/:messageId/reactions/:emoji", "Toggle the own reaction",
+         BodyKind::None},
+        {"POST", "/channels/:channelId/messages/:messageId/polls/:pollId/options/:optionId/vote",
+         "Vote in a poll", BodyKind::None},
+        {"POST", "/channels/:channelId/messages/:messageId/polls/:pollId/close", "Close a poll",
+         BodyKind::None},
+        {"GET", "/channels/:channelId/messages/around/:messageId", "Messages around a message",
+         BodyKind::None},
+        {"GET", "/channels/:channelId/pins", "A channel's pinned messages", BodyKind::None},
+        {"POST", "/channels/:channelId/pins/:messageId", "Pin a message", BodyKind::None},
+        {"DELETE", "/channels/:channelId/pins/:messageId", "Unpin a message", BodyKind::None},
+        {"POST", "/messages/:messageId/report", "Report a message", BodyKind::Json},
+        {"POST", "/bookmarks", "Bookmark a message", BodyKind::Json},
+        {"DELETE", "/bookmarks/:messageId", "Remove a bookmark", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     const std::string message = "/channels/:channelId/messages/:messageId";
     routes.post(message + "/reactions/:emoji", [&](const SignedInCall& call) {

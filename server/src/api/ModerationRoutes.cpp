@@ -24,6 +24,13 @@ model::ChannelChanges channelChangesOf(const boost::json::object& body) {
 
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings) {
+    router.describe({
+        {"PATCH", "/servers/:serverId/members/me/nickname", "Set the own nickname on a server",
+         BodyKind::Json},
+        {"PATCH", "/servers/:serverId/channels/:channelId", "Change a channel's settings", BodyKind::Json},
+        {"DELETE", "/servers/:serverId/members/:userId", "Kick a member", BodyKind::None},
+        {"POST", "/servers/:serverId/bans/:userId", "Ban a member", BodyKind::Json},
+    });
     SignedInRoutes routes(router, auth);
     routes.patch("/servers/:serverId/members/me/nickname", [&](const SignedInCall& call) {
         // Null, like a blank text, takes the nickname away.

@@ -8,25 +8,30 @@ namespace kestrun::api {
 
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable,
                   std::string metricsToken) {
+    router.describe({
+        {"GET", "/healthz", "Whether the server and its database answer", BodyKind::None},
+        {"GET", "/metrics", "Prometheus metrics, for the holder of the metrics token", BodyKind::None},
+    });
     router.add("GET", "/healthz",
                [check = std::move(databaseReachable)](const http::Request&, const RouteParams&) {
                    bool reachable = check();
                    return jsonResponse(reachable ? 200 : 503, wire::healthToJson(reachable));
                });
-    router.add("GET", "/metrics",
-               [&metrics, token = std::move(metricsToken)](const http::Request& request, const RouteParams&) {
-                   if (token.empty())
-                       return errorResponse(
-                           404, "Die Metriken sind nicht freigegeben (Einstellung metrics-token).");
-                   const std::string& given = request.header("authorization");
-                   const std::string expected = "Bearer " + token;
-                   if (!domain::sameSecret(given, expected))
-                       return errorResponse(401, "Für die Metriken fehlt das richtige Token.");
-                   http::Response response;
-                   response.content_type = "text/plain; version=0.0.4; charset=utf-8";
-                   response.body = metrics.render();
-                   return response;
-               });
+    router.add(
+        "GET", "/metrics",
+        [&metrics, token = std::move(metricsToken)](const http::Request& request, const RouteParams&) {
+            if (token.empty())
+                return errorResponse(404, "Die Metriken sind nicht freigegeben (Einstellung metrics-token).");
+            const std::string& given = request.header("authorization");
+            const std::string expected = "Bearer " + token;
+            if (!domain::sameSecret(given, expected))
+                return errorResponse(401, "Für die Metriken fehlt das richtige Token.");
+            http::Response response;
+            response.content_type = "text/plain; version=0.0.4; charset=utf-8";
+            response.body = metrics.render();
+            return response;
+        },
+        nullptr, Access::OwnToken);
 }
 
 }  // namespace kestrun::api

@@ -8,6 +8,17 @@
 namespace kestrun::api {
 
 void addPeopleRoutes(Router& router, domain::AuthService& auth, domain::Relations& relations) {
+    router.describe({
+        {"GET", "/friends", "Friends and open friend requests", BodyKind::None},
+        {"POST", "/friends/request", "Ask a user by name for friendship", BodyKind::Json},
+        {"POST", "/friends/:friendshipId/accept", "Accept a friend request", BodyKind::None},
+        {"DELETE", "/friends/:friendshipId", "End a friendship or a request", BodyKind::None},
+        {"GET", "/blocks", "Users the own account blocks", BodyKind::None},
+        {"POST", "/blocks/:userId", "Block a user", BodyKind::None},
+        {"DELETE", "/blocks/:userId", "Unblock a user", BodyKind::None},
+        {"GET", "/users/:userId/note", "The own private note about a user", BodyKind::None},
+        {"PUT", "/users/:userId/note", "Store the own private note about a user", BodyKind::Json},
+    });
     SignedInRoutes routes(router, auth);
     routes.get("/friends", [&](const SignedInCall& call) {
         return jsonResponse(200,

@@ -7,6 +7,15 @@
 namespace kestrun::api {
 
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences) {
+    router.describe({
+        {"GET", "/mutes", "The own muted channels and servers", BodyKind::None},
+        {"POST", "/channels/:channelId/mute", "Set a channel's notification level", BodyKind::Json},
+        {"DELETE", "/channels/:channelId/mute", "Unmute a channel", BodyKind::None},
+        {"POST", "/servers/:serverId/mute", "Mute a server", BodyKind::None},
+        {"DELETE", "/servers/:serverId/mute", "Unmute a server", BodyKind::None},
+        {"GET", "/bookmarks", "The own bookmarked messages", BodyKind::None},
+        {"GET", "/dms/recent", "The own recent conversations", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     routes.get("/mutes", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::mutesToJson(preferences.mutes(call.user.id)));

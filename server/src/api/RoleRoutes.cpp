@@ -38,6 +38,19 @@ boost::json::object overwriteToJson(const model::PermissionOverwrite& overwrite)
 }  // namespace
 
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles) {
+    router.describe({
+        {"POST", "/servers/:serverId/roles", "Create a role", BodyKind::Json},
+        {"PATCH", "/servers/:serverId/roles/reorder", "Reorder roles", BodyKind::Json},
+        {"PATCH", "/servers/:serverId/roles/:roleId", "Change a role", BodyKind::Json},
+        {"DELETE", "/servers/:serverId/roles/:roleId", "Delete a role", BodyKind::None},
+        {"GET", "/servers/:serverId/members/:userId/roles", "A member's roles", BodyKind::None},
+        {"POST", "/servers/:serverId/members/:userId/roles/:roleId", "Give a member a role", BodyKind::None},
+        {"DELETE", "/servers/:serverId/members/:userId/roles/:roleId", "Take a role from a member",
+         BodyKind::None},
+        {"GET", "/channels/:channelId/permissions", "A channel's permission overwrites", BodyKind::None},
+        {"PUT", "/channels/:channelId/permissions/:roleId", "Set a role's overwrite in a channel",
+         BodyKind::Json},
+    });
     SignedInRoutes routes(router, auth);
     routes.post("/servers/:serverId/roles", [&](const SignedInCall& call) {
         auto draft = roleDraftOf(parseObject(call.request));

@@ -1,7 +1,9 @@
 #include "api/Router.hpp"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace kestrun::api {
 namespace {
@@ -58,9 +60,9 @@ bool Router::morePrecise(const Route& a, const Route& b) {
     return false;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler,
-                 HeadCheck headCheck) {
-    Route route{method, pattern, {}, std::move(handler), std::move(headCheck)};
+void Router::add(const std::string& method, const std::string& pattern, Handler handler, HeadCheck headCheck,
+                 Access access) {
+    Route route{method, pattern, {}, std::move(handler), std::move(headCheck), access};
     if (!splitPath(pattern, route.segments)) throw std::logic_error("malformed route pattern " + pattern);
     for (const Route& other : routes_) {
         if (other.method != method || other.segments.size() != route.segments.size()) continue;
@@ -76,10 +78,44 @@ void Router::add(const std::string& method, const std::string& pattern, Handler 
     routes_.insert(place, std::move(route));
 }
 
+void Router::describe(const std::vector<RouteDescription>& descriptions) {
+    for (const RouteDescription& description : descriptions) {
+        if (!descriptions_.emplace(std::pair(description.method, description.pattern), description).second)
+            throw std::logic_error(description.method + " " + description.pattern + " is described twice");
+    }
+}
+
+std::vector<Router::Listing> Router::listing() const {
+    std::vector<Listing> listed;
+    std::string mismatches;
+    std::set<std::pair<std::string, std::string>> routed;
+    for (const Route& route : routes_) {
+        routed.emplace(route.method, route.pattern);
+        auto description = descriptions_.find({route.method, route.pattern});
+        if (description == descriptions_.end()) {
+            mismatches += "\n  " + route.method + " " + route.pattern + " has no description";
+            continue;
+        }
+        listed.push_back({route.access, description->second});
+    }
+    for (const auto& [key, description] : descriptions_) {
+        if (!routed.contains(key))
+            mismatches += "\n  " + key.first + " " + key.second + " is described but not routed";
+    }
+    if (!mismatches.empty())
+        throw std::logic_error("the route table and its descriptions differ:" + mismatches);
+    std::sort(listed.begin(), listed.end(), [](const Listing& a, const Listing& b) {
+        return std::tie(a.description.pattern, a.description.method) <
+               std::tie(b.description.pattern, b.description.method);
+    });
+    return listed;
+}
+
 Router::Match Router::match(const std::string& method, const std::string& path) const {
     Match result;
     std::vector<std::string> segments;
     if (!splitPath(path, segments)) return result;
+    std::set<std::string> allowed;
     for (const Route& route : routes_) {
         if (route.segments.size() != segments.size()) continue;
         RouteParams params;
@@ -95,7 +131,11 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
         }
         if (!matches) continue;
         if (route.method != method) {
-            result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            // A path may fit a literal route and a parameter route of the same method: named once.
+            if (!allowed.contains(route.method)) {
+                allowed.insert(route.method);
+                result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            }
             continue;
         }
         result.handler = &route.handler;

@@ -15,6 +15,22 @@ using Handler = std::function<http::Response(const http::Request&, const RoutePa
 // upload is never received.
 using HeadCheck = std::function<void(const http::Request&)>;
 
+// Whether a route answers only signed-in users; the routes added through SignedInRoutes do.
+// Who may call a route: anyone, a signed-in user (a session's bearer token), or whoever holds the route's
+// own bearer token (the metrics).
+enum class Access { Public, SignedIn, OwnToken };
+// What a route reads as its request body.
+enum class BodyKind { None, Json, Multipart };
+
+// What a route is for, as the API's published description shows it. Each feature family keeps the
+// descriptions of its routes beside them.
+struct RouteDescription {
+    std::string method;
+    std::string pattern;
+    std::string summary;
+    BodyKind body = BodyKind::None;
+};
+
 // Maps a method and a path such as "/servers/:serverId/leave" to its handler. Path segments are matched
 // after percent-decoding (a trailing slash is ignored); a ":name" segment matches any one non-empty segment
 // and is handed over as a parameter. Where several routes match, literal segments win over parameters,
@@ -24,7 +40,18 @@ class Router {
     // Throws std::logic_error for a route whose method and shape another route has already (parameter
     // names aside), which could never be reached: a mistake of the route table, caught at start-up.
     void add(const std::string& method, const std::string& pattern, Handler handler,
-             HeadCheck headCheck = nullptr);
+             HeadCheck headCheck = nullptr, Access access = Access::Public);
+    // Throws std::logic_error for a second description of the same method and pattern.
+    void describe(const std::vector<RouteDescription>& descriptions);
+
+    struct Listing {
+        Access access = Access::Public;
+        RouteDescription description;
+    };
+    // Every route with its description, ordered by pattern and method. Throws std::logic_error naming
+    // each route without a description and each description without a route, so that the published
+    // description can never drift from the routes that answer.
+    std::vector<Listing> listing() const;
 
     struct Match {
         const Handler* handler = nullptr;      // null when nothing matched
@@ -42,10 +69,12 @@ class Router {
         std::vector<std::string> segments;
         Handler handler;
         HeadCheck headCheck;
+        Access access;
     };
     // Literal segments before parameters, from the left; the first route that matches is the answer.
     static bool morePrecise(const Route& a, const Route& b);
     std::vector<Route> routes_;
+    std::map<std::pair<std::string, std::string>, RouteDescription> descriptions_;  // by method and pattern
 };
 
 // Splits a raw path into its percent-decoded segments; returns false for a malformed path.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "api/Router.hpp"
 
@@ -71,6 +73,9 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                          domain::ReactionRoles& reactionRoles, domain::AutoMod& autoMod,
                          domain::AuditLog& auditLog);
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens);
+// The OpenAPI description of every route added before it, with the frame types the gateway accepts;
+// added last.
+void addOpenApiRoutes(Router& router, const std::vector<std::string>& gatewayFrameTypes);
 // Health for load balancers; Prometheus metrics only for whoever holds `metricsToken` (none when empty).
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable,
                   std::string metricsToken);

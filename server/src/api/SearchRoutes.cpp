@@ -26,6 +26,9 @@ std::optional<int> limitOf(const std::string& query) {
 }  // namespace
 
 void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageSearch& search) {
+    router.describe({
+        {"GET", "/servers/:serverId/search", "Search a server's messages", BodyKind::None},
+    });
     SignedInRoutes(router, auth).get("/servers/:serverId/search", [&search](const SignedInCall& call) {
         const std::string& query = call.request.query;
         domain::SearchQuestion question{queryValue(query, "q").value_or(""), queryValue(query, "channelId"),

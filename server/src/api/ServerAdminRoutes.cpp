@@ -45,6 +45,16 @@ http::Response keepServerPicture(const SignedInCall& call, domain::ServerAdmin& 
 
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
                           domain::MemberModeration& moderation, const media::UploadStore& uploads) {
+    router.describe({
+        {"PATCH", "/servers/:serverId", "Change a server's settings", BodyKind::Json},
+        {"DELETE", "/servers/:serverId", "Delete a server", BodyKind::None},
+        {"POST", "/servers/:serverId/members/:userId/timeout", "Time a member out, or end the timeout",
+         BodyKind::Json},
+        {"GET", "/servers/:serverId/bans", "A server's bans", BodyKind::None},
+        {"DELETE", "/servers/:serverId/bans/:userId", "Lift a ban", BodyKind::None},
+        {"POST", "/upload/server-icon/:serverId", "Upload a server icon", BodyKind::Multipart},
+        {"POST", "/upload/server-banner/:serverId", "Upload a server banner", BodyKind::Multipart},
+    });
     SignedInRoutes routes(router, auth);
     routes.patch("/servers/:serverId", [&](const SignedInCall& call) {
         boost::json::object body = parseObject(call.request);

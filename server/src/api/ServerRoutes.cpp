@@ -42,6 +42,24 @@ std::vector<model::CategoryPlace> categoryPlacesOf(const boost::json::object& bo
 }  // namespace
 
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community) {
+    router.describe({
+        {"GET", "/servers", "The servers the user belongs to", BodyKind::None},
+        {"POST", "/servers", "Create a server", BodyKind::Json},
+        {"GET", "/servers/:serverId/channels", "Channels and categories the member may see", BodyKind::None},
+        {"POST", "/servers/:serverId/channels", "Create a channel", BodyKind::Json},
+        {"DELETE", "/servers/:serverId/channels/:channelId", "Delete a channel", BodyKind::None},
+        {"POST", "/servers/:serverId/categories", "Create a category", BodyKind::Json},
+        {"GET", "/servers/:serverId/members", "A server's members with their roles", BodyKind::None},
+        {"GET", "/servers/:serverId/roles", "A server's roles", BodyKind::None},
+        {"GET", "/servers/invite/:code", "What an invite leads to", BodyKind::None},
+        {"POST", "/servers/join/:code", "Join a server through an invite", BodyKind::None},
+        {"POST", "/servers/:serverId/leave", "Leave a server", BodyKind::None},
+        {"POST", "/servers/:serverId/channels/reorder", "Reorder channels of a category", BodyKind::Json},
+        {"POST", "/servers/:serverId/categories/reorder", "Reorder a server's categories", BodyKind::Json},
+        {"GET", "/discover", "Public servers", BodyKind::None},
+        {"PATCH", "/servers/:serverId/visibility", "List a server publicly or not", BodyKind::Json},
+        {"GET", "/users", "All users", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     routes.get("/servers", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(community.serversOf(call.user.id), wire::serverToJson));

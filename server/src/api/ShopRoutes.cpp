@@ -8,6 +8,12 @@
 namespace kestrun::api {
 
 void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopService& shop) {
+    router.describe({
+        {"GET", "/shop/items", "The shop's catalogue", BodyKind::None},
+        {"POST", "/shop/items/:key/claim", "Claim a free item", BodyKind::None},
+        {"GET", "/users/me/inventory", "The own items", BodyKind::None},
+        {"GET", "/users/:userId/inventory", "A user's items", BodyKind::None},
+    });
     SignedInRoutes routes(router, auth);
     routes.get("/shop/items", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(shop.items(call.user.id), wire::shopItemToJson));

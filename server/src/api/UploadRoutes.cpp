@@ -63,6 +63,10 @@ http::Response storedFileResponse(const media::StoredFile& stored, const std::st
 }  // namespace
 
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads) {
+    router.describe({
+        {"POST", "/upload/attachment", "Upload a message attachment", BodyKind::Multipart},
+        {"GET", "/uploads/:name", "An uploaded file", BodyKind::None},
+    });
     SignedInRoutes(router, auth)
         .add(
             "POST", "/upload/attachment",

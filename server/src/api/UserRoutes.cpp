@@ -106,6 +106,16 @@ model::SettingsPatch settingsPatchOf(const boost::json::object& body) {
 
 void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileService& profiles,
                    const media::UploadStore& uploads) {
+    router.describe({
+        {"GET", "/users/me", "The own user record", BodyKind::None},
+        {"PATCH", "/users/me", "Change fields of the own profile", BodyKind::Json},
+        {"POST", "/users/me/change-email", "Start changing the own e-mail address", BodyKind::Json},
+        {"GET", "/users/me/settings", "The own settings", BodyKind::None},
+        {"PATCH", "/users/me/settings", "Change one own setting", BodyKind::Json},
+        {"GET", "/users/:userId/profile", "A user's profile", BodyKind::None},
+        {"POST", "/upload/avatar", "Upload the own avatar", BodyKind::Multipart},
+        {"POST", "/upload/banner", "Upload the own profile banner", BodyKind::Multipart},
+    });
     SignedInRoutes routes(router, auth);
     routes.get("/users/me", [](const SignedInCall& call) {
         return jsonResponse(200, wire::userToJson(call.user, wire::EmailField::Include));

@@ -7,6 +7,10 @@
 namespace kestrun::api {
 
 void addVoiceRoutes(Router& router, domain::AuthService& auth, domain::VoiceTokens& voiceTokens) {
+    router.describe({
+        {"POST", "/voice/token", "A token for a voice channel", BodyKind::Json},
+        {"POST", "/voice/screenshare-ingress", "An ingress for sharing the screen", BodyKind::Json},
+    });
     SignedInRoutes(router, auth).post("/voice/token", [&voiceTokens](const SignedInCall& call) {
         std::string channelId = requireString(parseObject(call.request), "channelId");
         return jsonResponse(200, wire::voiceAccessToJson(voiceTokens.issue(call.user, channelId)));

@@ -1,5 +1,6 @@
 #include "domain/AccessGuard.hpp"
 
+#include "domain/MemberTimeout.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
@@ -42,6 +43,10 @@ ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, con
         throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     if (!has(bits, right)) throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
     return {std::move(*found), bits, rights.standing(userId)};
+}
+
+void AccessGuard::refuseWhileTimedOut(const std::string& serverId, const std::string& userId) {
+    domain::refuseWhileTimedOut(*community_, serverId, userId);
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel) {

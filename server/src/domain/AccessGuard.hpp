@@ -42,6 +42,8 @@ class AccessGuard {
     // `right`.
     ChannelAccess requireChannelRight(const std::string& channelId, const std::string& userId,
                                       std::int64_t right);
+    // Refuses (Refusal::timedOut) a member whose timeout in the server has not ended yet.
+    void refuseWhileTimedOut(const std::string& serverId, const std::string& userId);
     // Who may do what in the channel.
     ChannelAudience audience(const model::Channel& channel);
     // The same under the given overwrites (those of a channel that is gone).

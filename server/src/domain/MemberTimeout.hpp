@@ -22,7 +22,7 @@ std::optional<std::chrono::system_clock::time_point> timeoutEnd(std::int64_t min
 std::string timeoutEndText(std::chrono::system_clock::time_point end);
 
 // Refuses (Refusal::timedOut) a member whose timeout in the server has not ended yet: they may not write,
-// react or enter a voice channel there.
+// react, vote in a poll or enter a voice channel there (nor take a voice token for one).
 void refuseWhileTimedOut(store::CommunityRepository& community, const std::string& serverId,
                          const std::string& userId);
 

@@ -79,6 +79,8 @@ void MessageActions::vote(const std::string& userId, const std::string& channelI
                           const std::string& messageId, const std::string& pollId,
                           const std::string& optionId) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
+    // A vote speaks in the channel like a reaction: not while timed out.
+    refuseWhileTimedOut(community_, found.channel.server_id, userId);
     const model::Poll& poll = pollOf(found, pollId);
     bool known = std::any_of(poll.options.begin(), poll.options.end(),
                              [&](const model::PollOption& option) { return option.id == optionId; });

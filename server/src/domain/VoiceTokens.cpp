@@ -26,6 +26,8 @@ ChannelAccess VoiceTokens::requireVoiceChannel(const model::User& user, const st
 
 model::VoiceAccess VoiceTokens::issue(const model::User& user, const std::string& channelId) {
     ChannelAccess found = requireVoiceChannel(user, channelId);
+    // The token is what opens the room: a timed-out member stays out of voice, as the gateway keeps them.
+    access_.refuseWhileTimedOut(found.channel.server_id, user.id);
     if (!has(found.bits, permission::IGNORE_VOICE_LIMIT) &&
         voiceChannelFull(found.channel.user_limit, seats_.seatedIn(channelId, user.id)))
         throw Refusal(RefusalKind::Forbidden, refusal_text::kVoiceChannelFull);

@@ -56,6 +56,13 @@ Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community,
           {"voice_leave", &Gateway::voiceLeave},
       } {}
 
+std::vector<std::string> Gateway::frameTypes() const {
+    std::vector<std::string> types;
+    for (const auto& [type, handler] : handlers_) types.push_back(type);
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
 std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrade,
                                                      std::shared_ptr<http::SocketConnection> connection) {
     const std::string& origin = upgrade.header("origin");

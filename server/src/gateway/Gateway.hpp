@@ -39,6 +39,9 @@ class Gateway {
     std::shared_ptr<http::SocketSession> accept(const http::Request& upgrade,
                                                 std::shared_ptr<http::SocketConnection> connection);
 
+    // The frame types clients may send, in alphabetical order: the keys of the frame table.
+    std::vector<std::string> frameTypes() const;
+
   private:
     friend class Session;
     void handle(Session& session, const std::string& text);

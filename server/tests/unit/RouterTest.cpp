@@ -76,11 +76,14 @@ TEST(Router, PrefersLiteralSegmentsOverParametersWhateverTheOrderOfAdding) {
         {"POST", "/servers/1/roles/reorder", "reorder"},
         {"GET", "/servers/1/roles/7", "role"},
         {"POST", "/servers/1/roles/7", ""},
+        {"DELETE", "/servers/1/roles/reorder", ""},
         {"GET", "/servers/x/y/z", "what"},  // the literal first segment decides
         {"GET", "/other/x/y/z", "catch-all"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(router.match(c.method, c.path)), c.handler) << c.method << c.path;
+    // Both the literal and the parameter route answer GET here; the method is named once.
+    EXPECT_EQ(router.match("DELETE", "/servers/1/roles/reorder").allowedMethods, "POST, GET");
 }
 
 TEST(Router, RefusesRoutesThatCouldNeverBeReached) {
@@ -93,4 +96,66 @@ TEST(Router, RefusesRoutesThatCouldNeverBeReached) {
     EXPECT_NO_THROW(router.add("GET", "/servers/me/members", named("literal")));
     EXPECT_EQ(run(router.match("GET", "/servers/me/members")), "literal");
     EXPECT_EQ(run(router.match("GET", "/servers/42/members")), "members");
+}
+
+TEST(Router, ListsEachRouteWithItsDescriptionInPathOrder) {
+    api::Router router;
+    router.add("POST", "/servers", named("create"), nullptr, api::Access::SignedIn);
+    router.add("GET", "/servers/invite/:code", named("invite"));
+    router.add("GET", "/servers", named("list"), nullptr, api::Access::SignedIn);
+    router.describe({
+        {"GET", "/servers", "The own servers"},
+        {"POST", "/servers", "Create a server", api::BodyKind::Json},
+        {"GET", "/servers/invite/:code", "What an invite leads to"},
+    });
+
+    auto listed = router.listing();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].description.method + " " + listed[0].description.pattern, "GET /servers");
+    EXPECT_EQ(listed[1].description.method + " " + listed[1].description.pattern, "POST /servers");
+    EXPECT_EQ(listed[1].description.summary, "Create a server");
+    EXPECT_EQ(listed[1].description.body, api::BodyKind::Json);
+    EXPECT_EQ(listed[1].access, api::Access::SignedIn);
+    EXPECT_EQ(listed[2].description.pattern, "/servers/invite/:code");
+    EXPECT_EQ(listed[2].access, api::Access::Public);
+}
+
+TEST(Router, RefusesToListWhenRoutesAndDescriptionsDiffer) {
+    const api::RouteDescription list{"GET", "/servers", "The own servers"};
+    const api::RouteDescription create{"POST", "/servers", "Create a server"};
+    const api::RouteDescription member{"GET", "/members/:memberId", "A member"};
+    struct Case {
+        std::string name;
+        std::vector<api::RouteDescription> descriptions;
+        std::string named;  // what the refusal must name
+    };
+    const std::vector<Case> cases = {
+        {"a route without description", {list, member}, "POST /servers has no description"},
+        {"a description without route",
+         {list, create, member, {"DELETE", "/servers", "Gone"}},
+         "DELETE /servers is described but not routed"},
+        {"another parameter name described",
+         {list, create, {"GET", "/members/:id", "A member"}},
+         "GET /members/:memberId has no description"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api::Router router;
+        router.add("GET", "/servers", named("list"));
+        router.add("POST", "/servers", named("create"));
+        router.add("GET", "/members/:memberId", named("member"));
+        router.describe(c.descriptions);
+        try {
+            router.listing();
+            ADD_FAILURE() << "listed a route table that differs from its descriptions";
+        } catch (const std::logic_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(Router, RefusesASecondDescriptionOfARoute) {
+    api::Router router;
+    router.describe({{"GET", "/servers", "The own servers"}});
+    EXPECT_THROW(router.describe({{"GET", "/servers", "Again"}}), std::logic_error);
 }
