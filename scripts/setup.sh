@@ -23,6 +23,7 @@ if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
     packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
     packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils python3-gi)
+    packages+=(nats-server nginx-light)  # references of bench/compare.sh
 fi
 
 missing=()
