@@ -7,6 +7,7 @@
 #include "domain/Clock.hpp"
 #include "domain/MailSender.hpp"
 #include "domain/RateLimiter.hpp"
+#include "domain/SessionCache.hpp"
 #include "model/User.hpp"
 #include "store/AccountTokenRepository.hpp"
 #include "store/SessionRepository.hpp"
@@ -45,8 +46,13 @@ class AuthService {
     std::string requestEmailChange(const model::User& user, const std::string& newEmail,
                                    const std::string& password, const std::string& address);
 
-    // The user of a valid bearer token.
+    // The user of a valid bearer token. A session once read is trusted for a minute at most, until
+    // `revokeSessions` names its user.
     std::optional<model::User> authenticate(const std::string& token);
+
+    // Ends what this node trusts of the user's sessions, at once: call it wherever sessions end (sign-out,
+    // password reset, account deletion), also when another node reports such an end.
+    void revokeSessions(const std::string& userId);
 
   private:
     void limitAddress(const std::string& address);
@@ -56,6 +62,7 @@ class AuthService {
 
     store::UserRepository users_;
     store::SessionRepository sessions_;
+    SessionCache verifiedSessions_;
     store::AccountTokenRepository tokens_;
     MailSender& mail_;
     AuthSettings settings_;
