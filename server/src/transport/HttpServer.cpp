@@ -3,12 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -149,8 +149,11 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
 
+    using Messages = std::vector<std::shared_ptr<const std::string>>;
+
     std::mutex mutex;
-    std::deque<std::shared_ptr<const std::string>> queue;
+    Messages queue;                      // waiting for the writer, which takes them all at once
+    std::atomic<std::size_t> unsent{0};  // queued or taken by the writer and not yet written
     bool writerIdle = false;
     bool closing = false;
     bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
@@ -158,12 +161,13 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     bool send(std::shared_ptr<const std::string> text) override {
         bool wakeWriter = false;
         bool overflowed = false;
-        std::deque<std::shared_ptr<const std::string>> discarded;  // freed after the lock is released
+        Messages discarded;  // freed after the lock is released
         {
             std::lock_guard lock(mutex);
             if (closing) return false;
-            if (queue.size() < maxQueued) {
+            if (unsent < maxQueued) {
                 queue.push_back(std::move(text));
+                ++unsent;
                 wakeWriter = writerIdle;
                 writerIdle = false;
             } else {
@@ -174,8 +178,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             }
         }
         if (overflowed) {
-            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
-                         discarded.size());
+            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)", maxQueued);
             metrics.slowReaderClosed();
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
             return false;
@@ -209,15 +212,16 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         if (auto finished = std::move(session)) finished->onClosed();
     }
 
+    // Takes what is queued in one go, so that a burst costs one lock and one wake-up, not one per message.
     static awaitable<void> writeLoop(std::shared_ptr<SocketLink> self) {
-        for (;;) {
-            std::shared_ptr<const std::string> next;
+        Messages batch;
+        bool failed = false;
+        while (!failed) {
             bool stop = false;
             {
                 std::lock_guard lock(self->mutex);
                 if (!self->queue.empty()) {
-                    next = std::move(self->queue.front());
-                    self->queue.pop_front();
+                    batch.swap(self->queue);
                 } else if (self->closing) {
                     stop = true;
                 } else {
@@ -225,20 +229,29 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                 }
             }
             if (stop) break;
-            if (!next) {
+            if (batch.empty()) {
                 self->wake.expires_at(asio::steady_timer::time_point::max());
                 co_await self->wake.async_wait(kNoThrow);
                 continue;
             }
             self->socket.text(true);
-            auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
-            if (error) break;
+            for (auto& next : batch) {
+                auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
+                next.reset();
+                --self->unsent;
+                if (error) {
+                    failed = true;
+                    break;
+                }
+            }
+            batch.clear();
+            batch.shrink_to_fit();  // an idle socket keeps no room for a burst it once had
         }
         bool graceful = false;
         {
             std::lock_guard lock(self->mutex);
             self->closing = true;
-            self->queue.clear();
+            self->queue = {};
             graceful = !self->dropped;
         }
         beast::error_code ignored;
@@ -258,6 +271,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                 });
             }
             buffer.consume(buffer.size());
+            buffer.shrink_to_fit();  // most sockets are idle most of the time: no buffer while waiting
         }
         self->close();
         asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
@@ -304,12 +318,16 @@ struct HttpServer::Impl {
             }
             metrics.connectionOpened();
             asio::co_spawn(connection->stream.get_executor(), serve(connection),
-                           [this, connection](std::exception_ptr) {
-                               metrics.connectionClosed();
-                               std::lock_guard lock(connectionsMutex);
-                               connections.erase(connection);
+                           [this, connection](std::exception_ptr, bool upgraded) {
+                               if (!upgraded) connectionEnded(connection);
                            });
         }
+    }
+
+    void connectionEnded(const std::shared_ptr<Connection>& connection) {
+        metrics.connectionClosed();
+        std::lock_guard lock(connectionsMutex);
+        connections.erase(connection);
     }
 
     // Parameters by value: these run on the worker pool, after the caller's frame has moved on.
@@ -386,7 +404,8 @@ struct HttpServer::Impl {
         co_return !error && response.keep_alive();
     }
 
-    awaitable<void> serve(std::shared_ptr<Connection> connection) {
+    // Answers true when the connection became a WebSocket, which then lives on without this frame.
+    awaitable<bool> serve(std::shared_ptr<Connection> connection) {
         beast::tcp_stream& stream = connection->stream;
         beast::error_code ignored;
         auto endpoint = stream.socket().remote_endpoint(ignored);
@@ -460,8 +479,11 @@ struct HttpServer::Impl {
                     auto request = parser.release();
                     if (websocket::is_upgrade(request) && request.target() == options.websocket_path &&
                         sockets) {
-                        co_await upgrade(connection, std::move(request), remote);
-                        co_return;
+                        // Its own coroutine, so that nothing of this one's buffers stays with the socket.
+                        asio::co_spawn(
+                            stream.get_executor(), upgrade(connection, std::move(request), remote),
+                            [this, connection](std::exception_ptr) { connectionEnded(connection); });
+                        co_return true;
                     }
                     plain = plainHeader(request, remote);
                     plain.body = std::move(request.body());
@@ -481,6 +503,7 @@ struct HttpServer::Impl {
         }
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.socket().close(ignored);
+        co_return false;
     }
 
     // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
@@ -502,6 +525,8 @@ struct HttpServer::Impl {
         link->socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         link->socket.read_message_max(options.max_socket_message_bytes);
         auto [error] = co_await link->socket.async_accept(request, asio::as_tuple(use_awaitable));
+        request = {};  // its header fields would otherwise stay as long as the socket
+        remote = {};
         if (error) {
             asio::post(link->handlerStrand, [link] { link->deliverClosed(); });
             co_return;
