@@ -311,6 +311,9 @@ struct HttpServer::Impl {
                 spdlog::warn("accept failed: {}", error.message());
                 continue;
             }
+            // Small frames go out at once instead of waiting for the client to acknowledge the previous.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             auto connection = std::make_shared<Connection>(std::move(socket));
             {
                 std::lock_guard lock(connectionsMutex);
@@ -319,15 +322,12 @@ struct HttpServer::Impl {
             metrics.connectionOpened();
             asio::co_spawn(connection->stream.get_executor(), serve(connection),
                            [this, connection](std::exception_ptr, bool upgraded) {
-                               if (!upgraded) connectionEnded(connection);
+                               if (upgraded) return;  // the WebSocket counts it closed when it ends
+                               metrics.connectionClosed();
+                               std::lock_guard lock(connectionsMutex);
+                               connections.erase(connection);
                            });
         }
-    }
-
-    void connectionEnded(const std::shared_ptr<Connection>& connection) {
-        metrics.connectionClosed();
-        std::lock_guard lock(connectionsMutex);
-        connections.erase(connection);
     }
 
     // Parameters by value: these run on the worker pool, after the caller's frame has moved on.
@@ -479,10 +479,18 @@ struct HttpServer::Impl {
                     auto request = parser.release();
                     if (websocket::is_upgrade(request) && request.target() == options.websocket_path &&
                         sockets) {
-                        // Its own coroutine, so that nothing of this one's buffers stays with the socket.
-                        asio::co_spawn(
-                            stream.get_executor(), upgrade(connection, std::move(request), remote),
-                            [this, connection](std::exception_ptr) { connectionEnded(connection); });
+                        // Its own coroutine, so that nothing of this one's buffers, nor the connection's
+                        // emptied stream, stays with the socket.
+                        auto link = std::make_shared<SocketLink>(std::move(stream), workers,
+                                                                 options.max_queued_socket_messages, metrics);
+                        {
+                            std::lock_guard lock(connectionsMutex);
+                            connections.erase(connection);
+                        }
+                        auto executor = link->socket.get_executor();
+                        asio::co_spawn(executor,
+                                       upgrade(std::move(link), std::move(request), std::move(remote)),
+                                       [this](std::exception_ptr) { metrics.connectionClosed(); });
                         co_return true;
                     }
                     plain = plainHeader(request, remote);
@@ -507,10 +515,8 @@ struct HttpServer::Impl {
     }
 
     // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
-    awaitable<void> upgrade(std::shared_ptr<Connection> connection,
-                            bhttp::request<bhttp::string_body> request, std::string remote) {
-        auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
-                                                 options.max_queued_socket_messages, metrics);
+    awaitable<void> upgrade(std::shared_ptr<SocketLink> link, bhttp::request<bhttp::string_body> request,
+                            std::string remote) {
         http::Request plain = plainHeader(request, remote);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
@@ -554,7 +560,7 @@ struct HttpServer::Impl {
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(connectionsMutex);
-                if (connections.empty()) break;
+                if (connections.empty() && links.empty()) break;
             }
             timer.expires_after(std::chrono::milliseconds(20));
             co_await timer.async_wait(kNoThrow);
