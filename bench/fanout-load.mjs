@@ -75,6 +75,8 @@ async function runFollowers() {
       tally.delivered = 0;
       tally.histogram.fill(0);
       process.send({ op: 'reset' });
+    } else if (order.op === 'count') {
+      process.send({ op: 'count', delivered: tally.delivered });
     } else if (order.op === 'report') {
       process.send({ op: 'report', delivered: tally.delivered, histogram: Array.from(tally.histogram), frameBytes: tally.frameBytes });
     } else if (order.op === 'close') {
@@ -131,17 +133,17 @@ async function phase(children, publish, followers, rate, seconds, padBytes) {
   const started = Date.now();
   const sent = await publishFor(publish, rate, seconds, padBytes);
   const expected = sent * followers;
-  let reports = [];
   let lastCount = -1;
   let lastChange = Date.now();
   for (;;) {
-    reports = await Promise.all(children.map((c) => c.ask({ op: 'report' })));
-    const delivered = reports.reduce((sum, r) => sum + r.delivered, 0);
+    const counts = await Promise.all(children.map((c) => c.ask({ op: 'count' })));
+    const delivered = counts.reduce((sum, r) => sum + r.delivered, 0);
     if (delivered !== lastCount) lastChange = Date.now();
     lastCount = delivered;
     if (delivered >= expected || Date.now() - lastChange > 5000 || Date.now() - started > 60_000) break;
     await sleep(20);
   }
+  const reports = await Promise.all(children.map((c) => c.ask({ op: 'report' })));
   const elapsed = (lastChange - started) / 1000;
   const histogram = new Array(HISTOGRAM_MS + 1).fill(0);
   for (const r of reports) r.histogram.forEach((n, ms) => (histogram[ms] += n));
