@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "media/TempFile.hpp"
 #include "media/UploadLimit.hpp"
@@ -132,7 +133,6 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                ops::Metrics& serverMetrics)
         : socket(std::move(stream)),
           handlerStrand(asio::make_strand(workers)),
-          wake(socket.get_executor()),
           maxQueued(queueLimit),
           metrics(serverMetrics) {
         metrics.socketLinkCreated();
@@ -143,7 +143,6 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
 
     websocket::stream<beast::tcp_stream> socket;
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
-    asio::steady_timer wake;
     std::size_t maxQueued;
     ops::Metrics& metrics;
     // Set before the loops start; used and released on `handlerStrand` only.
@@ -154,7 +153,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     std::mutex mutex;
     Messages queue;                      // waiting for the writer, which takes them all at once
     std::atomic<std::size_t> unsent{0};  // queued or taken by the writer and not yet written
-    bool writerIdle = false;
+    bool writerIdle = false;             // no write under way: the next message has to start one
     bool closing = false;
     bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
 
@@ -183,17 +182,19 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
             return false;
         }
-        if (wakeWriter)
-            asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (wakeWriter) asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
         return true;
     }
 
     void close() override {
-        {
-            std::lock_guard lock(mutex);
-            closing = true;
-        }
-        asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (closeWakesWriter())
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
+    }
+
+    bool closeWakesWriter() {
+        std::lock_guard lock(mutex);
+        closing = true;
+        return std::exchange(writerIdle, false);
     }
 
     // On the socket's strand: drops the connection at once. A write stuck behind a client that does not read
@@ -204,7 +205,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         auto& stream = beast::get_lowest_layer(socket);
         stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
         stream.close();
-        wake.cancel();
+        if (closeWakesWriter()) writeNext();
     }
 
     // On `handlerStrand`: the session's last call, after which the link lets go of it.
@@ -212,53 +213,72 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         if (auto finished = std::move(session)) finished->onClosed();
     }
 
-    // Takes what is queued in one go, so that a burst costs one lock and one wake-up, not one per message.
-    static awaitable<void> writeLoop(std::shared_ptr<SocketLink> self) {
-        Messages batch;
-        bool failed = false;
-        while (!failed) {
+    // On the socket's strand: writes the queued messages one after the other, taking what is queued in one
+    // go, so that a burst costs one lock and no wake-up per message. Stops when the queue is empty (the next
+    // `send` starts it again) and ends the connection once it is closing.
+    void writeNext() {
+        if (written == batch.size()) {
+            batch.clear();
+            written = 0;
             bool stop = false;
             {
-                std::lock_guard lock(self->mutex);
-                if (!self->queue.empty()) {
-                    batch.swap(self->queue);
-                } else if (self->closing) {
+                std::lock_guard lock(mutex);
+                if (!queue.empty()) {
+                    batch.swap(queue);
+                } else if (closing) {
                     stop = true;
                 } else {
-                    self->writerIdle = true;
+                    writerIdle = true;
                 }
             }
-            if (stop) break;
+            if (stop) {
+                finishWriting();
+                return;
+            }
             if (batch.empty()) {
-                self->wake.expires_at(asio::steady_timer::time_point::max());
-                co_await self->wake.async_wait(kNoThrow);
-                continue;
+                batch.shrink_to_fit();  // an idle socket keeps no room for a burst it once had
+                return;
             }
-            self->socket.text(true);
-            for (auto& next : batch) {
-                auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
-                next.reset();
-                --self->unsent;
-                if (error) {
-                    failed = true;
-                    break;
-                }
-            }
-            batch.clear();
-            batch.shrink_to_fit();  // an idle socket keeps no room for a burst it once had
         }
+        socket.text(true);
+        socket.async_write(asio::buffer(*batch[written]),
+                           [self = shared_from_this()](beast::error_code error, std::size_t) {
+                               self->batch[self->written++].reset();
+                               --self->unsent;
+                               if (error) {
+                                   self->batch.clear();
+                                   self->written = 0;
+                                   self->finishWriting();
+                                   return;
+                               }
+                               self->writeNext();
+                           });
+    }
+
+    // On the socket's strand, once nothing more will be written: a closing handshake unless the connection
+    // is dropped or broken, then the socket is closed, which also ends the read loop.
+    void finishWriting() {
         bool graceful = false;
         {
-            std::lock_guard lock(self->mutex);
-            self->closing = true;
-            self->queue = {};
-            graceful = !self->dropped;
+            std::lock_guard lock(mutex);
+            closing = true;
+            writerIdle = false;
+            queue = {};
+            graceful = !dropped;
         }
-        beast::error_code ignored;
-        if (graceful && self->socket.is_open())
-            co_await self->socket.async_close(websocket::close_code::normal, kNoThrow);
-        beast::get_lowest_layer(self->socket).socket().close(ignored);
+        auto closeSocket = [self = shared_from_this()](beast::error_code = {}) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->socket).socket().close(ignored);
+        };
+        if (graceful && socket.is_open())
+            socket.async_close(websocket::close_code::normal, closeSocket);
+        else
+            closeSocket();
     }
+
+    // Used on the socket's strand only.
+    Messages batch;
+    std::size_t written = 0;
 
     static awaitable<void> readLoop(std::shared_ptr<SocketLink> self) {
         beast::flat_buffer buffer;
@@ -541,7 +561,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(connectionsMutex);
             links.insert(link);
         }
-        asio::co_spawn(link->socket.get_executor(), SocketLink::writeLoop(link), asio::detached);
+        link->writeNext();
         co_await SocketLink::readLoop(link);
         std::lock_guard lock(connectionsMutex);
         links.erase(link);
