@@ -25,6 +25,7 @@ if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
     packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils python3-gi)
     # scripts/cluster.sh: the cluster bus and the load balancer in front of the nodes.
     packages+=(redis-server haproxy)
+    packages+=(nats-server nginx-light)  # references of bench/compare.sh
 fi
 
 missing=()

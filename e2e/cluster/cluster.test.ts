@@ -5,7 +5,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
-import { call, register, repoRoot, type Account, type TestServer } from '../api/testServer';
+import { call, register, repoRoot, serverBinary, type Account, type TestServer } from '../api/testServer';
 
 // One cluster for the whole file: node 1 and node 2 on one PostgreSQL and one Redis, behind a load balancer
 // that keeps every client on node 1 while it lives. A node is taken for lost after this silence.
@@ -238,6 +238,24 @@ describe('two nodes behind one load balancer', () => {
       carl.token,
     );
     expect(after.status).toBe(201);
+  });
+
+  it('ends a session on every node once its password is reset on one', async () => {
+    const dora = await register(node1, 'Dora');
+    // Node 2 has verified Dora's session and trusts it for a while.
+    expect((await call(node2, 'GET', '/users/me', undefined, dora.token)).status).toBe(200);
+    const database = `postgresql://postgres@127.0.0.1:${base + 32}/kestrun`;
+    const link = execFileSync(serverBinary, [
+      'admin',
+      'reset-password',
+      dora.email,
+      `--database=${database}`,
+      `--data-dir=${folder}/admin`,
+    ]).toString();
+    const token = new URL(link.trim()).searchParams.get('token');
+    expect((await call(node1, 'POST', '/auth/reset-password', { token, password: 'ganz-neu-789' })).status).toBe(200);
+    await settle();
+    expect((await call(node2, 'GET', '/users/me', undefined, dora.token)).status).toBe(401);
   });
 
   it('paces a member in slow mode across nodes', async () => {

@@ -130,6 +130,10 @@ int serve(const config::Config& config) {
             [clusterHub](const std::string& serverId) { clusterHub->announce("permissions", serverId); });
         clusterHub->onNotice("permissions",
                              [&permissions](const std::string& serverId) { permissions.forget(serverId); });
+        // Sessions ended on one node (a password reset) are trusted nowhere any more.
+        auth.onRevoke([clusterHub](const std::string& userId) { clusterHub->announce("sessions", userId); });
+        clusterHub->onNotice("sessions",
+                             [&auth](const std::string& userId) { auth.forgetSessionsOf(userId); });
     }
     gateway::ChangeFrames changes(hub, voice, access);
     domain::CommunityService community(database, access, permissions, changes);

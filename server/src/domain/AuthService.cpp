@@ -141,7 +141,9 @@ void AuthService::resetPassword(const std::string& token, const std::string& pas
                                 const std::string& address) {
     limitAddress(address);
     checkPassword(password);
-    refuseRedemption(tokens_.redeemPasswordReset(hashToken(token), hashPassword(password), clock_()));
+    auto reset = tokens_.redeemPasswordReset(hashToken(token), hashPassword(password), clock_());
+    refuseRedemption(reset.outcome);
+    revokeSessions(reset.userId);
 }
 
 void AuthService::confirmEmail(const std::string& token, const std::string& address) {
@@ -180,9 +182,28 @@ std::string AuthService::requestEmailChange(const model::User& user, const std::
 
 std::optional<model::User> AuthService::authenticate(const std::string& token) {
     if (token.empty()) return std::nullopt;
-    auto userId = sessions_.findUserId(hashToken(token), clock_());
-    if (!userId) return std::nullopt;
+    std::string tokenHash = hashToken(token);
+    std::int64_t now = clock_();
+    auto userId = verifiedSessions_.userOf(tokenHash, now);
+    if (!userId) {
+        auto readAt = verifiedSessions_.generation();
+        auto session = sessions_.findValid(tokenHash, now);
+        if (!session) return std::nullopt;
+        verifiedSessions_.remember(tokenHash, session->userId, session->expiresAt, now, readAt);
+        userId = session->userId;
+    }
     return users_.findById(*userId);
+}
+
+void AuthService::forgetSessionsOf(const std::string& userId) { verifiedSessions_.revoke(userId); }
+
+void AuthService::revokeSessions(const std::string& userId) {
+    forgetSessionsOf(userId);
+    if (revokeListener_) revokeListener_(userId);
+}
+
+void AuthService::onRevoke(std::function<void(const std::string& userId)> listener) {
+    revokeListener_ = std::move(listener);
 }
 
 }  // namespace kestrun::domain

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "domain/Clock.hpp"
 #include "domain/MailSender.hpp"
+#include "domain/SessionCache.hpp"
 #include "domain/SharedLimit.hpp"
 #include "model/User.hpp"
 #include "store/AccountTokenRepository.hpp"
@@ -49,8 +51,17 @@ class AuthService {
     std::string requestEmailChange(const model::User& user, const std::string& newEmail,
                                    const std::string& password, const std::string& address);
 
-    // The user of a valid bearer token.
+    // The user of a valid bearer token. A session once read is trusted for a minute at most, until
+    // `revokeSessions` names its user.
     std::optional<model::User> authenticate(const std::string& token);
+
+    // Ends what this node trusts of the user's sessions, at once: call it wherever sessions end (sign-out,
+    // password reset, account deletion). The listener hears of it, so that other nodes forget them too.
+    void revokeSessions(const std::string& userId);
+    // Forgets what this node trusts of the user's sessions after another node ended them; tells no one.
+    void forgetSessionsOf(const std::string& userId);
+    // Set once before the service is used.
+    void onRevoke(std::function<void(const std::string& userId)> listener);
 
   private:
     void limitAddress(const std::string& address);
@@ -63,12 +74,14 @@ class AuthService {
 
     store::UserRepository users_;
     store::SessionRepository sessions_;
+    SessionCache verifiedSessions_;
     store::AccountTokenRepository tokens_;
     MailSender& mail_;
     AuthSettings settings_;
     Clock clock_;
     SharedLimit& limits_;
     std::string dummyPasswordHash_;
+    std::function<void(const std::string&)> revokeListener_;
 };
 
 }  // namespace kestrun::domain

@@ -59,15 +59,15 @@ void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose p
     });
 }
 
-Redemption AccountTokenRepository::redeemPasswordReset(const std::string& tokenHash,
-                                                       const std::string& passwordHash, std::int64_t now) {
+PasswordReset AccountTokenRepository::redeemPasswordReset(const std::string& tokenHash,
+                                                          const std::string& passwordHash, std::int64_t now) {
     return database_.write([&](soci::session& sql) {
         StoredToken token = claim(sql, tokenHash, TokenPurpose::PasswordReset, now);
-        if (token.state != Redemption::Done) return token.state;
+        if (token.state != Redemption::Done) return PasswordReset{token.state, ""};
         sql << "UPDATE users SET password_hash = :hash WHERE id = :id", soci::use(passwordHash),
             soci::use(token.userId);
         sql << "DELETE FROM sessions WHERE user_id = :id", soci::use(token.userId);
-        return Redemption::Done;
+        return PasswordReset{Redemption::Done, token.userId};
     });
 }
 

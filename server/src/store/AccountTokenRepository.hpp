@@ -13,6 +13,12 @@ enum class TokenPurpose { PasswordReset, EmailChange };
 // Why a single-use token could or could not be redeemed.
 enum class Redemption { Done, Unknown, Expired, AlreadyUsed, EmailTaken };
 
+// The outcome of a password reset, and whose password it set when it was done.
+struct PasswordReset {
+    Redemption outcome = Redemption::Unknown;
+    std::string userId;
+};
+
 // Single-use tokens sent by mail, kept only as hashes. Times are Unix seconds.
 class AccountTokenRepository {
   public:
@@ -22,8 +28,8 @@ class AccountTokenRepository {
                 const std::optional<std::string>& newEmail, std::int64_t expiresAt);
 
     // In one transaction: marks the token used, sets the password and ends every session of the user.
-    Redemption redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash,
-                                   std::int64_t now);
+    PasswordReset redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash,
+                                      std::int64_t now);
 
     // In one transaction: marks the token used and moves the user to the new address.
     Redemption redeemEmailChange(const std::string& tokenHash, std::int64_t now);

@@ -39,6 +39,10 @@ std::string libpqConnectionString(const std::string& url) {
 
 Database::Database(const std::string& url, std::size_t poolSize)
     : poolSize_(poolSize), pool_(std::make_unique<soci::connection_pool>(poolSize)) {
+    // SQLite counts its allocations under one process-wide lock unless told not to, before its first use;
+    // every query of every thread would wait for it.
+    static std::once_flag withoutAllocationCounts;
+    std::call_once(withoutAllocationCounts, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     const std::string sqlitePrefix = "sqlite:";
     if (url.rfind(sqlitePrefix, 0) == 0) {
         engine_ = Engine::Sqlite;
@@ -63,6 +67,7 @@ Database::Database(const std::string& url, std::size_t poolSize)
             session.open(soci::postgresql, libpqConnectionString(url));
             session << "SET client_min_messages TO WARNING";
         }
+        statements_.push_back(std::make_unique<PreparedStatements>(session));
     }
 }
 

@@ -5,6 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "store/PreparedStatements.hpp"
 
 namespace kestrun::store {
 
@@ -22,8 +25,8 @@ class Database {
 
     template <class Work>
     auto read(Work&& work) {
-        soci::session session(*pool_);
-        return work(session);
+        Lease lease(*this);
+        return work(lease.session());
     }
 
     // Runs the work inside a transaction that commits when it returns and rolls back when it throws.
@@ -31,7 +34,8 @@ class Database {
     auto write(Work&& work) {
         std::unique_lock<std::mutex> writer;
         if (engine_ == Engine::Sqlite) writer = std::unique_lock(writerMutex_);
-        soci::session session(*pool_);
+        Lease lease(*this);
+        soci::session& session = lease.session();
         soci::transaction transaction(session);
         if constexpr (std::is_void_v<decltype(work(session))>) {
             work(session);
@@ -44,9 +48,29 @@ class Database {
     }
 
   private:
+    // One connection of the pool, held by this thread with its compiled statements until destroyed.
+    class Lease {
+      public:
+        explicit Lease(Database& database)
+            : database_(database),
+              position_(database.pool_->lease()),
+              statements_(*database.statements_[position_]) {}
+        ~Lease() { database_.pool_->give_back(position_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        soci::session& session() { return database_.pool_->at(position_); }
+
+      private:
+        Database& database_;
+        std::size_t position_;
+        PreparedStatements::Lease statements_;
+    };
+
     Engine engine_;
     std::size_t poolSize_;
     std::unique_ptr<soci::connection_pool> pool_;
+    std::vector<std::unique_ptr<PreparedStatements>> statements_;  // by pool position; go before the pool
     std::mutex writerMutex_;
 };
 

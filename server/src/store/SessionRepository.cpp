@@ -14,11 +14,14 @@ void SessionRepository::create(const std::string& tokenHash, const std::string& 
     });
 }
 
-std::optional<std::string> SessionRepository::findUserId(const std::string& tokenHash, std::int64_t now) {
+std::optional<ValidSession> SessionRepository::findValid(const std::string& tokenHash, std::int64_t now) {
     return database_.read([&](soci::session& sql) {
-        return selectOne<std::string>(
-            sql, "SELECT user_id FROM sessions WHERE token_hash = :hash AND expires_at > :now",
-            [](const RowReader& row) { return row.text(0); }, tokenHash, now);
+        return selectOne<ValidSession>(
+            sql, "SELECT user_id, expires_at FROM sessions WHERE token_hash = :hash AND expires_at > :now",
+            [](const RowReader& row) {
+                return ValidSession{row.text(0), row.integer(1)};
+            },
+            tokenHash, now);
     });
 }
 

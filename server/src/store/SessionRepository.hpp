@@ -8,6 +8,12 @@ namespace kestrun::store {
 
 class Database;
 
+// A session that has not expired: its user and when it ends.
+struct ValidSession {
+    std::string userId;
+    std::int64_t expiresAt = 0;
+};
+
 // Sign-in sessions, found by the hash of their bearer token. Times are Unix seconds.
 class SessionRepository {
   public:
@@ -15,8 +21,8 @@ class SessionRepository {
 
     void create(const std::string& tokenHash, const std::string& userId, std::int64_t createdAt,
                 std::int64_t expiresAt);
-    // The user of a session that has not expired at `now`.
-    std::optional<std::string> findUserId(const std::string& tokenHash, std::int64_t now);
+    // The session, when it has not expired at `now`.
+    std::optional<ValidSession> findValid(const std::string& tokenHash, std::int64_t now);
 
   private:
     Database& database_;

@@ -3,16 +3,17 @@
 #include <spdlog/spdlog.h>
 
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "media/TempFile.hpp"
 #include "media/UploadLimit.hpp"
@@ -132,7 +133,6 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                ops::Metrics& serverMetrics)
         : socket(std::move(stream)),
           handlerStrand(asio::make_strand(workers)),
-          wake(socket.get_executor()),
           maxQueued(queueLimit),
           metrics(serverMetrics) {
         metrics.socketLinkCreated();
@@ -143,27 +143,30 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
 
     websocket::stream<beast::tcp_stream> socket;
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
-    asio::steady_timer wake;
     std::size_t maxQueued;
     ops::Metrics& metrics;
     // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
 
+    using Messages = std::vector<std::shared_ptr<const std::string>>;
+
     std::mutex mutex;
-    std::deque<std::shared_ptr<const std::string>> queue;
-    bool writerIdle = false;
+    Messages queue;                      // waiting for the writer, which takes them all at once
+    std::atomic<std::size_t> unsent{0};  // queued or taken by the writer and not yet written
+    bool writerIdle = false;             // no write under way: the next message has to start one
     bool closing = false;
     bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
 
     bool send(std::shared_ptr<const std::string> text) override {
         bool wakeWriter = false;
         bool overflowed = false;
-        std::deque<std::shared_ptr<const std::string>> discarded;  // freed after the lock is released
+        Messages discarded;  // freed after the lock is released
         {
             std::lock_guard lock(mutex);
             if (closing) return false;
-            if (queue.size() < maxQueued) {
+            if (unsent < maxQueued) {
                 queue.push_back(std::move(text));
+                ++unsent;
                 wakeWriter = writerIdle;
                 writerIdle = false;
             } else {
@@ -174,23 +177,24 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             }
         }
         if (overflowed) {
-            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)",
-                         discarded.size());
+            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)", maxQueued);
             metrics.slowReaderClosed();
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
             return false;
         }
-        if (wakeWriter)
-            asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (wakeWriter) asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
         return true;
     }
 
     void close() override {
-        {
-            std::lock_guard lock(mutex);
-            closing = true;
-        }
-        asio::post(socket.get_executor(), [self = shared_from_this()] { self->wake.cancel(); });
+        if (closeWakesWriter())
+            asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
+    }
+
+    bool closeWakesWriter() {
+        std::lock_guard lock(mutex);
+        closing = true;
+        return std::exchange(writerIdle, false);
     }
 
     // On the socket's strand: drops the connection at once. A write stuck behind a client that does not read
@@ -201,7 +205,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         auto& stream = beast::get_lowest_layer(socket);
         stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
         stream.close();
-        wake.cancel();
+        if (closeWakesWriter()) writeNext();
     }
 
     // On `handlerStrand`: the session's last call, after which the link lets go of it.
@@ -209,43 +213,72 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         if (auto finished = std::move(session)) finished->onClosed();
     }
 
-    static awaitable<void> writeLoop(std::shared_ptr<SocketLink> self) {
-        for (;;) {
-            std::shared_ptr<const std::string> next;
+    // On the socket's strand: writes the queued messages one after the other, taking what is queued in one
+    // go, so that a burst costs one lock and no wake-up per message. Stops when the queue is empty (the next
+    // `send` starts it again) and ends the connection once it is closing.
+    void writeNext() {
+        if (written == batch.size()) {
+            batch.clear();
+            written = 0;
             bool stop = false;
             {
-                std::lock_guard lock(self->mutex);
-                if (!self->queue.empty()) {
-                    next = std::move(self->queue.front());
-                    self->queue.pop_front();
-                } else if (self->closing) {
+                std::lock_guard lock(mutex);
+                if (!queue.empty()) {
+                    batch.swap(queue);
+                } else if (closing) {
                     stop = true;
                 } else {
-                    self->writerIdle = true;
+                    writerIdle = true;
                 }
             }
-            if (stop) break;
-            if (!next) {
-                self->wake.expires_at(asio::steady_timer::time_point::max());
-                co_await self->wake.async_wait(kNoThrow);
-                continue;
+            if (stop) {
+                finishWriting();
+                return;
             }
-            self->socket.text(true);
-            auto [error, written] = co_await self->socket.async_write(asio::buffer(*next), kNoThrow);
-            if (error) break;
+            if (batch.empty()) {
+                batch.shrink_to_fit();  // an idle socket keeps no room for a burst it once had
+                return;
+            }
         }
+        socket.text(true);
+        socket.async_write(asio::buffer(*batch[written]),
+                           [self = shared_from_this()](beast::error_code error, std::size_t) {
+                               self->batch[self->written++].reset();
+                               --self->unsent;
+                               if (error) {
+                                   self->batch.clear();
+                                   self->written = 0;
+                                   self->finishWriting();
+                                   return;
+                               }
+                               self->writeNext();
+                           });
+    }
+
+    // On the socket's strand, once nothing more will be written: a closing handshake unless the connection
+    // is dropped or broken, then the socket is closed, which also ends the read loop.
+    void finishWriting() {
         bool graceful = false;
         {
-            std::lock_guard lock(self->mutex);
-            self->closing = true;
-            self->queue.clear();
-            graceful = !self->dropped;
+            std::lock_guard lock(mutex);
+            closing = true;
+            writerIdle = false;
+            queue = {};
+            graceful = !dropped;
         }
-        beast::error_code ignored;
-        if (graceful && self->socket.is_open())
-            co_await self->socket.async_close(websocket::close_code::normal, kNoThrow);
-        beast::get_lowest_layer(self->socket).socket().close(ignored);
+        auto closeSocket = [self = shared_from_this()](beast::error_code = {}) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->socket).socket().close(ignored);
+        };
+        if (graceful && socket.is_open())
+            socket.async_close(websocket::close_code::normal, closeSocket);
+        else
+            closeSocket();
     }
+
+    // Used on the socket's strand only.
+    Messages batch;
+    std::size_t written = 0;
 
     static awaitable<void> readLoop(std::shared_ptr<SocketLink> self) {
         beast::flat_buffer buffer;
@@ -258,6 +291,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
                 });
             }
             buffer.consume(buffer.size());
+            buffer.shrink_to_fit();  // most sockets are idle most of the time: no buffer while waiting
         }
         self->close();
         asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
@@ -297,6 +331,9 @@ struct HttpServer::Impl {
                 spdlog::warn("accept failed: {}", error.message());
                 continue;
             }
+            // Small frames go out at once instead of waiting for the client to acknowledge the previous.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             auto connection = std::make_shared<Connection>(std::move(socket));
             {
                 std::lock_guard lock(connectionsMutex);
@@ -304,7 +341,8 @@ struct HttpServer::Impl {
             }
             metrics.connectionOpened();
             asio::co_spawn(connection->stream.get_executor(), serve(connection),
-                           [this, connection](std::exception_ptr) {
+                           [this, connection](std::exception_ptr, bool upgraded) {
+                               if (upgraded) return;  // the WebSocket counts it closed when it ends
                                metrics.connectionClosed();
                                std::lock_guard lock(connectionsMutex);
                                connections.erase(connection);
@@ -386,7 +424,8 @@ struct HttpServer::Impl {
         co_return !error && response.keep_alive();
     }
 
-    awaitable<void> serve(std::shared_ptr<Connection> connection) {
+    // Answers true when the connection became a WebSocket, which then lives on without this frame.
+    awaitable<bool> serve(std::shared_ptr<Connection> connection) {
         beast::tcp_stream& stream = connection->stream;
         beast::error_code ignored;
         auto endpoint = stream.socket().remote_endpoint(ignored);
@@ -460,8 +499,19 @@ struct HttpServer::Impl {
                     auto request = parser.release();
                     if (websocket::is_upgrade(request) && request.target() == options.websocket_path &&
                         sockets) {
-                        co_await upgrade(connection, std::move(request), remote);
-                        co_return;
+                        // Its own coroutine, so that nothing of this one's buffers, nor the connection's
+                        // emptied stream, stays with the socket.
+                        auto link = std::make_shared<SocketLink>(std::move(stream), workers,
+                                                                 options.max_queued_socket_messages, metrics);
+                        {
+                            std::lock_guard lock(connectionsMutex);
+                            connections.erase(connection);
+                        }
+                        auto executor = link->socket.get_executor();
+                        asio::co_spawn(executor,
+                                       upgrade(std::move(link), std::move(request), std::move(remote)),
+                                       [this](std::exception_ptr) { metrics.connectionClosed(); });
+                        co_return true;
                     }
                     plain = plainHeader(request, remote);
                     plain.body = std::move(request.body());
@@ -481,13 +531,12 @@ struct HttpServer::Impl {
         }
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream.socket().close(ignored);
+        co_return false;
     }
 
     // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
-    awaitable<void> upgrade(std::shared_ptr<Connection> connection,
-                            bhttp::request<bhttp::string_body> request, std::string remote) {
-        auto link = std::make_shared<SocketLink>(std::move(connection->stream), workers,
-                                                 options.max_queued_socket_messages, metrics);
+    awaitable<void> upgrade(std::shared_ptr<SocketLink> link, bhttp::request<bhttp::string_body> request,
+                            std::string remote) {
         http::Request plain = plainHeader(request, remote);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
@@ -502,6 +551,8 @@ struct HttpServer::Impl {
         link->socket.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         link->socket.read_message_max(options.max_socket_message_bytes);
         auto [error] = co_await link->socket.async_accept(request, asio::as_tuple(use_awaitable));
+        request = {};  // its header fields would otherwise stay as long as the socket
+        remote = {};
         if (error) {
             asio::post(link->handlerStrand, [link] { link->deliverClosed(); });
             co_return;
@@ -510,7 +561,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(connectionsMutex);
             links.insert(link);
         }
-        asio::co_spawn(link->socket.get_executor(), SocketLink::writeLoop(link), asio::detached);
+        link->writeNext();
         co_await SocketLink::readLoop(link);
         std::lock_guard lock(connectionsMutex);
         links.erase(link);
@@ -529,7 +580,7 @@ struct HttpServer::Impl {
         while (std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard lock(connectionsMutex);
-                if (connections.empty()) break;
+                if (connections.empty() && links.empty()) break;
             }
             timer.expires_after(std::chrono::milliseconds(20));
             co_await timer.async_wait(kNoThrow);

@@ -76,6 +76,38 @@ TEST_P(AuthServiceTest, SessionsExpire) {
     EXPECT_FALSE(auth_->authenticate(session.token).has_value());
 }
 
+TEST_P(AuthServiceTest, AVerifiedSessionIsTrustedForAMinuteUntilItsUserIsRevoked) {
+    auto anna = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auto berta = auth_->registerUser("Berta", "berta@example.org", "richtig-geheim", "a");
+    ASSERT_TRUE(auth_->authenticate(anna.token).has_value());
+    ASSERT_TRUE(auth_->authenticate(berta.token).has_value());
+    test_.database().write([](soci::session& sql) { sql << "DELETE FROM sessions"; });
+
+    now_ += 59;
+    EXPECT_TRUE(auth_->authenticate(anna.token).has_value());
+    auth_->revokeSessions(anna.user.id);
+    EXPECT_FALSE(auth_->authenticate(anna.token).has_value());
+    EXPECT_TRUE(auth_->authenticate(berta.token).has_value());
+    now_ += 1;
+    EXPECT_FALSE(auth_->authenticate(berta.token).has_value());
+}
+
+TEST_P(AuthServiceTest, APasswordResetEndsEverySessionOfTheUserAtOnce) {
+    auto first = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auto second = auth_->login("anna@example.org", "richtig-geheim", "b");
+    auto other = auth_->registerUser("Berta", "berta@example.org", "richtig-geheim", "a");
+    for (const auto* token : {&first.token, &second.token, &other.token})
+        ASSERT_TRUE(auth_->authenticate(*token).has_value());
+
+    auth_->forgotPassword("anna@example.org", "a");
+    auth_->resetPassword(mail_.tokenOfLastLink("/reset-password"), "neues-passwort", "a");
+    EXPECT_FALSE(auth_->authenticate(first.token).has_value());
+    EXPECT_FALSE(auth_->authenticate(second.token).has_value());
+    EXPECT_TRUE(auth_->authenticate(other.token).has_value());
+    EXPECT_TRUE(
+        auth_->authenticate(auth_->login("anna@example.org", "neues-passwort", "a").token).has_value());
+}
+
 TEST_P(AuthServiceTest, ResetLinksExpireAfterAnHourAndWorkOnce) {
     auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
     auth_->forgotPassword("anna@example.org", "a");

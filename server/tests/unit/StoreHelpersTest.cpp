@@ -90,4 +90,45 @@ TEST_P(StoreHelpers, SelectOneAnswersTheFirstRowOrNone) {
     });
 }
 
+TEST_P(StoreHelpers, AQueryStoppedAfterItsFirstRowLeavesLaterReadsCurrent) {
+    TestDatabase test(GetParam());
+    store::Database& database = test.database();
+    createTable(database);
+    insert(database, "a", "Anna", std::nullopt);
+    insert(database, "b", "Berta", std::nullopt);
+    auto name = [](const store::RowReader& row) { return row.text(0); };
+    auto firstName = [&] {
+        return database.read([&](soci::session& sql) {
+            return store::selectOne<std::string>(sql, "SELECT name FROM things ORDER BY name", name);
+        });
+    };
+    auto names = [&] {
+        return database.read([&](soci::session& sql) {
+            return store::selectAll<std::string>(sql, "SELECT name FROM things ORDER BY id", name);
+        });
+    };
+    EXPECT_EQ(firstName(), "Anna");
+    // Written through another connection while this thread holds the one it read with.
+    database.read([&](soci::session&) { insert(database, "c", "Aaron", std::nullopt); });
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "Berta", "Aaron"}));
+    EXPECT_EQ(firstName(), "Aaron");
+}
+
+TEST_P(StoreHelpers, AQueryWhoseRowsCannotBeReadRunsAgainAfterwards) {
+    TestDatabase test(GetParam());
+    createTable(test.database());
+    insert(test.database(), "a", "Anna", std::nullopt);
+    insert(test.database(), "7", "Sieben", std::nullopt);
+    auto number = [](const store::RowReader& row) { return row.integer(0); };
+    auto numberOf = [&](const std::string& name) {
+        return test.database().read([&](soci::session& sql) {
+            return store::selectOne<std::int64_t>(sql, "SELECT id FROM things WHERE name = :name", number,
+                                                  name);
+        });
+    };
+    EXPECT_THROW(numberOf("Anna"), std::invalid_argument);
+    EXPECT_EQ(numberOf("Sieben"), 7);
+    EXPECT_EQ(numberOf("Niemand"), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreHelpers, testing::ValuesIn(testEngines()));

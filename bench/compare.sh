@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Measures kestrun-server, the web client and the desktop host beside reference programs on this machine and
+# prints one table: each figure as median [min–max] over alternating runs, with the reference's figure and
+# the ratio of each run to the reference run beside it.
+#   bench/compare.sh [runs=3] [rows=rest,fanout,list,script,host]
+# Starts everything itself on loopback, on ports from BENCH_PORT_BASE (19100) on, with scratch in
+# BENCH_SCRATCH (/tmp/bench). Each run measures the system and its reference one after the other, so both see
+# the same background load; on a shared machine the ratios hold better than the absolute figures.
+# KESTRUN_BUILD_DIR selects the build folder (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-3}"
+rows="${2:-rest,fanout,list,script,host}"
+base="${BENCH_PORT_BASE:-19100}"
+scratch="${BENCH_SCRATCH:-/tmp/bench}"
+build="${KESTRUN_BUILD_DIR:-build}"
+[[ "$build" = /* ]] || build="$PWD/$build"
+server_bin="${KESTRUN_SERVER_BIN:-$build/server/kestrun-server}"
+ulimit -n "$(ulimit -Hn)"
+mkdir -p "$scratch"
+results="$scratch/results.tsv"
+: > "$results"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+}
+trap cleanup EXIT
+
+record() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >> "$results"; }  # figure, side, run, value
+wants() { [[ ",$rows," == *",$1,"* ]]; }
+stop() {
+    kill "$1" 2> /dev/null || true
+    wait "$1" 2> /dev/null || true
+    local kept=() pid
+    for pid in "${pids[@]}"; do [[ "$pid" == "$1" ]] || kept+=("$pid"); done
+    pids=("${kept[@]}")
+}
+wait_http() { for _ in $(seq 1 300); do curl -sf -o /dev/null "$1" && return 0; sleep 0.1; done; echo "no answer from $1" >&2; return 1; }
+wait_port() { for _ in $(seq 1 300); do (: < "/dev/tcp/127.0.0.1/$1") 2> /dev/null && return 0; sleep 0.1; done; echo "port $1 stays closed" >&2; return 1; }
+# CPU ticks (user + system) used so far by the processes and their children's threads.
+cpu_ticks() { local total=0 pid; for pid in "$@"; do total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat"))); done; echo "$total"; }
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+
+# A fresh kestrun-server on port $1 with its own data folder; sets $server.
+start_kestrun() {
+    local data
+    data=$(mktemp -d "$scratch/kestrun-data.XXXXXX")
+    "$server_bin" --listen "127.0.0.1:$1" --data-dir "$data" --log-level warn \
+        --auth-rate-per-address 0 --auth-rate-per-account 0 &
+    server=$!
+    pids+=("$server")
+    wait_http "http://127.0.0.1:$1/api/healthz"
+}
+
+register() {
+    curl -sf -H 'Content-Type: application/json' \
+        -d "{\"username\":\"$2\",\"email\":\"$2@example.org\",\"password\":\"benchmark-passwort\"}" \
+        "http://127.0.0.1:$1/api/auth/register" | python3 -c 'import json, sys; print(json.load(sys.stdin)["token"])'
+}
+
+# --- GET /api/users/me beside nginx serving a file of the same bytes -----------------------------------------
+rest_row() {
+    local port=$((base + 1)) nginx_port=$((base + 2)) seconds="${BENCH_REST_SECONDS:-10}" connections=64
+    ninja -C "$build" kestrun-http-load > /dev/null
+    local load="$build/bench/kestrun-http-load"
+    start_kestrun "$port"
+    local kestrun=$server token
+    token=$(register "$port" restbench)
+    local nginx_dir="$scratch/nginx"
+    rm -rf "$nginx_dir"
+    mkdir -p "$nginx_dir/root" "$nginx_dir/logs"
+    curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/users/me" > "$nginx_dir/root/me.json"
+    chmod -R a+rX "$nginx_dir"
+    cat > "$nginx_dir/nginx.conf" << CONF
+worker_processes 2;
+daemon off;
+pid $nginx_dir/nginx.pid;
+error_log stderr warn;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    keepalive_requests 1000000;
+    client_body_temp_path $nginx_dir/body;
+    proxy_temp_path $nginx_dir/proxy;
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $nginx_dir/root;
+        location / { default_type application/json; }
+    }
+}
+CONF
+    nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" &
+    local nginx=$!
+    pids+=("$nginx")
+    wait_http "http://127.0.0.1:$nginx_port/me.json"
+    local hz run before after line nginx_processes
+    hz=$(getconf CLK_TCK)
+    nginx_processes="$nginx $(pgrep -P "$nginx" | tr '\n' ' ')"
+    for run in $(seq 1 "$runs"); do
+        before=$(cpu_ticks "$kestrun")
+        line=$("$load" 127.0.0.1 "$port" /api/users/me "$connections" "$seconds" "Authorization: Bearer $token")
+        after=$(cpu_ticks "$kestrun")
+        record "rest_rps" kestrun "$run" "$(field rps <<< "$line")"
+        record "rest_p99_ms" kestrun "$run" "$(field p99_ms <<< "$line")"
+        record "rest_cores" kestrun "$run" "$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s }')"
+        # shellcheck disable=SC2086
+        before=$(cpu_ticks $nginx_processes)
+        line=$("$load" 127.0.0.1 "$nginx_port" /me.json "$connections" "$seconds")
+        # shellcheck disable=SC2086
+        after=$(cpu_ticks $nginx_processes)
+        record "rest_rps" reference "$run" "$(field rps <<< "$line")"
+        record "rest_p99_ms" reference "$run" "$(field p99_ms <<< "$line")"
+        record "rest_cores" reference "$run" "$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s }')"
+    done
+    stop "$kestrun"
+    stop "$nginx"
+}
+
+# --- Gateway fan-out to 5,000 followers beside NATS and a ws broadcast server ---------------------------------
+fanout_row() {
+    local followers="${BENCH_FOLLOWERS:-5000}" port=$((base + 3)) nats_port=$((base + 4)) ws_port=$((base + 5))
+    local run line pad=0
+    fanout_record() {  # side run json
+        local json="$3"
+        record fanout_fps "$1" "$2" "$(node -e 'console.log(JSON.parse(process.argv[1]).framesPerSecond)' "$json")"
+        record fanout_p99_ms "$1" "$2" "$(node -e 'console.log(JSON.parse(process.argv[1]).p99)' "$json")"
+        record idle_kib "$1" "$2" "$(node -e 'console.log(JSON.parse(process.argv[1]).kibPerFollower)' "$json")"
+        echo "  $json" >&2
+    }
+    cat > "$scratch/nats.conf" << CONF
+listen: 127.0.0.1:$((base + 6))
+websocket { listen: "127.0.0.1:$nats_port", no_tls: true }
+max_pending: 256MB
+CONF
+    for run in $(seq 1 "$runs"); do
+        start_kestrun "$port"
+        line=$(node bench/fanout-load.mjs kestrun "ws://127.0.0.1:$port/ws" "$server" "$followers" "http://127.0.0.1:$port")
+        stop "$server"
+        fanout_record kestrun "$run" "$line"
+        pad=$(node -e 'console.log(JSON.parse(process.argv[1]).frameBytes)' "$line")
+
+        nats-server -c "$scratch/nats.conf" > "$scratch/nats.log" 2>&1 &
+        local nats=$!
+        pids+=("$nats")
+        wait_port "$nats_port"
+        line=$(FANOUT_PAD_BYTES=$pad node bench/fanout-load.mjs nats "ws://127.0.0.1:$nats_port" "$nats" "$followers")
+        stop "$nats"
+        fanout_record nats "$run" "$line"
+
+        node bench/ws-broadcast.mjs "$ws_port" &
+        local broadcaster=$!
+        pids+=("$broadcaster")
+        wait_port "$ws_port"
+        line=$(FANOUT_PAD_BYTES=$pad node bench/fanout-load.mjs ws "ws://127.0.0.1:$ws_port" "$broadcaster" "$followers")
+        stop "$broadcaster"
+        fanout_record ws "$run" "$line"
+    done
+}
+
+# --- Message list in Chromium ---------------------------------------------------------------------------------
+list_row() {
+    local run output
+    for run in $(seq 1 "$runs"); do
+        output=$(bench/message-list.sh 10000 2> /dev/null)
+        record list_first_ms kestrun "$run" "$(sed -n 's/^first render of the list: *\([0-9.]*\) ms.*/\1/p' <<< "$output")"
+        record list_append_ms kestrun "$run" "$(sed -n 's/^append one message.*median \([0-9.]*\) ms.*/\1/p' <<< "$output")"
+    done
+}
+
+# --- The client's initial script ------------------------------------------------------------------------------
+script_row() {
+    local out="$scratch/client-dist"
+    (cd client && npx vite build --outDir "$out" --emptyOutDir > /dev/null)
+    record script_gzip_kb kestrun 1 "$(node bench/initial-script.mjs "$out")"
+}
+
+# --- Desktop host memory beside Chromium --app ----------------------------------------------------------------
+host_row() {
+    local port=$((base + 7)) run
+    [[ -x "$build/host/kestrun" ]] || ninja -C "$build" kestrun > /dev/null
+    [[ -f client/dist/index.html ]] || (cd client && npx vite build > /dev/null)
+    start_kestrun "$port"
+    for run in $(seq 1 "$runs"); do
+        record host_pss_mib kestrun "$run" "$(bench/host-pss.sh host "$build/host/kestrun" "$((base + 8))")"
+        record host_pss_mib reference "$run" "$(bench/host-pss.sh chromium "http://127.0.0.1:$port/" "$((base + 8))")"
+    done
+    stop "$server"
+}
+
+wants rest && rest_row
+wants fanout && fanout_row
+wants list && list_row
+wants script && script_row
+wants host && host_row
+node bench/compare-table.mjs "$results" "$runs"
