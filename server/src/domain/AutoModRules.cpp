@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "domain/Refusal.hpp"
+#include "domain/Utf8.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -15,37 +16,6 @@ namespace {
 locale_t utf8Classes() {
     static const locale_t classes = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return classes;
-}
-
-// Decodes UTF-8 into code points; a stray byte stands for itself.
-std::u32string decode(const std::string& text) {
-    std::u32string points;
-    for (std::size_t at = 0; at < text.size();) {
-        auto lead = static_cast<unsigned char>(text[at]);
-        int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-        char32_t point = length == 1   ? lead
-                         : length == 2 ? lead & 0x1F
-                         : length == 3 ? lead & 0x0F
-                                       : lead & 0x07;
-        bool whole = length > 0 && at + length <= text.size();
-        for (int i = 1; whole && i < length; ++i) {
-            auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80) whole = false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (!whole) {
-            points.push_back(lead);
-            ++at;
-            continue;
-        }
-        points.push_back(point);
-        at += length;
-    }
-    return points;
 }
 
 void encode(char32_t point, std::string& out) {
@@ -66,8 +36,16 @@ void encode(char32_t point, std::string& out) {
     }
 }
 
+// Letters in their small form. Texts arrive as valid UTF-8 (the JSON reader refuses anything else); should
+// one not be, each byte stands for itself, so a banned word around a stray byte is still found.
 std::u32string folded(const std::string& text) {
-    std::u32string points = decode(text);
+    auto decoded = codePointsOf(text);
+    std::u32string points;
+    if (decoded) {
+        points = std::move(*decoded);
+    } else {
+        for (unsigned char byte : text) points.push_back(byte);
+    }
     locale_t classes = utf8Classes();
     for (char32_t& point : points)
         point = static_cast<char32_t>(towlower_l(static_cast<wint_t>(point), classes));

@@ -1,36 +1,9 @@
 #include "domain/ReactionEmoji.hpp"
 
-#include <optional>
-#include <vector>
+#include "domain/Utf8.hpp"
 
 namespace kestrun::domain {
 namespace {
-
-// Strict UTF-8 decoding: overlong forms, surrogates and stray bytes make the text unacceptable.
-std::optional<std::vector<char32_t>> codePoints(const std::string& text) {
-    std::vector<char32_t> points;
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size()) return std::nullopt;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            point = (point << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return std::nullopt;
-        points.push_back(point);
-        i += length;
-    }
-    return points;
-}
 
 bool within(char32_t point, char32_t first, char32_t last) { return point >= first && point <= last; }
 
@@ -69,7 +42,7 @@ bool serverEmojiName(const std::string& text) {
 
 // One emoji: a single picture, extended only by what attaches to it (skin tone, selector, tags, the second
 // half of a flag, a keycap) or by a joiner followed by the next picture.
-bool singleEmoji(const std::vector<char32_t>& points) {
+bool singleEmoji(const std::u32string& points) {
     if (points.empty()) return false;
     char32_t first = points.front();
     if (keycapBase(first)) {
@@ -104,7 +77,7 @@ bool singleEmoji(const std::vector<char32_t>& points) {
 bool acceptableReactionEmoji(const std::string& text) {
     if (text.empty() || text.size() > kMaxReactionEmojiBytes) return false;
     if (text.front() == ':') return serverEmojiName(text);
-    auto points = codePoints(text);
+    auto points = codePointsOf(text);
     return points && singleEmoji(*points);
 }
 

@@ -109,19 +109,18 @@ void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
 
 model::Message Webhooks::post(const std::string& webhookId, const std::string& token,
                               const model::WebhookPost& post) {
-    auto storedHash = webhooks_.tokenHash(webhookId);
-    if (!storedHash || !sameSecret(hashToken(token), *storedHash))
+    auto stored = webhooks_.withTokenHash(webhookId);
+    if (!stored || !sameSecret(hashToken(token), stored->second))
         throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
-    auto webhook = webhooks_.find(webhookId);
-    if (!webhook) throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
+    const model::Webhook& webhook = stored->first;
     model::WebhookPost checked = checkedPost(post);
-    auto admission = limits_.admit("webhook/" + webhook->id, std::chrono::minutes(1), kPostsPerMinute);
+    auto admission = limits_.admit("webhook/" + webhook.id, std::chrono::minutes(1), kPostsPerMinute);
     if (!admission.admitted) {
         double seconds = std::chrono::duration<double>(admission.count.until_fewer).count();
         throw Refusal::tooMany("Zu viele Nachrichten über diesen Webhook. Bitte warte kurz.",
                                std::max(1, static_cast<int>(std::ceil(seconds))));
     }
-    return chat_.postFromWebhook(*webhook, checked);
+    return chat_.postFromWebhook(webhook, checked);
 }
 
 }  // namespace kestrun::domain

@@ -61,11 +61,17 @@ std::optional<model::Webhook> WebhookRepository::find(const std::string& webhook
     });
 }
 
-std::optional<std::string> WebhookRepository::tokenHash(const std::string& webhookId) {
+std::optional<std::pair<model::Webhook, std::string>> WebhookRepository::withTokenHash(
+    const std::string& webhookId) {
     return database_.read([&](soci::session& sql) {
-        return selectOne<std::string>(
-            sql, "SELECT token_hash FROM webhooks WHERE id = :id",
-            [](const RowReader& row) { return row.text(0); }, webhookId);
+        return selectOne<std::pair<model::Webhook, std::string>>(
+            sql,
+            "SELECT id, server_id, channel_id, creator_id, name, created_at, token_hash FROM webhooks "
+            "WHERE id = :id",
+            [](const RowReader& row) {
+                return std::pair{readWebhook(row), row.text(6)};
+            },
+            webhookId);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ServerAutomation.hpp"
@@ -18,8 +19,8 @@ class WebhookRepository {
     // The channel's webhooks, oldest first.
     std::vector<model::Webhook> ofChannel(const std::string& channelId);
     std::optional<model::Webhook> find(const std::string& webhookId);
-    // The stored hash of the webhook's token, or none for an unknown webhook.
-    std::optional<std::string> tokenHash(const std::string& webhookId);
+    // The webhook with the stored hash of its token, or none for an unknown webhook.
+    std::optional<std::pair<model::Webhook, std::string>> withTokenHash(const std::string& webhookId);
     void insert(const model::Webhook& webhook, const std::string& tokenHash);
     void remove(const std::string& webhookId);
 
