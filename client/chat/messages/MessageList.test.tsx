@@ -265,6 +265,21 @@ describe('staying at the bottom', () => {
     });
     expect(list.scrollTop).toBe(2000);
   });
+  it('a reader who scrolls up right after opening is not pulled back by a pending re-scroll', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const { rerender } = render(<Harness messages={history(20)} />);
+    const list = withGeometry();
+    rerender(<Harness messages={history(30, 100)} conversationKey="channel:c-2" />);
+    expect(list.scrollTop).toBe(30 * ROW_HEIGHT);
+
+    // The scroll event of this move has not been delivered when the re-scroll comes due.
+    list.scrollTop = 0;
+    act(() => {
+      vi.advanceTimersByTime(50);
+    });
+    expect(list.scrollTop).toBe(0);
+    expect(screen.getByRole('button', { name: '↓ Neue Nachrichten' })).toBeInTheDocument();
+  });
 });
 
 describe('row window', () => {

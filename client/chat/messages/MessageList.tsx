@@ -49,6 +49,8 @@ export function MessageList(props: MessageListProps) {
   const stickRef = useRef(stickToBottom);
   const shownKey = useRef(conversationKey);
   const smoothUntil = useRef(0);
+  /** Where the list last put its scroll position at the end; a reader who moved above it has left the end. */
+  const endTop = useRef<number | null>(null);
   /** Distance from the end to keep while rows are added above, so the view does not move. */
   const keepFromEnd = useRef<number | null>(null);
   const [hovered, setHovered] = useState<Id | null>(null);
@@ -64,6 +66,25 @@ export function MessageList(props: MessageListProps) {
     stickRef.current = stickToBottom;
   }, [stickToBottom]);
 
+  /**
+   * Keeps the end in view while the list follows it. A reader who scrolled up since the list last stood at the
+   * end wins, even when the scroll event has not arrived yet: a pending re-scroll must not pull them back.
+   */
+  const followEnd = useCallback(
+    (list: HTMLElement) => {
+      if (!stickRef.current) return;
+      const movedUp = endTop.current !== null && list.scrollTop < endTop.current - 1;
+      if (movedUp && list.scrollHeight - list.scrollTop - list.clientHeight >= STICK_DISTANCE_PX) {
+        stickRef.current = false;
+        onStickChange(false);
+        return;
+      }
+      scrollToEnd(list);
+      endTop.current = list.scrollTop;
+    },
+    [onStickChange],
+  );
+
   useLayoutEffect(() => {
     const list = listRef.current;
     if (!list) return;
@@ -71,18 +92,15 @@ export function MessageList(props: MessageListProps) {
     shownKey.current = conversationKey;
     if (opened) {
       stickRef.current = true;
+      endTop.current = null;
       onStickChange(true);
     }
-    if (stickRef.current) scrollToEnd(list);
+    followEnd(list);
     if (!opened) return;
-    const timers = RESCROLL_DELAYS_MS.map((delay) =>
-      setTimeout(() => {
-        if (stickRef.current) scrollToEnd(list);
-      }, delay),
-    );
+    const timers = RESCROLL_DELAYS_MS.map((delay) => setTimeout(() => followEnd(list), delay));
     // A further change cancels the pending re-scrolls.
     return () => timers.forEach(clearTimeout);
-  }, [messages, conversationKey, onStickChange]);
+  }, [messages, conversationKey, onStickChange, followEnd]);
 
   useLayoutEffect(() => {
     const list = listRef.current;
@@ -94,9 +112,7 @@ export function MessageList(props: MessageListProps) {
   useEffect(() => {
     const list = listRef.current;
     if (!list) return;
-    const follow = () => {
-      if (stickRef.current) scrollToEnd(list);
-    };
+    const follow = () => followEnd(list);
     // Pictures and videos change the height when they finish loading; "load" does not bubble, so capture it.
     list.addEventListener('load', follow, true);
     list.addEventListener('loadeddata', follow, true);
@@ -108,7 +124,7 @@ export function MessageList(props: MessageListProps) {
       list.removeEventListener('loadeddata', follow, true);
       observer?.disconnect();
     };
-  }, []);
+  }, [followEnd]);
 
   useEffect(() => {
     if (highlightedMessage === null) return;
@@ -145,6 +161,7 @@ export function MessageList(props: MessageListProps) {
     if (!list) return;
     smoothUntil.current = Date.now() + SMOOTH_SCROLL_MS;
     stickRef.current = true;
+    endTop.current = null;
     onStickChange(true);
     scrollToEnd(list, true);
   }
