@@ -7,7 +7,19 @@ import { call, register, startServer, type Account, type TestServer } from './te
 // by each member of the cast below. The table says per route what each of them must get; a route or frame
 // without an entry fails the sweep, so a new one cannot slip past its rights.
 
+const MANAGE_MESSAGES = 4;
+const KICK_MEMBERS = 8;
+const BAN_MEMBERS = 16;
+const MANAGE_CHANNELS = 32;
+const MANAGE_ROLES = 64;
 const ADMINISTRATOR = 128;
+const rightNames: Record<number, string> = {
+  [MANAGE_MESSAGES]: 'MANAGE_MESSAGES',
+  [KICK_MEMBERS]: 'KICK_MEMBERS',
+  [BAN_MEMBERS]: 'BAN_MEMBERS',
+  [MANAGE_CHANNELS]: 'MANAGE_CHANNELS',
+  [MANAGE_ROLES]: 'MANAGE_ROLES',
+};
 // Every right but ADMINISTRATOR.
 const ALL_BUT_ADMINISTRATOR = 511 & ~ADMINISTRATOR;
 
@@ -31,6 +43,11 @@ const memberWriting = { ...member, timedOut: 403 } satisfies Outcomes;
 const right = { ...member, member: 403, timedOut: 403 } satisfies Outcomes;
 const administrator = { ...right, holder: 403 } satisfies Outcomes;
 const ownerOnly = { ...administrator, admin: 403 } satisfies Outcomes;
+/**
+ * A route for the holders of one right. Besides the cast, a member who holds every other right but this one
+ * (and no ADMINISTRATOR) is refused, so a route that checks the wrong right is caught.
+ */
+const needs = (bit: number) => ({ expect: right, needs: bit });
 
 interface World {
   server: Community;
@@ -61,6 +78,8 @@ type Params = Record<string, string>;
 
 interface Entry {
   expect: Outcomes;
+  /** The one right the route asks of a member; see `needs`. */
+  needs?: number;
   /** The request body; JSON unless `form` names the file field of a multipart body. */
   body?: (actor: Actor) => unknown;
   /** A body that must be read from the server first. */
@@ -79,6 +98,8 @@ interface Entry {
 let server: TestServer;
 let world: World;
 const accounts = {} as Record<Exclude<Actor, 'signedOut'> | 'partner' | 'victim', Account>;
+/** Per right: a member of the world's server who holds every right but that one and ADMINISTRATOR. */
+const lacking = new Map<number, Account>();
 const tokenOf = (actor: Actor) => (actor === 'signedOut' ? undefined : accounts[actor].token);
 
 const png = Buffer.from(
@@ -356,39 +377,55 @@ const routes: Record<string, Entry> = {
   },
 
   // Channels, categories, events, emojis and stickers: MANAGE_CHANNELS.
-  'POST /servers/:serverId/channels': { expect: right, body: () => ({ name: unique('neu'), type: 'text' }) },
-  'PATCH /servers/:serverId/channels/:channelId': { expect: right, body: () => ({ topic: 'Thema' }) },
+  'POST /servers/:serverId/channels': {
+    ...needs(MANAGE_CHANNELS),
+    body: () => ({ name: unique('neu'), type: 'text' }),
+  },
+  'PATCH /servers/:serverId/channels/:channelId': { ...needs(MANAGE_CHANNELS), body: () => ({ topic: 'Thema' }) },
   'DELETE /servers/:serverId/channels/:channelId': {
-    expect: right,
+    ...needs(MANAGE_CHANNELS),
     fresh: async () => ({ channelId: await channel(world.server.id, 'text') }),
   },
-  'POST /servers/:serverId/categories': { expect: right, body: () => ({ name: unique('Bereich ') }) },
+  'POST /servers/:serverId/categories': { ...needs(MANAGE_CHANNELS), body: () => ({ name: unique('Bereich ') }) },
   'POST /servers/:id/events': {
-    expect: right,
+    ...needs(MANAGE_CHANNELS),
     body: () => ({ name: unique('Abend '), start_time: hoursAhead(3), end_time: null, channel_id: '' }),
   },
-  'DELETE /servers/:id/events/:eventId': { expect: right, fresh: async () => ({ eventId: await newEvent() }) },
+  'DELETE /servers/:id/events/:eventId': {
+    ...needs(MANAGE_CHANNELS),
+    fresh: async () => ({ eventId: await newEvent() }),
+  },
   'POST /servers/:id/events/:eventId/participate': { expect: member },
   'DELETE /servers/:id/events/:eventId/participate': { expect: member },
-  'POST /servers/:serverId/emojis': { expect: right, form: 'file', query: () => `?name=${unique('emo')}` },
-  'DELETE /servers/:serverId/emojis/:artId': { expect: right, fresh: async () => ({ artId: await newArt('emojis') }) },
-  'POST /servers/:serverId/stickers': { expect: right, form: 'file', query: () => `?name=${unique('sti')}` },
+  'POST /servers/:serverId/emojis': { ...needs(MANAGE_CHANNELS), form: 'file', query: () => `?name=${unique('emo')}` },
+  'DELETE /servers/:serverId/emojis/:artId': {
+    ...needs(MANAGE_CHANNELS),
+    fresh: async () => ({ artId: await newArt('emojis') }),
+  },
+  'POST /servers/:serverId/stickers': {
+    ...needs(MANAGE_CHANNELS),
+    form: 'file',
+    query: () => `?name=${unique('sti')}`,
+  },
   'DELETE /servers/:serverId/stickers/:artId': {
-    expect: right,
+    ...needs(MANAGE_CHANNELS),
     fresh: async () => ({ artId: await newArt('stickers') }),
   },
-  'GET /channels/:channelId/webhooks': { expect: right },
-  'POST /channels/:channelId/webhooks': { expect: right, body: () => ({ name: unique('Haken') }) },
-  'DELETE /webhooks/:webhookId': { expect: right, fresh: async () => ({ webhookId: (await newWebhook()).id }) },
+  'GET /channels/:channelId/webhooks': { ...needs(MANAGE_CHANNELS) },
+  'POST /channels/:channelId/webhooks': { ...needs(MANAGE_CHANNELS), body: () => ({ name: unique('Haken') }) },
+  'DELETE /webhooks/:webhookId': {
+    ...needs(MANAGE_CHANNELS),
+    fresh: async () => ({ webhookId: (await newWebhook()).id }),
+  },
   // The token in the address is the key, with or without a session.
   'POST /webhooks/:webhookId/:token': { expect: open, body: () => ({ content: 'Von draußen' }) },
 
   // Members: kicking, banning, timeouts and roles.
-  'DELETE /servers/:serverId/members/:userId': { expect: right, fresh: victimBack },
-  'POST /servers/:serverId/bans/:userId': { expect: right, body: () => ({ reason: '' }), fresh: victimBack },
-  'GET /servers/:serverId/bans': { expect: right },
+  'DELETE /servers/:serverId/members/:userId': { ...needs(KICK_MEMBERS), fresh: victimBack },
+  'POST /servers/:serverId/bans/:userId': { ...needs(BAN_MEMBERS), body: () => ({ reason: '' }), fresh: victimBack },
+  'GET /servers/:serverId/bans': { ...needs(BAN_MEMBERS) },
   'DELETE /servers/:serverId/bans/:userId': {
-    expect: right,
+    ...needs(BAN_MEMBERS),
     fresh: async () => {
       const params = await victimBack();
       await ok('POST', `/servers/${world.server.id}/bans/${params.userId}`, {}, accounts.owner);
@@ -396,21 +433,21 @@ const routes: Record<string, Entry> = {
     },
   },
   'POST /servers/:serverId/members/:userId/timeout': {
-    expect: right,
+    ...needs(KICK_MEMBERS),
     body: () => ({ durationMinutes: 0 }),
     fresh: victimBack,
   },
-  'POST /servers/:serverId/roles': { expect: right, body: () => ({ name: unique('Rolle '), permissions: 0 }) },
-  'PATCH /servers/:serverId/roles/:roleId': { expect: right, body: () => ({ color: '#123456' }) },
+  'POST /servers/:serverId/roles': { ...needs(MANAGE_ROLES), body: () => ({ name: unique('Rolle '), permissions: 0 }) },
+  'PATCH /servers/:serverId/roles/:roleId': { ...needs(MANAGE_ROLES), body: () => ({ color: '#123456' }) },
   'DELETE /servers/:serverId/roles/:roleId': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     fresh: async () => {
       const path = `/servers/${world.server.id}/roles`;
       return { roleId: (await ok<{ id: string }>('POST', path, { name: unique('Weg ') }, accounts.owner)).id };
     },
   },
   'POST /servers/:serverId/members/:userId/roles/:roleId': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     fresh: async () => {
       const { userId } = await victimBack();
       const path = `/servers/${world.server.id}/members/${userId}/roles/${world.server.lowRole}`;
@@ -419,7 +456,7 @@ const routes: Record<string, Entry> = {
     },
   },
   'DELETE /servers/:serverId/members/:userId/roles/:roleId': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     fresh: async () => {
       const { userId } = await victimBack();
       await ok(
@@ -431,19 +468,19 @@ const routes: Record<string, Entry> = {
       return { userId };
     },
   },
-  'GET /channels/:channelId/permissions': { expect: right },
-  'PUT /channels/:channelId/permissions/:roleId': { expect: right, body: () => ({ allow: 0, deny: 0 }) },
-  'GET /servers/:id/reaction-roles': { expect: right },
+  'GET /channels/:channelId/permissions': { ...needs(MANAGE_ROLES) },
+  'PUT /channels/:channelId/permissions/:roleId': { ...needs(MANAGE_ROLES), body: () => ({ allow: 0, deny: 0 }) },
+  'GET /servers/:id/reaction-roles': { ...needs(MANAGE_ROLES) },
   'POST /servers/:id/reaction-roles': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     body: () => ({ channelId: world.text, messageId: world.message, emoji: nextEmoji(), roleId: world.server.lowRole }),
   },
   'POST /servers/:id/reaction-roles/post': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     body: () => ({ channelId: world.text, content: 'Wähle', pairs: [{ emoji: '🎲', roleId: world.server.lowRole }] }),
   },
   'DELETE /servers/:id/reaction-roles/:reactionRoleId': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     fresh: async () => ({ reactionRoleId: await newReactionRole() }),
   },
 
@@ -455,15 +492,15 @@ const routes: Record<string, Entry> = {
   // Messages of a channel.
   'GET /channels/:channelId/messages/around/:messageId': { expect: member },
   'GET /channels/:channelId/pins': { expect: member },
-  'POST /channels/:channelId/pins/:messageId': { expect: right },
-  'DELETE /channels/:channelId/pins/:messageId': { expect: right },
+  'POST /channels/:channelId/pins/:messageId': { ...needs(MANAGE_MESSAGES) },
+  'DELETE /channels/:channelId/pins/:messageId': { ...needs(MANAGE_MESSAGES) },
   'POST /channels/:channelId/messages/:messageId/reactions/:emoji': { expect: memberWriting },
   'POST /channels/:channelId/messages/:messageId/polls/:pollId/options/:optionId/vote': {
     expect: memberWriting,
     params: () => ({ messageId: world.poll.message }),
   },
   'POST /channels/:channelId/messages/:messageId/polls/:pollId/close': {
-    expect: right,
+    ...needs(MANAGE_MESSAGES),
     params: () => ({ messageId: world.poll.message }),
     fresh: async () => {
       const poll = await newPoll();
@@ -486,12 +523,12 @@ const routes: Record<string, Entry> = {
   },
   'GET /channels/:channelId/forum/tags': { expect: member, params: forum },
   'POST /channels/:channelId/forum/tags': {
-    expect: right,
+    ...needs(MANAGE_CHANNELS),
     body: () => ({ name: unique('Etikett ') }),
     params: forum,
   },
   'DELETE /channels/:channelId/forum/tags/:tagId': {
-    expect: right,
+    ...needs(MANAGE_CHANNELS),
     fresh: async () => {
       const path = `/channels/${world.forum}/forum/tags`;
       const tag = await ok<{ id: string }>('POST', path, { name: unique('Weg ') }, accounts.owner);
@@ -506,8 +543,8 @@ const routes: Record<string, Entry> = {
     params: forum,
   },
   'POST /forum/posts/:postId/upvote': { expect: memberWriting },
-  'POST /forum/posts/:postId/pin': { expect: right },
-  'POST /forum/posts/:postId/archive': { expect: right },
+  'POST /forum/posts/:postId/pin': { ...needs(MANAGE_MESSAGES) },
+  'POST /forum/posts/:postId/archive': { ...needs(MANAGE_MESSAGES) },
   'GET /threads/:postId/messages': { expect: member },
 
   // Voice: the token names the channel the member may see.
@@ -519,7 +556,7 @@ const routes: Record<string, Entry> = {
   },
   // Last: a new order may move the roles the cast holds.
   'PATCH /servers/:serverId/roles/reorder': {
-    expect: right,
+    ...needs(MANAGE_ROLES),
     bodyFrom: async () => {
       const path = `/servers/${world.server.id}/roles`;
       const roles = await ok<Array<{ id: string; name: string }>>('GET', path, undefined, accounts.owner);
@@ -544,8 +581,13 @@ function matches(outcome: Outcome, status: number): boolean {
   return outcome === '2xx' ? status >= 200 && status < 300 : status === outcome;
 }
 
-async function request(method: string, path: string, entry: Entry, actor: Actor): Promise<number> {
-  const token = tokenOf(actor);
+async function request(
+  method: string,
+  path: string,
+  entry: Entry,
+  actor: Actor,
+  token = tokenOf(actor),
+): Promise<number> {
   const fullPath = path + (entry.query?.(actor) ?? '');
   if (entry.form) return (await uploadForm(fullPath, entry.form, token)).status;
   const response = await fetch(`${server.origin}/api${fullPath}`, {
@@ -595,6 +637,16 @@ beforeAll(async () => {
 
   const community = await newCommunity();
   const { owner } = accounts;
+  const rights = new Set(Object.values(routes).flatMap((entry) => (entry.needs ? [entry.needs] : [])));
+  for (const bit of rights) {
+    const account = await register(server, `ohne${bit}-`);
+    await ok('POST', `/servers/join/${community.invite}`, undefined, account);
+    const path = `/servers/${community.id}/roles`;
+    const body = { name: `Ohne ${rightNames[bit]}`, color: '#64748b', permissions: ALL_BUT_ADMINISTRATOR & ~bit };
+    const role = (await ok<{ id: string }>('POST', path, body, owner)).id;
+    await ok('POST', `/servers/${community.id}/members/${account.user.id}/roles/${role}`, undefined, owner);
+    lacking.set(bit, account);
+  }
   const channels = await ok<{ channels: Array<{ id: string; type: string }> }>(
     'GET',
     `/servers/${community.id}/channels`,
@@ -641,6 +693,9 @@ describe('every route refuses whoever lacks its right', () => {
     );
     expect(served.filter((route) => !(route in routes))).toEqual([]);
     expect(Object.keys(routes).filter((route) => !served.includes(route))).toEqual([]);
+    // A route for the holders of a right names that right, so the member lacking just it is asked too.
+    const unnamed = Object.entries(routes).filter(([, entry]) => entry.expect === right && !entry.needs);
+    expect(unnamed.map(([route]) => route)).toEqual([]);
   });
 
   it('answers each member of the cast as the table says', async () => {
@@ -653,8 +708,16 @@ describe('every route refuses whoever lacks its right', () => {
         const expected = entry.expect[actor];
         if (!matches(expected, status)) wrong.push(`${route} as ${actor}: ${status}, expected ${expected}`);
       };
+      const withoutTheRight = async (bit: number) => {
+        const params = { ...defaultParams(), ...entry.params?.() };
+        const status = await request(method, fill(pattern, params), entry, 'member', lacking.get(bit)!.token);
+        if (status !== 403) wrong.push(`${route} with every right but ${rightNames[bit]}: ${status}, expected 403`);
+      };
       // Refusals change nothing, so they are asked at once; successes one after another, each on its own fixture.
-      await Promise.all(cast.filter((actor) => entry.expect[actor] !== '2xx').map((actor) => check(actor, {})));
+      await Promise.all([
+        ...cast.filter((actor) => entry.expect[actor] !== '2xx').map((actor) => check(actor, {})),
+        ...(entry.needs ? [withoutTheRight(entry.needs)] : []),
+      ]);
       for (const actor of cast.filter((each) => entry.expect[each] === '2xx')) {
         await check(actor, entry.fresh ? await entry.fresh(actor) : {});
       }
