@@ -51,8 +51,7 @@ function newTarget(engine: 'sqlite' | 'postgresql' = postgres ? 'postgresql' : '
     settings.push(`--database=${url.toString()}`);
     drop = () => execFileSync('psql', [admin, '-q', '-c', `DROP DATABASE IF EXISTS ${name} WITH (FORCE)`]);
   } else {
-    // An empty database setting means the SQLite file in the data folder, also in the PostgreSQL suite.
-    settings.push('--database=');
+    settings.push(`--database=sqlite:${path.join(dataDir, 'kestrun.db')}`);
   }
   const target = { dataDir, settings, drop };
   targets.push(target);
@@ -61,7 +60,7 @@ function newTarget(engine: 'sqlite' | 'postgresql' = postgres ? 'postgresql' : '
 
 /** The settings that point a command at the server's own database and data folder. */
 function settingsOf(server: TestServer, database = postgres): string[] {
-  return [`--data-dir=${server.dataDir}`, `--database=${database ?? ''}`];
+  return [`--data-dir=${server.dataDir}`, ...(database ? [`--database=${database}`] : [])];
 }
 
 function admin(args: string[], settings: string[]) {
@@ -192,7 +191,7 @@ describe('backup of a running server', () => {
 
   it('writes one file only its owner may read, and tells what it did', () => {
     expect(statSync(backup).mode & 0o777).toBe(0o600);
-    expect(exportOutput.out).toMatch(/^wrote .* \d+ rows, \d+ uploads, [\d.]+ MB\n$/);
+    expect(exportOutput.out).toMatch(/^wrote .* \d+ rows, \d+ uploads, \d+ bytes\n$/);
     expect(exportOutput.err).toContain('export: messages:');
     const manifest = JSON.parse(readFileSync(backup, 'utf8').split('\n')[0]!) as Record<string, unknown>;
     expect(manifest).toMatchObject({ format: 'kestrun-backup', version: 1 });
@@ -296,7 +295,8 @@ describe('backup of a running server', () => {
 
 describe.runIf(postgres)('backup across engines', () => {
   it('restores a backup of an SQLite server into PostgreSQL', async () => {
-    const source = await startServer(['--database=']);
+    const sqlite = `sqlite:${path.join(mkdtempSync(path.join(scratch, 'quelle-')), 'kestrun.db')}`;
+    const source = await startServer([`--database=${sqlite}`]);
     const file = path.join(scratch, 'von-sqlite.kbak');
     let account: Account, channelId: string;
     try {
@@ -308,7 +308,7 @@ describe.runIf(postgres)('backup across engines', () => {
       await writer.next('message_history');
       writer.send({ type: 'send_message', content: 'Grüße über Engines hinweg', replyTo: null, attachment: null });
       await writer.next('new_message');
-      const written = admin(['export', file], settingsOf(source, ''));
+      const written = admin(['export', file], settingsOf(source, sqlite));
       expect(written.status, written.err).toBe(0);
     } finally {
       await source.stop();

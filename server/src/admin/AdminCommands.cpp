@@ -114,16 +114,11 @@ int makeOwner(Setting& setting, const std::vector<std::string>& arguments, std::
     return 0;
 }
 
-std::string megabytes(std::uint64_t bytes) {
-    return std::to_string(bytes / (1024 * 1024)) + "." +
-           std::to_string(bytes % (1024 * 1024) * 10 / (1024 * 1024)) + " MB";
-}
-
 int exportCommand(const config::AdminRequest& request, const config::Config& config, std::istream&,
                   std::ostream& out, std::ostream& err) {
     BackupFigures figures = exportBackup(config, request.arguments[0], request.force, err);
     out << "wrote " << request.arguments[0] << ": " << figures.rows << " rows, " << figures.files
-        << " uploads, " << megabytes(figures.bytes) << "\n";
+        << " uploads, " << figures.bytes << " bytes\n";
     return 0;
 }
 
