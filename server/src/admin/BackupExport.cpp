@@ -110,7 +110,8 @@ std::set<std::string> writeRows(store::Database& database, BackupWriter& writer,
                     if (values.back().is_string()) collectUploadNames(values.back().as_string(), uploads);
                 }
                 writer.line(values);
-                ++written;
+                if (++written % kProgressRows == 0)
+                    progress << "export: " << table << ": " << written << " of " << expected << " rows\n";
             }
             if (written != expected)
                 throw BackupError("the snapshot of " + table + " changed while it was read");

@@ -197,7 +197,11 @@ class Restore {
             columns.push_back(name);
         }
         TableInsert insert(sql_, table, columns);
-        for (std::int64_t row = 0; row < rows; ++row) insert.insert(reader.row());
+        for (std::int64_t row = 1; row <= rows; ++row) {
+            insert.insert(reader.row());
+            if (row % kProgressRows == 0)
+                progress_ << "import: " << table << ": " << row << " of " << rows << " rows\n";
+        }
         figures_.rows += static_cast<std::uint64_t>(rows);
         progress_ << "import: " << table << ": " << rows << " rows\n";
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ int appliedMigration(store::Database& database);
 
 // The newest migration this program carries.
 int newestMigration();
+
+// How many rows of a table go by between two progress lines.
+inline constexpr std::int64_t kProgressRows = 100000;
 
 // A table or column name as an SQL identifier.
 std::string quotedName(const std::string& name);
