@@ -271,7 +271,9 @@ describe('backup of a running server', () => {
       expect(refused.status, name).toBe(1);
       expect(refused.err, name).toContain(error);
     }
-    // Nothing of the refused imports stayed behind: the whole backup still goes in.
+    // Nothing of the refused imports stayed behind: no upload, no spooled file, and the whole backup still goes in.
+    const filesIn = (folder: string) => readdirSync(path.join(target.dataDir, folder));
+    expect([...filesIn('uploads'), ...filesIn('spool')]).toEqual([]);
     const restored = admin(['import', backup], target.settings);
     expect(restored.status, restored.err).toBe(0);
   });
