@@ -243,6 +243,7 @@ describe('backup of a running server', () => {
       await copy.stop();
     }
 
+    expect(admin(['import', backup, '--force'], target.settings).status).toBe(2);
     const again = admin(['import', backup], target.settings);
     expect(again.status).toBe(1);
     expect(again.err).toContain('import: the target database has accounts already');

@@ -59,6 +59,7 @@ struct CommandEntry {
     std::size_t arguments;
     std::string usage;
     Command run;
+    bool takesForce = false;
 };
 
 // A command that acts on the migrated database through the domain.
@@ -141,7 +142,7 @@ const std::map<std::string, CommandEntry>& commands() {
          {2, "make-owner <server id> <e-mail>   (hands the server to that account)", inSetting(makeOwner)}},
         {"export",
          {1, "export <file> [--force]   (writes a backup while the server runs; --force replaces the file)",
-          exportCommand}},
+          exportCommand, true}},
         {"import", {1, "import <file>   (restores a backup into an empty database)", importCommand}},
     };
     return table;
@@ -158,7 +159,8 @@ std::string adminUsage() {
 int runAdminCommand(const config::Config& config, const config::AdminRequest& request, std::istream& in,
                     std::ostream& out, std::ostream& err) {
     auto found = commands().find(request.command);
-    if (found == commands().end() || request.arguments.size() != found->second.arguments) {
+    if (found == commands().end() || request.arguments.size() != found->second.arguments ||
+        (request.force && !found->second.takesForce)) {
         err << adminUsage();
         return 2;
     }
