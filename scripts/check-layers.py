@@ -26,7 +26,7 @@ LAYERS = {
         "domain": {"store", "model", "media"},
         "store": {"model"},
         "config": {"preview"},
-        "admin": {"config", "domain", "store", "model"},
+        "admin": {"config", "domain", "store", "model", "media"},
         "media": set(),
         "model": set(),
         "http": set(),

@@ -275,8 +275,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (loaded.admin)
-            return admin::runAdminCommand(loaded.config, loaded.admin->command, loaded.admin->arguments,
-                                          std::cin, std::cout, std::cerr);
+            return admin::runAdminCommand(loaded.config, *loaded.admin, std::cin, std::cout, std::cerr);
         return serve(loaded.config);
     } catch (const config::ConfigError& error) {
         std::fprintf(stderr, "kestrun-server: %s\n", error.what());

@@ -5,6 +5,8 @@
 #include <map>
 #include <ostream>
 
+#include "admin/BackupExport.hpp"
+#include "admin/BackupImport.hpp"
 #include "domain/AuthService.hpp"
 #include "domain/Clock.hpp"
 #include "domain/LocalSharedLimit.hpp"
@@ -48,14 +50,26 @@ struct Setting {
     }
 };
 
-using Command = std::function<int(Setting&, const std::vector<std::string>&, std::istream&, std::ostream&,
-                                  std::ostream&)>;
+using Command = std::function<int(const config::AdminRequest&, const config::Config&, std::istream&,
+                                  std::ostream&, std::ostream&)>;
+using SettingCommand = std::function<int(Setting&, const std::vector<std::string>&, std::istream&,
+                                         std::ostream&, std::ostream&)>;
 
 struct CommandEntry {
     std::size_t arguments;
     std::string usage;
     Command run;
+    bool takesForce = false;
 };
+
+// A command that acts on the migrated database through the domain.
+Command inSetting(SettingCommand command) {
+    return [command](const config::AdminRequest& request, const config::Config& config, std::istream& in,
+                     std::ostream& out, std::ostream& err) {
+        Setting setting(config);
+        return command(setting, request.arguments, in, out, err);
+    };
+}
 
 int createUser(Setting& setting, const std::vector<std::string>& arguments, std::istream& in,
                std::ostream& out, std::ostream& err) {
@@ -101,14 +115,35 @@ int makeOwner(Setting& setting, const std::vector<std::string>& arguments, std::
     return 0;
 }
 
+int exportCommand(const config::AdminRequest& request, const config::Config& config, std::istream&,
+                  std::ostream& out, std::ostream& err) {
+    BackupFigures figures = exportBackup(config, request.arguments[0], request.force, err);
+    out << "wrote " << request.arguments[0] << ": " << figures.rows << " rows, " << figures.files
+        << " uploads, " << figures.bytes << " bytes\n";
+    return 0;
+}
+
+int importCommand(const config::AdminRequest& request, const config::Config& config, std::istream&,
+                  std::ostream& out, std::ostream& err) {
+    BackupFigures figures = importBackup(config, request.arguments[0], err);
+    out << "restored " << request.arguments[0] << ": " << figures.rows << " rows, " << figures.files
+        << " uploads\n";
+    return 0;
+}
+
 const std::map<std::string, CommandEntry>& commands() {
     static const std::map<std::string, CommandEntry> table = {
         {"create-user",
-         {2, "create-user <name> <e-mail>   (password: first line of standard input)", createUser}},
+         {2, "create-user <name> <e-mail>   (password: first line of standard input)",
+          inSetting(createUser)}},
         {"reset-password",
-         {1, "reset-password <e-mail>   (prints a link that sets a new password)", resetPassword}},
+         {1, "reset-password <e-mail>   (prints a link that sets a new password)", inSetting(resetPassword)}},
         {"make-owner",
-         {2, "make-owner <server id> <e-mail>   (hands the server to that account)", makeOwner}},
+         {2, "make-owner <server id> <e-mail>   (hands the server to that account)", inSetting(makeOwner)}},
+        {"export",
+         {1, "export <file> [--force]   (writes a backup while the server runs; --force replaces the file)",
+          exportCommand, true}},
+        {"import", {1, "import <file>   (restores a backup into an empty database)", importCommand}},
     };
     return table;
 }
@@ -121,19 +156,22 @@ std::string adminUsage() {
     return text;
 }
 
-int runAdminCommand(const config::Config& config, const std::string& command,
-                    const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                    std::ostream& err) {
-    auto found = commands().find(command);
-    if (found == commands().end() || arguments.size() != found->second.arguments) {
+int runAdminCommand(const config::Config& config, const config::AdminRequest& request, std::istream& in,
+                    std::ostream& out, std::ostream& err) {
+    auto found = commands().find(request.command);
+    if (found == commands().end() || request.arguments.size() != found->second.arguments ||
+        (request.force && !found->second.takesForce)) {
         err << adminUsage();
         return 2;
     }
     try {
-        Setting setting(config);
-        return found->second.run(setting, arguments, in, out, err);
+        return found->second.run(request, config, in, out, err);
     } catch (const domain::Refusal& refusal) {
-        err << command << ": " << refusal.what() << "\n";
+        err << request.command << ": " << refusal.what() << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        // A backup that cannot be written or read, or a database that refuses: the operator reads why.
+        err << request.command << ": " << error.what() << "\n";
         return 1;
     }
 }

@@ -13,10 +13,13 @@ namespace kestrun::admin {
 //   reset-password <e-mail>              prints a link that sets a new password (valid for an hour)
 //   make-owner <server id> <e-mail>      hands the server to that account (a running server picks the
 //                                        change up with its next restart or change of that server's members)
-// Prints what it did to `out` and refusals to `err`; answers the process's exit code.
-int runAdminCommand(const config::Config& config, const std::string& command,
-                    const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-                    std::ostream& err);
+//   export <file> [--force]              writes a backup of the database and the uploads, consistent while
+//   the
+//                                        server runs
+//   import <file>                        restores a backup into a database without accounts
+// Prints what it did to `out`, progress and refusals to `err`; answers the process's exit code.
+int runAdminCommand(const config::Config& config, const config::AdminRequest& request, std::istream& in,
+                    std::ostream& out, std::ostream& err);
 
 // The usage text of the commands.
 std::string adminUsage();

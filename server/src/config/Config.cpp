@@ -271,9 +271,11 @@ LoadResult loadConfig(int argc, const char* const* argv,
     AdminRequest admin;
     CLI::App* adminCommand = app.add_subcommand("admin",
                                                 "Runs an operator command instead of the server "
-                                                "(create-user, reset-password, make-owner)");
+                                                "(create-user, reset-password, make-owner, export, "
+                                                "import)");
     adminCommand->add_option("command", admin.command, "The command")->required();
     adminCommand->add_option("arguments", admin.arguments, "Its arguments");
+    adminCommand->add_flag("--force", admin.force, "export: replace an existing backup file");
     adminCommand->fallthrough();
     try {
         app.parse(argc, argv);

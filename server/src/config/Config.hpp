@@ -66,6 +66,7 @@ class ConfigError : public std::runtime_error {
 struct AdminRequest {
     std::string command;
     std::vector<std::string> arguments;
+    bool force = false;  // export: replace an existing file
 };
 
 struct LoadResult {
