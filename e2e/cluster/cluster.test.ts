@@ -5,7 +5,15 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
-import { call, register, repoRoot, serverBinary, type Account, type TestServer } from '../api/testServer';
+import {
+  call,
+  register,
+  repoRoot,
+  serverBinary,
+  UNLIMITED_USE,
+  type Account,
+  type TestServer,
+} from '../api/testServer';
 
 // One cluster for the whole file: node 1 and node 2 on one PostgreSQL and one Redis, behind a load balancer
 // that keeps every client on node 1 while it lives. A node is taken for lost after this silence.
@@ -64,7 +72,7 @@ beforeAll(async () => {
       KESTRUN_NODE_EXPIRY_MS: String(NODE_EXPIRY_MS),
       KESTRUN_CLUSTER_BALANCE: 'first',
       KESTRUN_CLUSTER_VOICE: '0',
-      KESTRUN_CLUSTER_NODE_ARGS: '--auth-rate-per-address=100000 --log-level=warn',
+      KESTRUN_CLUSTER_NODE_ARGS: `--auth-rate-per-address=100000 --log-level=warn ${UNLIMITED_USE.join(' ')}`,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
