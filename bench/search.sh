@@ -81,7 +81,7 @@ SQL
         stop_server
         "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-sqlite" --log-level warn \
             --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
-        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
+            --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
         server=$!
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         node bench/search.mjs measure "$origin" "$work/fixture.json"
@@ -104,7 +104,7 @@ SQL
         stop_server
         "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-postgresql" --log-level warn --database "$url" \
             --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
-        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
+            --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
         server=$!
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         node bench/search.mjs measure "$origin" "$work/fixture.json"
