@@ -30,7 +30,8 @@ start_server() {
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     origin="http://127.0.0.1:$port"
     "$bin" --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn ${2:+--database "$2"} \
-        --auth-rate-per-address 0 --auth-rate-per-account 0 &
+        --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
+        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
     server=$!
     until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
     node bench/search.mjs setup "$origin" "$work/fixture.json"
@@ -79,7 +80,8 @@ SQL
         # The server keeps each server's channel rights once read; a restart sees the hidden channel.
         stop_server
         "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-sqlite" --log-level warn \
-            --auth-rate-per-address 0 --auth-rate-per-account 0 &
+            --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
+            --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
         server=$!
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         node bench/search.mjs measure "$origin" "$work/fixture.json"
@@ -101,7 +103,8 @@ SQL
         echo "import with indexing: $(echo "$(seconds) - $began" | bc) s"
         stop_server
         "$bin" --listen "127.0.0.1:$port" --data-dir "$work/data-postgresql" --log-level warn --database "$url" \
-            --auth-rate-per-address 0 --auth-rate-per-account 0 &
+            --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
+            --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
         server=$!
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         node bench/search.mjs measure "$origin" "$work/fixture.json"

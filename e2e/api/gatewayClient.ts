@@ -30,6 +30,9 @@ export class GatewayClient {
   private readonly frames: Frame[] = [];
   private readonly waiters: Array<() => void> = [];
   closed = false;
+  /** The code and reason of the server's closing handshake, once closed. */
+  closeCode: number | undefined;
+  closeReason = '';
 
   private constructor(private readonly socket: WebSocket) {
     socket.on('message', (data: WebSocket.RawData) => {
@@ -37,8 +40,10 @@ export class GatewayClient {
       this.frames.push(JSON.parse(data.toString()) as Frame);
       this.waiters.splice(0).forEach((wake) => wake());
     });
-    socket.on('close', () => {
+    socket.on('close', (code: number, reason: Buffer) => {
       this.closed = true;
+      this.closeCode = code;
+      this.closeReason = reason.toString();
       this.waiters.splice(0).forEach((wake) => wake());
     });
     // A connection the server resets reports an error before "close"; the "close" is what tests wait for.

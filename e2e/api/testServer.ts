@@ -44,11 +44,6 @@ async function waitUntilHealthy(origin: string, child: ChildProcess, output: () 
   throw new Error(`kestrun-server did not become healthy:\n${output()}`);
 }
 
-/**
- * Starts kestrun-server on a free loopback port with a fresh data folder. The database is SQLite in that
- * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag that `args`
- * also give in the `--name=value` form is left out, so `args` override the defaults.
- */
 /** The token the test servers give Prometheus for /api/metrics. */
 export const METRICS_TOKEN = 'metrics-token-of-the-tests';
 
@@ -61,7 +56,29 @@ export async function metricsText(server: TestServer): Promise<string> {
   return response.text();
 }
 
-export async function startServer(args: string[] = []): Promise<TestServer> {
+/**
+ * Lifts the per-user and per-connection limits: tests send bursts far above what a person does (dozens of
+ * messages at once, many connections of one user). A suite about those limits starts without these.
+ */
+export const UNLIMITED_USE = [
+  '--message-rate=0',
+  '--upload-rate=0',
+  '--link-preview-rate=0',
+  '--friend-request-rate=0',
+  '--gateway-frame-rate=0',
+  '--gateway-connections-per-user=0',
+];
+
+/**
+ * Starts kestrun-server on a free loopback port with a fresh data folder. The database is SQLite in that
+ * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag that `args`
+ * also give in the `--name=value` form is left out, so `args` override the defaults. With `usageLimits`
+ * "production" the server keeps its own limits of use instead of `UNLIMITED_USE`.
+ */
+export async function startServer(
+  args: string[] = [],
+  { usageLimits = 'lifted' }: { usageLimits?: 'lifted' | 'production' } = {},
+): Promise<TestServer> {
   const port = await freePort();
   const origin = `http://127.0.0.1:${port}`;
   const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-api-'));
@@ -76,6 +93,7 @@ export async function startServer(args: string[] = []): Promise<TestServer> {
     '--auth-rate-per-address=100000',
     `--metrics-token=${METRICS_TOKEN}`,
     '--log-level=warn',
+    ...(usageLimits === 'lifted' ? UNLIMITED_USE : []),
     ...(database ? [`--database=${database}`] : []),
   ].filter((arg) => !overridden.has(flagName(arg)));
   const child = spawn(serverBinary, [...defaults, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });

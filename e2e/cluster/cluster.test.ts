@@ -5,7 +5,15 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
-import { call, register, repoRoot, serverBinary, type Account, type TestServer } from '../api/testServer';
+import {
+  call,
+  register,
+  repoRoot,
+  serverBinary,
+  UNLIMITED_USE,
+  type Account,
+  type TestServer,
+} from '../api/testServer';
 
 // One cluster for the whole file: node 1 and node 2 on one PostgreSQL and one Redis, behind a load balancer
 // that keeps every client on node 1 while it lives. A node is taken for lost after this silence.
@@ -30,6 +38,8 @@ let anna: Account, bert: Account, carl: Account;
 let serverId: string;
 let general: Channel, voice: Channel;
 const clients: GatewayClient[] = [];
+/** Few, so that one user reaches the limit with connections on both nodes. */
+const CONNECTIONS_PER_USER = 3;
 
 async function signIn(node: TestServer, account: Account): Promise<GatewayClient> {
   const client = await GatewayClient.signIn(node, account.token);
@@ -64,7 +74,12 @@ beforeAll(async () => {
       KESTRUN_NODE_EXPIRY_MS: String(NODE_EXPIRY_MS),
       KESTRUN_CLUSTER_BALANCE: 'first',
       KESTRUN_CLUSTER_VOICE: '0',
-      KESTRUN_CLUSTER_NODE_ARGS: '--auth-rate-per-address=100000 --log-level=warn',
+      KESTRUN_CLUSTER_NODE_ARGS: [
+        '--auth-rate-per-address=100000',
+        '--log-level=warn',
+        ...UNLIMITED_USE.filter((flag) => !flag.startsWith('--gateway-connections-per-user=')),
+        `--gateway-connections-per-user=${CONNECTIONS_PER_USER}`,
+      ].join(' '),
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
@@ -300,6 +315,41 @@ describe('two nodes behind one load balancer', () => {
     carlOn1.close();
     carlOn2.close();
     await follow(bertClient, general);
+  });
+
+  it('counts the connections of a user on both nodes against one limit', async () => {
+    const emil = await register(node1, 'Emil');
+    const admitted = [await signIn(node1, emil), await signIn(node1, emil), await signIn(node2, emil)];
+    expect(admitted).toHaveLength(CONNECTIONS_PER_USER);
+
+    const onNode2 = await GatewayClient.connect(node2);
+    onNode2.send({ type: 'auth', token: emil.token });
+    expect(await onNode2.waitForClose()).toBe(true);
+    expect(onNode2.closeCode).toBe(1008);
+    expect(onNode2.received('auth_success')).toEqual([]);
+    expect(admitted.filter((client) => client.closed)).toEqual([]);
+
+    // Once one on node 1 is closed, node 2 hears of it and admits a new one.
+    admitted[0]!.close();
+    await admitted[0]!.waitForClose();
+    await expect
+      .poll(
+        async () => {
+          const client = await GatewayClient.connect(node2);
+          client.send({ type: 'auth', token: emil.token });
+          const signedIn = await client
+            .next('auth_success', () => true, 500)
+            .then(
+              () => true,
+              () => false,
+            );
+          client.close();
+          return signedIn;
+        },
+        { timeout: 5000 },
+      )
+      .toBe(true);
+    admitted.forEach((client) => client.close());
   });
 
   it('moves a client of a lost node to the other node without losing what was acknowledged', async () => {

@@ -5,6 +5,7 @@
 
 #include "admin/AdminCommands.hpp"
 #include "api/Application.hpp"
+#include "api/ClientAddress.hpp"
 #include "api/Routes.hpp"
 #include "cluster/RedisBus.hpp"
 #include "cluster/RedisSharedLimit.hpp"
@@ -32,6 +33,7 @@
 #include "domain/RoleService.hpp"
 #include "domain/ServerAdmin.hpp"
 #include "domain/ShopService.hpp"
+#include "domain/UsageLimits.hpp"
 #include "domain/VoiceTokens.hpp"
 #include "domain/Webhooks.hpp"
 #include "gateway/ChangeFrames.hpp"
@@ -69,6 +71,33 @@ std::vector<preview::AddressRange> previewAdmittedRanges(const config::Config& c
     if (!ranges.empty())
         spdlog::warn("link previews may load pages from private addresses in the admitted ranges");
     return ranges;
+}
+
+std::vector<preview::AddressRange> trustedProxies(const config::Config& config) {
+    std::vector<preview::AddressRange> ranges;
+    for (const auto& text : config.trusted_proxies) ranges.push_back(*preview::parseAddressRange(text));
+    return ranges;
+}
+
+domain::UsageRate usageRate(unsigned most, unsigned windowMs) {
+    return {static_cast<int>(most), std::chrono::milliseconds(windowMs)};
+}
+
+domain::UsageLimitSettings usageLimits(const config::Config& config) {
+    domain::UsageLimitSettings limits;
+    limits.messages = usageRate(config.message_rate, config.message_rate_window_ms);
+    limits.uploads = usageRate(config.upload_rate, config.upload_rate_window_ms);
+    limits.link_previews = usageRate(config.link_preview_rate, config.link_preview_rate_window_ms);
+    limits.friend_requests = usageRate(config.friend_request_rate, config.friend_request_rate_window_ms);
+    return limits;
+}
+
+gateway::GatewayLimits gatewayLimits(const config::Config& config) {
+    gateway::GatewayLimits limits;
+    limits.frames = static_cast<int>(config.gateway_frame_rate);
+    limits.frame_window = std::chrono::milliseconds(config.gateway_frame_rate_window_ms);
+    limits.connections_per_user = config.gateway_connections_per_user;
+    return limits;
 }
 
 // What a node shares with the other nodes of its cluster, or keeps to itself when it runs alone.
@@ -136,13 +165,14 @@ int serve(const config::Config& config) {
                              [&auth](const std::string& userId) { auth.forgetSessionsOf(userId); });
     }
     gateway::ChangeFrames changes(hub, voice, access);
+    domain::UsageLimits usage(*sharing.limits, usageLimits(config));
     domain::CommunityService community(database, access, permissions, changes);
     domain::AutoMod autoMod(database, access, *sharing.limits);
-    domain::ChatService chat(database, access, changes, uploads, autoMod, *sharing.limits);
-    domain::ForumService forums(database, access, changes, uploads, autoMod);
+    domain::ChatService chat(database, access, changes, uploads, autoMod, *sharing.limits, usage);
+    domain::ForumService forums(database, access, changes, uploads, autoMod, usage);
     domain::PreferenceService preferences(database, access);
     domain::ProfileService profiles(database, changes, uploads);
-    domain::Relations relations(database, changes);
+    domain::Relations relations(database, changes, usage);
     domain::RoleService roles(database, access, permissions, changes);
     domain::ReactionRoles reactionRoles(database, access, changes, chat, roles);
     domain::MessageActions messageActions(database, access, changes, reactionRoles);
@@ -157,7 +187,7 @@ int serve(const config::Config& config) {
     domain::EventService events(database, access, changes);
     ops::Metrics metrics;
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
-                             metrics);
+                             metrics, gatewayLimits(config));
     domain::VoiceTokens voiceTokens(access, voice,
                                     {config.voice_url, config.voice_api_key, config.voice_api_secret});
     if (config.voice_api_key.empty())
@@ -183,18 +213,18 @@ int serve(const config::Config& config) {
     };
     api::addOpsRoutes(router, metrics, databaseReachable, config.metrics_token);
     api::addAuthRoutes(router, auth);
-    api::addUserRoutes(router, auth, profiles, uploads);
+    api::addUserRoutes(router, auth, profiles, uploads, usage);
     api::addPeopleRoutes(router, auth, relations);
     api::addServerRoutes(router, auth, community);
     api::addPreferenceRoutes(router, auth, preferences);
-    api::addUploadRoutes(router, auth, uploads);
-    api::addLinkPreviewRoutes(router, auth, linkPreviews);
+    api::addUploadRoutes(router, auth, uploads, usage);
+    api::addLinkPreviewRoutes(router, auth, linkPreviews, usage);
     api::addMessageActionRoutes(router, auth, messageActions);
     api::addForumRoutes(router, auth, forums);
     api::addEventRoutes(router, auth, events);
     api::addSearchRoutes(router, auth, messageSearch);
     api::addModerationRoutes(router, auth, moderation, channelSettings);
-    api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads);
+    api::addServerAdminRoutes(router, auth, serverAdmin, moderation, uploads, usage);
     api::addCustomArtRoutes(router, auth, customArt, uploads);
     api::addVoiceRoutes(router, auth, voiceTokens);
     api::addRoleRoutes(router, auth, roles);
@@ -219,6 +249,10 @@ int serve(const config::Config& config) {
     options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
     options.max_queued_socket_messages = config.socket_queue_limit;
+    api::ClientAddress clientAddress(trustedProxies(config));
+    options.client_address = [&clientAddress](const std::string& peer, const std::string& forwardedFor) {
+        return clientAddress.of(peer, forwardedFor);
+    };
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {

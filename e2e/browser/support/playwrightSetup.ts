@@ -61,6 +61,9 @@ export function kestrunServer(dataDir: string, extraArgs: string[] = []) {
       `--public-url ${SERVER_ORIGIN}`,
       // Every test signs in from the same address; the per-address limit would otherwise cut the suite short.
       '--auth-rate-per-address 1000',
+      // Tests send faster than people and open many pages of one user: no limits of use.
+      '--message-rate 0 --upload-rate 0 --link-preview-rate 0 --friend-request-rate 0',
+      '--gateway-frame-rate 0 --gateway-connections-per-user 0',
       '--log-level warn',
       ...extraArgs,
     ].join(' '),

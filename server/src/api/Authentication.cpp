@@ -18,6 +18,12 @@ model::User requireUser(domain::AuthService& auth, const http::Request& request)
     return *user;
 }
 
+HeadCheck uploadHeadCheck(domain::AuthService& auth, domain::UsageLimits& usage) {
+    return [&auth, &usage](const http::Request& head) {
+        usage.take(domain::UsageLimits::Use::Upload, requireUser(auth, head).id);
+    };
+}
+
 void SignedInRoutes::add(const std::string& method, const std::string& pattern, SignedInHandler handler,
                          HeadCheck headCheck) {
     router_.add(

@@ -5,6 +5,7 @@
 
 #include "api/Router.hpp"
 #include "domain/AuthService.hpp"
+#include "domain/UsageLimits.hpp"
 #include "http/Message.hpp"
 #include "model/User.hpp"
 
@@ -12,6 +13,10 @@ namespace kestrun::api {
 
 // The signed-in user of a request with "Authorization: Bearer <token>"; refuses the request otherwise.
 model::User requireUser(domain::AuthService& auth, const http::Request& request);
+
+// The head check of an upload route: the sender is signed in and has uploads left, checked before a file's
+// worth of bytes arrives. The upload is counted here.
+HeadCheck uploadHeadCheck(domain::AuthService& auth, domain::UsageLimits& usage);
 
 // What the handler of a route for signed-in users gets.
 struct SignedInCall {

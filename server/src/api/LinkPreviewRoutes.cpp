@@ -8,11 +8,13 @@
 
 namespace kestrun::api {
 
-void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews) {
+void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews,
+                          domain::UsageLimits& usage) {
     router.describe({
         {"GET", "/link-preview", "A preview of the page at the address in \"url\"", BodyKind::None},
     });
-    SignedInRoutes(router, auth).get("/link-preview", [&previews](const SignedInCall& call) {
+    SignedInRoutes(router, auth).get("/link-preview", [&previews, &usage](const SignedInCall& call) {
+        usage.take(domain::UsageLimits::Use::LinkPreview, call.user.id);
         std::string url = queryValue(call.request.query, "url").value_or("");
         if (url.empty()) {
             throw domain::Refusal(domain::RefusalKind::BadRequest, "Die Adresse für die Vorschau fehlt.");

@@ -22,6 +22,7 @@ class PreferenceService;
 class ProfileService;
 class ReactionRoles;
 class Relations;
+class UsageLimits;
 class RoleService;
 class ServerAdmin;
 class ShopService;
@@ -44,13 +45,15 @@ namespace kestrun::api {
 void addAuthRoutes(Router& router, domain::AuthService& auth);
 // The own record and settings, profiles of others, and the own pictures.
 void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileService& profiles,
-                   const media::UploadStore& uploads);
+                   const media::UploadStore& uploads, domain::UsageLimits& usage);
 // Friends, blocks and private notes.
 void addPeopleRoutes(Router& router, domain::AuthService& auth, domain::Relations& relations);
 void addServerRoutes(Router& router, domain::AuthService& auth, domain::CommunityService& community);
 void addPreferenceRoutes(Router& router, domain::AuthService& auth, domain::PreferenceService& preferences);
-void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads);
-void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews);
+void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads,
+                     domain::UsageLimits& usage);
+void addLinkPreviewRoutes(Router& router, domain::AuthService& auth, preview::LinkPreviewService& previews,
+                          domain::UsageLimits& usage);
 // Forum channels: posts, tags, view preferences and the replies of each post.
 void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums);
 // A server's planned events and the interest of its members.
@@ -62,7 +65,8 @@ void addModerationRoutes(Router& router, domain::AuthService& auth, domain::Memb
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles);
 // A server's settings, pictures and end; timeouts and the ban list.
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
-                          domain::MemberModeration& moderation, const media::UploadStore& uploads);
+                          domain::MemberModeration& moderation, const media::UploadStore& uploads,
+                          domain::UsageLimits& usage);
 // The shop's catalogue, claiming free items, and the users' inventories.
 void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopService& shop);
 // A server's emojis and stickers, and the stickers of all of a user's servers.

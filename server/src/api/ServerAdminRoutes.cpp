@@ -44,7 +44,8 @@ http::Response keepServerPicture(const SignedInCall& call, domain::ServerAdmin& 
 }  // namespace
 
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
-                          domain::MemberModeration& moderation, const media::UploadStore& uploads) {
+                          domain::MemberModeration& moderation, const media::UploadStore& uploads,
+                          domain::UsageLimits& usage) {
     router.describe({
         {"PATCH", "/servers/:serverId", "Change a server's settings", BodyKind::Json},
         {"DELETE", "/servers/:serverId", "Delete a server", BodyKind::None},
@@ -81,19 +82,18 @@ void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::Ser
         moderation.unban(call.param("serverId"), call.user.id, call.param("userId"));
         return successResponse();
     });
-    auto signedIn = [&auth](const http::Request& head) { requireUser(auth, head); };
     routes.add(
         "POST", "/upload/server-icon/:serverId",
         [&](const SignedInCall& call) {
             return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Icon, "icon");
         },
-        signedIn);
+        uploadHeadCheck(auth, usage));
     routes.add(
         "POST", "/upload/server-banner/:serverId",
         [&](const SignedInCall& call) {
             return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Banner, "banner");
         },
-        signedIn);
+        uploadHeadCheck(auth, usage));
 }
 
 }  // namespace kestrun::api

@@ -62,7 +62,8 @@ http::Response storedFileResponse(const media::StoredFile& stored, const std::st
 
 }  // namespace
 
-void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads) {
+void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads,
+                     domain::UsageLimits& usage) {
     router.describe({
         {"POST", "/upload/attachment", "Upload a message attachment", BodyKind::Multipart},
         {"GET", "/uploads/:name", "An uploaded file", BodyKind::None},
@@ -80,8 +81,7 @@ void addUploadRoutes(Router& router, domain::AuthService& auth, const media::Upl
                 return jsonResponse(201, wire::uploadedFileToJson(url, media::displayFileName(part.filename),
                                                                   type, part.size));
             },
-            // Checked on the head already, so nobody who may not upload gets to send a file's worth of bytes.
-            [&auth](const http::Request& head) { requireUser(auth, head); });
+            uploadHeadCheck(auth, usage));
     // Without sign-in: pictures and videos are loaded by elements that cannot send the bearer header.
     router.add("GET", "/uploads/:name", [&uploads](const http::Request& request, const RouteParams& params) {
         auto stored = uploads.find(params.at("name"));

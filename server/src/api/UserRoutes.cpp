@@ -105,7 +105,7 @@ model::SettingsPatch settingsPatchOf(const boost::json::object& body) {
 }  // namespace
 
 void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileService& profiles,
-                   const media::UploadStore& uploads) {
+                   const media::UploadStore& uploads, domain::UsageLimits& usage) {
     router.describe({
         {"GET", "/users/me", "The own user record", BodyKind::None},
         {"PATCH", "/users/me", "Change fields of the own profile", BodyKind::Json},
@@ -142,7 +142,6 @@ void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileSer
         return jsonResponse(200, wire::userToJson(profiles.profile(call.user.id, call.param("userId")),
                                                   wire::EmailField::Omit));
     });
-    auto signedIn = [&auth](const http::Request& head) { requireUser(auth, head); };
     for (const auto picture :
          {domain::ProfileService::Picture::Avatar, domain::ProfileService::Picture::Banner}) {
         const char* name = picture == domain::ProfileService::Picture::Avatar ? "avatar" : "banner";
@@ -153,7 +152,7 @@ void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileSer
                 profiles.setPicture(call.user, picture, path);
                 return jsonResponse(200, boost::json::object{{name, path}});
             },
-            signedIn);
+            uploadHeadCheck(auth, usage));
     }
 }
 

@@ -21,6 +21,7 @@ struct Setting {
     std::string name;  // flag without "--"; TOML key with "_" for "-"; env KESTRUN_ + upper case with "_"
     std::string help;
     std::function<void(Config&, const std::string&)> assign;
+    bool repeatable = false;  // the flag may be given more than once; its values form a comma-separated list
 };
 
 unsigned parseUnsigned(const std::string& name, const std::string& text) {
@@ -43,19 +44,69 @@ std::vector<std::string> splitList(const std::string& text) {
     return items;
 }
 
-std::vector<std::string> parseAddressRanges(const std::string& text) {
+std::vector<std::string> parseAddressRanges(const std::string& name, const std::string& text) {
     std::vector<std::string> ranges = splitList(text);
     for (const auto& range : ranges) {
         if (!preview::parseAddressRange(range)) {
-            throw ConfigError("Setting 'link-preview-allow' needs address ranges such as 10.0.0.0/8, got '" +
+            throw ConfigError("Setting '" + name + "' needs addresses or ranges such as 10.0.0.0/8, got '" +
                               range + "'");
         }
     }
     return ranges;
 }
 
-const std::vector<Setting>& settings() {
-    static const std::vector<Setting> all = {
+// A window of a rate limit: long enough to count anything in.
+unsigned parseWindow(const std::string& name, const std::string& text) {
+    unsigned window = parseUnsigned(name, text);
+    if (window < 100) throw ConfigError("Setting '" + name + "' needs at least 100, got '" + text + "'");
+    return window;
+}
+
+// A use limited per user: its count setting and its window setting.
+void addRate(std::vector<Setting>& all, const std::string& name, const std::string& uses,
+             unsigned Config::*rate, unsigned Config::*window) {
+    all.push_back({name, uses + " per user within " + name + "-window-ms (0: no limit)",
+                   [name, rate](Config& c, const std::string& v) { c.*rate = parseUnsigned(name, v); }});
+    all.push_back({name + "-window-ms", "Milliseconds in which " + name + " is counted",
+                   [name, window](Config& c, const std::string& v) {
+                       c.*window = parseWindow(name + "-window-ms", v);
+                   }});
+}
+
+void addAbuseLimits(std::vector<Setting>& all) {
+    addRate(all, "message-rate", "Messages (channels, forums, direct messages)", &Config::message_rate,
+            &Config::message_rate_window_ms);
+    addRate(all, "upload-rate", "File uploads", &Config::upload_rate, &Config::upload_rate_window_ms);
+    addRate(all, "link-preview-rate", "Link previews", &Config::link_preview_rate,
+            &Config::link_preview_rate_window_ms);
+    addRate(all, "friend-request-rate", "Friend requests", &Config::friend_request_rate,
+            &Config::friend_request_rate_window_ms);
+    all.push_back(
+        {"gateway-frame-rate",
+         "Frames one gateway connection may send within gateway-frame-rate-window-ms; twice as many "
+         "close it (0: no limit)",
+         [](Config& c, const std::string& v) {
+             c.gateway_frame_rate = parseUnsigned("gateway-frame-rate", v);
+         }});
+    all.push_back({"gateway-frame-rate-window-ms", "Milliseconds in which gateway-frame-rate is counted",
+                   [](Config& c, const std::string& v) {
+                       c.gateway_frame_rate_window_ms = parseWindow("gateway-frame-rate-window-ms", v);
+                   }});
+    all.push_back({"gateway-connections-per-user",
+                   "Gateway connections one user may hold open at once, across a cluster (0: no limit)",
+                   [](Config& c, const std::string& v) {
+                       c.gateway_connections_per_user = parseUnsigned("gateway-connections-per-user", v);
+                   }});
+    all.push_back(
+        {"trusted-proxy",
+         "Reverse proxy (address or range such as 10.0.0.0/8) whose X-Forwarded-For names the "
+         "client; repeat the flag or give a comma-separated list; none by default",
+         [](Config& c, const std::string& v) { c.trusted_proxies = parseAddressRanges("trusted-proxy", v); },
+         true});
+}
+
+std::vector<Setting> allSettings() {
+    std::vector<Setting> all = {
         {"listen", "Address and port to listen on", [](Config& c, const std::string& v) { c.listen = v; }},
         {"data-dir", "Folder for the database, uploads and the mail outbox",
          [](Config& c, const std::string& v) { c.data_dir = v; }},
@@ -102,7 +153,9 @@ const std::vector<Setting>& settings() {
         {"link-preview-allow",
          "Testing/LAN setting: comma-separated address ranges (e.g. 127.0.0.0/8) that link previews may load "
          "pages from although they are private, loopback or otherwise refused; empty by default",
-         [](Config& c, const std::string& v) { c.link_preview_allow = parseAddressRanges(v); }},
+         [](Config& c, const std::string& v) {
+             c.link_preview_allow = parseAddressRanges("link-preview-allow", v);
+         }},
         {"link-preview-timeout-ms", "Time limit in milliseconds for loading a page for a link preview",
          [](Config& c, const std::string& v) {
              c.link_preview_timeout_ms = parseUnsigned("link-preview-timeout-ms", v);
@@ -140,6 +193,12 @@ const std::vector<Setting>& settings() {
                  throw ConfigError("Setting 'node-expiry-ms' needs at least 300, got '" + v + "'");
          }},
     };
+    addAbuseLimits(all);
+    return all;
+}
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> all = allSettings();
     return all;
 }
 
@@ -263,8 +322,10 @@ LoadResult loadConfig(int argc, const char* const* argv,
     std::vector<CLI::Option*> flagOptions;
     for (const auto& setting : settings()) {
         flagValues.emplace_back(&setting, "");
-        flagOptions.push_back(app.add_option("--" + setting.name, flagValues.back().second,
-                                             setting.help + "; env " + environmentName(setting.name)));
+        CLI::Option* option = app.add_option("--" + setting.name, flagValues.back().second,
+                                             setting.help + "; env " + environmentName(setting.name));
+        if (setting.repeatable) option->join(',');
+        flagOptions.push_back(option);
     }
 
     LoadResult result;

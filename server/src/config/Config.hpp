@@ -25,6 +25,23 @@ struct Config {
     unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
     unsigned auth_rate_per_account = 10;  // auth requests per minute and account
     unsigned session_days = 90;
+    // Uses per user within a window, counted across the nodes of a cluster; 0: no limit. A lively person
+    // never meets them, a script flooding others does.
+    unsigned message_rate = 30;  // channel, forum and direct messages
+    unsigned message_rate_window_ms = 10 * 1000;
+    unsigned upload_rate = 20;
+    unsigned upload_rate_window_ms = 60 * 1000;
+    unsigned link_preview_rate = 60;
+    unsigned link_preview_rate_window_ms = 60 * 1000;
+    unsigned friend_request_rate = 20;
+    unsigned friend_request_rate_window_ms = 10 * 60 * 1000;
+    // Frames one gateway connection may send within the window; twice as many and it is closed. Typing
+    // frames come with every key press, so the limit leaves room for fast typists.
+    unsigned gateway_frame_rate = 200;
+    unsigned gateway_frame_rate_window_ms = 10 * 1000;
+    unsigned gateway_connections_per_user = 10;  // open at once, across the cluster; 0: no limit
+    // Reverse proxies whose X-Forwarded-For names the client; addresses or ranges such as 10.0.0.0/8.
+    std::vector<std::string> trusted_proxies;
     std::string log_level = "info";
     std::vector<std::string> link_preview_allow;  // refused address ranges link previews may still use
     unsigned link_preview_timeout_ms = 5000;

@@ -101,7 +101,8 @@ std::vector<std::string> mentionedNames(const std::string& content) {
 }
 
 ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                         const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits)
+                         const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits,
+                         UsageLimits& usage)
     : access_(access),
       changes_(changes),
       uploads_(uploads),
@@ -111,7 +112,8 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
       community_(database),
       people_(database),
       audit_(database),
-      limits_(limits) {}
+      limits_(limits),
+      usage_(usage) {}
 
 void ChatService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
     if (attachment && !acceptableAttachment(*attachment, uploads_))
@@ -217,6 +219,7 @@ std::vector<std::string> ChatService::mentionedElsewise(const model::Message& me
 model::Message ChatService::send(const model::User& author, const std::string& channelId,
                                  const std::string& content, const std::optional<std::string>& replyTo,
                                  const std::optional<model::Attachment>& attachment) {
+    usage_.take(UsageLimits::Use::Message, author.id);
     checkAttachment(attachment);
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);
@@ -254,6 +257,7 @@ model::Message ChatService::postFromWebhook(const model::Webhook& webhook, const
 
 model::Message ChatService::createPoll(const model::User& author, const std::string& channelId,
                                        const model::NewPoll& request) {
+    usage_.take(UsageLimits::Use::Message, author.id);
     std::string question = trim(request.question);
     if (question.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib eine Frage ein.");
     checkLength(question);
@@ -370,6 +374,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
                                              const std::optional<model::Attachment>& attachment) {
     if (receiverId == sender.id)
         throw Refusal(RefusalKind::BadRequest, "Du kannst dir nicht selbst schreiben.");
+    usage_.take(UsageLimits::Use::Message, sender.id);
     checkAttachment(attachment);
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);

@@ -10,6 +10,7 @@
 
 #include "domain/AuditTrail.hpp"
 #include "domain/SharedLimit.hpp"
+#include "domain/UsageLimits.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
@@ -32,9 +33,10 @@ class ChatService {
     static constexpr int kHistoryLimit = 100;
     static constexpr std::size_t kMaxContentLength = 4000;
 
-    // Slow mode counts each member's messages per channel in `limits`, which all nodes share.
+    // Slow mode counts each member's messages per channel in `limits`, which all nodes share; `usage` counts
+    // each sender's messages anywhere, channels and conversations alike.
     ChatService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits);
+                const media::UploadStore& uploads, AutoMod& autoMod, SharedLimit& limits, UsageLimits& usage);
 
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
@@ -87,6 +89,7 @@ class ChatService {
     store::PeopleRepository people_;
     AuditTrail audit_;
     SharedLimit& limits_;
+    UsageLimits& usage_;
 };
 
 // A file reference a client may attach: a file in our upload store with sane metadata.

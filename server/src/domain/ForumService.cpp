@@ -11,6 +11,7 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
+#include "domain/UsageLimits.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -26,11 +27,12 @@ void checkLength(const std::string& content) {
 }  // namespace
 
 ForumService::ForumService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                           const media::UploadStore& uploads, AutoMod& autoMod)
+                           const media::UploadStore& uploads, AutoMod& autoMod, UsageLimits& usage)
     : access_(access),
       changes_(changes),
       uploads_(uploads),
       autoMod_(autoMod),
+      usage_(usage),
       forums_(database),
       community_(database) {}
 
@@ -102,6 +104,7 @@ void ForumService::saveViewPrefs(const std::string& userId, const std::string& c
 
 model::ForumPost ForumService::createPost(const model::User& author, const std::string& channelId,
                                           const model::NewForumPost& request) {
+    usage_.take(UsageLimits::Use::Message, author.id);
     model::Channel channel = forum(author.id, channelId, permission::SEE_CHANNELS);
     checkWriter(author.id, channel, access_.channelBits(channel, author.id));
     model::ForumPost post;
@@ -156,6 +159,7 @@ std::vector<model::ThreadMessage> ForumService::replies(const std::string& userI
 model::ThreadMessage ForumService::reply(const model::User& author, const std::string& postId,
                                          const std::string& content,
                                          const std::optional<model::Attachment>& attachment) {
+    usage_.take(UsageLimits::Use::Message, author.id);
     PostInForum found = visiblePost(author.id, postId);
     checkWriter(author.id, found.channel, found.bits);
     std::string text = trim(content);

@@ -19,6 +19,7 @@ namespace kestrun::domain {
 
 class AccessGuard;
 class AutoMod;
+class UsageLimits;
 class ChangeSink;
 
 // Forum channels: tags, posts, upvotes, pinning and archiving, and the replies of each post's thread.
@@ -28,7 +29,7 @@ class ChangeSink;
 class ForumService {
   public:
     ForumService(store::Database& database, AccessGuard& access, ChangeSink& changes,
-                 const media::UploadStore& uploads, AutoMod& autoMod);
+                 const media::UploadStore& uploads, AutoMod& autoMod, UsageLimits& usage);
 
     std::vector<model::ForumPost> posts(const std::string& userId, const std::string& channelId);
     std::vector<model::ForumTag> tags(const std::string& userId, const std::string& channelId);
@@ -72,6 +73,7 @@ class ForumService {
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
     AutoMod& autoMod_;
+    UsageLimits& usage_;  // posts and replies count as their author's messages
     store::ForumRepository forums_;
     store::CommunityRepository community_;
 };

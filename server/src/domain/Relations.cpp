@@ -5,6 +5,7 @@
 #include "domain/Crypto.hpp"
 #include "domain/ProfileRules.hpp"
 #include "domain/Refusal.hpp"
+#include "domain/UsageLimits.hpp"
 #include "domain/Validation.hpp"
 
 namespace kestrun::domain {
@@ -16,8 +17,8 @@ const char* const kAlreadyFriends = "Ihr seid bereits befreundet.";
 
 }  // namespace
 
-Relations::Relations(store::Database& database, ChangeSink& changes)
-    : changes_(changes), people_(database), users_(database) {}
+Relations::Relations(store::Database& database, ChangeSink& changes, UsageLimits& usage)
+    : changes_(changes), usage_(usage), people_(database), users_(database) {}
 
 void Relations::requireUser(const std::string& userId) {
     if (!users_.findById(userId)) throw Refusal(RefusalKind::NotFound, kNoSuchUser);
@@ -28,6 +29,8 @@ std::vector<model::Friendship> Relations::friendships(const std::string& userId)
 }
 
 void Relations::requestFriendship(const model::User& user, const std::string& username) {
+    // Counted before the name is looked up, so that guessing names costs requests too.
+    usage_.take(UsageLimits::Use::FriendRequest, user.id);
     std::string name = trim(username);
     if (name.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Benutzernamen ein.");
     auto otherId = people_.userIdByNameKey(usernameKey(name));

@@ -15,12 +15,14 @@ class Database;
 namespace kestrun::domain {
 
 class ChangeSink;
+class UsageLimits;
 
 // How one user stands to others: friendships and their requests, blocks, and private notes. A friendship is
 // addressed by its id and only its two users reach it; a note is read and written by its writer alone.
 class Relations {
   public:
-    Relations(store::Database& database, ChangeSink& changes);
+    // `usage` limits how many friend requests a user sends.
+    Relations(store::Database& database, ChangeSink& changes, UsageLimits& usage);
 
     std::vector<model::Friendship> friendships(const std::string& userId);
     // Asks the user of that name (as typed at sign-in: letter case does not matter). When that user has
@@ -44,6 +46,7 @@ class Relations {
     void requireUser(const std::string& userId);
 
     ChangeSink& changes_;
+    UsageLimits& usage_;
     store::PeopleRepository people_;
     store::UserRepository users_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <utility>
 
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
@@ -12,6 +13,7 @@
 #include "domain/ForumService.hpp"
 #include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
+#include "domain/UsageLimits.hpp"
 #include "gateway/FrameFields.hpp"
 #include "gateway/FrameJson.hpp"
 #include "gateway/Hub.hpp"
@@ -28,11 +30,17 @@ namespace {
 const char* const kNoChannelOpen = "Öffne zuerst einen Kanal.";
 const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 
+// Close codes and reasons the client receives; reasons stay within the 123 bytes a close frame holds.
+const http::SocketClose kFlooding{1008, "Zu viele Nachrichten über diese Verbindung. Sie wurde getrennt."};
+const http::SocketClose kTooManyConnections{
+    1008, "Zu viele offene Verbindungen. Schließe ein anderes Fenster oder Gerät."};
+
 }  // namespace
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
                  domain::ForumService& forums, domain::ProfileService& profiles, Hub& hub,
-                 VoicePresence& voice, std::vector<std::string> allowedOrigins, ops::Metrics& metrics)
+                 VoicePresence& voice, std::vector<std::string> allowedOrigins, ops::Metrics& metrics,
+                 GatewayLimits limits)
     : auth_(auth),
       community_(community),
       chat_(chat),
@@ -42,6 +50,7 @@ Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community,
       voice_(voice),
       allowedOrigins_(std::move(allowedOrigins)),
       metrics_(metrics),
+      limits_(limits),
       handlers_{
           {"auth", &Gateway::authenticate},
           {"join_channel", &Gateway::joinChannel},
@@ -71,7 +80,7 @@ std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrad
         spdlog::warn("gateway connection from origin {} refused", origin);
         return nullptr;
     }
-    return std::make_shared<Session>(*this, connection);
+    return std::make_shared<Session>(*this, connection, FrameRate(limits_.frames, limits_.frame_window));
 }
 
 void Gateway::handle(Session& session, const std::string& text) {
@@ -80,7 +89,7 @@ void Gateway::handle(Session& session, const std::string& text) {
     if (error || !parsed.is_object()) return;
     const auto& frame = parsed.as_object();
     auto type = textField(frame, "type");
-    if (!type) return;
+    if (!type || !withinFrameRate(session, *type)) return;
     auto handler = handlers_.find(*type);
     if (handler == handlers_.end()) return;
     // Nothing but "auth" counts before authentication.
@@ -97,13 +106,45 @@ void Gateway::handle(Session& session, const std::string& text) {
     }
 }
 
+bool Gateway::withinFrameRate(Session& session, const std::string& type) {
+    auto now = FrameRate::Clock::now();
+    switch (session.frames.count(now)) {
+        case FrameRate::Verdict::Admitted:
+            return true;
+        case FrameRate::Verdict::Flooding:
+            if (std::exchange(session.flooded, true)) return false;  // closing already
+            spdlog::warn("closing a gateway connection of {} that floods it with frames",
+                         session.user ? session.user->id : "a guest");
+            session.close(kFlooding);
+            return false;
+        case FrameRate::Verdict::Refused:
+            break;
+    }
+    // Typing frames come with every key press and tell nobody anything when dropped.
+    if (!session.user || type == "typing" || !handlers_.contains(type)) return false;
+    int seconds = domain::secondsToWait(session.frames.untilFewer(now));
+    session.send(refusalFrame(
+        domain::Refusal::tooMany(
+            "Zu viele Aktionen in kurzer Zeit. Bitte warte " + domain::waitingTime(seconds) + ".", seconds),
+        type, session.channel ? session.channel->id : ""));
+    return false;
+}
+
 void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     auto token = textField(frame, "token");
     if (!token || session.user) return;
     auto user = auth_.authenticate(*token);
     auto connection = session.connection();
     if (!user || !connection) {
-        session.close();
+        session.close(http::SocketClose{});
+        return;
+    }
+    // Only the new connection is turned away: the user's open ones stay, and a client that retries every
+    // few seconds costs one sign-in check each time.
+    if (limits_.connections_per_user > 0 && hub_.sessionsOf(user->id) >= limits_.connections_per_user) {
+        spdlog::info("gateway connection of {} refused: {} open already", user->id,
+                     hub_.sessionsOf(user->id));
+        session.close(kTooManyConnections);
         return;
     }
     session.user = user;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,13 @@ class Hub;
 class Session;
 class VoicePresence;
 
+// What one connection and one user may ask of the gateway; 0 means no limit.
+struct GatewayLimits {
+    int frames = 0;  // per connection within `frame_window`; twice as many close the connection
+    std::chrono::milliseconds frame_window{10000};
+    std::size_t connections_per_user = 0;  // open at once, across the cluster
+};
+
 // The live side of the chat at "/ws": authenticates connections and applies the frames they send, each
 // through its entry in the frame table. What changes reaches connections through the change frames; what
 // the domain refuses is answered with the frame that describes the refusal.
@@ -33,7 +41,7 @@ class Gateway {
   public:
     Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
             domain::ForumService& forums, domain::ProfileService& profiles, Hub& hub, VoicePresence& voice,
-            std::vector<std::string> allowedOrigins, ops::Metrics& metrics);
+            std::vector<std::string> allowedOrigins, ops::Metrics& metrics, GatewayLimits limits);
 
     // Accepts an upgrade from an admitted origin (or from a client that sends none, which is no browser).
     std::shared_ptr<http::SocketSession> accept(const http::Request& upgrade,
@@ -45,6 +53,8 @@ class Gateway {
   private:
     friend class Session;
     void handle(Session& session, const std::string& text);
+    // Counts the frame against the connection's rate: false when it is not to be applied.
+    bool withinFrameRate(Session& session, const std::string& type);
     void closed(Session& session);
 
     using FrameHandler = void (Gateway::*)(Session&, const boost::json::object&);
@@ -70,6 +80,7 @@ class Gateway {
     VoicePresence& voice_;
     std::vector<std::string> allowedOrigins_;
     ops::Metrics& metrics_;
+    GatewayLimits limits_;
     const std::unordered_map<std::string, FrameHandler> handlers_;
 };
 

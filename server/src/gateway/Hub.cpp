@@ -327,6 +327,12 @@ std::size_t Hub::sessionCount() const {
                                                   [](const auto& entry) { return entry.second.connection; }));
 }
 
+std::size_t Hub::sessionsOf(const std::string& userId) const {
+    std::lock_guard lock(mutex_);
+    auto user = users_.find(userId);
+    return user == users_.end() ? 0 : user->second.sessions.size();
+}
+
 std::vector<Hub::SessionRecord> Hub::connectedSessions() const {
     std::lock_guard lock(mutex_);
     std::vector<SessionRecord> records;

@@ -88,6 +88,8 @@ class Hub {
     std::vector<std::string> presenceWatchers(const std::string& userId) const;
     // Sessions with a connection on this node.
     std::size_t sessionCount() const;
+    // The user's sessions on this node and, in a cluster, on the others.
+    std::size_t sessionsOf(const std::string& userId) const;
 
     // What a session of this node was registered with, as it stands now.
     struct SessionRecord {

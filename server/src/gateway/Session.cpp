@@ -6,8 +6,9 @@
 
 namespace kestrun::gateway {
 
-Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection)
-    : gateway_(gateway), connection_(connection) {
+Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection,
+                 FrameRate frameRate)
+    : frames(frameRate), gateway_(gateway), connection_(connection) {
     gateway_.metrics_.gatewaySessionCreated();
 }
 
@@ -23,8 +24,8 @@ void Session::send(const Frame& frame) const {
 
 void Session::send(const boost::json::object& frame) const { send(frameOf(frame)); }
 
-void Session::close() const {
-    if (auto open = connection_.lock()) open->close();
+void Session::close(const http::SocketClose& why) const {
+    if (auto open = connection_.lock()) open->close(why);
 }
 
 }  // namespace kestrun::gateway

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "gateway/FrameRate.hpp"
 #include "gateway/Hub.hpp"
 #include "http/WebSocket.hpp"
 #include "model/Community.hpp"
@@ -18,7 +19,7 @@ class Gateway;
 // weakly: the transport owns the connection and keeps it alive while it is open.
 class Session : public http::SocketSession {
   public:
-    Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection);
+    Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>& connection, FrameRate frameRate);
     ~Session() override;
 
     void onMessage(const std::string& text) override;
@@ -26,12 +27,14 @@ class Session : public http::SocketSession {
 
     void send(const Frame& frame) const;
     void send(const boost::json::object& frame) const;
-    void close() const;
+    void close(const http::SocketClose& why) const;
     std::shared_ptr<http::SocketConnection> connection() const { return connection_.lock(); }
 
     std::optional<model::User> user;
     std::optional<model::Channel> channel;  // the followed channel
     std::string dmPartner;                  // the followed conversation's other user
+    FrameRate frames;                       // the frames this connection sent lately
+    bool flooded = false;                   // closed for sending too many
 
   private:
     Gateway& gateway_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,12 @@
 // Plain WebSocket values between the transport layer and the gateway: text messages in, shared frames out.
 namespace kestrun::http {
 
+// How the server ends a WebSocket: the close code and a short reason (at most 123 bytes) for the client.
+struct SocketClose {
+    std::uint16_t code = 1000;  // a normal end
+    std::string reason;
+};
+
 // One open WebSocket, implemented by the transport layer. Thread-safe.
 class SocketConnection {
   public:
@@ -16,7 +23,8 @@ class SocketConnection {
     // Queues one text message without waiting. A connection whose queue is full is closed: a client that does
     // not read must not make the server buffer without end. Returns false when the message was not queued.
     virtual bool send(std::shared_ptr<const std::string> text) = 0;
-    virtual void close() = 0;
+    // Ends the connection after what is queued; the first close's code and reason are the ones sent.
+    virtual void close(const SocketClose& why) = 0;
 };
 
 // What happens on one connection, implemented by the gateway. The transport calls it on worker threads,

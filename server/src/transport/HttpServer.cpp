@@ -36,9 +36,11 @@ constexpr std::chrono::seconds kDrainTime{5};
 
 std::string jsonError(const std::string& message) { return "{\"error\":\"" + message + "\"}"; }
 
-// The request line and header fields; the body is the caller's to fill in.
+// The request line and header fields; the body is the caller's to fill in. `remote_address` is the client's
+// as `clientAddress` finds it behind proxies.
 template <class Body>
-http::Request plainHeader(const bhttp::request<Body>& request, const std::string& remote) {
+http::Request plainHeader(const bhttp::request<Body>& request, const std::string& remote,
+                          const ClientAddressOf& clientAddress) {
     http::Request plain;
     plain.method = std::string(request.method_string());
     std::string target(request.target());
@@ -49,9 +51,15 @@ http::Request plainHeader(const bhttp::request<Body>& request, const std::string
         std::string name(field.name_string());
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char ch) { return std::tolower(ch); });
-        plain.headers[name] = std::string(field.value());
+        std::string& value = plain.headers[name];
+        // Each proxy may add a line of its own; they read as one list.
+        if (name == "x-forwarded-for" && !value.empty())
+            value += ",";
+        else
+            value.clear();
+        value += std::string(field.value());
     }
-    plain.remote_address = remote;
+    plain.remote_address = clientAddress ? clientAddress(remote, plain.header("x-forwarded-for")) : remote;
     return plain;
 }
 
@@ -155,7 +163,8 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     std::atomic<std::size_t> unsent{0};  // queued or taken by the writer and not yet written
     bool writerIdle = false;             // no write under way: the next message has to start one
     bool closing = false;
-    bool dropped = false;  // the queue overflowed: the connection is reset, with no closing handshake
+    http::SocketClose closeWith;  // what the closing handshake tells the client
+    bool dropped = false;         // the queue overflowed: the connection is reset, with no closing handshake
 
     bool send(std::shared_ptr<const std::string> text) override {
         bool wakeWriter = false;
@@ -186,13 +195,14 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         return true;
     }
 
-    void close() override {
-        if (closeWakesWriter())
+    void close(const http::SocketClose& why) override {
+        if (closeWakesWriter(&why))
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
     }
 
-    bool closeWakesWriter() {
+    bool closeWakesWriter(const http::SocketClose* why = nullptr) {
         std::lock_guard lock(mutex);
+        if (why != nullptr && !closing) closeWith = *why;
         closing = true;
         return std::exchange(writerIdle, false);
     }
@@ -259,19 +269,22 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     // is dropped or broken, then the socket is closed, which also ends the read loop.
     void finishWriting() {
         bool graceful = false;
+        websocket::close_reason reason;
         {
             std::lock_guard lock(mutex);
             closing = true;
             writerIdle = false;
             queue = {};
             graceful = !dropped;
+            reason =
+                websocket::close_reason(static_cast<websocket::close_code>(closeWith.code), closeWith.reason);
         }
         auto closeSocket = [self = shared_from_this()](beast::error_code = {}) {
             beast::error_code ignored;
             beast::get_lowest_layer(self->socket).socket().close(ignored);
         };
         if (graceful && socket.is_open())
-            socket.async_close(websocket::close_code::normal, closeSocket);
+            socket.async_close(reason, closeSocket);
         else
             closeSocket();
     }
@@ -293,7 +306,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             buffer.consume(buffer.size());
             buffer.shrink_to_fit();  // most sockets are idle most of the time: no buffer while waiting
         }
-        self->close();
+        self->close(http::SocketClose{});
         asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
     }
 };
@@ -455,7 +468,8 @@ struct HttpServer::Impl {
             }
             if (upload && options.screen_upload) {
                 auto refusal = co_await asio::co_spawn(
-                    workers, runUploadScreen(plainHeader(header.get(), remote)), use_awaitable);
+                    workers, runUploadScreen(plainHeader(header.get(), remote, options.client_address)),
+                    use_awaitable);
                 if (refusal) {
                     co_await refuseAndClose(stream, std::move(*refusal));
                     break;
@@ -487,7 +501,7 @@ struct HttpServer::Impl {
                 if (bodyError) {
                     spool.reset();  // gone before any refusal is sent
                 } else {
-                    plain = plainHeader(parser.get(), remote);
+                    plain = plainHeader(parser.get(), remote, options.client_address);
                     plain.body_file = spool->path();
                 }
             } else {
@@ -513,7 +527,7 @@ struct HttpServer::Impl {
                                        [this](std::exception_ptr) { metrics.connectionClosed(); });
                         co_return true;
                     }
-                    plain = plainHeader(request, remote);
+                    plain = plainHeader(request, remote, options.client_address);
                     plain.body = std::move(request.body());
                 }
             }
@@ -537,7 +551,7 @@ struct HttpServer::Impl {
     // Hands the connection to the gateway when it accepts the upgrade; answers 403 otherwise.
     awaitable<void> upgrade(std::shared_ptr<SocketLink> link, bhttp::request<bhttp::string_body> request,
                             std::string remote) {
-        http::Request plain = plainHeader(request, remote);
+        http::Request plain = plainHeader(request, remote, options.client_address);
         link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
         if (!link->session) {
             http::Response refusal;
@@ -590,7 +604,7 @@ struct HttpServer::Impl {
 
     void closeIdleConnections() {
         std::lock_guard lock(connectionsMutex);
-        for (const auto& link : links) link->close();
+        for (const auto& link : links) link->close(http::SocketClose{1001, ""});
         for (const auto& connection : connections) {
             asio::post(connection->stream.get_executor(), [connection] {
                 if (!connection->busy) connection->stream.socket().cancel();

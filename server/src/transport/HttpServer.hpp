@@ -18,6 +18,10 @@ class Metrics;
 
 namespace kestrun::transport {
 
+// The client's address from the peer's address and the request's X-Forwarded-For entries (several header
+// lines joined by commas). Must not throw.
+using ClientAddressOf = std::function<std::string(const std::string& peer, const std::string& forwardedFor)>;
+
 // Called on a worker thread with an upload's head (no body yet): the refusal, or nothing to receive the body.
 // Must not throw.
 using UploadScreen = std::function<std::optional<http::Response>(const http::Request&)>;
@@ -33,7 +37,8 @@ struct ServerOptions {
     std::vector<std::string> upload_paths;
     std::filesystem::path spool_folder;
     std::uint64_t max_upload_bytes = 25 * 1024 * 1024;
-    UploadScreen screen_upload;  // none: every upload is received
+    UploadScreen screen_upload;      // none: every upload is received
+    ClientAddressOf client_address;  // none: the peer's address
     std::size_t max_header_bytes = 16 * 1024;
     std::chrono::seconds idle_timeout{60};
     std::chrono::seconds shutdown_grace{10};

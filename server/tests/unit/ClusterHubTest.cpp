@@ -160,6 +160,17 @@ TEST(ClusterHub, KnowsWhoIsOnlineOnEveryNode) {
     EXPECT_EQ(fixture.one.hub.sessionCount(), 1u);  // carl's: sessions of other nodes are not counted
 }
 
+TEST(ClusterHub, CountsAUsersConnectionsOnEveryNode) {
+    ClusterFixture fixture;
+    for (auto* node : {&fixture.one, &fixture.two}) {
+        EXPECT_EQ(node->hub.sessionsOf("anna"), 2u);  // one on each node
+        EXPECT_EQ(node->hub.sessionsOf("bert"), 1u);
+        EXPECT_EQ(node->hub.sessionsOf("nobody"), 0u);
+    }
+    fixture.two.hub.remove(fixture.key("anna-idle"));
+    EXPECT_EQ(fixture.one.hub.sessionsOf("anna"), 1u);
+}
+
 TEST(ClusterHub, ChangesOfAUserReachTheNodeOfTheirConnection) {
     ClusterFixture fixture;
     fixture.one.hub.userLeftServer("bert", "s1");  // e.g. kicked through a request that node 1 answered

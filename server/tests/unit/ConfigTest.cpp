@@ -245,3 +245,59 @@ TEST(Config, HelpShowsNoVoiceSecret) {
     EXPECT_EQ(result.message.find("sehr-geheim-123"), std::string::npos);
     EXPECT_EQ(result.message.find("env-geheim-456"), std::string::npos);
 }
+
+TEST(Config, LimitsOfUseAndTheirWindows) {
+    TempFolder folder;
+    auto file = folder.path() / "limits.toml";
+    std::ofstream(file) << "message_rate = 5\nfriend_request_rate_window_ms = 60000\n";
+    auto defaults = load({});
+    EXPECT_EQ(defaults.message_rate, 30u);
+    EXPECT_EQ(defaults.message_rate_window_ms, 10000u);
+    EXPECT_EQ(defaults.upload_rate, 20u);
+    EXPECT_EQ(defaults.link_preview_rate, 60u);
+    EXPECT_EQ(defaults.friend_request_rate_window_ms, 600000u);
+    EXPECT_EQ(defaults.gateway_frame_rate, 200u);
+    EXPECT_EQ(defaults.gateway_connections_per_user, 10u);
+
+    auto fromFile = load({"--config", file.string(), "--upload-rate", "0"},
+                         {{"KESTRUN_GATEWAY_CONNECTIONS_PER_USER", "3"}});
+    EXPECT_EQ(fromFile.message_rate, 5u);
+    EXPECT_EQ(fromFile.friend_request_rate_window_ms, 60000u);
+    EXPECT_EQ(fromFile.upload_rate, 0u);
+    EXPECT_EQ(fromFile.gateway_connections_per_user, 3u);
+
+    for (const char* window : {"0", "99", "kurz"}) {
+        EXPECT_THROW(load({"--message-rate-window-ms", window}), ConfigError) << window;
+        EXPECT_THROW(load({"--gateway-frame-rate-window-ms", window}), ConfigError) << window;
+    }
+    EXPECT_THROW(load({"--link-preview-rate", "-1"}), ConfigError);
+}
+
+TEST(Config, TrustedProxiesFromRepeatedFlagsOrALists) {
+    TempFolder folder;
+    auto file = folder.path() / "proxies.toml";
+    std::ofstream(file) << "trusted_proxy = [\"10.0.0.0/8\", \"::1\"]\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> proxies;
+    };
+    const std::vector<Case> cases = {
+        {"none by default", {}, {}, {}},
+        {"repeated flag",
+         {"--trusted-proxy", "127.0.0.1", "--trusted-proxy", "192.168.0.0/16"},
+         {},
+         {"127.0.0.1", "192.168.0.0/16"}},
+        {"list in a flag", {"--trusted-proxy", "127.0.0.1, fd00::/8"}, {}, {"127.0.0.1", "fd00::/8"}},
+        {"environment", {}, {{"KESTRUN_TRUSTED_PROXY", "172.16.0.0/12"}}, {"172.16.0.0/12"}},
+        {"file", {"--config", file.string()}, {}, {"10.0.0.0/8", "::1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.args, c.environment).trusted_proxies, c.proxies);
+    }
+    for (const char* bad : {"proxy.example", "10.0.0.0/40", "127.0.0.1,nope"}) {
+        EXPECT_THROW(load({"--trusted-proxy", bad}), ConfigError) << bad;
+    }
+}

@@ -15,7 +15,14 @@ class RecordingConnection : public kestrun::http::SocketConnection {
         frames_.push_back(*text);
         return true;
     }
-    void close() override {}
+    void close(const kestrun::http::SocketClose& why) override {
+        std::lock_guard lock(mutex_);
+        closes_.push_back(why);
+    }
+    std::vector<kestrun::http::SocketClose> closes() const {
+        std::lock_guard lock(mutex_);
+        return closes_;
+    }
 
     std::vector<std::string> frames() const {
         std::lock_guard lock(mutex_);
@@ -32,4 +39,5 @@ class RecordingConnection : public kestrun::http::SocketConnection {
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> frames_;
+    std::vector<kestrun::http::SocketClose> closes_;
 };
