@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GatewayState } from './gatewayStore';
 import { FakeWebSocket } from './testing/fakeWebSocket';
-import { authenticate, createHarness, GATEWAY_URL, message } from './testing/gatewayHarness';
+import { authenticate, createHarness, GATEWAY_URL, message, recordWindowEvents } from './testing/gatewayHarness';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -102,6 +102,29 @@ describe('closing and reconnecting', () => {
       vi.advanceTimersByTime(3000);
     }
     expect(FakeWebSocket.instances).toHaveLength(26);
+  });
+
+  it('a close for a reason of policy is told once; its retries stay quiet until a connection succeeds', () => {
+    const events = recordWindowEvents();
+    const refusals = () => events().filter(([type]) => type === 'connection_refused');
+    const reason = 'Zu viele offene Verbindungen. Schließe ein anderes Fenster oder Gerät.';
+    const { state } = createHarness();
+    state().connect('tok-1');
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      FakeWebSocket.latest().accept();
+      FakeWebSocket.latest().closeWith(1008, reason);
+      vi.advanceTimersByTime(3000);
+    }
+    expect(refusals()).toEqual([['connection_refused', { reason }]]);
+    // An ordinary drop tells nothing.
+    FakeWebSocket.latest().closeWith(1006, '');
+    vi.advanceTimersByTime(3000);
+    expect(refusals()).toHaveLength(1);
+
+    FakeWebSocket.latest().accept();
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+    FakeWebSocket.latest().closeWith(1008, reason);
+    expect(refusals()).toHaveLength(2);
   });
 
   it('after a reconnect the followed channel is joined again 500 ms after "auth_success" and its history replaces the messages', () => {

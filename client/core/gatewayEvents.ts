@@ -31,6 +31,8 @@ export interface GatewayEventMap {
   categories_reordered: Frame<'categories_reordered', { serverId: Id }>;
   server_updated: Frame<'server_updated', { server: Partial<Server> & { id: Id } }>;
   event_cancelled: Frame<'event_cancelled', { serverId?: Id; eventId?: Id }>;
+  /** The backend closed the connection for a reason of policy (too many connections or frames), in German. */
+  connection_refused: { reason: string };
 }
 
 export type GatewayEventName = keyof GatewayEventMap;

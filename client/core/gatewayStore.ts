@@ -128,14 +128,26 @@ function replaced<M extends { id: Id }>(list: M[], id: unknown, change: (entry: 
   return next;
 }
 
+/** The WebSocket close code of a connection the backend ends for a reason of policy. */
+const POLICY_CLOSE = 1008;
+
 export function createGatewayStore(options: GatewayStoreOptions): StoreApi<GatewayState> {
   const hooks = options.unread ?? registeredUnreadHooks;
   let reconnectTimer: ReturnType<typeof setTimeout> | undefined;
   let rejoinTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The reason of the last policy close told to the user; the retries after it stay quiet until one succeeds. */
+  let toldRefusal: string | null = null;
   const typingTimers = new Set<ReturnType<typeof setTimeout>>();
 
   return createStore<GatewayState>()((set, get) => {
     const ownUser = () => options.session.getState().user;
+
+    /** A close for a reason of policy is told once, not again with every retry that meets the same reason. */
+    function tellRefusal(event: CloseEvent): void {
+      if (event.code !== POLICY_CLOSE || !event.reason || event.reason === toldRefusal) return;
+      toldRefusal = event.reason;
+      emitGatewayEvent('connection_refused', { reason: event.reason });
+    }
 
     /** Sends a chat frame; silently refused unless the connection is authenticated. */
     function send(frame: ClientFrame): boolean {
@@ -269,6 +281,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
 
     const handlers: Record<string, FrameHandler> = {
       auth_success() {
+        toldRefusal = null;
         set({ authenticated: true, connection: 'authenticated' });
         clearTimeout(rejoinTimer);
         // A closed socket leaves the followed channel or conversation as it was; this restores the subscription.
@@ -413,8 +426,9 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
         socket.addEventListener('message', (event: MessageEvent) => {
           if (get().socket === socket && typeof event.data === 'string') receive(event.data);
         });
-        socket.addEventListener('close', () => {
+        socket.addEventListener('close', (event: CloseEvent) => {
           if (get().socket !== socket) return;
+          tellRefusal(event);
           clearTimeout(rejoinTimer);
           rejoinTimer = undefined;
           set({ socket: null, authenticated: false, connection: 'closed' });

@@ -401,6 +401,9 @@ export function createShellStore(): ShellStore {
       message_error(detail) {
         if (detail.error) showToast(detail.error, 'error');
       },
+      connection_refused(detail) {
+        showToast(detail.reason, 'error');
+      },
     };
 
     return {
@@ -789,5 +792,6 @@ export const SHELL_EVENTS = [
   'dm_received',
   'dm_error',
   'message_error',
+  'connection_refused',
 ] as const satisfies readonly (keyof GatewayEventMap)[];
 type ShellEvent = (typeof SHELL_EVENTS)[number];

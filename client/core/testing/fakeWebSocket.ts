@@ -72,9 +72,14 @@ export class FakeWebSocket extends EventTarget {
     this.finishClose();
   }
 
-  private finishClose(): void {
+  /** The backend ends the connection with a close code and reason. */
+  closeWith(code: number, reason: string): void {
+    this.finishClose({ code, reason });
+  }
+
+  private finishClose(init: CloseEventInit = {}): void {
     if (this.readyState === FakeWebSocket.CLOSED) return;
     this.readyState = FakeWebSocket.CLOSED;
-    this.dispatchEvent(new CloseEvent('close'));
+    this.dispatchEvent(new CloseEvent('close', init));
   }
 }
