@@ -254,10 +254,9 @@ async function wholeHistory(account: Account): Promise<Message[]> {
     );
     expect(answer.status).toBe(200);
     const page = answer.body as unknown as Message[];
-    const earlier = page.slice(
-      0,
-      page.findIndex((message) => message.id === first),
-    );
+    const at = page.findIndex((message) => message.id === first);
+    expect(at).toBeGreaterThanOrEqual(0);
+    const earlier = page.slice(0, at);
     if (earlier.length === 0) break;
     history = [...earlier, ...history];
   }
