@@ -3,7 +3,7 @@ import { randomUUID } from 'node:crypto';
 import path from 'node:path';
 import WebSocket from 'ws';
 
-import { call, type TestServer } from './testServer';
+import { call, type Reachable, type TestServer } from './testServer';
 
 export interface Frame {
   type: string;
@@ -50,7 +50,7 @@ export class GatewayClient {
     socket.on('error', () => undefined);
   }
 
-  static async connect(server: TestServer, headers: Record<string, string> = {}): Promise<GatewayClient> {
+  static async connect(server: Reachable, headers: Record<string, string> = {}): Promise<GatewayClient> {
     const socket = new WebSocket(`${server.origin.replace('http', 'ws')}/ws`, { headers });
     await new Promise<void>((resolve, reject) => {
       socket.once('open', () => resolve());
@@ -60,7 +60,7 @@ export class GatewayClient {
   }
 
   /** Connects and authenticates; resolves once "auth_success" has arrived. */
-  static async signIn(server: TestServer, token: string): Promise<GatewayClient> {
+  static async signIn(server: Reachable, token: string): Promise<GatewayClient> {
     const client = await GatewayClient.connect(server);
     client.send({ type: 'auth', token });
     await client.next('auth_success');

@@ -17,6 +17,9 @@ export interface TestServer {
   stop: () => Promise<number | null>;
 }
 
+/** What the request helpers need of a server: where it answers. */
+export type Reachable = Pick<TestServer, 'origin'>;
+
 export async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const probe = createServer();
@@ -29,21 +32,6 @@ export async function freePort(): Promise<number> {
   });
 }
 
-async function waitUntilHealthy(origin: string, child: ChildProcess, output: () => string): Promise<void> {
-  const deadline = Date.now() + 20_000;
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`kestrun-server exited early:\n${output()}`);
-    try {
-      const response = await fetch(`${origin}/api/healthz`);
-      if (response.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`kestrun-server did not become healthy:\n${output()}`);
-}
-
 /** The token the test servers give Prometheus for /api/metrics. */
 export const METRICS_TOKEN = 'metrics-token-of-the-tests';
 
@@ -54,6 +42,30 @@ export async function metricsText(server: TestServer): Promise<string> {
   });
   if (!response.ok) throw new Error(`/api/metrics answered ${response.status}`);
   return response.text();
+}
+
+/** A kestrun-server process, answering on its origin once `launchServer` resolves. */
+export interface ServerProcess {
+  process: ChildProcess;
+  output: () => string;
+  /** Resolves with the exit code (null after a signal) once the process has gone. */
+  exited: Promise<number | null>;
+}
+
+async function waitUntilHealthy(origin: string, server: ServerProcess): Promise<void> {
+  const deadline = Date.now() + 20_000;
+  while (Date.now() < deadline) {
+    if (server.process.exitCode !== null || server.process.signalCode !== null)
+      throw new Error(`kestrun-server exited early:\n${server.output()}`);
+    try {
+      const response = await fetch(`${origin}/api/healthz`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`kestrun-server did not become healthy:\n${server.output()}`);
 }
 
 /**
@@ -69,19 +81,23 @@ export const UNLIMITED_USE = [
   '--gateway-connections-per-user=0',
 ];
 
+/** Whether a test server keeps its own limits of use ("production") or runs with `UNLIMITED_USE`. */
+export interface LaunchOptions {
+  usageLimits?: 'lifted' | 'production';
+}
+
 /**
- * Starts kestrun-server on a free loopback port with a fresh data folder. The database is SQLite in that
- * folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag that `args`
- * also give in the `--name=value` form is left out, so `args` override the defaults. With `usageLimits`
- * "production" the server keeps its own limits of use instead of `UNLIMITED_USE`.
+ * Starts kestrun-server on `port` with its data in `dataDir` and waits until it is healthy. The database is
+ * SQLite in that folder, or the PostgreSQL URL in KESTRUN_TEST_DATABASE. `args` are appended; a default flag
+ * that `args` also give in the `--name=value` form is left out, so `args` override the defaults.
  */
-export async function startServer(
+export async function launchServer(
+  port: number,
+  dataDir: string,
   args: string[] = [],
-  { usageLimits = 'lifted' }: { usageLimits?: 'lifted' | 'production' } = {},
-): Promise<TestServer> {
-  const port = await freePort();
+  { usageLimits = 'lifted' }: LaunchOptions = {},
+): Promise<ServerProcess> {
   const origin = `http://127.0.0.1:${port}`;
-  const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-api-'));
   const database = process.env.KESTRUN_TEST_DATABASE;
   const flagName = (arg: string) => arg.split('=')[0];
   const overridden = new Set(args.map(flagName));
@@ -100,11 +116,19 @@ export async function startServer(
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));
-  const output = () => log;
   const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)));
-  await waitUntilHealthy(origin, child, output);
+  const server = { process: child, output: () => log, exited };
+  await waitUntilHealthy(origin, server);
+  return server;
+}
+
+/** Starts kestrun-server on a free loopback port with a fresh data folder; see `launchServer`. */
+export async function startServer(args: string[] = [], options: LaunchOptions = {}): Promise<TestServer> {
+  const port = await freePort();
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-api-'));
+  const { process: child, output, exited } = await launchServer(port, dataDir, args, options);
   return {
-    origin,
+    origin: `http://127.0.0.1:${port}`,
     dataDir,
     process: child,
     output,
@@ -142,7 +166,7 @@ export interface ApiAnswer {
 }
 
 export async function call(
-  server: TestServer,
+  server: Reachable,
   method: string,
   apiPath: string,
   body?: unknown,
@@ -172,7 +196,7 @@ export function uniqueAccount(prefix = 'user') {
   return { username: tag, email: `${tag.toLowerCase()}@example.org`, password: 'richtig-geheim-1' };
 }
 
-export async function register(server: TestServer, prefix?: string) {
+export async function register(server: Reachable, prefix?: string) {
   const account = uniqueAccount(prefix);
   const answer = await call(server, 'POST', '/auth/register', account);
   if (answer.status !== 201) throw new Error(`registration failed: ${JSON.stringify(answer.body)}`);

@@ -1,11 +1,12 @@
 import { createHash, randomBytes } from 'node:crypto';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
 import { OpenClients, settle } from './gatewayClient';
-import { call, register, startServer, type Account, type TestServer } from './testServer';
+import { call, freePort, launchServer, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Attachment {
   url: string;
@@ -383,5 +384,40 @@ describe('attachments in messages', () => {
     const gif = 'https://media.tenor.com/abc123/tenor.gif';
     send(client, gif, null);
     expect(((await client.next('new_message')).message as { content: string }).content).toBe(gif);
+  });
+});
+
+describe('unfinished uploads of a killed run', () => {
+  /** Starts a server on a data folder whose spool holds files of the given ages, and lists what is left. */
+  async function leftAfterStart(shared: boolean, ages: Record<string, number>): Promise<string[]> {
+    const dataDir = mkdtempSync(path.join(tmpdir(), 'kestrun-leftovers-'));
+    const spool = shared ? path.join(dataDir, 'geteilt', '.spool') : path.join(dataDir, 'spool');
+    mkdirSync(spool, { recursive: true });
+    for (const [name, hoursAgo] of Object.entries(ages)) {
+      const file = path.join(spool, name);
+      writeFileSync(file, 'halb empfangen');
+      const when = new Date(Date.now() - hoursAgo * 3600_000);
+      utimesSync(file, when, when);
+    }
+    const started = await launchServer(
+      await freePort(),
+      dataDir,
+      shared ? [`--upload-dir=${path.join(dataDir, 'geteilt')}`] : [],
+    );
+    try {
+      return readdirSync(spool).sort();
+    } finally {
+      started.process.kill('SIGTERM');
+      await started.exited;
+      rmSync(dataDir, { recursive: true, force: true });
+    }
+  }
+
+  it("are removed at start from the server's own spool folder, however fresh", async () => {
+    expect(await leftAfterStart(false, { 'a.part': 0, 'b.part': 30 })).toEqual([]);
+  });
+
+  it('are removed from a shared spool folder only once a day old, as other nodes may still be receiving', async () => {
+    expect(await leftAfterStart(true, { 'frisch.part': 0, 'alt.part': 30 })).toEqual(['frisch.part']);
   });
 });

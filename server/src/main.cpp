@@ -144,8 +144,8 @@ int serve(const config::Config& config) {
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
-    if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(std::chrono::hours(24))) {
-        spdlog::info("removed {} unfinished upload file(s) older than a day", leftovers);
+    if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(config.abandonedUploadAge())) {
+        spdlog::info("removed {} unfinished upload file(s) of an earlier run", leftovers);
     }
     domain::PermissionCache permissions(database);
     domain::AccessGuard access(database, permissions);

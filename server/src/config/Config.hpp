@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -65,6 +66,12 @@ struct Config {
     // rename on the same file system.
     std::filesystem::path spoolDir() const {
         return upload_dir.empty() ? data_dir / "spool" : upload_dir / ".spool";
+    }
+    // How old a file in the spool folder must be, when the server starts, to be taken for what a killed run
+    // left behind: any age in a spool of our own, where nothing else writes; a day in one that nodes share,
+    // where other nodes' uploads may still be arriving.
+    std::chrono::hours abandonedUploadAge() const {
+        return upload_dir.empty() ? std::chrono::hours(0) : std::chrono::hours(24);
     }
     std::string effectivePublicUrl() const;
     std::string effectiveDatabase() const;

@@ -16,7 +16,8 @@ class TempFile {
     TempFile& operator=(TempFile&&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // Renames the file to `target` (in the same file system), replacing what is there.
+    // Renames the file to `target` (in the same file system), replacing what is there. Returns once the
+    // content and the new name are on the disk.
     void moveTo(const std::filesystem::path& target);
 
   private:

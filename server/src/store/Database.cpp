@@ -60,6 +60,8 @@ Database::Database(const std::string& url, std::size_t poolSize)
             // Extended result codes tell a unique violation from other broken constraints.
             auto* backend = static_cast<soci::sqlite3_session_backend*>(session.get_backend());
             sqlite_api::sqlite3_extended_result_codes(backend->conn_, 1);
+            // A commit is in the write-ahead log when it returns, so a killed process loses nothing it
+            // committed; NORMAL only leaves out the syncs that keep the last commits through a power cut.
             session << "PRAGMA journal_mode=WAL";
             session << "PRAGMA synchronous=NORMAL";
             session << "PRAGMA foreign_keys=ON";

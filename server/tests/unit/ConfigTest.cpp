@@ -91,6 +91,7 @@ TEST(Config, ClusterSettings) {
     auto alone = load({});
     EXPECT_TRUE(alone.redis.empty());
     EXPECT_EQ(alone.spoolDir(), "data/spool");
+    EXPECT_EQ(alone.abandonedUploadAge(), std::chrono::hours(0));
     auto node = load({"--database", postgres, "--redis", "redis://bus:6379", "--upload-dir", "/shared/up",
                       "--node-expiry-ms", "1500"});
     EXPECT_EQ(node.redis, "redis://bus:6379");
@@ -98,6 +99,8 @@ TEST(Config, ClusterSettings) {
     // Files arrive beside the shared folder's files, so keeping one is a rename on the same file system.
     EXPECT_EQ(node.uploadsDir(), "/shared/up");
     EXPECT_EQ(node.spoolDir(), "/shared/up/.spool");
+    // Another node may be receiving into the shared spool while this one starts.
+    EXPECT_EQ(node.abandonedUploadAge(), std::chrono::hours(24));
     EXPECT_THROW(load({"--redis", "redis://bus:6379"}), ConfigError);  // an SQLite file is one node's
     EXPECT_THROW(load({"--node-expiry-ms", "10"}), ConfigError);
 }
