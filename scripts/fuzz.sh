@@ -49,13 +49,18 @@ run_target() {
     mkdir -p "$corpus" "$crashes" "$scratch/logs/$run"
     local dictionary=()
     [[ -f "fuzz/dictionaries/$target.dict" ]] && dictionary=(-dict="$repo/fuzz/dictionaries/$target.dict")
+    # A target's own settings, "name = value" lines as in libFuzzer's .options files.
+    local options=()
+    if [[ -f "fuzz/$target.options" ]]; then
+        mapfile -t options < <(sed -n 's/^\([a-z_]*\) *= *\([^ ]*\)$/-\1=\2/p' "fuzz/$target.options")
+    fi
     # libFuzzer stops at the first crash; the target starts again for the time that is left (at most 20
     # times), so that one finding does not hide the next. Crashing inputs never enter the corpus.
     local start=$SECONDS attempts=0 left="$seconds"
     : > "$log"
     while ((left > 0 && attempts < 20)); do
         (cd "$crashes" && "$repo/build-fuzz/$target" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
-            -print_final_stats=1 -artifact_prefix="$crashes/" "${dictionary[@]}" \
+            -print_final_stats=1 -artifact_prefix="$crashes/" "${dictionary[@]}" "${options[@]}" \
             "$corpus" "$repo/fuzz/corpus/$target") >> "$log" 2>&1 && break
         attempts=$((attempts + 1))
         left=$((seconds - (SECONDS - start)))
