@@ -65,6 +65,7 @@ run_target() {
         attempts=$((attempts + 1))
         left=$((seconds - (SECONDS - start)))
     done
+    echo "kestrun-fuzz: fuzzed for $((SECONDS - start)) s" >> "$log"
 }
 
 running=0
@@ -79,17 +80,18 @@ done
 wait
 
 found=0
-printf '\n%-22s %10s %8s %8s %8s %8s\n' target runs cov ft edges crashes
+printf '\n%-22s %8s %10s %8s %8s %8s %8s\n' target seconds runs cov ft edges crashes
 for target in "${targets[@]}"; do
     log="$scratch/logs/$run/$target.log"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{ total += $1 } END { print total }')
+    ran=$(sed -n 's/^kestrun-fuzz: fuzzed for \([0-9]*\) s$/\1/p' "$log")
     last=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -1 || true)
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<< "$last")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<< "$last")
     edges=$(sed -n 's/^INFO: Loaded [0-9]* modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
     crashes=$(find "$scratch/crashes/$run/$target" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
         -o -name 'oom-*' \) | wc -l)
-    printf '%-22s %10s %8s %8s %8s %8s\n' "$target" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${edges:-?}" "$crashes"
+    printf '%-22s %8s %10s %8s %8s %8s %8s\n' "$target" "${ran:-?}" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${edges:-?}" "$crashes"
     ((crashes == 0)) || found=1
 done
 if ((found)); then
