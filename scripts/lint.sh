@@ -15,7 +15,7 @@ check() {
     if ((code == 0)); then outputs+=(""); else outputs+=("${output:-exit code $code}"); echo "$name failed:"; echo "$output"; fi
 }
 
-check "clang-format" bash -c 'cpp_files=$(find server host -name "*.cpp" -o -name "*.hpp" 2>/dev/null); [[ -z "$cpp_files" ]] || clang-format --dry-run -Werror $cpp_files'
+check "clang-format" bash -c 'cpp_files=$(find server host fuzz -name "*.cpp" -o -name "*.hpp" 2>/dev/null); [[ -z "$cpp_files" ]] || clang-format --dry-run -Werror $cpp_files'
 check "layers" python3 scripts/check-layers.py
 check "layer check catches wrong-way includes" scripts/check-layers-test.sh
 check "prettier" npm run --silent format:check

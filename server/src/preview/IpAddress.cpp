@@ -72,6 +72,8 @@ std::optional<std::uint64_t> parseNumberPart(std::string_view part) {
 }  // namespace
 
 std::optional<IpAddress> parseIpAddress(std::string_view text) {
+    // inet_pton reads up to the first zero byte, so "::1\0junk" would pass as "::1".
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     std::string copy(text);
     IpAddress address;
     if (inet_pton(AF_INET, copy.c_str(), address.bytes.data()) == 1) return address;

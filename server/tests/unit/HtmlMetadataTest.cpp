@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "preview/HtmlMetadata.hpp"
 #include "preview/TextEncoding.hpp"
 
@@ -110,6 +112,53 @@ TEST(HtmlMetadata, ReadsOnlyTheStartOfHugelyNestedPages) {
     for (int i = 0; i < 200'000; ++i) html += "<div>";
     html += "<meta property=og:title content=\"Zu tief\">";
     EXPECT_EQ(extractPreview(html, kPage).title, "Tief");
+}
+
+TEST(HtmlMetadata, ReadsHostilePagesOnlyUpToTheirAttributeFlood) {
+    // Each of these would keep the parser busy for minutes, or make it copy attributes by the million; only
+    // the part before the flood is read.
+    auto names = [](const std::string& prefix, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += " " + prefix + std::to_string(i);
+        return text;
+    };
+    auto repeated = [](int count, const std::function<std::string(int)>& piece) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece(i);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string flood;
+    };
+    const std::vector<Case> cases = {
+        {"one element with 100 000 attributes", "<meta" + names("a", 100'000) + ">"},
+        {"attributes quoted back to back",
+         "<meta" +
+             repeated(50'000,
+                      [](int i) { return " a" + std::to_string(i) + "=\"\"b" + std::to_string(i) + "=''"; }) +
+             ">"},
+        {"root elements whose attributes add up",
+         repeated(300, [&](int i) { return "<html" + names("h" + std::to_string(i) + "_", 200) + ">"; })},
+        {"formatting elements that differ in one attribute",
+         "<body>" +
+             repeated(4000, [&](int i) { return "<b" + names("a", 20) + " z" + std::to_string(i) + ">"; })},
+        {"a formatting element copied into every paragraph",
+         "<body><p><b" + names("a", 3990) + ">" + repeated(4990, [](int) { return std::string("<p>x"); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string html = "<head><title>Vorne</title>" + c.flood + "<meta property=og:title content=Hinten>";
+        EXPECT_EQ(extractPreview(html, kPage).title, "Vorne");
+    }
+
+    // An ordinary head with many attributes is read to its end.
+    std::string head =
+        "<head>" +
+        repeated(1000, [](int i) { return "<link rel=preload href=\"/s/" + std::to_string(i) + ".js\">"; }) +
+        "<meta property=og:title content=Hinten></head><body>" +
+        repeated(200, [](int i) { return "<p><a href=\"/" + std::to_string(i) + "\">x</a></p>"; });
+    EXPECT_EQ(extractPreview(head, kPage).title, "Hinten");
 }
 
 TEST(TextEncoding, ReplacesInvalidUtf8) {

@@ -103,6 +103,17 @@ TEST(PreviewAddress, ReadsEveryIpv4SpellingResolversAccept) {
     }
 }
 
+TEST(PreviewAddress, ReadsOnlyTheWholeTextAsAnAddress) {
+    using namespace std::string_view_literals;
+    // A zero byte ends the text for the C parser underneath; what follows it must not be ignored.
+    for (std::string_view text :
+         {"::fff\0\0\0\0f:11.0.0.1"sv, "127.0.0.1\0"sv, "10.0.0.1\0.example"sv, "\0::1"sv}) {
+        EXPECT_FALSE(parseIpAddress(text)) << text.substr(0, text.find('\0'));
+        EXPECT_FALSE(parseAddressRange(text)) << text.substr(0, text.find('\0'));
+    }
+    EXPECT_FALSE(parseAddressRange("10.0.0.0\0/8"sv));
+}
+
 TEST(PreviewAddress, ReadsAddressesOfSockets) {
     sockaddr_in v4{};
     v4.sin_family = AF_INET;
