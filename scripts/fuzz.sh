@@ -18,18 +18,7 @@ run="$(date +%Y%m%d-%H%M%S)"
 
 packages=(clang-14 libclang-rt-14-dev llvm-14 cmake ninja-build pkg-config
     libboost1.81-dev libsodium-dev libssl-dev libgumbo-dev)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing Debian packages: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${packages[@]}"
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 > /dev/null
 ninja -C build-fuzz -j "$jobs"

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, OpenClients, settle, type Frame } from './gatewayClient';
-import { call, register, startServer, uniqueAccount, type Account, type TestServer } from './testServer';
+import { call, newCommunity, register, startServer, uniqueAccount, type Account, type TestServer } from './testServer';
 
 // One client floods; the limits refuse it and nobody else. `production` keeps the server's own limits, `brief`
 // has small windows so that waiting one out stays quick.
@@ -32,19 +32,8 @@ interface Community {
 
 async function community(server: TestServer): Promise<Community> {
   const [owner, member] = await Promise.all([register(server, 'Flut'), register(server, 'Ruhig')]);
-  const created = await call(server, 'POST', '/servers', { name: 'Grenzen' }, owner.token);
-  const serverId = created.body.id as string;
-  const joined = await call(
-    server,
-    'POST',
-    `/servers/join/${created.body.invite_code as string}`,
-    undefined,
-    member.token,
-  );
-  expect(joined.status).toBe(200);
-  const list = await call(server, 'GET', `/servers/${serverId}/channels`, undefined, owner.token);
-  const channels = (list.body as unknown as { channels: Array<{ id: string; type: string }> }).channels;
-  return { owner, member, channelId: channels.find((channel) => channel.type === 'text')!.id };
+  const { textChannelId } = await newCommunity(server, owner, 'Grenzen', [member]);
+  return { owner, member, channelId: textChannelId };
 }
 
 const png = Buffer.from(

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient } from './gatewayClient';
-import { call, freePort, launchServer, register, type Account, type ServerProcess } from './testServer';
+import { call, freePort, launchServer, newCommunity, register, type Account, type ServerProcess } from './testServer';
 
 // The server is killed (SIGKILL) again and again while members write and upload; what it acknowledged before
 // a kill must be there after the last restart: every delivered message, in its order and once, and every
@@ -216,19 +216,7 @@ beforeAll(async () => {
   server = new KillableServer(await freePort(), dataDir, database ? [`--database=${database.url}`] : []);
   await server.start();
   [sender, reader] = await Promise.all([register(server, 'Sender'), register(server, 'Leser')]);
-  const created = await call(server, 'POST', '/servers', { name: 'Dauertest' }, sender.token);
-  const serverId = created.body.id as string;
-  const joined = await call(
-    server,
-    'POST',
-    `/servers/join/${created.body.invite_code as string}`,
-    undefined,
-    reader.token,
-  );
-  expect(joined.status).toBe(200);
-  const list = await call(server, 'GET', `/servers/${serverId}/channels`, undefined, sender.token);
-  const channels = (list.body as unknown as { channels: Array<{ id: string; type: string }> }).channels;
-  channelId = channels.find((channel) => channel.type === 'text')!.id;
+  channelId = (await newCommunity(server, sender, 'Dauertest', [reader])).textChannelId;
 });
 
 afterAll(async () => {

@@ -206,6 +206,21 @@ export async function register(server: Reachable, prefix?: string) {
 /** A registered account with its session token. */
 export type Account = Awaited<ReturnType<typeof register>>;
 
+/** A server that `owner` made and `members` joined, with the id of the text channel it starts with. */
+export async function newCommunity(server: Reachable, owner: Account, name: string, members: Account[] = []) {
+  const created = await call(server, 'POST', '/servers', { name }, owner.token);
+  if (created.status !== 201) throw new Error(`server not made: ${JSON.stringify(created.body)}`);
+  const serverId = created.body.id as string;
+  const inviteCode = created.body.invite_code as string;
+  for (const member of members) {
+    const joined = await call(server, 'POST', `/servers/join/${inviteCode}`, undefined, member.token);
+    if (joined.status !== 200) throw new Error(`${member.username} did not join: ${JSON.stringify(joined.body)}`);
+  }
+  const list = await call(server, 'GET', `/servers/${serverId}/channels`, undefined, owner.token);
+  const channels = (list.body as unknown as { channels: Array<{ id: string; type: string }> }).channels;
+  return { serverId, inviteCode, textChannelId: channels.find((channel) => channel.type === 'text')!.id };
+}
+
 /** The newest mail in the outbox addressed to `to`, waiting briefly for the mail queue. */
 export async function outboxMail(server: TestServer, to: string, timeoutMs = 5000): Promise<string> {
   const deadline = Date.now() + timeoutMs;

@@ -6,7 +6,16 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
 import { OpenClients, settle } from './gatewayClient';
-import { call, freePort, launchServer, register, startServer, type Account, type TestServer } from './testServer';
+import {
+  call,
+  freePort,
+  launchServer,
+  newCommunity,
+  register,
+  startServer,
+  type Account,
+  type TestServer,
+} from './testServer';
 
 interface Attachment {
   url: string;
@@ -101,16 +110,7 @@ function send(client: GatewayClient, content: string, attachment: object | null)
 beforeAll(async () => {
   server = await startServer([`--max-upload-bytes=${uploadLimit}`]);
   [owner, member] = await Promise.all([register(server, 'Owner'), register(server, 'Member')]);
-  const created = await call(server, 'POST', '/servers', { name: 'Upload-Test' }, owner.token);
-  serverId = created.body.id as string;
-  const joined = await call(
-    server,
-    'POST',
-    `/servers/join/${created.body.invite_code as string}`,
-    undefined,
-    member.token,
-  );
-  expect(joined.status).toBe(200);
+  serverId = (await newCommunity(server, owner, 'Upload-Test', [member])).serverId;
 });
 
 afterEach(() => {
