@@ -228,6 +228,14 @@ describe('frames per gateway connection', () => {
     expect((await calm.next('message_history')).messages).toEqual([]);
   });
 
+  it('counts frames that are no JSON too', async () => {
+    const { owner } = await community(production);
+    const client = await open.signIn(production, owner.token);
+    for (let i = 0; i < 400; i++) client.send('kein JSON');
+    expect(await client.waitForClose()).toBe(true);
+    expect(client.closeCode).toBe(1008);
+  });
+
   it('admits frames again once the window has passed', async () => {
     const { owner, channelId } = await community(brief);
     const client = await open.signIn(brief, owner.token);

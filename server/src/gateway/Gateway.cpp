@@ -84,12 +84,23 @@ std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrad
 }
 
 void Gateway::handle(Session& session, const std::string& text) {
+    // Every frame counts, also one that is no JSON: reading it costs as much.
+    auto now = FrameRate::Clock::now();
+    FrameRate::Verdict verdict = session.frames.count(now);
+    if (verdict == FrameRate::Verdict::Flooding) {
+        closeFlooding(session);
+        return;
+    }
     boost::system::error_code error;
     boost::json::value parsed = boost::json::parse(text, error);
     if (error || !parsed.is_object()) return;
     const auto& frame = parsed.as_object();
     auto type = textField(frame, "type");
-    if (!type || !withinFrameRate(session, *type)) return;
+    if (!type) return;
+    if (verdict == FrameRate::Verdict::Refused) {
+        refuseOverRate(session, *type, now);
+        return;
+    }
     auto handler = handlers_.find(*type);
     if (handler == handlers_.end()) return;
     // Nothing but "auth" counts before authentication.
@@ -106,28 +117,21 @@ void Gateway::handle(Session& session, const std::string& text) {
     }
 }
 
-bool Gateway::withinFrameRate(Session& session, const std::string& type) {
-    auto now = FrameRate::Clock::now();
-    switch (session.frames.count(now)) {
-        case FrameRate::Verdict::Admitted:
-            return true;
-        case FrameRate::Verdict::Flooding:
-            if (std::exchange(session.flooded, true)) return false;  // closing already
-            spdlog::warn("closing a gateway connection of {} that floods it with frames",
-                         session.user ? session.user->id : "a guest");
-            session.close(kFlooding);
-            return false;
-        case FrameRate::Verdict::Refused:
-            break;
-    }
+void Gateway::closeFlooding(Session& session) {
+    if (std::exchange(session.flooded, true)) return;  // closing already
+    spdlog::warn("closing a gateway connection of {} that floods it with frames",
+                 session.user ? session.user->id : "a guest");
+    session.close(kFlooding);
+}
+
+void Gateway::refuseOverRate(Session& session, const std::string& type, FrameRate::Clock::time_point now) {
     // Typing frames come with every key press and tell nobody anything when dropped.
-    if (!session.user || type == "typing" || !handlers_.contains(type)) return false;
+    if (!session.user || type == "typing" || !handlers_.contains(type)) return;
     int seconds = domain::secondsToWait(session.frames.untilFewer(now));
     session.send(refusalFrame(
         domain::Refusal::tooMany(
             "Zu viele Aktionen in kurzer Zeit. Bitte warte " + domain::waitingTime(seconds) + ".", seconds),
         type, session.channel ? session.channel->id : ""));
-    return false;
 }
 
 void Gateway::authenticate(Session& session, const boost::json::object& frame) {

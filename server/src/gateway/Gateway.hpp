@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gateway/FrameRate.hpp"
 #include "http/WebSocket.hpp"
 
 namespace kestrun::domain {
@@ -53,8 +54,10 @@ class Gateway {
   private:
     friend class Session;
     void handle(Session& session, const std::string& text);
-    // Counts the frame against the connection's rate: false when it is not to be applied.
-    bool withinFrameRate(Session& session, const std::string& type);
+    // A connection that sends twice its frame rate is closed, once.
+    void closeFlooding(Session& session);
+    // Tells the sender of a frame over the rate how long to wait; typing and unknown frames are dropped.
+    void refuseOverRate(Session& session, const std::string& type, FrameRate::Clock::time_point now);
     void closed(Session& session);
 
     using FrameHandler = void (Gateway::*)(Session&, const boost::json::object&);
