@@ -1,25 +1,19 @@
 import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, expect, it, vi } from 'vitest';
-import type { Channel, PermissionOverwrite, Role } from '../core/records';
+import type { PermissionOverwrite, Role } from '../core/records';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { PermissionOverwriteEditor } from './PermissionOverwriteEditor';
+import { serverChannel } from './testing/serverSettingsHarness';
 
 const everyone: Role = { id: 'r-all', name: 'everyone', color: '#99aab5', position: 0 };
 const mods: Role = { id: 'r-mod', name: 'Mods', color: '#22aa44', position: 2 };
 const guests: Role = { id: 'r-gast', name: 'Gäste', color: '#aa2244', position: 1 };
 const roles = [everyone, mods, guests];
 
-const channel = (id: string, name: string, type: Channel['type'] = 'text'): Channel => ({
-  id,
-  server_id: 's-1',
-  name,
-  type,
-  position: 0,
-});
-const general = channel('c-1', 'allgemein');
-const voice = channel('c-2', 'sprache', 'voice');
-const rules = channel('c-3', 'regeln');
+const general = serverChannel('c-1', 'allgemein');
+const voice = serverChannel('c-2', 'sprache', 'voice');
+const rules = serverChannel('c-3', 'regeln');
 
 /** What the fake backend answers per path; a function can hold its answer back. */
 type Routes = Record<string, FakeAnswer | (() => Promise<FakeAnswer>)>;

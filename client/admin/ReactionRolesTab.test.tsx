@@ -1,27 +1,19 @@
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { Channel } from '../core/records';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { DialogHost } from '../shell/dialogs';
 import { ToastHost } from '../shell/toasts';
 import type { ReactionRole } from './integrationRequests';
 import { REACTION_ROLE_POST_TEXT } from './ReactionRolePostForm';
 import { ReactionRolesTab } from './ReactionRolesTab';
-import { serverRoles } from './testing/serverSettingsHarness';
+import { serverChannel, serverRoles } from './testing/serverSettingsHarness';
 
-const channel = (id: string, name: string, type: Channel['type']): Channel => ({
-  id,
-  server_id: 's-1',
-  name,
-  type,
-  position: 0,
-});
 const channels = [
-  channel('c-voice', 'Sprechzimmer', 'voice'),
-  channel('c-1', 'rollen', 'text'),
-  channel('c-forum', 'fragen', 'forum'),
-  channel('c-2', 'willkommen', 'text'),
+  serverChannel('c-voice', 'Sprechzimmer', 'voice'),
+  serverChannel('c-1', 'rollen', 'text'),
+  serverChannel('c-forum', 'fragen', 'forum'),
+  serverChannel('c-2', 'willkommen', 'text'),
 ];
 const gaming: ReactionRole = {
   id: 'rr-1',

@@ -1,26 +1,19 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import type { Channel } from '../core/records';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { DialogHost } from '../shell/dialogs';
 import { ToastHost } from '../shell/toasts';
 import type { Webhook } from './integrationRequests';
 import { webhookAddress } from './webhookAddress';
 import { ADDRESS_SHOWN_ONCE, COPIED_FLAG_MS, WebhooksTab } from './WebhooksTab';
+import { serverChannel } from './testing/serverSettingsHarness';
 
-const channel = (id: string, name: string, type: Channel['type']): Channel => ({
-  id,
-  server_id: 's-1',
-  name,
-  type,
-  position: 0,
-});
 const channels = [
-  channel('c-voice', 'Sprechzimmer', 'voice'),
-  channel('c-1', 'allgemein', 'text'),
-  channel('c-forum', 'fragen', 'forum'),
-  channel('c-2', 'bots', 'text'),
+  serverChannel('c-voice', 'Sprechzimmer', 'voice'),
+  serverChannel('c-1', 'allgemein', 'text'),
+  serverChannel('c-forum', 'fragen', 'forum'),
+  serverChannel('c-2', 'bots', 'text'),
 ];
 const deploy: Webhook = {
   id: 'w-1',

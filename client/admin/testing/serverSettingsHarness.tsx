@@ -3,7 +3,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { vi } from 'vitest';
-import type { Ban, Role, Server, User } from '../../core/records';
+import type { Ban, Channel, Role, Server, User } from '../../core/records';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../../core/testing/fakeBackend';
 import { DialogHost } from '../../shell/dialogs';
 import { ServerSettingsDialog, type ServerSettingsTabContents } from '../ServerSettingsDialog';
@@ -21,6 +21,15 @@ export const mod: Role = { id: 'r-mod', name: 'Moderator', color: '#3b82f6', pos
 export const helper: Role = { id: 'r-help', name: 'Helfer', color: '#10b981', position: 1, permissions: 3 };
 /** As the backend lists them: highest first, the everyone role last. */
 export const serverRoles = [admin, mod, helper, everyone];
+
+/** A channel of the test server. */
+export const serverChannel = (id: string, name: string, type: Channel['type'] = 'text'): Channel => ({
+  id,
+  server_id: 's-1',
+  name,
+  type,
+  position: 0,
+});
 
 export const owner: User = { id: 'u-owner', username: 'olga' };
 export const bob: User = { id: 'u-bob', username: 'bob', avatar: '/avatars/bob.png' };
