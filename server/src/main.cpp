@@ -131,9 +131,9 @@ int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     std::filesystem::create_directories(config.data_dir);
 
-    store::Database database(config.effectiveDatabase(), config.worker_threads);
+    store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
-    spdlog::info("database ready ({} migrations applied)", applied);
+    spdlog::info("database ready ({} migrations applied, {} connections)", applied, config.database_pool);
 
     mail::MailQueue mailQueue(makeMailDelivery(config));
     domain::AuthSettings authSettings;
@@ -292,6 +292,7 @@ int serve(const config::Config& config) {
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());
+    spdlog::info("{} network threads, {} worker threads", config.io_threads, config.worker_threads);
     server.run();
     if (sharing.bus) sharing.bus->stop();
     spdlog::info("stopped");

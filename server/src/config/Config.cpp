@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
+#include "config/ThreadCounts.hpp"
 #include "preview/IpAddress.hpp"
 
 extern char** environ;
@@ -123,10 +123,14 @@ std::vector<Setting> allSettings() {
          [](Config& c, const std::string& v) { c.mail_from = v; }},
         {"cors-origins", "Comma-separated origins admitted for cross-origin requests besides the public URL",
          [](Config& c, const std::string& v) { c.cors_origins = splitList(v); }},
-        {"io-threads", "Network threads (0: one per core)",
+        {"io-threads", "Network threads (0: one per usable processor, at most 16)",
          [](Config& c, const std::string& v) { c.io_threads = parseUnsigned("io-threads", v); }},
-        {"worker-threads", "Threads for request handling and database work (0: four per core)",
+        {"worker-threads",
+         "Threads for request handling and database work (0: four per usable processor, at most 64)",
          [](Config& c, const std::string& v) { c.worker_threads = parseUnsigned("worker-threads", v); }},
+        {"database-pool",
+         "Connections each node keeps to the database (0: as many as worker threads, at most 16)",
+         [](Config& c, const std::string& v) { c.database_pool = parseUnsigned("database-pool", v); }},
         {"max-body-bytes", "Largest accepted request body in bytes",
          [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
         {"max-upload-bytes", "Largest accepted file upload in bytes",
@@ -271,6 +275,18 @@ void settleVoiceSecret(Config& config) {
 
 }  // namespace
 
+namespace {
+
+void resolveThreadCounts(Config& config, unsigned processors) {
+    ThreadCounts defaults = defaultThreadCounts(processors);
+    if (config.io_threads == 0) config.io_threads = defaults.io_threads;
+    if (config.worker_threads == 0) config.worker_threads = defaults.worker_threads;
+    if (config.database_pool == 0)
+        config.database_pool = std::min(config.worker_threads, defaults.database_pool);
+}
+
+}  // namespace
+
 std::string Config::effectivePublicUrl() const {
     std::string url = public_url.empty() ? "http://" + listen : public_url;
     while (!url.empty() && url.back() == '/') url.pop_back();
@@ -369,9 +385,7 @@ LoadResult loadConfig(int argc, const char* const* argv,
     // The nodes of a cluster share one database; an SQLite file belongs to one node.
     if (!result.config.redis.empty() && result.config.effectiveDatabase().rfind("sqlite:", 0) == 0)
         throw ConfigError("Setting 'redis' needs a postgresql:// database shared by all nodes");
-    if (result.config.io_threads == 0)
-        result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
-    if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;
+    resolveThreadCounts(result.config, usableProcessors());
     if (adminCommand->parsed()) result.admin = std::move(admin);
     return result;
 }

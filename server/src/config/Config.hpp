@@ -19,8 +19,10 @@ struct Config {
     std::string smtp;        // empty: mails go to the outbox folder
     std::string mail_from = "Kestrun <no-reply@localhost>";
     std::vector<std::string> cors_origins = {"app://localhost"};  // the desktop host's page
-    unsigned io_threads = 0;                                      // 0: one per core
-    unsigned worker_threads = 0;                                  // 0: four per core
+    // 0: derived from the processors the process may run on (defaultThreadCounts)
+    unsigned io_threads = 0;
+    unsigned worker_threads = 0;
+    unsigned database_pool = 0;  // connections to the database
     std::size_t max_body_bytes = 1024 * 1024;
     std::size_t max_upload_bytes = 25 * 1024 * 1024;
     unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
