@@ -118,15 +118,9 @@ std::vector<std::string> ProfileService::friendIds(const std::string& userId) {
 
 model::UserSettings ProfileService::changeSettings(const model::User& user,
                                                    const model::SettingsPatch& patch) {
+    bool wasHidden = !people_.settings(user.id).show_online_status;
+    people_.changeSettings(user.id, patch);
     model::UserSettings settings = people_.settings(user.id);
-    bool wasHidden = !settings.show_online_status;
-    if (patch.dm_privacy) settings.dm_privacy = *patch.dm_privacy;
-    if (patch.show_online_status) settings.show_online_status = *patch.show_online_status;
-    if (patch.read_receipts) settings.read_receipts = *patch.read_receipts;
-    if (patch.notify_dm) settings.notify_dm = *patch.notify_dm;
-    if (patch.notify_mention) settings.notify_mention = *patch.notify_mention;
-    if (patch.notify_sound) settings.notify_sound = *patch.notify_sound;
-    people_.saveSettings(user.id, settings);
     bool hidden = !settings.show_online_status;
     if (hidden != wasHidden)
         changes_.publish(model::change::PresenceVisibilityChanged{reread(user.id), hidden});

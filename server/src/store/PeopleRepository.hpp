@@ -42,7 +42,9 @@ class PeopleRepository {
                  const std::string& now);
 
     model::UserSettings settings(const std::string& userId);
-    void saveSettings(const std::string& userId, const model::UserSettings& settings);
+    // Writes only the fields the patch names, in one statement: two changes of different fields at once
+    // both stay.
+    void changeSettings(const std::string& userId, const model::SettingsPatch& patch);
     // The users who show themselves as offline to others.
     std::set<std::string> hiddenUserIds();
 
