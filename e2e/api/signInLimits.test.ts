@@ -39,7 +39,11 @@ async function from(address: string, apiPath: string, body: unknown): Promise<An
     headers: { 'Content-Type': 'application/json', 'X-Forwarded-For': address },
     body: JSON.stringify(body),
   });
-  return { status: response.status, body: await response.json(), retryAfter: response.headers.get('Retry-After') };
+  return {
+    status: response.status,
+    body: (await response.json()) as Answer['body'],
+    retryAfter: response.headers.get('Retry-After'),
+  };
 }
 
 const signIn = (address: string, account: Pick<Account, 'email'>, password: string) =>

@@ -257,7 +257,7 @@ export function outboxCount(server: TestServer): number {
 
 /** Every mail in the outbox addressed to `to`, oldest first. */
 export function outboxMailsTo(server: TestServer, to: string): string[] {
-  let files: string[] = [];
+  let files: string[];
   try {
     files = readdirSync(path.join(server.dataDir, 'outbox')).filter((name) => name.endsWith('.eml'));
   } catch {
