@@ -127,6 +127,18 @@ NodeSharing shareAsConfigured(const config::Config& config) {
     return sharing;
 }
 
+domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
+    domain::SignInLimitSettings limits;
+    limits.failures_per_account = static_cast<int>(config.sign_in_failures_per_account);
+    limits.failures_per_address = static_cast<int>(config.sign_in_failures_per_address);
+    limits.failure_window = std::chrono::milliseconds(config.sign_in_failure_window_ms);
+    limits.first_delay = std::chrono::milliseconds(config.sign_in_first_delay_ms);
+    limits.longest_delay = std::chrono::milliseconds(config.sign_in_longest_delay_ms);
+    limits.reset_mails_per_account = static_cast<int>(config.reset_mails_per_account);
+    limits.reset_requests_per_address = static_cast<int>(config.reset_requests_per_address);
+    return limits;
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     std::filesystem::create_directories(config.data_dir);
@@ -141,6 +153,7 @@ int serve(const config::Config& config) {
     authSettings.session_days = config.session_days;
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
+    authSettings.sign_in = signInLimitsOf(config);
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());

@@ -105,6 +105,45 @@ void addAbuseLimits(std::vector<Setting>& all) {
          true});
 }
 
+void addCount(std::vector<Setting>& all, const std::string& name, const std::string& help,
+              unsigned Config::*count) {
+    all.push_back(
+        {name, help, [name, count](Config& c, const std::string& v) { c.*count = parseUnsigned(name, v); }});
+}
+
+void addSignInLimits(std::vector<Setting>& all) {
+    addCount(
+        all, "sign-in-failures-per-account",
+        "Failed sign-ins of one account within sign-in-failure-window-ms after which the addresses that "
+        "failed on it wait a doubling delay between attempts; other addresses are not held (0: no delay)",
+        &Config::sign_in_failures_per_account);
+    addCount(all, "sign-in-failures-per-address",
+             "Failed sign-ins from one client address, on any accounts, within sign-in-failure-window-ms "
+             "before its sign-ins are refused (0: no limit)",
+             &Config::sign_in_failures_per_address);
+    all.push_back({"sign-in-failure-window-ms", "Milliseconds in which failed sign-ins are counted",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_failure_window_ms = parseWindow("sign-in-failure-window-ms", v);
+                   }});
+    all.push_back({"sign-in-first-delay-ms",
+                   "First delay between attempts on an account with too many failures",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_first_delay_ms = parseWindow("sign-in-first-delay-ms", v);
+                   }});
+    all.push_back({"sign-in-longest-delay-ms",
+                   "Longest delay between attempts on an account with too many failures",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_longest_delay_ms = parseWindow("sign-in-longest-delay-ms", v);
+                   }});
+    addCount(all, "reset-mails-per-account",
+             "Password-reset mails of one account per hour to addresses that asked before; an address asking "
+             "for the first time in the hour always gets its mail (0: no limit)",
+             &Config::reset_mails_per_account);
+    addCount(all, "reset-requests-per-address",
+             "Password-reset requests from one client address per hour, on any accounts (0: no limit)",
+             &Config::reset_requests_per_address);
+}
+
 std::vector<Setting> allSettings() {
     std::vector<Setting> all = {
         {"listen", "Address and port to listen on", [](Config& c, const std::string& v) { c.listen = v; }},
@@ -146,7 +185,7 @@ std::vector<Setting> allSettings() {
          [](Config& c, const std::string& v) {
              c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v);
          }},
-        {"auth-rate-per-account", "Sign-in and password requests per minute and account",
+        {"auth-rate-per-account", "E-mail change requests per minute and account",
          [](Config& c, const std::string& v) {
              c.auth_rate_per_account = parseUnsigned("auth-rate-per-account", v);
          }},
@@ -198,6 +237,7 @@ std::vector<Setting> allSettings() {
          }},
     };
     addAbuseLimits(all);
+    addSignInLimits(all);
     return all;
 }
 
