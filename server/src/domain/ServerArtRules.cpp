@@ -34,7 +34,6 @@ const ArtLimits& artLimits(model::ArtKind kind) {
 std::string emojiName(const std::string& name) {
     std::string trimmed = trim(name);
     if (trimmed.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Namen für das Emoji ein.");
-    checkText(trimmed);  // the name arrives in the query, not in a checked JSON body
     bool allowed = true;
     for (char c : trimmed) allowed = allowed && emojiNameCharacter(c);
     if (!allowed || trimmed.size() < kMinArtNameLength || trimmed.size() > kMaxArtNameLength) {
@@ -48,7 +47,6 @@ std::string emojiName(const std::string& name) {
 std::string stickerName(const std::string& name) {
     std::string trimmed = trim(name);
     if (trimmed.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Namen für den Sticker ein.");
-    checkText(trimmed);  // the name arrives in the query, not in a checked JSON body
     std::size_t length = codePointCount(trimmed);
     if (length < kMinArtNameLength || length > kMaxArtNameLength)
         throw Refusal(RefusalKind::BadRequest, "Der Sticker-Name muss 2 bis 32 Zeichen lang sein.");
@@ -58,6 +56,7 @@ std::string stickerName(const std::string& name) {
                 RefusalKind::BadRequest,
                 "Der Sticker-Name darf keine Steuerzeichen und keines der Zeichen : [ ] enthalten.");
     }
+    checkText(trimmed);  // the name arrives in the query, which no JSON reader has checked
     return trimmed;
 }
 
