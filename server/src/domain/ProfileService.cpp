@@ -82,8 +82,10 @@ model::User ProfileService::update(const model::User& user, const model::Profile
             *statusLineEnd = isoTimestamp(std::chrono::system_clock::now() + duration);
         }
     }
+    // Sending the own name unchanged is no new name: of two accounts that looked alike from before, each
+    // keeps its own.
     std::optional<store::PeopleRepository::NameForms> newName;
-    if (patch.username)
+    if (patch.username && *patch.username != user.username)
         newName = {usernameKey(*patch.username), lookAlikes_.checkUsername(*patch.username, user.id)};
     if (!people_.updateUser(user.id, columns, newName, statusLineEnd))
         throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
