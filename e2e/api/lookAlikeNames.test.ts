@@ -62,7 +62,7 @@ beforeAll(async () => {
     dataDir,
     process: running.process,
     output: () => running.output(),
-    stop: async () => 0,
+    stop: () => Promise.resolve(0),
   };
 });
 
