@@ -22,6 +22,7 @@
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/LocalSharedLimit.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/MessageSearch.hpp"
@@ -146,6 +147,8 @@ int serve(const config::Config& config) {
     store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
     spdlog::info("database ready ({} migrations applied, {} connections)", applied, config.database_pool);
+    if (std::size_t filled = domain::LookAlikeNames(database).fillMissing())
+        spdlog::info("look-alike forms of {} names from before computed", filled);
 
     mail::MailQueue mailQueue(makeMailDelivery(config));
     domain::AuthSettings authSettings;

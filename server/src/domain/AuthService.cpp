@@ -36,6 +36,7 @@ void refuseRedemption(store::Redemption outcome) {
 AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
                          SharedLimit& limits, Clock clock)
     : users_(database),
+      lookAlikes_(database),
       sessions_(database),
       tokens_(database),
       mail_(mail),
@@ -81,9 +82,10 @@ model::SignedIn AuthService::registerUser(const std::string& username, const std
     user.username = normalizeUsername(username);
     user.email = normalizeEmail(email);
     checkPassword(password);
+    std::string skeleton = lookAlikes_.checkUsername(user.username, "");
     user.id = newUuid();
     user.created_at = isoTimestamp();
-    switch (users_.create(user, usernameKey(user.username), hashPassword(password))) {
+    switch (users_.create(user, usernameKey(user.username), skeleton, hashPassword(password))) {
         case store::UniqueField::Username:
             throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
         case store::UniqueField::Email:

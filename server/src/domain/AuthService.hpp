@@ -6,6 +6,7 @@
 #include <string>
 
 #include "domain/Clock.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "domain/MailSender.hpp"
 #include "domain/SessionCache.hpp"
 #include "domain/SharedLimit.hpp"
@@ -76,6 +77,7 @@ class AuthService {
     std::string resetLinkFor(const model::User& user);
 
     store::UserRepository users_;
+    LookAlikeNames lookAlikes_;
     store::SessionRepository sessions_;
     SessionCache verifiedSessions_;
     store::AccountTokenRepository tokens_;

@@ -23,6 +23,7 @@ ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
     : changes_(changes),
       uploads_(uploads),
       people_(database),
+      lookAlikes_(database),
       users_(database),
       community_(database),
       shop_(database) {}
@@ -81,9 +82,12 @@ model::User ProfileService::update(const model::User& user, const model::Profile
             *statusLineEnd = isoTimestamp(std::chrono::system_clock::now() + duration);
         }
     }
-    std::optional<std::string> nameKey;
-    if (patch.username) nameKey = usernameKey(*patch.username);
-    if (!people_.updateUser(user.id, columns, nameKey, statusLineEnd))
+    // Sending the own name unchanged is no new name: of two accounts that looked alike from before, each
+    // keeps its own.
+    std::optional<store::PeopleRepository::NameForms> newName;
+    if (patch.username && *patch.username != user.username)
+        newName = {usernameKey(*patch.username), lookAlikes_.checkUsername(*patch.username, user.id)};
+    if (!people_.updateUser(user.id, columns, newName, statusLineEnd))
         throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
 
     model::User updated = reread(user.id);

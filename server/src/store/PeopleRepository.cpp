@@ -253,8 +253,7 @@ std::vector<std::string> PeopleRepository::conversationPartners(const std::strin
 
 bool PeopleRepository::updateUser(
     const std::string& userId, const std::vector<std::pair<std::string, std::optional<std::string>>>& columns,
-    const std::optional<std::string>& usernameKey,
-    const std::optional<std::optional<std::string>>& statusLineEnd) {
+    const std::optional<NameForms>& newName, const std::optional<std::optional<std::string>>& statusLineEnd) {
     for (const auto& [column, value] : columns) {
         if (std::find(kWritableColumns.begin(), kWritableColumns.end(), column) == kWritableColumns.end())
             throw std::logic_error("not a writable user column: " + column);
@@ -265,9 +264,9 @@ bool PeopleRepository::updateUser(
                 sql << "UPDATE users SET " + column + " = :value WHERE id = :id", soci::use(value),
                     soci::use(userId);
             }
-            if (usernameKey) {
-                sql << "UPDATE users SET username_key = :key WHERE id = :id", soci::use(*usernameKey),
-                    soci::use(userId);
+            if (newName) {
+                sql << "UPDATE users SET username_key = :key, username_skeleton = :skeleton WHERE id = :id",
+                    soci::use(newName->key), soci::use(newName->skeleton), soci::use(userId);
             }
             if (statusLineEnd) {
                 sql << "UPDATE users SET custom_status_expires_at = :end WHERE id = :id",
