@@ -153,6 +153,15 @@ describe('control characters in REST bodies', () => {
     expect(rows('messages')).toBe(before);
   });
 
+  it('leaves passwords to the password rules: one with a control character signs in', async () => {
+    const account = { ...uniqueAccount('Passwort'), password: 'geheim\u0007Wort-1' };
+    expect((await call(server, 'POST', '/auth/register', account)).status).toBe(201);
+    const login = await call(server, 'POST', '/auth/login', { email: account.email, password: account.password });
+    expect(login.status).toBe(200);
+    const wrong = await call(server, 'POST', '/auth/login', { email: account.email, password: 'geheimWort-1' });
+    expect(wrong.status).toBe(401);
+  });
+
   it('keeps the profile untouched when one field of a change is refused', async () => {
     expect((await call(server, 'PATCH', '/users/me', { bio: 'Vorher' }, member.token)).status).toBe(200);
     const refused = await call(server, 'PATCH', '/users/me', { bio: 'Nachher', pronouns: 'sie\u0000' }, member.token);

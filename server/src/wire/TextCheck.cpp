@@ -15,6 +15,9 @@ void checkTexts(const boost::json::value& document) {
         case boost::json::kind::object:
             for (const auto& [key, value] : document.get_object()) {
                 domain::checkText(key);
+                // A password is never stored or shown as text, and one chosen before this rule must still
+                // sign in.
+                if (key == "password" && value.is_string()) continue;
                 checkTexts(value);
             }
             break;
