@@ -112,9 +112,11 @@ function closeOf(socket: WebSocket, timeoutMs: number) {
   });
 }
 
-afterEach(() => {
+afterEach(async () => {
   sockets.splice(0).forEach((socket) => socket.destroy());
   openSockets.splice(0).forEach((socket) => socket.terminate());
+  // The server gives back their places once it sees them end; the next test starts from none held.
+  await new Promise((resolve) => setTimeout(resolve, 200));
 });
 
 describe('time limits before a connection has said who it is', () => {
@@ -200,6 +202,23 @@ describe('connections per address that have not authenticated', () => {
     held[0]!.destroy();
     await new Promise((resolve) => setTimeout(resolve, 200));
     expect(await healthFrom(server, flooder)).toBe(200);
+  });
+
+  it('makes room by closing a keep-alive connection that waits for its next request', async () => {
+    // Browsers behind one address keep idle connections open; they give way before anyone is refused.
+    const idle = await Promise.all(Array.from({ length: cap }, () => connectFrom(server, flooder)));
+    for (const socket of idle) {
+      socket.write(healthRequest(true));
+      expect(statusOf(await nextAnswer(socket))).toBe(200);
+    }
+    const closing = idle.map((socket) => untilClosed(socket, 5000));
+    expect(await healthFrom(server, flooder)).toBe(200);
+    // The longest waiting gave way, the others still answer.
+    expect(await closing[0]).toBe('');
+    for (const socket of idle.slice(1)) {
+      socket.write(healthRequest(true));
+      expect(statusOf(await nextAnswer(socket))).toBe(200);
+    }
   });
 
   it('counts a WebSocket until it authenticates', async () => {

@@ -32,6 +32,12 @@ AddressQuota::Slot AddressQuota::take(const std::string& address) {
     return Slot(this, address);
 }
 
+AddressQuota::Slot AddressQuota::takeBeyond(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    ++held_[address];
+    return Slot(this, address);
+}
+
 std::size_t AddressQuota::held(const std::string& address) const {
     std::lock_guard lock(mutex_);
     auto it = held_.find(address);

@@ -38,6 +38,8 @@ class AddressQuota {
 
     // A slot for `address`, or an empty one when the address holds `perAddress` already.
     Slot take(const std::string& address);
+    // A slot for `address` even beyond the bound: for one that takes the place of a holder about to let go.
+    Slot takeBeyond(const std::string& address);
     // What `address` holds now.
     std::size_t held(const std::string& address) const;
     std::size_t perAddress() const { return perAddress_; }

@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -148,12 +149,19 @@ struct FileSliceBody {
 
 // One connection. All of its work runs on its own strand, so shutdown can look at `busy` without locks.
 struct Connection : std::enable_shared_from_this<Connection> {
-    Connection(tcp::socket socket, ops::AddressQuota::Slot unauthenticated)
-        : stream(std::move(socket)), unauthenticatedSlot(std::move(unauthenticated)) {}
+    Connection(tcp::socket socket, std::string countedAddress, ops::AddressQuota::Slot unauthenticated)
+        : stream(std::move(socket)),
+          address(std::move(countedAddress)),
+          unauthenticatedSlot(std::move(unauthenticated)) {}
     beast::tcp_stream stream;
     bool busy = false;
-    // Its place among its address's connections that have not authenticated; empty behind a trusted proxy.
+    // The address it counts against, and its place among that address's connections that have not
+    // authenticated; both empty behind a trusted proxy.
+    std::string address;
     ops::AddressQuota::Slot unauthenticatedSlot;
+    bool waitingForRequest = false;  // a keep-alive connection between requests
+    // Its entry among the connections waiting for their next request; guarded by the server's `idleMutex`.
+    std::optional<std::multimap<std::string, std::weak_ptr<Connection>>::iterator> idleEntry;
 };
 
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
@@ -403,6 +411,41 @@ struct HttpServer::Impl {
     std::mutex connectionsMutex;
     std::set<std::shared_ptr<Connection>> connections;
     std::set<std::shared_ptr<SocketLink>> links;
+    // Keep-alive connections between requests by their address, the longest waiting first: when an address
+    // holds all it may, one of these makes room, as a browser reopens a closed idle connection unnoticed.
+    std::mutex idleMutex;
+    std::multimap<std::string, std::weak_ptr<Connection>> idleByAddress;
+
+    void waitsForRequest(const std::shared_ptr<Connection>& connection, bool waits) {
+        connection->waitingForRequest = waits;
+        if (connection->address.empty()) return;
+        std::lock_guard lock(idleMutex);
+        if (waits) {
+            connection->idleEntry = idleByAddress.emplace(connection->address, connection);
+        } else if (connection->idleEntry) {
+            idleByAddress.erase(*connection->idleEntry);
+            connection->idleEntry.reset();
+        }
+    }
+
+    // Closes the longest waiting keep-alive connection of `address`; true when there was one.
+    bool makeRoom(const std::string& address) {
+        std::shared_ptr<Connection> idle;
+        {
+            std::lock_guard lock(idleMutex);
+            auto entry = idleByAddress.find(address);
+            if (entry == idleByAddress.end()) return false;
+            idle = entry->second.lock();
+            if (idle) idle->idleEntry.reset();
+            idleByAddress.erase(entry);
+        }
+        if (!idle) return false;
+        // Only while it still waits: a request that began meanwhile is answered.
+        asio::post(idle->stream.get_executor(), [idle] {
+            if (idle->waitingForRequest) idle->stream.socket().cancel();
+        });
+        return true;
+    }
 
     awaitable<void> accept() {
         ops::AcceptPause pause;
@@ -433,16 +476,19 @@ struct HttpServer::Impl {
             auto endpoint = socket.remote_endpoint(ignored);
             std::string peer = ignored ? "" : endpoint.address().to_string();
             ops::AddressQuota::Slot slot;
+            std::string address;
             // A trusted proxy speaks for many clients: they are told apart by the upgrade requests it passes.
             if (!options.trusted_proxy || !options.trusted_proxy(peer)) {
-                std::string address = options.client_address ? options.client_address(peer, "") : peer;
+                address = options.client_address ? options.client_address(peer, "") : peer;
                 slot = unauthenticated.take(address);
+                if (!slot && makeRoom(address)) slot = unauthenticated.takeBeyond(address);
                 if (!slot) {
                     refuseCrowded(socket, address);
                     continue;
                 }
             }
-            auto connection = std::make_shared<Connection>(std::move(socket), std::move(slot));
+            auto connection =
+                std::make_shared<Connection>(std::move(socket), std::move(address), std::move(slot));
             {
                 std::lock_guard lock(connectionsMutex);
                 connections.insert(connection);
@@ -571,8 +617,10 @@ struct HttpServer::Impl {
             // nor may a new connection that has yet to say anything.
             if (!std::exchange(firstRequest, false) && buffer.size() == 0) {
                 stream.expires_after(options.idle_timeout);
+                waitsForRequest(connection, true);
                 auto [waitError, arrived] =
                     co_await stream.async_read_some(buffer.prepare(kFirstRead), kNoThrow);
+                waitsForRequest(connection, false);
                 if (waitError) break;
                 buffer.commit(arrived);
             }

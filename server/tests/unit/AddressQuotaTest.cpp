@@ -19,6 +19,15 @@ TEST(AddressQuota, GrantsUpToTheBoundPerAddressAndNoMore) {
     auto other = quota.take("192.0.2.2");
     EXPECT_TRUE(other);
     EXPECT_EQ(quota.held("192.0.2.2"), 1u);
+
+    // One that takes the place of a holder about to go is granted beyond the bound, and counted.
+    auto beyond = quota.takeBeyond("192.0.2.1");
+    EXPECT_TRUE(beyond);
+    EXPECT_EQ(quota.held("192.0.2.1"), 4u);
+    held.pop_back();
+    EXPECT_FALSE(quota.take("192.0.2.1"));  // still at the bound until the next one goes
+    held.pop_back();
+    EXPECT_TRUE(quota.take("192.0.2.1"));
 }
 
 TEST(AddressQuota, ASlotGoesBackWhenReleasedOrDestroyedOnceOnly) {
