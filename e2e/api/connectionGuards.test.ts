@@ -282,10 +282,9 @@ describe('a flood of connections past the descriptor limit', () => {
   }
 
   beforeAll(async () => {
-    server = await startServer(
-      ['--unauthenticated-connections-per-address=0', '--io-threads=2', '--log-level=info'],
-      { under: ['prlimit', `--nofile=100:${limit}`] },
-    );
+    server = await startServer(['--unauthenticated-connections-per-address=0', '--io-threads=2', '--log-level=info'], {
+      under: ['prlimit', `--nofile=100:${limit}`],
+    });
   });
   afterAll(async () => {
     await server.stop();
