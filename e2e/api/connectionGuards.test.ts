@@ -156,6 +156,20 @@ describe('time limits before a connection has said who it is', () => {
     expect(answer).toBe(''); // closed, nothing answered
   });
 
+  it('gives a request body longer than the header may take', async () => {
+    const socket = await connectFrom(server);
+    const body = JSON.stringify({ email: 'niemand@example.org', password: 'falsch-aber-lang' });
+    socket.write(
+      `POST /api/auth/login HTTP/1.1\r\nHost: kestrun\r\nContent-Type: application/json\r\n` +
+        `Content-Length: ${body.length}\r\n\r\n${body.slice(0, 10)}`,
+    );
+    await new Promise((resolve) => setTimeout(resolve, 1500)); // past the header time limit
+    socket.write(body.slice(10));
+    const answer = await nextAnswer(socket);
+    expect(statusOf(answer)).toBe(401);
+    expect(answer).toContain('"error"');
+  });
+
   it('closes a connection that says nothing at all', async () => {
     const socket = await connectFrom(server);
     expect(await untilClosed(socket, 5000)).toBe('');

@@ -433,8 +433,8 @@ struct HttpServer::Impl {
         std::shared_ptr<Connection> idle;
         {
             std::lock_guard lock(idleMutex);
-            auto entry = idleByAddress.find(address);
-            if (entry == idleByAddress.end()) return false;
+            auto entry = idleByAddress.lower_bound(address);  // equal keys keep the order they came in
+            if (entry == idleByAddress.end() || entry->first != address) return false;
             idle = entry->second.lock();
             if (idle) idle->idleEntry.reset();
             idleByAddress.erase(entry);
@@ -635,6 +635,8 @@ struct HttpServer::Impl {
                 break;
             }
             if (headerError) break;
+            // The body, an upload above all, may take longer than a header.
+            stream.expires_after(options.idle_timeout);
             connection->busy = true;
             unsigned version = header.get().version();
             bool keepAlive = header.get().keep_alive();
