@@ -100,16 +100,17 @@ void addAbuseLimits(std::vector<Setting>& all) {
     all.push_back(
         {"header-timeout-ms",
          "Milliseconds within which a request's header must be complete, from the connection's "
-         "start or the request's first byte",
+         "start or the request's first byte (default 10000)",
          [](Config& c, const std::string& v) { c.header_timeout_ms = parseWindow("header-timeout-ms", v); }});
     all.push_back(
         {"auth-timeout-ms",
-         "Milliseconds within which a gateway connection must authenticate before it is closed",
+         "Milliseconds within which a gateway connection must authenticate before it is closed (default "
+         "10000)",
          [](Config& c, const std::string& v) { c.auth_timeout_ms = parseWindow("auth-timeout-ms", v); }});
     all.push_back(
         {"unauthenticated-connections-per-address",
          "Connections one client address may hold open that have not authenticated (HTTP connections "
-         "and gateway connections before their sign-in); 0: no limit",
+         "and gateway connections before their sign-in; default 64); 0: no limit",
          [](Config& c, const std::string& v) {
              c.unauthenticated_connections_per_address =
                  parseUnsigned("unauthenticated-connections-per-address", v);
