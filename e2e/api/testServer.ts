@@ -84,6 +84,8 @@ export const UNLIMITED_USE = [
 /** Whether a test server keeps its own limits of use ("production") or runs with `UNLIMITED_USE`. */
 export interface LaunchOptions {
   usageLimits?: 'lifted' | 'production';
+  /** A command line that runs the server, e.g. `['prlimit', '--nofile=100:200']` for a low descriptor limit. */
+  under?: string[];
 }
 
 /**
@@ -95,7 +97,7 @@ export async function launchServer(
   port: number,
   dataDir: string,
   args: string[] = [],
-  { usageLimits = 'lifted' }: LaunchOptions = {},
+  { usageLimits = 'lifted', under = [] }: LaunchOptions = {},
 ): Promise<ServerProcess> {
   const origin = `http://127.0.0.1:${port}`;
   const database = process.env.KESTRUN_TEST_DATABASE;
@@ -115,7 +117,8 @@ export async function launchServer(
     ...(usageLimits === 'lifted' ? UNLIMITED_USE : []),
     ...(database ? [`--database=${database}`] : []),
   ].filter((arg) => !overridden.has(flagName(arg)));
-  const child = spawn(serverBinary, [...defaults, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const [command, ...commandArgs] = [...under, serverBinary, ...defaults, ...args];
+  const child = spawn(command!, commandArgs, { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));

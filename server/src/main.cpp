@@ -46,6 +46,7 @@
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
+#include "ops/DescriptorLimit.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
 #include "preview/LinkPreviewService.hpp"
@@ -142,6 +143,12 @@ domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
 
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
+    ops::DescriptorLimit descriptors = ops::raiseDescriptorLimit();
+    if (descriptors.raised())
+        spdlog::info("descriptor limit raised from {} to {} (the hard limit)", descriptors.before,
+                     descriptors.soft);
+    else
+        spdlog::info("descriptor limit {} (hard limit {})", descriptors.soft, descriptors.hard);
     std::filesystem::create_directories(config.data_dir);
 
     store::Database database(config.effectiveDatabase(), config.database_pool);
@@ -269,6 +276,13 @@ int serve(const config::Config& config) {
     options.client_address = [&clientAddress](const std::string& peer, const std::string& forwardedFor) {
         return clientAddress.of(peer, forwardedFor);
     };
+    options.trusted_proxy = [&clientAddress](const std::string& peer) {
+        return clientAddress.fromTrustedProxy(peer);
+    };
+    options.header_timeout = std::chrono::milliseconds(config.header_timeout_ms);
+    options.auth_timeout = std::chrono::milliseconds(config.auth_timeout_ms);
+    options.unauthenticated_per_address = config.unauthenticated_connections_per_address;
+    options.descriptor_reserve = ops::descriptorReserveFor(descriptors.soft);
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {

@@ -98,6 +98,24 @@ void addAbuseLimits(std::vector<Setting>& all) {
                        c.gateway_connections_per_user = parseUnsigned("gateway-connections-per-user", v);
                    }});
     all.push_back(
+        {"header-timeout-ms",
+         "Milliseconds within which a request's header must be complete, from the connection's "
+         "start or the request's first byte (default 10000)",
+         [](Config& c, const std::string& v) { c.header_timeout_ms = parseWindow("header-timeout-ms", v); }});
+    all.push_back(
+        {"auth-timeout-ms",
+         "Milliseconds within which a gateway connection must authenticate before it is closed (default "
+         "10000)",
+         [](Config& c, const std::string& v) { c.auth_timeout_ms = parseWindow("auth-timeout-ms", v); }});
+    all.push_back(
+        {"unauthenticated-connections-per-address",
+         "Connections one client address may hold open that have not authenticated (HTTP connections "
+         "and gateway connections before their sign-in; default 64); 0: no limit",
+         [](Config& c, const std::string& v) {
+             c.unauthenticated_connections_per_address =
+                 parseUnsigned("unauthenticated-connections-per-address", v);
+         }});
+    all.push_back(
         {"trusted-proxy",
          "Reverse proxy (address or range such as 10.0.0.0/8) whose X-Forwarded-For names the "
          "client; repeat the flag or give a comma-separated list; none by default",

@@ -54,6 +54,11 @@ struct Config {
     unsigned gateway_frame_rate = 200;
     unsigned gateway_frame_rate_window_ms = 10 * 1000;
     unsigned gateway_connections_per_user = 10;  // open at once, across the cluster; 0: no limit
+    // A new connection must send its request's header within header_timeout_ms, a WebSocket authenticate
+    // within auth_timeout_ms; idle connections that have done neither cost memory and a descriptor each.
+    unsigned header_timeout_ms = 10 * 1000;
+    unsigned auth_timeout_ms = 10 * 1000;
+    unsigned unauthenticated_connections_per_address = 64;  // open at once; 0: no limit
     // Reverse proxies whose X-Forwarded-For names the client; addresses or ranges such as 10.0.0.0/8.
     std::vector<std::string> trusted_proxies;
     std::string log_level = "info";

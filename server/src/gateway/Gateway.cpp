@@ -21,6 +21,7 @@
 #include "gateway/Session.hpp"
 #include "gateway/SignOff.hpp"
 #include "gateway/VoicePresence.hpp"
+#include "ops/LogThrottle.hpp"
 #include "wire/RecordJson.hpp"
 #include "wire/TextCheck.hpp"
 #include "wire/UserJson.hpp"
@@ -35,6 +36,12 @@ const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 const http::SocketClose kFlooding{1008, "Zu viele Nachrichten über diese Verbindung. Sie wurde getrennt."};
 const http::SocketClose kTooManyConnections{
     1008, "Zu viele offene Verbindungen. Schließe ein anderes Fenster oder Gerät."};
+
+// Clients cause these lines as often as they like; each is written at most once per interval, with a count.
+ops::LogThrottle originRefusals;
+ops::LogThrottle frameFailures;
+ops::LogThrottle floodClosures;
+ops::LogThrottle crowdedUsers;
 
 }  // namespace
 
@@ -78,7 +85,9 @@ std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrad
     const std::string& origin = upgrade.header("origin");
     if (!origin.empty() &&
         std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) == allowedOrigins_.end()) {
-        spdlog::warn("gateway connection from origin {} refused", origin);
+        if (auto count = originRefusals.occurred())
+            spdlog::warn("gateway connection from origin {} refused ({} since the last such line)", origin,
+                         *count);
         return nullptr;
     }
     return std::make_shared<Session>(*this, connection, FrameRate(limits_.frames, limits_.frame_window));
@@ -112,7 +121,9 @@ void Gateway::handle(Session& session, const std::string& text) {
     } catch (const domain::Refusal& refusal) {
         session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
     } catch (const std::exception& failure) {
-        spdlog::error("gateway frame {} failed: {}", *type, failure.what());
+        if (auto count = frameFailures.occurred())
+            spdlog::error("gateway frame {} failed: {} ({} since the last such line)", *type, failure.what(),
+                          *count);
         session.send(
             refusalFrame(domain::Refusal(domain::RefusalKind::Unavailable, domain::refusal_text::kInternal),
                          *type, session.channel ? session.channel->id : ""));
@@ -121,8 +132,10 @@ void Gateway::handle(Session& session, const std::string& text) {
 
 void Gateway::closeFlooding(Session& session) {
     if (std::exchange(session.flooded, true)) return;  // closing already
-    spdlog::warn("closing a gateway connection of {} that floods it with frames",
-                 session.user ? session.user->id : "a guest");
+    if (auto count = floodClosures.occurred())
+        spdlog::warn(
+            "closing a gateway connection of {} that floods it with frames ({} since the last such line)",
+            session.user ? session.user->id : "a guest", *count);
     session.close(kFlooding);
 }
 
@@ -148,12 +161,14 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     // Only the new connection is turned away: the user's open ones stay, and a client that retries every
     // few seconds costs one sign-in check each time.
     if (limits_.connections_per_user > 0 && hub_.sessionsOf(user->id) >= limits_.connections_per_user) {
-        spdlog::info("gateway connection of {} refused: {} open already", user->id,
-                     hub_.sessionsOf(user->id));
+        if (auto count = crowdedUsers.occurred())
+            spdlog::info("gateway connection of {} refused: {} open already ({} since the last such line)",
+                         user->id, hub_.sessionsOf(user->id), *count);
         session.close(kTooManyConnections);
         return;
     }
     session.user = user;
+    connection->authenticated();
     auto serverIds = community_.serverIdsOf(user->id);
     boost::json::object presence = wire::userToJson(*user, wire::EmailField::Omit);
     bool hidden = profiles_.presenceHidden(user->id);

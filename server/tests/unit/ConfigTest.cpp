@@ -150,7 +150,8 @@ TEST(Config, HelpListsEverySetting) {
     ASSERT_TRUE(result.exit);
     for (const char* flag :
          {"--listen", "--data-dir", "--database", "--web-root", "--public-url", "--smtp", "--config",
-          "KESTRUN_SMTP", "--socket-queue-limit", "KESTRUN_SOCKET_QUEUE_LIMIT"}) {
+          "KESTRUN_SMTP", "--socket-queue-limit", "KESTRUN_SOCKET_QUEUE_LIMIT", "--header-timeout-ms",
+          "--auth-timeout-ms", "--unauthenticated-connections-per-address"}) {
         EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
     }
 }
@@ -275,6 +276,25 @@ TEST(Config, LimitsOfUseAndTheirWindows) {
         EXPECT_THROW(load({"--gateway-frame-rate-window-ms", window}), ConfigError) << window;
     }
     EXPECT_THROW(load({"--link-preview-rate", "-1"}), ConfigError);
+}
+
+TEST(Config, TimeLimitsAndTheBoundOfConnectionsNotSignedIn) {
+    auto defaults = load({});
+    EXPECT_EQ(defaults.header_timeout_ms, 10000u);
+    EXPECT_EQ(defaults.auth_timeout_ms, 10000u);
+    EXPECT_EQ(defaults.unauthenticated_connections_per_address, 64u);
+
+    auto given = load({"--header-timeout-ms", "1000", "--unauthenticated-connections-per-address", "0"},
+                      {{"KESTRUN_AUTH_TIMEOUT_MS", "1500"}});
+    EXPECT_EQ(given.header_timeout_ms, 1000u);
+    EXPECT_EQ(given.auth_timeout_ms, 1500u);
+    EXPECT_EQ(given.unauthenticated_connections_per_address, 0u);
+
+    for (const char* bad : {"0", "99", "zehn"}) {
+        EXPECT_THROW(load({"--header-timeout-ms", bad}), ConfigError) << bad;
+        EXPECT_THROW(load({"--auth-timeout-ms", bad}), ConfigError) << bad;
+    }
+    EXPECT_THROW(load({"--unauthenticated-connections-per-address", "-1"}), ConfigError);
 }
 
 TEST(Config, TrustedProxiesFromRepeatedFlagsOrALists) {
