@@ -7,6 +7,7 @@
 
 #include "api/Json.hpp"
 #include "api/RefusalStatus.hpp"
+#include "domain/FailureRefusal.hpp"
 #include "domain/Refusal.hpp"
 #include "ops/Metrics.hpp"
 
@@ -18,16 +19,21 @@ const char* const kUnknownPath = "Unbekannter Pfad";
 const std::string kApiPrefix = "/api";
 
 // What `produce` answers, or the error answer of what it throws.
+http::Response refusedResponse(const domain::Refusal& error) {
+    http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
+    if (error.retryAfterSeconds() > 0)
+        refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
+    return refused;
+}
+
 template <typename Produce>
 http::Response answerOf(const http::Request& request, Produce&& produce) {
     try {
         return produce();
     } catch (const domain::Refusal& error) {
-        http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
-        if (error.retryAfterSeconds() > 0)
-            refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
-        return refused;
+        return refusedResponse(error);
     } catch (const std::exception& error) {
+        if (auto refusal = domain::refusalForFailure(error)) return refusedResponse(*refusal);
         spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
         return errorResponse(500, domain::refusal_text::kInternal);
     }

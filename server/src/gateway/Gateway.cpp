@@ -10,6 +10,7 @@
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/FailureRefusal.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
@@ -110,6 +111,10 @@ void Gateway::handle(Session& session, const std::string& text) {
     } catch (const domain::Refusal& refusal) {
         session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
     } catch (const std::exception& failure) {
+        if (auto refusal = domain::refusalForFailure(failure)) {
+            session.send(refusalFrame(*refusal, *type, session.channel ? session.channel->id : ""));
+            return;
+        }
         spdlog::error("gateway frame {} failed: {}", *type, failure.what());
         session.send(
             refusalFrame(domain::Refusal(domain::RefusalKind::Unavailable, domain::refusal_text::kInternal),

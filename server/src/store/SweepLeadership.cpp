@@ -19,10 +19,13 @@ SweepLeadership::~SweepLeadership() = default;
 bool SweepLeadership::lead() {
     if (engine_ == Engine::Sqlite) return true;
     std::lock_guard lock(mutex_);
+    auto now = ReconnectBackoff::Clock::now();
     try {
         if (!session_) {
+            if (!backoff_.mayConnect(now)) return false;
             session_ = std::make_unique<soci::session>(soci::postgresql, libpqConnectionString(url_));
             held_ = false;
+            backoff_.found();
         }
         if (held_) {
             int one = 0;
@@ -36,7 +39,14 @@ bool SweepLeadership::lead() {
         if (held_) spdlog::info("this node runs the periodic sweeps");
         return held_;
     } catch (const std::exception& error) {
-        spdlog::error("cannot tell whether this node runs the periodic sweeps: {}", error.what());
+        const auto* failure = dynamic_cast<const soci::soci_error*>(&error);
+        std::string reason = failure ? failure->get_error_message() : error.what();
+        bool first = session_ ? backoff_.lost(now) : backoff_.attemptFailed(now);
+        if (held_) {
+            spdlog::warn("this node stops running the periodic sweeps: {}", reason);
+        } else if (first) {
+            spdlog::warn("cannot tell whether this node runs the periodic sweeps: {}", reason);
+        }
         session_.reset();
         held_ = false;
         return false;
