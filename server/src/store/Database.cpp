@@ -14,23 +14,6 @@ namespace {
 
 constexpr const char* kSqlitePrefix = "sqlite:";
 
-void logNotice(void*, const char* message) { spdlog::debug("database notice: {}", message); }
-
-// libpq's messages run over several lines; a log line holds one.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (char ch : text) {
-        bool space = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
-        if (!space) {
-            line += ch;
-        } else if (!line.empty() && line.back() != ' ') {
-            line += ' ';
-        }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
 std::string quoted(const std::string& value) {
     std::string out = "'";
     for (char ch : value) {
@@ -75,16 +58,16 @@ Database::Database(const std::string& url, std::size_t poolSize)
     }
     connections_.resize(poolSize_);
     for (std::size_t i = 0; i < poolSize_; ++i) {
-        soci::session& session = pool_->at(i);
-        open(session);
-        connections_[i].statements = std::make_unique<PreparedStatements>(session);
+        open(i);
+        connections_[i].statements = std::make_unique<PreparedStatements>(pool_->at(i));
         connections_[i].open = true;
     }
 }
 
 Database::~Database() = default;
 
-void Database::open(soci::session& session) {
+void Database::open(std::size_t position) {
+    soci::session& session = pool_->at(position);
     if (engine_ == Engine::Sqlite) {
         std::string file = url_.substr(std::string(kSqlitePrefix).size());
         session.open(soci::sqlite3, "db=\"" + file + "\" timeout=10");
@@ -98,9 +81,7 @@ void Database::open(soci::session& session) {
         session << "PRAGMA foreign_keys=ON";
     } else {
         session.open(soci::postgresql, libpqConnectionString(url_));
-        auto* backend = static_cast<soci::postgresql_session_backend*>(session.get_backend());
-        // A server that shuts down tells its idle connections so; libpq would print that to stderr.
-        PQsetNoticeProcessor(backend->conn_, logNotice, nullptr);
+        watchForSessionEnd(session, connections_[position].ended);
         session << "SET client_min_messages TO WARNING";
     }
 }
@@ -110,7 +91,7 @@ void Database::ready(std::size_t position) {
     if (engine_ != Engine::Postgresql) return;
     Connection& connection = connections_[position];
     if (connection.open && connection.generation == generation_.load()) {
-        if (!postgresqlConnectionDropped(pool_->at(position))) return;
+        if (!postgresqlConnectionDropped(pool_->at(position), connection.ended)) return;
         connectionLost(position, "the database server closed the connection");
     }
     reconnect(position);
@@ -130,11 +111,9 @@ void Database::reconnect(std::size_t position) {
     std::uint64_t generation = generation_.load();
     try {
         session.close();
-        open(session);
+        open(position);
     } catch (const std::exception& error) {
-        std::string reason = error.what();
-        if (const auto* failure = dynamic_cast<const soci::soci_error*>(&error))
-            reason = failure->get_error_message();
+        std::string reason = failureReason(error);
         std::lock_guard lock(stateMutex_);
         auto now = ReconnectBackoff::Clock::now();
         if (backoff_.attemptFailed(now)) announce(false, reason);
@@ -159,7 +138,7 @@ void Database::announce(bool available, const std::string& reason) {
     if (available) {
         spdlog::warn("the database answers again");
     } else {
-        spdlog::warn("the database is unavailable: {}", oneLine(reason));
+        spdlog::warn("the database is unavailable: {}", reason);
     }
     if (observer_) observer_(available);
 }
@@ -187,9 +166,22 @@ void Database::Lease::served(bool wrote) {
     if (database_.backoff_.found()) database_.announce(true, "");
 }
 
+void Database::Lease::requireFileInPlace() {
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(session().get_backend());
+    int moved = 0;
+    if (sqlite_api::sqlite3_file_control(backend->conn_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+            SQLITE_OK ||
+        moved == 0)
+        return;
+    std::lock_guard lock(database_.stateMutex_);
+    auto now = ReconnectBackoff::Clock::now();
+    const std::string reason = "the database file was deleted or moved away";
+    if (database_.backoff_.lost(now)) database_.announce(false, reason);
+    throw DatabaseUnavailable(reason, database_.backoff_.secondsToNextAttempt(now));
+}
+
 void Database::Lease::failed(const soci::soci_error& error) {
-    // The message without its context: that names the statement's values.
-    std::string reason = error.get_error_message();
+    std::string reason = failureReason(error);
     switch (failureOf(error, session())) {
         case DatabaseFailure::Statement:
             return;

@@ -64,6 +64,7 @@ class Database {
         if (engine_ == Engine::Sqlite) writer = std::unique_lock(writerMutex_);
         Lease lease(*this);
         soci::session& session = lease.session();
+        if (engine_ == Engine::Sqlite) lease.requireFileInPlace();
         try {
             soci::transaction transaction(session);
             if constexpr (std::is_void_v<decltype(work(session))>) {
@@ -95,6 +96,9 @@ class Database {
 
         soci::session& session() { return database_.pool_->at(position_); }
 
+        // Throws `DatabaseUnavailable` when the SQLite file was deleted or moved away since it was opened:
+        // in WAL mode SQLite would go on writing to the unlinked file, and every change would be lost.
+        void requireFileInPlace();
         // The work succeeded; `wrote` when it committed a change.
         void served(bool wrote);
         // The work failed: throws `DatabaseUnavailable` when the database itself failed, returns when the
@@ -112,9 +116,10 @@ class Database {
         std::unique_ptr<PreparedStatements> statements;
         std::uint64_t generation = 0;
         bool open = false;
+        bool ended = false;  // its server said that it ends the session
     };
 
-    void open(soci::session& session);
+    void open(std::size_t position);
     void ready(std::size_t position);
     void reconnect(std::size_t position);
     // The connection at `position` is gone; the others were opened before it went and are replaced too.

@@ -3,6 +3,9 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <spdlog/spdlog.h>
+
+#include <cstring>
 
 namespace kestrun::store {
 namespace {
@@ -13,7 +16,31 @@ PGconn* postgresqlConnectionOf(soci::session& connection) {
     return static_cast<soci::postgresql_session_backend*>(connection.get_backend())->conn_;
 }
 
+void receiveNotice(void* ended, const PGresult* notice) {
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity != nullptr && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        *static_cast<bool*>(ended) = true;
+    spdlog::debug("database notice: {}", PQresultErrorMessage(notice));
+}
+
 }  // namespace
+
+std::string failureReason(const std::exception& error) {
+    const auto* failure = dynamic_cast<const soci::soci_error*>(&error);
+    std::string text = failure != nullptr ? failure->get_error_message() : error.what();
+    // libpq's messages run over several lines.
+    std::string line;
+    for (char ch : text) {
+        bool space = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+        if (!space) {
+            line += ch;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 DatabaseFailure postgresqlFailure(std::string_view sqlstate, bool connectionBroken) {
     if (connectionBroken) return DatabaseFailure::ConnectionLost;
@@ -47,7 +74,13 @@ DatabaseFailure failureOf(const soci::soci_error& error, soci::session& connecti
                              PQstatus(postgresql) == CONNECTION_BAD);
 }
 
-bool postgresqlConnectionDropped(soci::session& connection) {
+void watchForSessionEnd(soci::session& connection, bool& ended) {
+    ended = false;
+    if (PGconn* postgresql = postgresqlConnectionOf(connection))
+        PQsetNoticeReceiver(postgresql, receiveNotice, &ended);
+}
+
+bool postgresqlConnectionDropped(soci::session& connection, const bool& ended) {
     PGconn* postgresql = postgresqlConnectionOf(connection);
     if (postgresql == nullptr) return true;
     // libpq keeps its socket non-blocking, so reading takes only what has arrived. A server that ends the
@@ -55,6 +88,7 @@ bool postgresqlConnectionDropped(soci::session& connection) {
     for (int read = 0; read < 2; ++read) {
         if (PQconsumeInput(postgresql) == 0) return true;
         PQisBusy(postgresql);  // takes in the messages read, such as that reason
+        if (ended) return true;
     }
     return PQstatus(postgresql) == CONNECTION_BAD;
 }

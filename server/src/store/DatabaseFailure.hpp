@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <string>
 #include <string_view>
 
 namespace soci {
@@ -30,8 +32,17 @@ DatabaseFailure sqliteFailure(int extendedResultCode);
 // The failure of a call on `connection`.
 DatabaseFailure failureOf(const soci::soci_error& error, soci::session& connection);
 
+// The reason of a database failure for a log line: one line, and without the statement's values that SOCI
+// adds to its messages.
+std::string failureReason(const std::exception& error);
+
+// Has the PostgreSQL connection set `ended` when its server says that it ends the session, in a message
+// that comes while no call runs, and log the other such messages at debug level (libpq would print them).
+void watchForSessionEnd(soci::session& connection, bool& ended);
+
 // Whether a PostgreSQL connection that sits unused was closed by its server meanwhile (a restart, an
-// administrator ending it): reads what the server sent without waiting.
-bool postgresqlConnectionDropped(soci::session& connection);
+// administrator ending it): reads what the server sent without waiting. `ended` is the flag of
+// `watchForSessionEnd`.
+bool postgresqlConnectionDropped(soci::session& connection, const bool& ended);
 
 }  // namespace kestrun::store

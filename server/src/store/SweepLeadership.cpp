@@ -4,6 +4,8 @@
 #include <soci/soci.h>
 #include <spdlog/spdlog.h>
 
+#include "store/DatabaseFailure.hpp"
+
 namespace kestrun::store {
 namespace {
 
@@ -39,8 +41,7 @@ bool SweepLeadership::lead() {
         if (held_) spdlog::info("this node runs the periodic sweeps");
         return held_;
     } catch (const std::exception& error) {
-        const auto* failure = dynamic_cast<const soci::soci_error*>(&error);
-        std::string reason = failure ? failure->get_error_message() : error.what();
+        std::string reason = failureReason(error);
         bool first = session_ ? backoff_.lost(now) : backoff_.attemptFailed(now);
         if (held_) {
             spdlog::warn("this node stops running the periodic sweeps: {}", reason);
