@@ -67,7 +67,7 @@ interface Send {
   content: string;
   sentAt: number;
   /** "acknowledged" when the sender's own copy came back, else the refusal's text; null when nothing came. */
-  outcome: 'acknowledged' | string | null;
+  outcome: string | null;
 }
 
 interface RestCall {
