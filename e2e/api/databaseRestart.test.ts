@@ -176,13 +176,13 @@ describe.skipIf(!onPostgresql)('a PostgreSQL restart under a sending member', ()
       const firstWorkingSend = () => sends.find((send) => send.sentAt >= resumedAt && send.outcome === 'acknowledged');
       while (!firstWorkingSend() && Date.now() - resumedAt < RECOVERY_BOUND_MS) await sleep(20);
       const recovered = firstWorkingSend();
-      expect(recovered, 'no send worked after PostgreSQL was back').toBeDefined();
-      const recoveredAt = recovered!.sentAt;
-      console.log(`first acknowledged send ${recoveredAt - resumedAt} ms after PostgreSQL was back`);
-      await sleep(1500);
+      if (recovered) await sleep(1500);
       done = true;
       await Promise.all(loops);
       client.close();
+      expect(recovered, 'no send worked after PostgreSQL was back').toBeDefined();
+      const recoveredAt = recovered!.sentAt;
+      console.log(`first acknowledged send ${recoveredAt - resumedAt} ms after PostgreSQL was back`);
 
       // Every send was answered; refusals tell the user to try again shortly, and none is an internal error.
       expect(sends.filter((send) => send.outcome === null)).toEqual([]);
