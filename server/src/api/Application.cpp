@@ -18,7 +18,7 @@ const char* const kUnknownPath = "Unbekannter Pfad";
 
 const std::string kApiPrefix = "/api";
 
-// What `produce` answers, or the error answer of what it throws.
+// A refusal's status and text, with the wait it names.
 http::Response refusedResponse(const domain::Refusal& error) {
     http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
     if (error.retryAfterSeconds() > 0)
@@ -26,6 +26,7 @@ http::Response refusedResponse(const domain::Refusal& error) {
     return refused;
 }
 
+// What `produce` answers, or the error answer of what it throws.
 template <typename Produce>
 http::Response answerOf(const http::Request& request, Produce&& produce) {
     try {
