@@ -109,6 +109,16 @@ struct NodeSharing {
     std::unique_ptr<domain::SharedLimit> limits;
 };
 
+// A sweep that finds the database away waits for its next turn: the database logs the loss once.
+void sweep(const char* what, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const store::DatabaseUnavailable&) {
+    } catch (const std::exception& error) {
+        spdlog::error("{} failed: {}", what, error.what());
+    }
+}
+
 NodeSharing shareAsConfigured(const config::Config& config) {
     NodeSharing sharing;
     if (config.redis.empty()) {
@@ -209,6 +219,8 @@ int serve(const config::Config& config) {
     domain::ShopService shop(database);
     domain::EventService events(database, access, changes);
     ops::Metrics metrics;
+    database.onAvailabilityChange(
+        [&metrics](bool available) { available ? metrics.databaseRecovered() : metrics.databaseLost(); });
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
                              metrics, gatewayLimits(config));
     domain::VoiceTokens voiceTokens(access, voice,
@@ -294,29 +306,17 @@ int serve(const config::Config& config) {
     // Polls end on their own: their followers learn of it within a few seconds.
     ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&leadership, &messageActions] {
         if (!leadership.lead()) return;
-        try {
-            messageActions.closeEndedPolls();
-        } catch (const std::exception& error) {
-            spdlog::error("closing ended polls failed: {}", error.what());
-        }
+        sweep("closing ended polls", [&messageActions] { messageActions.closeEndedPolls(); });
     });
     // Status lines end on their own, announced within a few seconds like the end of a poll.
     ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&leadership, &profiles] {
         if (!leadership.lead()) return;
-        try {
-            profiles.endStatusLines();
-        } catch (const std::exception& error) {
-            spdlog::error("ending status lines failed: {}", error.what());
-        }
+        sweep("ending status lines", [&profiles] { profiles.endStatusLines(); });
     });
     // Events that are over leave the list on their own, announced like a deleted one.
     ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&leadership, &events] {
         if (!leadership.lead()) return;
-        try {
-            events.endPastEvents();
-        } catch (const std::exception& error) {
-            spdlog::error("ending past events failed: {}", error.what());
-        }
+        sweep("ending past events", [&events] { events.endPastEvents(); });
     });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();

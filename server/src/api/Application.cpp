@@ -7,6 +7,7 @@
 
 #include "api/Json.hpp"
 #include "api/RefusalStatus.hpp"
+#include "domain/FailureRefusal.hpp"
 #include "domain/Refusal.hpp"
 #include "ops/LogThrottle.hpp"
 #include "ops/Metrics.hpp"
@@ -21,17 +22,23 @@ const std::string kApiPrefix = "/api";
 // A client can repeat a request that fails as often as it likes; its line is written once per interval.
 ops::LogThrottle requestFailures;
 
+// A refusal's status and text, with the wait it names.
+http::Response refusedResponse(const domain::Refusal& error) {
+    http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
+    if (error.retryAfterSeconds() > 0)
+        refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
+    return refused;
+}
+
 // What `produce` answers, or the error answer of what it throws.
 template <typename Produce>
 http::Response answerOf(const http::Request& request, Produce&& produce) {
     try {
         return produce();
     } catch (const domain::Refusal& error) {
-        http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
-        if (error.retryAfterSeconds() > 0)
-            refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
-        return refused;
+        return refusedResponse(error);
     } catch (const std::exception& error) {
+        if (auto refusal = domain::refusalForFailure(error)) return refusedResponse(*refusal);
         if (auto count = requestFailures.occurred())
             spdlog::error("{} {} failed: {} ({} since the last such line)", request.method, request.path,
                           error.what(), *count);
