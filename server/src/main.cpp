@@ -47,6 +47,7 @@
 #include "media/UploadStore.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
+#include "ops/PrivateFolder.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
@@ -127,9 +128,24 @@ NodeSharing shareAsConfigured(const config::Config& config) {
     return sharing;
 }
 
+// The data folder is the owner's alone, also one made by an older version or by hand with looser modes.
+// An upload folder elsewhere is the operator's: several nodes may share it under rights the operator
+// chose, so it is only named when others may look into it; what the server writes there is private.
+void keepDataPrivate(const config::Config& config) {
+    std::filesystem::create_directories(config.data_dir);
+    if (std::size_t tightened = ops::makePrivate(config.data_dir))
+        spdlog::info("made {} file(s) and folder(s) in {} readable by their owner only", tightened,
+                     config.data_dir.string());
+    if (!config.upload_dir.empty() && ops::readableByOthers(config.upload_dir))
+        spdlog::warn(
+            "the upload folder {} is open to other accounts; its files are readable by their "
+            "owner only",
+            config.upload_dir.string());
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
-    std::filesystem::create_directories(config.data_dir);
+    keepDataPrivate(config);
 
     store::Database database(config.effectiveDatabase(), config.worker_threads);
     int applied = store::migrate(database);
@@ -301,6 +317,7 @@ int serve(const config::Config& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ops::keepNewFilesPrivate();
     try {
         auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
         if (loaded.exit) {

@@ -113,7 +113,8 @@ http::Response Application::dispatchApi(const http::Request& request, const std:
         return response;
     }
     routeLabel = request.method + " /api" + match.pattern;
-    return answerOf(request, loggedPath(request.path), [&] { return (*match.handler)(request, match.params); });
+    return answerOf(request, loggedPath(request.path),
+                    [&] { return (*match.handler)(request, match.params); });
 }
 
 void Application::addCorsHeaders(const http::Request& request, http::Response& response) const {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 namespace kestrun::api {
