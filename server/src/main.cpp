@@ -159,7 +159,7 @@ int serve(const config::Config& config) {
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
-    media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
+    media::UploadStore uploads(config.uploadsDir(), config.spoolDir(), config.max_upload_bytes);
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(config.abandonedUploadAge())) {
         spdlog::info("removed {} unfinished upload file(s) of an earlier run", leftovers);
     }

@@ -15,8 +15,9 @@ bool lowerHex(std::string_view text) {
 
 }  // namespace
 
-UploadStore::UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder)
-    : folder_(std::move(folder)), spoolFolder_(std::move(spoolFolder)) {
+UploadStore::UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder,
+                         std::uint64_t maxFileBytes)
+    : folder_(std::move(folder)), spoolFolder_(std::move(spoolFolder)), maxFileBytes_(maxFileBytes) {
     std::filesystem::create_directories(folder_);
     std::filesystem::create_directories(spoolFolder_);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ class UploadStore {
     static constexpr std::string_view kUrlPrefix = "/uploads/";
 
     // Creates both folders when they are missing. Temporary files live in `spoolFolder`, which must be on
-    // the same file system as `folder`.
-    UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder);
+    // the same file system as `folder`. `maxFileBytes` is the largest file any upload may hold.
+    UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder,
+                std::uint64_t maxFileBytes = std::numeric_limits<std::uint64_t>::max());
+
+    std::uint64_t maxFileBytes() const { return maxFileBytes_; }
 
     // A new temporary file from which `keep` can move content into place.
     TempFile temporaryFile() const;
@@ -52,6 +56,7 @@ class UploadStore {
   private:
     std::filesystem::path folder_;
     std::filesystem::path spoolFolder_;
+    std::uint64_t maxFileBytes_;
 };
 
 }  // namespace kestrun::media
