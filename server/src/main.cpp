@@ -52,6 +52,7 @@
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 #include "store/SweepLeadership.hpp"
+#include "store/UploadReferences.hpp"
 #include "transport/HttpServer.hpp"
 
 namespace {
@@ -304,6 +305,21 @@ int serve(const config::Config& config) {
             spdlog::error("ending past events failed: {}", error.what());
         }
     });
+    // Files that nothing refers to any more (a deleted message's attachment, a replaced avatar) go; equal
+    // bytes are stored once, so a file stays while any row still names it.
+    const std::chrono::milliseconds uploadGrace(config.upload_sweep_grace_ms);
+    ops::PeriodicTask uploadSweep(
+        std::chrono::milliseconds(config.upload_sweep_interval_ms),
+        [&leadership, &uploads, &database, uploadGrace] {
+            if (!leadership.lead()) return;
+            try {
+                std::size_t removed = uploads.removeUnreferenced(
+                    uploadGrace, [&database] { return store::referencedUploadNames(database); });
+                if (removed > 0) spdlog::info("removed {} upload(s) nothing refers to any more", removed);
+            } catch (const std::exception& error) {
+                spdlog::error("removing unreferenced uploads failed: {}", error.what());
+            }
+        });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,

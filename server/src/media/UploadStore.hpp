@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,13 @@ class UploadStore {
     std::optional<StoredFile> findUrl(std::string_view url) const;
     // Removes the stored file of a url such as "/uploads/<name>"; true when one went.
     bool remove(std::string_view url) const;
+
+    // Removes the stored files last written more than `grace` ago whose names are not in what
+    // `referenced` answers. `referenced` is asked after the files are listed, so a file that a row takes up
+    // meanwhile is seen as referenced; a file kept again meanwhile (`keep` renews its time) stays too.
+    // Returns how many went.
+    std::size_t removeUnreferenced(std::chrono::milliseconds grace,
+                                   const std::function<std::set<std::string>()>& referenced) const;
 
   private:
     std::filesystem::path folder_;
