@@ -117,7 +117,10 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
   const { actions } = context;
   const author = shownAuthor(message, context);
   const authorName = author?.username ?? message.username;
+  const webhook = Boolean(message.webhook_id);
   const openProfile = () => {
+    // A webhook is no account: there is no profile behind its name.
+    if (webhook) return;
     const id = author?.id ?? messageAuthorId(message);
     if (id) actions.openProfile(id);
   };
@@ -167,6 +170,11 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
               <button type="button" className="msg-author" onClick={openProfile}>
                 {authorName}
               </button>
+              {webhook ? (
+                <span className="msg-webhook-badge" title="Von einem Webhook gesendet">
+                  WEBHOOK
+                </span>
+              ) : null}
               <span className="msg-time">{time}</span>
               {message.edited_at ? <span className="msg-edited">(bearbeitet)</span> : null}
               {message.pinned ? <span className="msg-pinned">📌</span> : null}
