@@ -87,7 +87,7 @@ describe('the data folder', () => {
   it('is its owner’s alone: folders 0700, files 0600, also what an earlier run left open', () => {
     expect(modeOf(dataDir)).toBe('0700');
     const entries = modes(dataDir);
-    const names = entries.map((entry) => entry.split(' ')[0]);
+    const names = entries.map((entry) => entry.split(' ')[0] ?? '');
     // What the server was put through is all there: database, uploads, spool, outbox, the old log.
     expect(names).toEqual(expect.arrayContaining(['outbox', 'outbox/alt.eml', 'server.log', 'spool', 'uploads']));
     if (!process.env.KESTRUN_TEST_DATABASE)
@@ -95,8 +95,8 @@ describe('the data folder', () => {
     expect(names.filter((name) => name.startsWith('uploads/'))).toHaveLength(2);
     expect(names.filter((name) => name.startsWith('outbox/') && name !== 'outbox/alt.eml')).toHaveLength(1);
     for (const entry of entries) {
-      const [name] = entry.split(' ');
-      const folder = lstatSync(path.join(dataDir, name!)).isDirectory();
+      const name = entry.split(' ')[0] ?? '';
+      const folder = lstatSync(path.join(dataDir, name)).isDirectory();
       expect(entry).toBe(`${name} ${folder ? '0700' : '0600'}`);
     }
     expect(own.output()).toMatch(/made 4 file\(s\) and folder\(s\) in \S+ readable by their owner only/);
@@ -107,8 +107,8 @@ describe('the data folder', () => {
     const entries = modes(sharedUploads);
     expect(entries.filter((entry) => !entry.startsWith('.spool'))).toHaveLength(2);
     for (const entry of entries) {
-      const [name] = entry.split(' ');
-      const folder = lstatSync(path.join(sharedUploads, name!)).isDirectory();
+      const name = entry.split(' ')[0] ?? '';
+      const folder = lstatSync(path.join(sharedUploads, name)).isDirectory();
       expect(entry).toBe(`${name} ${folder ? '0700' : '0600'}`);
     }
     expect(modeOf(elsewhereData)).toBe('0700');

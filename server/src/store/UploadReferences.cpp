@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "media/UploadStore.hpp"
-
 namespace kestrun::store {
 namespace {
 
@@ -47,13 +45,15 @@ std::vector<std::string> textColumns(soci::session& sql, Engine engine, const st
     return columns;
 }
 
+// Whatever stands after "/uploads/" in the characters of a stored name; the upload folder only compares it
+// with the names it holds, so a longer or odd match keeps nothing but itself.
 void collectNames(std::string_view text, std::set<std::string>& names) {
-    constexpr std::string_view marker = media::UploadStore::kUrlPrefix;
+    constexpr std::string_view marker = "/uploads/";
     for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
         std::size_t start = at + marker.size();
         std::size_t end = text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz.", start);
         std::string_view name = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (media::UploadStore::storedName(name)) names.emplace(name);
+        if (!name.empty()) names.emplace(name);
     }
 }
 
