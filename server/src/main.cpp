@@ -22,6 +22,7 @@
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/LocalSharedLimit.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/MessageSearch.hpp"
@@ -129,6 +130,18 @@ NodeSharing shareAsConfigured(const config::Config& config) {
     return sharing;
 }
 
+domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
+    domain::SignInLimitSettings limits;
+    limits.failures_per_account = static_cast<int>(config.sign_in_failures_per_account);
+    limits.failures_per_address = static_cast<int>(config.sign_in_failures_per_address);
+    limits.failure_window = std::chrono::milliseconds(config.sign_in_failure_window_ms);
+    limits.first_delay = std::chrono::milliseconds(config.sign_in_first_delay_ms);
+    limits.longest_delay = std::chrono::milliseconds(config.sign_in_longest_delay_ms);
+    limits.reset_mails_per_account = static_cast<int>(config.reset_mails_per_account);
+    limits.reset_requests_per_address = static_cast<int>(config.reset_requests_per_address);
+    return limits;
+}
+
 // The data folder is the owner's alone, also one made by an older version or by hand with looser modes.
 // An upload folder elsewhere is the operator's: several nodes may share it under rights the operator
 // chose, so it is only named when others may look into it; what the server writes there is private.
@@ -148,9 +161,11 @@ int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     keepDataPrivate(config);
 
-    store::Database database(config.effectiveDatabase(), config.worker_threads);
+    store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
-    spdlog::info("database ready ({} migrations applied)", applied);
+    spdlog::info("database ready ({} migrations applied, {} connections)", applied, config.database_pool);
+    if (std::size_t filled = domain::LookAlikeNames(database).fillMissing())
+        spdlog::info("look-alike forms of {} names from before computed", filled);
 
     mail::MailQueue mailQueue(makeMailDelivery(config));
     domain::AuthSettings authSettings;
@@ -158,6 +173,7 @@ int serve(const config::Config& config) {
     authSettings.session_days = config.session_days;
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
+    authSettings.sign_in = signInLimitsOf(config);
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir(), config.max_upload_bytes);
@@ -324,6 +340,7 @@ int serve(const config::Config& config) {
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());
+    spdlog::info("{} network threads, {} worker threads", config.io_threads, config.worker_threads);
     server.run();
     if (sharing.bus) sharing.bus->stop();
     spdlog::info("stopped");

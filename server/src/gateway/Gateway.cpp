@@ -22,6 +22,7 @@
 #include "gateway/SignOff.hpp"
 #include "gateway/VoicePresence.hpp"
 #include "wire/RecordJson.hpp"
+#include "wire/TextCheck.hpp"
 #include "wire/UserJson.hpp"
 
 namespace kestrun::gateway {
@@ -106,6 +107,7 @@ void Gateway::handle(Session& session, const std::string& text) {
     // Nothing but "auth" counts before authentication.
     if (!session.user && *type != "auth") return;
     try {
+        wire::checkTexts(parsed);
         (this->*(handler->second))(session, frame);
     } catch (const domain::Refusal& refusal) {
         session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
