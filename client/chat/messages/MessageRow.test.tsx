@@ -34,7 +34,7 @@ describe('a post from a webhook', () => {
       chatMessage('m-hook', 1, { user_id: 'w-1', webhook_id: 'w-1', username: 'bob', avatar: '/uploads/bob.png' }),
     ]);
     expect(within(row('m-hook')).getByText('WEBHOOK')).toBeVisible();
-    expect(within(row('m-hook')).getByRole('button', { name: 'bob' })).toBeVisible();
+    expect(within(row('m-hook')).getByText('bob')).toBeVisible();
     expect(within(row('m-bob')).queryByText('WEBHOOK')).toBeNull();
     // Not folded under bob's message although name and picture are bob's.
     expect(row('m-hook').classList.contains('grouped')).toBe(false);
@@ -52,10 +52,11 @@ describe('a post from a webhook', () => {
     );
   });
 
-  it('opens no profile: a webhook is no account', async () => {
+  it('offers no profile to open: a webhook is no account', async () => {
     const context = list([chatMessage('m-hook', 0, { user_id: 'w-1', webhook_id: 'w-1', username: 'Baubot' })]);
-    await userEvent.click(within(row('m-hook')).getByRole('button', { name: 'Baubot' }));
-    await userEvent.click(within(row('m-hook')).getByRole('button', { name: 'Profil von Baubot' }));
+    expect(within(row('m-hook')).queryByRole('button', { name: /Baubot/ })).toBeNull();
+    await userEvent.click(within(row('m-hook')).getByText('Baubot'));
+    await userEvent.click(row('m-hook').querySelector('.avatar')!);
     expect(context.actions.openProfile).not.toHaveBeenCalled();
   });
 });
