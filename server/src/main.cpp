@@ -49,10 +49,12 @@
 #include "ops/DescriptorLimit.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
+#include "ops/PrivateFolder.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 #include "store/SweepLeadership.hpp"
+#include "store/UploadReferences.hpp"
 #include "transport/HttpServer.hpp"
 
 namespace {
@@ -151,6 +153,21 @@ domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
     return limits;
 }
 
+// The data folder is the owner's alone, also one made by an older version or by hand with looser modes.
+// An upload folder elsewhere is the operator's: several nodes may share it under rights the operator
+// chose, so it is only named when others may look into it; what the server writes there is private.
+void keepDataPrivate(const config::Config& config) {
+    std::filesystem::create_directories(config.data_dir);
+    if (std::size_t tightened = ops::makePrivate(config.data_dir))
+        spdlog::info("made {} file(s) and folder(s) in {} readable by their owner only", tightened,
+                     config.data_dir.string());
+    if (!config.upload_dir.empty() && ops::readableByOthers(config.upload_dir))
+        spdlog::warn(
+            "the upload folder {} is open to other accounts; its files are readable by their "
+            "owner only",
+            config.upload_dir.string());
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     ops::DescriptorLimit descriptors = ops::raiseDescriptorLimit();
@@ -159,7 +176,7 @@ int serve(const config::Config& config) {
                      descriptors.soft);
     else
         spdlog::info("descriptor limit {} (hard limit {})", descriptors.soft, descriptors.hard);
-    std::filesystem::create_directories(config.data_dir);
+    keepDataPrivate(config);
 
     store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
@@ -176,7 +193,7 @@ int serve(const config::Config& config) {
     authSettings.sign_in = signInLimitsOf(config);
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
-    media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
+    media::UploadStore uploads(config.uploadsDir(), config.spoolDir(), config.max_upload_bytes);
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(config.abandonedUploadAge())) {
         spdlog::info("removed {} unfinished upload file(s) of an earlier run", leftovers);
     }
@@ -318,6 +335,19 @@ int serve(const config::Config& config) {
         if (!leadership.lead()) return;
         sweep("ending past events", [&events] { events.endPastEvents(); });
     });
+    // Files that nothing refers to any more (a deleted message's attachment, a replaced avatar) go; equal
+    // bytes are stored once, so a file stays while any row still names it.
+    const std::chrono::milliseconds uploadGrace(config.upload_sweep_grace_ms);
+    ops::PeriodicTask uploadSweep(
+        std::chrono::milliseconds(config.upload_sweep_interval_ms),
+        [&leadership, &uploads, &database, uploadGrace] {
+            if (!leadership.lead()) return;
+            sweep("removing unreferenced uploads", [&] {
+                std::size_t removed = uploads.removeUnreferenced(
+                    uploadGrace, [&database] { return store::referencedUploadNames(database); });
+                if (removed > 0) spdlog::info("removed {} upload(s) nothing refers to any more", removed);
+            });
+        });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
@@ -332,6 +362,7 @@ int serve(const config::Config& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ops::keepNewFilesPrivate();
     try {
         auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
         if (loaded.exit) {

@@ -15,6 +15,7 @@ enum class RefusalKind {
     NotFound,
     Conflict,
     TooManyRequests,
+    TooLarge,  // a body or file above its size limit
     BadGateway,
     Unavailable,
 };

@@ -13,12 +13,12 @@ class session;
 
 namespace kestrun::store {
 
-// Decides which node runs the periodic sweeps (ended polls, events, status lines), so that one change is
-// announced once. With SQLite there is one node and it always leads. With PostgreSQL the node that holds a
-// session-level advisory lock, on a connection of its own, leads until that connection ends; when its node
-// dies the server frees the lock and the next node to ask takes it over. When the connection is lost, so is
-// the lock: the node stops leading at once and asks again on a new connection, opened no more often than
-// its back-off allows.
+// Decides which node runs the periodic sweeps (ended polls, events, status lines, unreferenced uploads),
+// so that one change is announced once. With SQLite there is one node and it always leads. With PostgreSQL
+// the node that holds a session-level advisory lock, on a connection of its own, leads until that connection
+// ends; when its node dies the server frees the lock and the next node to ask takes it over. When the
+// connection is lost, so is the lock: the node stops leading at once and asks again on a new connection,
+// opened no more often than its back-off allows.
 class SweepLeadership {
   public:
     SweepLeadership(std::string url, Engine engine);
