@@ -249,6 +249,8 @@ int serve(const config::Config& config) {
     options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
     options.max_queued_socket_messages = config.socket_queue_limit;
+    options.max_unsent_socket_bytes = config.socket_queue_bytes;
+    options.max_unsent_total_bytes = config.effectiveSocketQueueTotalBytes();
     api::ClientAddress clientAddress(trustedProxies(config));
     options.client_address = [&clientAddress](const std::string& peer, const std::string& forwardedFor) {
         return clientAddress.of(peer, forwardedFor);
