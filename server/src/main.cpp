@@ -45,6 +45,7 @@
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
+#include "ops/FreedMemory.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
 #include "preview/LinkPreviewService.hpp"
@@ -290,6 +291,12 @@ int serve(const config::Config& config) {
             spdlog::error("ending past events failed: {}", error.what());
         }
     });
+    // What connections that ended held goes back to the system, also when the server is quiet afterwards.
+    ops::PeriodicTask freedMemory(std::chrono::seconds(5),
+                                  [&metrics, ended = metrics.socketLinksEnded()]() mutable {
+                                      auto now = metrics.socketLinksEnded();
+                                      if (std::exchange(ended, now) != now) ops::returnFreedMemory();
+                                  });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
@@ -303,6 +310,7 @@ int serve(const config::Config& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ops::tuneAllocator();
     try {
         auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
         if (loaded.exit) {
