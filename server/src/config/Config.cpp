@@ -153,13 +153,14 @@ std::vector<Setting> allSettings() {
          }},
         {"socket-queue-bytes",
          "Bytes one gateway connection may hold unsent (queued and being written) before it is closed; one "
-         "larger message still goes to a connection that holds nothing else",
+         "larger message still goes to a connection that holds nothing else (default 4194304, 4 MiB)",
          [](Config& c, const std::string& v) {
              c.socket_queue_bytes = parseBytes("socket-queue-bytes", v, 1024);
          }},
         {"socket-queue-total-bytes",
          "Bytes all gateway connections together may hold unsent, at least socket-queue-bytes and at most a "
-         "quarter of the machine's memory; past it the connection holding the most is closed",
+         "quarter of the machine's memory; past it the connection holding the most is closed (default "
+         "268435456, 256 MiB)",
          [](Config& c, const std::string& v) {
              c.socket_queue_total_bytes = parseBytes("socket-queue-total-bytes", v, 1024);
          }},
