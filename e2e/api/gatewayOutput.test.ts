@@ -29,9 +29,11 @@ class Stage {
 
   async start(args: string[]): Promise<void> {
     this.server = await startServer(args);
-    [this.owner, this.member, this.bystander] = await Promise.all(
-      ['Owner', 'Member', 'Bystander'].map((name) => register(this.server, name)),
-    );
+    [this.owner, this.member, this.bystander] = await Promise.all([
+      register(this.server, 'Owner'),
+      register(this.server, 'Member'),
+      register(this.server, 'Bystander'),
+    ]);
     const community = await newCommunity(this.server, this.owner, 'Ausgabe', [this.member, this.bystander]);
     this.channels.a = community.textChannelId;
     for (const tag of ['b', 'c'] as const) {
