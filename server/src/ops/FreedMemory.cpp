@@ -7,7 +7,6 @@ namespace kestrun::ops {
 void tuneAllocator() {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-    mallopt(M_ARENA_MAX, 2);
 }
 
 void returnFreedMemory() { malloc_trim(0); }

@@ -6,8 +6,8 @@
 namespace kestrun::ops {
 
 // Before any thread starts: frames from 256 KiB up get pages of their own, returned when freed, instead of
-// the allocator raising that threshold after each one; two arenas instead of eight per core keep the
-// space freed by one thread usable by the others.
+// the allocator raising that threshold after each one. The number of arenas stays as it is: two of them
+// cost a fifth of the gateway's fan-out rate, and trimming gives back what the many arenas keep.
 void tuneAllocator();
 
 // Hands free pages at the ends and in the middle of the arenas back to the system.
