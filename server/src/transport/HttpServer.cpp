@@ -145,9 +145,9 @@ struct Connection : std::enable_shared_from_this<Connection> {
 // delivered; releasing it then ends that cycle. Every asynchronous operation holds the link while it runs.
 struct SocketLink;
 
-// Asked when a message would make all connections together hold more than their budget: cuts another
-// connection to make room and answers true, or answers false when the asking one is the one to cut.
-using OutputRelief = std::function<bool(const SocketLink& asking)>;
+// Asked when a message of `bytes` would make all connections together hold more than their budget: cuts
+// another connection to make room and answers true, or answers false when the asking one is the one to cut.
+using OutputRelief = std::function<bool(const SocketLink& asking, std::size_t bytes)>;
 
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
     SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, http::OutputLimits limits,
@@ -209,7 +209,7 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             }
             // Others may hold the most; each cut frees what waits there at once.
             if (verdict == http::OutputQueue::Verdict::OverTotal && attempt < kReliefAttempts &&
-                relief(*this))
+                relief(*this, text->size()))
                 continue;
             cutOff(verdict == http::OutputQueue::Verdict::OverTotal);
             return false;
@@ -400,7 +400,9 @@ struct HttpServer::Impl {
     ops::Metrics& metrics;
     // Before the I/O objects: links that their handlers still hold give their bytes back when they go.
     http::OutputBudget outputBudget;
-    const OutputRelief outputRelief = [this](const SocketLink& asking) { return relieve(asking); };
+    const OutputRelief outputRelief = [this](const SocketLink& asking, std::size_t bytes) {
+        return relieve(asking, bytes);
+    };
     asio::io_context io;
     asio::thread_pool workers;
     tcp::acceptor acceptor;
@@ -411,8 +413,10 @@ struct HttpServer::Impl {
     std::set<std::shared_ptr<SocketLink>> links;
 
     // Cuts the connection that holds the most unsent, unless that is the asking one: a client that reads
-    // never holds much, so the cut falls on one that does not read rather than on whoever sends next.
-    bool relieve(const SocketLink& asking) {
+    // never holds much, so the cut falls on one that does not read rather than on whoever sends next. A
+    // message larger than the whole budget costs nobody else their connection.
+    bool relieve(const SocketLink& asking, std::size_t bytes) {
+        if (bytes > outputBudget.limit()) return false;
         std::shared_ptr<SocketLink> most;
         {
             std::lock_guard lock(connectionsMutex);
