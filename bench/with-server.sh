@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a gateway benchmark script against a fresh kestrun-server on loopback with its own data folder:
 #   bench/with-server.sh SCRIPT.mjs [arguments...]   (the script gets the origin and the server's pid first)
+# KESTRUN_BENCH_SERVER_ARGS holds further server flags, split at white space.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="${KESTRUN_SERVER_BIN:-build/server/kestrun-server}"
@@ -15,7 +16,8 @@ export KESTRUN_METRICS_TOKEN="${KESTRUN_METRICS_TOKEN:-bench-metrics}"
 "$bin" --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn \
     --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
         --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 \
-        --unauthenticated-connections-per-address 0 &
+        --unauthenticated-connections-per-address 0 \
+    ${KESTRUN_BENCH_SERVER_ARGS:-} &
 server=$!
 trap 'kill "$server"; wait "$server" 2> /dev/null; rm -rf "$data"' EXIT
 until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done

@@ -47,6 +47,7 @@
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
 #include "ops/DescriptorLimit.hpp"
+#include "ops/FreedMemory.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
 #include "ops/PrivateFolder.hpp"
@@ -301,6 +302,8 @@ int serve(const config::Config& config) {
     options.screen_upload = [&application](const http::Request& head) { return application.screen(head); };
     options.max_upload_bytes = config.max_upload_bytes;
     options.max_queued_socket_messages = config.socket_queue_limit;
+    options.max_unsent_socket_bytes = config.socket_queue_bytes;
+    options.max_unsent_total_bytes = config.effectiveSocketQueueTotalBytes();
     api::ClientAddress clientAddress(trustedProxies(config));
     options.client_address = [&clientAddress](const std::string& peer, const std::string& forwardedFor) {
         return clientAddress.of(peer, forwardedFor);
@@ -348,6 +351,12 @@ int serve(const config::Config& config) {
                 if (removed > 0) spdlog::info("removed {} upload(s) nothing refers to any more", removed);
             });
         });
+    // What connections that ended held goes back to the system, also when the server is quiet afterwards.
+    ops::PeriodicTask freedMemory(std::chrono::seconds(5),
+                                  [&metrics, ended = metrics.socketLinksEnded()]() mutable {
+                                      auto now = metrics.socketLinksEnded();
+                                      if (std::exchange(ended, now) != now) ops::returnFreedMemory();
+                                  });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
@@ -363,6 +372,7 @@ int serve(const config::Config& config) {
 
 int main(int argc, char** argv) {
     ops::keepNewFilesPrivate();
+    ops::tuneAllocator();
     try {
         auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
         if (loaded.exit) {

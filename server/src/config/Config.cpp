@@ -1,6 +1,7 @@
 #include "config/Config.hpp"
 
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -30,6 +31,18 @@ unsigned parseUnsigned(const std::string& name, const std::string& text) {
     if (ec != std::errc() || end != text.data() + text.size()) {
         throw ConfigError("Setting '" + name + "' needs a whole number, got '" + text + "'");
     }
+    return value;
+}
+
+// A size in bytes, at least `least`.
+std::size_t parseBytes(const std::string& name, const std::string& text, std::size_t least) {
+    std::size_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw ConfigError("Setting '" + name + "' needs a whole number of bytes, got '" + text + "'");
+    if (value < least)
+        throw ConfigError("Setting '" + name + "' needs at least " + std::to_string(least) + ", got '" +
+                          text + "'");
     return value;
 }
 
@@ -198,6 +211,19 @@ std::vector<Setting> allSettings() {
              c.socket_queue_limit = parseUnsigned("socket-queue-limit", v);
              if (c.socket_queue_limit == 0)
                  throw ConfigError("Setting 'socket-queue-limit' needs at least 1, got '" + v + "'");
+         }},
+        {"socket-queue-bytes",
+         "Bytes one gateway connection may hold unsent (queued and being written) before it is closed; one "
+         "larger message still goes to a connection that holds nothing else (default 4194304, 4 MiB)",
+         [](Config& c, const std::string& v) {
+             c.socket_queue_bytes = parseBytes("socket-queue-bytes", v, 1024);
+         }},
+        {"socket-queue-total-bytes",
+         "Bytes all gateway connections together may hold unsent, at least socket-queue-bytes and at most a "
+         "quarter of the machine's memory; past it the connection holding the most is closed (default "
+         "268435456, 256 MiB)",
+         [](Config& c, const std::string& v) {
+             c.socket_queue_total_bytes = parseBytes("socket-queue-total-bytes", v, 1024);
          }},
         {"auth-rate-per-address", "Sign-in, registration and password requests per minute and client address",
          [](Config& c, const std::string& v) {
@@ -391,6 +417,14 @@ std::string Config::listenHost() const {
     return host;
 }
 
+std::size_t Config::effectiveSocketQueueTotalBytes() const {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return socket_queue_total_bytes;
+    std::size_t quarter = static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+    return std::max(socket_queue_bytes, std::min(socket_queue_total_bytes, quarter));
+}
+
 unsigned short Config::listenPort() const {
     auto colon = listen.rfind(':');
     unsigned port = colon == std::string::npos ? 0 : parseUnsigned("listen", listen.substr(colon + 1));
@@ -453,6 +487,9 @@ LoadResult loadConfig(int argc, const char* const* argv,
         if (flagOptions[i]->count() > 0) flagValues[i].first->assign(result.config, flagValues[i].second);
     }
     result.config.listenPort();  // refuses a bad listen address before anything starts
+    if (result.config.socket_queue_total_bytes < result.config.socket_queue_bytes)
+        throw ConfigError("Setting 'socket-queue-total-bytes' needs at least socket-queue-bytes (" +
+                          std::to_string(result.config.socket_queue_bytes) + ")");
     settleVoiceSecret(result.config);
     // The nodes of a cluster share one database; an SQLite file belongs to one node.
     if (!result.config.redis.empty() && result.config.effectiveDatabase().rfind("sqlite:", 0) == 0)

@@ -65,8 +65,11 @@ struct Config {
     std::vector<std::string> link_preview_allow;  // refused address ranges link previews may still use
     unsigned link_preview_timeout_ms = 5000;
     std::size_t socket_queue_limit = 1024;  // messages queued for one WebSocket; more and it is closed
-    std::string voice_url;                  // empty: clients connect to their own default voice server
-    std::string metrics_token;              // never logged or shown; empty: /api/metrics is not served
+    // Bytes unsent, queued or being written, for one WebSocket and for all of them; more and one is closed.
+    std::size_t socket_queue_bytes = 4 * 1024 * 1024;
+    std::size_t socket_queue_total_bytes = 256 * 1024 * 1024;
+    std::string voice_url;      // empty: clients connect to their own default voice server
+    std::string metrics_token;  // never logged or shown; empty: /api/metrics is not served
     std::string voice_api_key;
     std::string voice_api_secret;  // never logged or shown; also read from voice_api_secret_file
     std::filesystem::path voice_api_secret_file;
@@ -98,6 +101,8 @@ struct Config {
     std::string effectivePublicUrl() const;
     std::string effectiveDatabase() const;
     std::vector<std::string> allowedOrigins() const;  // the configured ones plus the public URL's origin
+    // The total, but no more than a quarter of the machine's memory.
+    std::size_t effectiveSocketQueueTotalBytes() const;
     std::string listenHost() const;
     unsigned short listenPort() const;
 };

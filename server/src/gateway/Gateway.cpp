@@ -207,10 +207,13 @@ void Gateway::joinChannel(Session& session, const boost::json::object& frame) {
     session.channel = channel;
     session.dmPartner.clear();
     hub_.follow(&session, channel.id, channel.server_id);
+    // The history still on its way answers this join too: what was said since follows it as new messages.
+    std::string historyOf = "channel:" + channel.id;
+    if (session.historyUnsent(historyOf)) return;
     boost::json::array messages;
     for (const auto& message : chat_.history(channel))
         messages.push_back(wire::messageToJson(message, session.user->id));
-    session.send({{"type", "message_history"}, {"messages", std::move(messages)}});
+    session.sendHistory(historyOf, {{"type", "message_history"}, {"messages", std::move(messages)}});
 }
 
 void Gateway::joinDm(Session& session, const boost::json::object& frame) {
@@ -219,10 +222,12 @@ void Gateway::joinDm(Session& session, const boost::json::object& frame) {
     session.channel.reset();
     session.dmPartner = *partnerId;
     hub_.follow(&session, "", "");
+    std::string historyOf = "dm:" + *partnerId;
+    if (session.historyUnsent(historyOf)) return;
     boost::json::array messages;
     for (const auto& message : chat_.directHistory(session.user->id, *partnerId))
         messages.push_back(wire::directMessageToJson(message));
-    session.send({{"type", "dm_history"}, {"messages", std::move(messages)}});
+    session.sendHistory(historyOf, {{"type", "dm_history"}, {"messages", std::move(messages)}});
 }
 
 void Gateway::sendMessage(Session& session, const boost::json::object& frame) {

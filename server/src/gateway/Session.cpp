@@ -24,6 +24,16 @@ void Session::send(const Frame& frame) const {
 
 void Session::send(const boost::json::object& frame) const { send(frameOf(frame)); }
 
+void Session::sendHistory(const std::string& of, const boost::json::object& frame) {
+    historyOf_ = of;
+    if (auto open = connection_.lock()) open->sendLatest(frameOf(frame));
+}
+
+bool Session::historyUnsent(const std::string& of) const {
+    auto open = connection_.lock();
+    return open && historyOf_ == of && open->latestUnsent();
+}
+
 void Session::close(const http::SocketClose& why) const {
     if (auto open = connection_.lock()) open->close(why);
 }

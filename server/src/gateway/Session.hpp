@@ -27,6 +27,11 @@ class Session : public http::SocketSession {
 
     void send(const Frame& frame) const;
     void send(const boost::json::object& frame) const;
+    // The history of what the connection follows goes out as the newest of its kind: one still queued for
+    // another channel or conversation is dropped for it, since the client shows the one it joined last.
+    void sendHistory(const std::string& of, const boost::json::object& frame);
+    // Whether the history last sent is the one of `of` and still unsent.
+    bool historyUnsent(const std::string& of) const;
     void close(const http::SocketClose& why) const;
     std::shared_ptr<http::SocketConnection> connection() const { return connection_.lock(); }
 
@@ -39,6 +44,7 @@ class Session : public http::SocketSession {
   private:
     Gateway& gateway_;
     std::weak_ptr<http::SocketConnection> connection_;
+    std::string historyOf_;  // whose history was sent last
 };
 
 }  // namespace kestrun::gateway

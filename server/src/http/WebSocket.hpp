@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "http/Message.hpp"
 
@@ -20,9 +21,15 @@ struct SocketClose {
 class SocketConnection {
   public:
     virtual ~SocketConnection() = default;
-    // Queues one text message without waiting. A connection whose queue is full is closed: a client that does
-    // not read must not make the server buffer without end. Returns false when the message was not queued.
+    // Queues one text message without waiting. A connection that would hold more unsent than its limits
+    // allow is closed: a client that does not read must not make the server buffer without end. Returns
+    // false when the message was not queued.
     virtual bool send(std::shared_ptr<const std::string> text) = 0;
+    // As `send`, for a kind of message of which only the newest counts: one of its kind that is still
+    // queued is dropped for it.
+    virtual bool sendLatest(std::shared_ptr<const std::string> text) { return send(std::move(text)); }
+    // Whether the newest message given to `sendLatest` has not been written yet.
+    virtual bool latestUnsent() const { return false; }
     // Ends the connection after what is queued; the first close's code and reason are the ones sent.
     virtual void close(const SocketClose& why) = 0;
     // The client has proven who it is. Until then the connection counts against its address's bound of

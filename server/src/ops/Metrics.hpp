@@ -19,11 +19,15 @@ class Metrics {
     void connectionClosed() { --openConnections_; }
     // A WebSocket link of the transport from its construction to its destruction.
     void socketLinkCreated() { ++liveSocketLinks_; }
-    void socketLinkDestroyed() { --liveSocketLinks_; }
+    void socketLinkDestroyed() {
+        --liveSocketLinks_;
+        ++socketLinksEnded_;
+    }
+    unsigned long long socketLinksEnded() const { return socketLinksEnded_.load(); }
     // A gateway session from its construction to its destruction.
     void gatewaySessionCreated() { ++liveGatewaySessions_; }
     void gatewaySessionDestroyed() { --liveGatewaySessions_; }
-    // A WebSocket closed because its send queue overflowed.
+    // A WebSocket closed because it held more unsent than its limits or the total allow.
     void slowReaderClosed() { ++slowReadersClosed_; }
     // The database went away, and answered again.
     void databaseLost() { ++databaseLost_; }
@@ -45,6 +49,7 @@ class Metrics {
     std::map<std::string, Histogram> latency_;
     std::atomic<long> openConnections_{0};
     std::atomic<long> liveSocketLinks_{0};
+    std::atomic<unsigned long long> socketLinksEnded_{0};
     std::atomic<long> liveGatewaySessions_{0};
     std::atomic<unsigned long long> slowReadersClosed_{0};
     std::atomic<unsigned long long> databaseLost_{0};

@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "http/OutputQueue.hpp"
 #include "media/TempFile.hpp"
 #include "media/UploadLimit.hpp"
 #include "ops/AcceptPause.hpp"
@@ -57,6 +59,11 @@ ops::LogThrottle fileFailures;
 ops::LogThrottle spoolFailures;
 // Room for the boundaries and part headers of an upload body beside its file.
 constexpr std::uint64_t kUploadFramingBytes = 64 * 1024;
+// How long a connection cut for not reading has to take the message under way and the closing handshake.
+constexpr std::chrono::seconds kCutOffGrace{3};
+// Connections cut to make room for one message before the sender is cut instead.
+constexpr int kReliefAttempts = 3;
+const http::SocketClose kSlowReader{1008, "Die Verbindung liest zu langsam und wurde getrennt."};
 
 std::string jsonError(const std::string& message) { return "{\"error\":\"" + message + "\"}"; }
 
@@ -170,13 +177,21 @@ struct Connection : std::enable_shared_from_this<Connection> {
 // of the worker pool, so one connection's messages are handled in order and never on a network thread.
 // The session holds the link to send through it, and the link holds the session until `onClosed` has been
 // delivered; releasing it then ends that cycle. Every asynchronous operation holds the link while it runs.
+struct SocketLink;
+
+// Asked when a message of `bytes` would make all connections together hold more than their budget: cuts
+// another connection to make room and answers true, or answers false when the asking one is the one to cut.
+using OutputRelief = std::function<bool(const SocketLink& asking, std::size_t bytes)>;
+
 struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketLink> {
-    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, std::size_t queueLimit,
-               ops::Metrics& serverMetrics)
+    SocketLink(beast::tcp_stream&& stream, asio::thread_pool& workers, http::OutputLimits limits,
+               http::OutputBudget& budget, const OutputRelief& outputRelief, ops::Metrics& serverMetrics)
         : socket(std::move(stream)),
+          cutOffTimer(socket.get_executor()),
           handlerStrand(asio::make_strand(workers)),
-          maxQueued(queueLimit),
-          metrics(serverMetrics) {
+          relief(outputRelief),
+          metrics(serverMetrics),
+          queue(limits, budget) {
         metrics.socketLinkCreated();
     }
     ~SocketLink() override { metrics.socketLinkDestroyed(); }
@@ -184,8 +199,9 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     SocketLink& operator=(const SocketLink&) = delete;
 
     websocket::stream<beast::tcp_stream> socket;
+    asio::steady_timer cutOffTimer;  // on the socket's strand
     asio::strand<asio::thread_pool::executor_type> handlerStrand;
-    std::size_t maxQueued;
+    const OutputRelief& relief;
     ops::Metrics& metrics;
     // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
@@ -223,47 +239,80 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         });
     }
 
-    using Messages = std::vector<std::shared_ptr<const std::string>>;
+    using Text = http::OutputQueue::Text;
+    using Messages = std::vector<Text>;
 
-    std::mutex mutex;
-    Messages queue;                      // waiting for the writer, which takes them all at once
-    std::atomic<std::size_t> unsent{0};  // queued or taken by the writer and not yet written
-    bool writerIdle = false;             // no write under way: the next message has to start one
+    mutable std::mutex mutex;
+    http::OutputQueue queue;  // waiting for the writer, which takes them all at once, and taken unwritten
+    bool writerIdle = false;  // no write under way: the next message has to start one
     bool closing = false;
-    http::SocketClose closeWith;  // what the closing handshake tells the client
-    bool dropped = false;         // the queue overflowed: the connection is reset, with no closing handshake
+    http::SocketClose closeWith;   // what the closing handshake tells the client
+    bool dropped = false;          // reset, with no closing handshake
+    std::atomic<bool> cut{false};  // closed for holding too much unsent
+    std::size_t unsentBytes() const { return queue.bytes(); }
 
-    bool send(std::shared_ptr<const std::string> text) override {
-        bool wakeWriter = false;
-        bool overflowed = false;
-        Messages discarded;  // freed after the lock is released
-        {
-            std::lock_guard lock(mutex);
-            if (closing) return false;
-            if (unsent < maxQueued) {
-                queue.push_back(std::move(text));
-                ++unsent;
-                wakeWriter = writerIdle;
-                writerIdle = false;
-            } else {
-                closing = true;
-                dropped = true;
-                overflowed = true;
-                discarded.swap(queue);
+    bool send(Text text) override { return enqueue(std::move(text), false); }
+    bool sendLatest(Text text) override { return enqueue(std::move(text), true); }
+    bool latestUnsent() const override {
+        std::lock_guard lock(mutex);
+        return queue.latestUnsent();
+    }
+
+    bool enqueue(const Text& text, bool latest) {
+        for (int attempt = 0;; ++attempt) {
+            http::OutputQueue::Verdict verdict{};
+            bool wakeWriter = false;
+            {
+                std::lock_guard lock(mutex);
+                if (closing) return false;
+                verdict = latest ? queue.pushLatest(text) : queue.push(text);
+                if (verdict == http::OutputQueue::Verdict::Queued)
+                    wakeWriter = std::exchange(writerIdle, false);
             }
-        }
-        if (overflowed) {
-            if (auto count = slowReaders.occurred())
-                spdlog::warn(
-                    "closing a WebSocket whose client does not read ({} messages queued; {} since the "
-                    "last such line)",
-                    maxQueued, *count);
-            metrics.slowReaderClosed();
-            asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
+            if (verdict == http::OutputQueue::Verdict::Queued) {
+                if (wakeWriter)
+                    asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
+                return true;
+            }
+            // Others may hold the most; each cut frees what waits there at once.
+            if (verdict == http::OutputQueue::Verdict::OverTotal && attempt < kReliefAttempts &&
+                relief(*this, text->size()))
+                continue;
+            cutOff(verdict == http::OutputQueue::Verdict::OverTotal);
             return false;
         }
-        if (wakeWriter) asio::post(socket.get_executor(), [self = shared_from_this()] { self->writeNext(); });
-        return true;
+    }
+
+    // Ends a connection that holds too much unsent: what waits is dropped at once, the message being written
+    // may still reach the client, followed by the closing handshake that tells it why; a client that does
+    // not take them within the grace time is reset.
+    void cutOff(bool forTotal) {
+        Messages discarded;  // freed after the lock is released
+        std::size_t held = 0;
+        bool wakeWriter = false;
+        {
+            std::lock_guard lock(mutex);
+            if (cut.exchange(true)) return;
+            held = queue.bytes();
+            if (!closing) closeWith = kSlowReader;
+            closing = true;
+            discarded = queue.dropWaiting();
+            wakeWriter = std::exchange(writerIdle, false);
+        }
+        if (auto count = slowReaders.occurred())
+            spdlog::warn(
+                "closing a WebSocket whose client does not read ({} bytes unsent{}; {} since the last such "
+                "line)",
+                held, forTotal ? ", the most of all connections" : "", *count);
+        metrics.slowReaderClosed();
+        asio::post(socket.get_executor(), [self = shared_from_this(), wakeWriter] {
+            self->dropTaken(self->written + 1);
+            self->cutOffTimer.expires_after(kCutOffGrace);
+            self->cutOffTimer.async_wait([weak = self->weak_from_this()](beast::error_code error) {
+                if (auto link = weak.lock(); link && !error) link->reset();
+            });
+            if (wakeWriter) self->writeNext();
+        });
     }
 
     void close(const http::SocketClose& why) override {
@@ -282,6 +331,10 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     // and the pending read end with an error; a zero linger time makes the kernel discard what it still
     // holds for the client instead of trying to deliver it.
     void reset() {
+        {
+            std::lock_guard lock(mutex);
+            dropped = true;
+        }
         beast::error_code ignored;
         auto& stream = beast::get_lowest_layer(socket);
         stream.socket().set_option(asio::socket_base::linger(true, 0), ignored);
@@ -294,6 +347,16 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         if (auto finished = std::move(session)) finished->onClosed();
     }
 
+    // On the socket's strand: gives up the messages the writer took from `from` on.
+    void dropTaken(std::size_t from) {
+        if (from >= batch.size()) return;
+        {
+            std::lock_guard lock(mutex);
+            for (std::size_t i = from; i < batch.size(); ++i) queue.finished(*batch[i]);
+        }
+        batch.resize(from);
+    }
+
     // On the socket's strand: writes the queued messages one after the other, taking what is queued in one
     // go, so that a burst costs one lock and no wake-up per message. Stops when the queue is empty (the next
     // `send` starts it again) and ends the connection once it is closing.
@@ -304,8 +367,8 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             bool stop = false;
             {
                 std::lock_guard lock(mutex);
-                if (!queue.empty()) {
-                    batch.swap(queue);
+                if (queue.waiting()) {
+                    queue.takeAll(batch);
                 } else if (closing) {
                     stop = true;
                 } else {
@@ -324,9 +387,13 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
         socket.text(true);
         socket.async_write(asio::buffer(*batch[written]),
                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                               {
+                                   std::lock_guard lock(self->mutex);
+                                   self->queue.finished(*self->batch[self->written]);
+                               }
                                self->batch[self->written++].reset();
-                               --self->unsent;
                                if (error) {
+                                   self->dropTaken(self->written);
                                    self->batch.clear();
                                    self->written = 0;
                                    self->finishWriting();
@@ -341,17 +408,19 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     void finishWriting() {
         bool graceful = false;
         websocket::close_reason reason;
+        Messages discarded;
         {
             std::lock_guard lock(mutex);
             closing = true;
             writerIdle = false;
-            queue = {};
+            discarded = queue.dropWaiting();
             graceful = !dropped;
             reason =
                 websocket::close_reason(static_cast<websocket::close_code>(closeWith.code), closeWith.reason);
         }
         auto closeSocket = [self = shared_from_this()](beast::error_code = {}) {
             beast::error_code ignored;
+            self->cutOffTimer.cancel();
             beast::get_lowest_layer(self->socket).socket().close(ignored);
         };
         if (graceful && socket.is_open())
@@ -393,6 +462,7 @@ struct HttpServer::Impl {
           handler(std::move(requestHandler)),
           sockets(std::move(socketAcceptor)),
           metrics(serverMetrics),
+          outputBudget(this->options.max_unsent_total_bytes),
           io(static_cast<int>(this->options.io_threads)),
           workers(this->options.worker_threads),
           acceptor(io),
@@ -405,6 +475,11 @@ struct HttpServer::Impl {
     RequestHandler handler;
     http::SocketAcceptor sockets;
     ops::Metrics& metrics;
+    // Before the I/O objects: links that their handlers still hold give their bytes back when they go.
+    http::OutputBudget outputBudget;
+    const OutputRelief outputRelief = [this](const SocketLink& asking, std::size_t bytes) {
+        return relieve(asking, bytes);
+    };
     asio::io_context io;
     asio::thread_pool workers;
     tcp::acceptor acceptor;
@@ -446,6 +521,23 @@ struct HttpServer::Impl {
         asio::post(idle->stream.get_executor(), [idle] {
             if (idle->waitingForRequest) idle->stream.socket().cancel();
         });
+        return true;
+    }
+
+    // Cuts the connection that holds the most unsent, unless that is the asking one: a client that reads
+    // never holds much, so the cut falls on one that does not read rather than on whoever sends next. A
+    // message larger than the whole budget costs nobody else their connection.
+    bool relieve(const SocketLink& asking, std::size_t bytes) {
+        if (bytes > outputBudget.limit()) return false;
+        std::shared_ptr<SocketLink> most;
+        {
+            std::lock_guard lock(connectionsMutex);
+            for (const auto& link : links) {
+                if (!link->cut && (!most || link->unsentBytes() > most->unsentBytes())) most = link;
+            }
+        }
+        if (!most || most.get() == &asking || most->unsentBytes() <= asking.unsentBytes()) return false;
+        most->cutOff(true);
         return true;
     }
 
@@ -702,8 +794,11 @@ struct HttpServer::Impl {
                         sockets) {
                         // Its own coroutine, so that nothing of this one's buffers, nor the connection's
                         // emptied stream, stays with the socket.
-                        auto link = std::make_shared<SocketLink>(std::move(stream), workers,
-                                                                 options.max_queued_socket_messages, metrics);
+                        auto link = std::make_shared<SocketLink>(
+                            std::move(stream), workers,
+                            http::OutputLimits{options.max_queued_socket_messages,
+                                               options.max_unsent_socket_bytes},
+                            outputBudget, outputRelief, metrics);
                         link->unauthenticatedSlot = std::move(connection->unauthenticatedSlot);
                         {
                             std::lock_guard lock(connectionsMutex);

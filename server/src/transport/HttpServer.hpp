@@ -58,7 +58,10 @@ struct ServerOptions {
     std::chrono::seconds shutdown_grace{10};
     std::string websocket_path = "/ws";
     std::size_t max_socket_message_bytes = 64 * 1024;
-    std::size_t max_queued_socket_messages = 1024;  // per connection; more and the connection is closed
+    // What one connection may hold unsent, and all of them together; more and a connection is closed.
+    std::size_t max_queued_socket_messages = 1024;
+    std::size_t max_unsent_socket_bytes = 4 * 1024 * 1024;
+    std::size_t max_unsent_total_bytes = 256 * 1024 * 1024;
 };
 
 // Called on a worker thread for every complete request; must not throw.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -143,6 +144,54 @@ TEST(Config, SocketQueueLimit) {
     for (const char* bad : {"0", "-1", "viele", "12k"}) {
         EXPECT_THROW(load({"--socket-queue-limit", bad}), ConfigError) << bad;
     }
+}
+
+TEST(Config, SocketQueueBytes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        std::size_t perConnection;
+        std::size_t total;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", {}, {}, 4u << 20, 256u << 20},
+        {"flags",
+         {"--socket-queue-bytes", "65536", "--socket-queue-total-bytes", "1048576"},
+         {},
+         65536,
+         1048576},
+        {"environment", {}, {{"KESTRUN_SOCKET_QUEUE_BYTES", "2048"}}, 2048, 256u << 20},
+        {"total equal to one connection's",
+         {"--socket-queue-bytes=8192", "--socket-queue-total-bytes=8192"},
+         {},
+         8192,
+         8192},
+        {"more than four gigabytes", {"--socket-queue-total-bytes", "8589934592"}, {}, 4u << 20, 8ull << 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto config = load(c.args, c.environment);
+        EXPECT_EQ(config.socket_queue_bytes, c.perConnection);
+        EXPECT_EQ(config.socket_queue_total_bytes, c.total);
+    }
+    for (const char* bad : {"0", "1023", "-1", "viel", "4M"}) {
+        EXPECT_THROW(load({"--socket-queue-bytes", bad}), ConfigError) << bad;
+        EXPECT_THROW(load({"--socket-queue-total-bytes", bad}), ConfigError) << bad;
+    }
+    // All connections together may hold at least what one may.
+    EXPECT_THROW(load({"--socket-queue-bytes=65536", "--socket-queue-total-bytes=65535"}), ConfigError);
+}
+
+TEST(Config, SocketQueueTotalStaysWithinAQuarterOfTheMemory) {
+    auto machine =
+        static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
+    auto config = load({"--socket-queue-total-bytes", std::to_string(machine)});
+    EXPECT_LE(config.effectiveSocketQueueTotalBytes(), machine / 4);
+    EXPECT_GE(config.effectiveSocketQueueTotalBytes(), machine / 4 - 4096);
+    EXPECT_EQ(load({"--socket-queue-bytes=65536", "--socket-queue-total-bytes=131072"})
+                  .effectiveSocketQueueTotalBytes(),
+              131072u);
 }
 
 TEST(Config, RefusesUnusableSettings) {
