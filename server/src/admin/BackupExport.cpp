@@ -10,6 +10,7 @@
 #include "admin/BackupTables.hpp"
 #include "domain/Clock.hpp"
 #include "media/UploadStore.hpp"
+#include "store/Catalogue.hpp"
 #include "store/Database.hpp"
 
 namespace kestrun::admin {
@@ -35,32 +36,29 @@ boost::json::value valueOf(const soci::row& row, std::size_t column) {
 }
 
 // Stored names after "/uploads/" in a text: avatars, attachments, emojis and every other stored picture.
-void collectUploadNames(std::string_view text, std::set<std::string>& names) {
-    constexpr std::string_view marker = media::UploadStore::kUrlPrefix;
-    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
-        std::size_t start = at + marker.size();
-        std::size_t end = text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz.", start);
-        std::string_view name = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (media::UploadStore::storedName(name)) names.emplace(name);
-    }
+void collectStoredNames(std::string_view text, std::set<std::string>& names) {
+    std::set<std::string> found;
+    store::collectUploadNames(text, found);
+    for (auto& name : found)
+        if (media::UploadStore::storedName(name)) names.insert(name);
 }
 
 std::int64_t count(soci::session& sql, const std::string& table) {
     long long rows = 0;
-    sql << "SELECT COUNT(*) FROM " + quotedName(table), soci::into(rows);
+    sql << "SELECT COUNT(*) FROM " + store::quotedName(table), soci::into(rows);
     return rows;
 }
 
 std::string columnList(const std::vector<std::string>& columns) {
     std::string list;
-    for (const auto& column : columns) list += (list.empty() ? "" : ", ") + quotedName(column);
+    for (const auto& column : columns) list += (list.empty() ? "" : ", ") + store::quotedName(column);
     return list;
 }
 
 // The tables of the list that this database has; refuses a table that is neither in the list nor left out
 // on purpose, so that no data is silently missing from a backup.
 std::vector<std::string> tablesToSave(soci::session& sql, store::Engine engine) {
-    std::vector<std::string> present = tablesInDatabase(sql, engine);
+    std::vector<std::string> present = store::tablesInDatabase(sql, engine);
     const auto& known = backedUpTables();
     for (const auto& table : present) {
         if (!leftOutOfBackup(table) && std::find(known.begin(), known.end(), table) == known.end())
@@ -100,14 +98,14 @@ std::set<std::string> writeRows(store::Database& database, BackupWriter& writer,
             writer.line(boost::json::object{
                 {"table", table}, {"columns", boost::json::value_from(columns)}, {"rows", expected}});
             std::int64_t written = 0;
-            soci::rowset<soci::row> rows = sql.prepare
-                                           << "SELECT " + columnList(columns) + " FROM " + quotedName(table);
+            soci::rowset<soci::row> rows =
+                sql.prepare << "SELECT " + columnList(columns) + " FROM " + store::quotedName(table);
             for (const soci::row& row : rows) {
                 boost::json::array values;
                 values.reserve(columns.size());
                 for (std::size_t column = 0; column < columns.size(); ++column) {
                     values.push_back(valueOf(row, column));
-                    if (values.back().is_string()) collectUploadNames(values.back().as_string(), uploads);
+                    if (values.back().is_string()) collectStoredNames(values.back().as_string(), uploads);
                 }
                 writer.line(values);
                 if (++written % kProgressRows == 0)

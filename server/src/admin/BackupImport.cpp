@@ -12,6 +12,7 @@
 #include "admin/BackupTables.hpp"
 #include "domain/Crypto.hpp"
 #include "media/UploadStore.hpp"
+#include "store/Catalogue.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 
@@ -90,12 +91,13 @@ class TableInsert {
         std::string names;
         std::string places;
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            names += (i == 0 ? "" : ", ") + quotedName(columns[i]);
+            names += (i == 0 ? "" : ", ") + store::quotedName(columns[i]);
             places += (i == 0 ? ":v" : ", :v") + std::to_string(i);
             statement_.exchange(soci::use(texts_[i], flags_[i]));
         }
         statement_.alloc();
-        statement_.prepare("INSERT INTO " + quotedName(table) + " (" + names + ") VALUES (" + places + ")");
+        statement_.prepare("INSERT INTO " + store::quotedName(table) + " (" + names + ") VALUES (" + places +
+                           ")");
         statement_.define_and_bind();
     }
 
@@ -171,10 +173,10 @@ class Restore {
     // Migrations put in rows of their own (the shop's catalogue); the backup's rows stand in for them.
     void clearSeededRows() {
         const auto& tables = backedUpTables();
-        std::vector<std::string> present = tablesInDatabase(sql_, engine_);
+        std::vector<std::string> present = store::tablesInDatabase(sql_, engine_);
         for (auto table = tables.rbegin(); table != tables.rend(); ++table)
             if (std::find(present.begin(), present.end(), *table) != present.end())
-                sql_ << "DELETE FROM " + quotedName(*table);
+                sql_ << "DELETE FROM " + store::quotedName(*table);
     }
 
     void table(BackupReader& reader, const boost::json::object& record) {

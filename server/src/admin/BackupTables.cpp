@@ -59,17 +59,6 @@ bool leftOutOfBackup(const std::string& table) {
            table.starts_with("message_search") || table.starts_with("sqlite_");
 }
 
-std::vector<std::string> tablesInDatabase(soci::session& sql, store::Engine engine) {
-    std::vector<std::string> tables;
-    const char* query = engine == store::Engine::Sqlite
-                            ? "SELECT name FROM sqlite_master WHERE type = 'table'"
-                            : "SELECT table_name FROM information_schema.tables "
-                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
-    soci::rowset<std::string> rows = sql.prepare << query;
-    for (const std::string& name : rows) tables.push_back(name);
-    return tables;
-}
-
 std::vector<std::string> writableColumns(soci::session& sql, store::Engine engine, const std::string& table) {
     std::vector<std::string> columns;
     std::string name = table;
@@ -91,12 +80,6 @@ int appliedMigration(store::Database& database) {
 int newestMigration() {
     const auto& migrations = store::embeddedMigrations();
     return migrations.empty() ? 0 : migrations.back().version;
-}
-
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return quoted + "\"";
 }
 
 }  // namespace kestrun::admin

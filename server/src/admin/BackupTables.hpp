@@ -17,9 +17,6 @@ const std::vector<std::string>& backedUpTables();
 // (the backup names its version instead) and the search index, which the target rebuilds as rows arrive.
 bool leftOutOfBackup(const std::string& table);
 
-// The database's own tables, as its catalogue names them.
-std::vector<std::string> tablesInDatabase(soci::session& sql, store::Engine engine);
-
 // The columns of `table` that take values, in their order: computed columns (PostgreSQL's search words)
 // are left out.
 std::vector<std::string> writableColumns(soci::session& sql, store::Engine engine, const std::string& table);
@@ -32,8 +29,5 @@ int newestMigration();
 
 // How many rows of a table go by between two progress lines.
 inline constexpr std::int64_t kProgressRows = 100000;
-
-// A table or column name as an SQL identifier.
-std::string quotedName(const std::string& name);
 
 }  // namespace kestrun::admin

@@ -2,8 +2,9 @@
 
 #include <soci/soci.h>
 
-#include <string_view>
 #include <vector>
+
+#include "store/Catalogue.hpp"
 
 namespace kestrun::store {
 namespace {
@@ -13,21 +14,9 @@ bool holdsNoReferences(const std::string& table) {
            table.starts_with("message_search") || table.starts_with("sqlite_");
 }
 
-std::string quotedName(const std::string& name) {
-    std::string quoted = "\"";
-    for (char ch : name) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return quoted + "\"";
-}
-
 std::vector<std::string> tables(soci::session& sql, Engine engine) {
-    const char* query = engine == Engine::Sqlite
-                            ? "SELECT name FROM sqlite_master WHERE type = 'table'"
-                            : "SELECT table_name FROM information_schema.tables "
-                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
-    std::vector<std::string> names;
-    soci::rowset<std::string> rows = sql.prepare << query;
-    for (const std::string& name : rows)
-        if (!holdsNoReferences(name)) names.push_back(name);
+    std::vector<std::string> names = tablesInDatabase(sql, engine);
+    std::erase_if(names, holdsNoReferences);
     return names;
 }
 
@@ -43,18 +32,6 @@ std::vector<std::string> textColumns(soci::session& sql, Engine engine, const st
     soci::rowset<std::string> rows = (sql.prepare << query, soci::use(name));
     for (const std::string& column : rows) columns.push_back(column);
     return columns;
-}
-
-// Whatever stands after "/uploads/" in the characters of a stored name; the upload folder only compares it
-// with the names it holds, so a longer or odd match keeps nothing but itself.
-void collectNames(std::string_view text, std::set<std::string>& names) {
-    constexpr std::string_view marker = "/uploads/";
-    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
-        std::size_t start = at + marker.size();
-        std::size_t end = text.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz.", start);
-        std::string_view name = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!name.empty()) names.emplace(name);
-    }
 }
 
 }  // namespace
@@ -79,7 +56,8 @@ std::set<std::string> referencedUploadNames(Database& database) {
                 sql.prepare << "SELECT " + select + " FROM " + quotedName(table) + " WHERE " + where;
             for (const soci::row& row : rows) {
                 for (std::size_t i = 0; i < row.size(); ++i)
-                    if (row.get_indicator(i) != soci::i_null) collectNames(row.get<std::string>(i), names);
+                    if (row.get_indicator(i) != soci::i_null)
+                        collectUploadNames(row.get<std::string>(i), names);
             }
         }
         snapshot.rollback();
