@@ -166,8 +166,9 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     session.tokenHash = verified->tokenHash;
     // A session that ended while its token was checked must not slip in: registered first, it is found by
     // every later end, and an end in between is caught by checking once more.
-    if (!live_.add(session, verifiedAt) && !auth_.verify(*token)) {
-        live_.remove(session);
+    if (!live_.add(&session, {user.id, session.tokenHash, &session.ended, connection}, verifiedAt) &&
+        !auth_.verify(*token)) {
+        live_.remove(&session, user.id);
         session.user.reset();
         session.close(kSessionEnded);
         return;
@@ -195,8 +196,9 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
 }
 
 void Gateway::closed(Session& session) {
-    live_.remove(session);
-    if (session.user) signOff(hub_, voice_, &session, session.user->id);
+    if (!session.user) return;
+    live_.remove(&session, session.user->id);
+    signOff(hub_, voice_, &session, session.user->id);
 }
 
 void Gateway::joinChannel(Session& session, const boost::json::object& frame) {

@@ -1,10 +1,8 @@
 #include "gateway/LiveSessions.hpp"
 
-#include <memory>
 #include <vector>
 
 #include "domain/AuthService.hpp"
-#include "gateway/Session.hpp"
 
 namespace kestrun::gateway {
 
@@ -13,18 +11,18 @@ LiveSessions::Generation LiveSessions::generation() const {
     return generation_;
 }
 
-bool LiveSessions::add(Session& session, Generation verifiedAt) {
+bool LiveSessions::add(Key session, Entry entry, Generation verifiedAt) {
     std::lock_guard lock(mutex_);
-    byUser_[session.user->id].insert(&session);
+    std::string userId = entry.userId;
+    byUser_[userId].insert_or_assign(session, std::move(entry));
     return verifiedAt == generation_;
 }
 
-void LiveSessions::remove(Session& session) {
-    if (!session.user) return;
+void LiveSessions::remove(Key session, const std::string& userId) {
     std::lock_guard lock(mutex_);
-    auto user = byUser_.find(session.user->id);
+    auto user = byUser_.find(userId);
     if (user == byUser_.end()) return;
-    user->second.erase(&session);
+    user->second.erase(session);
     if (user->second.empty()) byUser_.erase(user);
 }
 
@@ -35,10 +33,10 @@ std::size_t LiveSessions::end(const domain::EndedSessions& ended, const http::So
         ++generation_;
         auto user = byUser_.find(ended.userId);
         if (user == byUser_.end()) return 0;
-        for (Session* session : user->second) {
-            if (!ended.covers(session->user->id, session->tokenHash)) continue;
-            session->ended.store(true, std::memory_order_release);
-            if (auto connection = session->connection()) closing.push_back(std::move(connection));
+        for (auto& [key, entry] : user->second) {
+            if (!ended.covers(entry.userId, entry.tokenHash)) continue;
+            entry.ended->store(true, std::memory_order_release);
+            if (auto connection = entry.connection.lock()) closing.push_back(std::move(connection));
         }
     }
     for (const auto& connection : closing) connection->close(why);

@@ -13,7 +13,7 @@ Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>
 }
 
 Session::~Session() {
-    gateway_.live_.remove(*this);
+    if (user) gateway_.live_.remove(this, user->id);
     gateway_.metrics_.gatewaySessionDestroyed();
 }
 
