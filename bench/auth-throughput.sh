@@ -14,7 +14,8 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 origin="http://127.0.0.1:$port"
 ./build/server/kestrun-server --listen "127.0.0.1:$port" --data-dir "$data" --log-level warn \
     --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
-        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
+        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 \
+        --unauthenticated-connections-per-address 0 &
 server=$!
 trap 'kill "$server"; wait "$server" 2> /dev/null; rm -rf "$data"' EXIT
 until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done

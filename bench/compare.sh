@@ -48,7 +48,8 @@ start_kestrun() {
     data=$(mktemp -d "$scratch/kestrun-data.XXXXXX")
     "$server_bin" --listen "127.0.0.1:$1" --data-dir "$data" --log-level warn \
         --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
-        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 &
+        --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 \
+        --unauthenticated-connections-per-address 0 &
     server=$!
     pids+=("$server")
     wait_http "http://127.0.0.1:$1/api/healthz"

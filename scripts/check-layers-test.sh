@@ -19,7 +19,11 @@ failed=0
 plant() {
     local file="$1" include="$2" expected="$3"
     cp "$copy/$file" "$copy/$file.orig"
-    printf '#include "%s"\n' "$include" >> "$copy/$file"
+    if [[ "$include" == "<"* ]]; then
+        printf '#include %s\n' "$include" >> "$copy/$file"
+    else
+        printf '#include "%s"\n' "$include" >> "$copy/$file"
+    fi
     output=$(python3 scripts/check-layers.py "$copy")
     local code=$?
     mv "$copy/$file.orig" "$copy/$file"
@@ -38,4 +42,5 @@ plant server/src/transport/HttpServer.hpp api/Application.hpp "transport may not
 plant server/src/gateway/Hub.cpp cluster/RedisBus.hpp "gateway may not include cluster"
 plant server/src/domain/ChatService.hpp cluster/RedisSharedLimit.hpp "domain may not include cluster"
 plant host/src/core/WorkerPool.cpp app/MainThread.hpp "core may not include app"
+plant server/src/domain/Validation.cpp "<unicode/uspoof.h>" "may include <unicode/…>"
 exit "$failed"

@@ -42,6 +42,11 @@ LAYERS = {
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
+# Libraries that only one file may include, so their headers and types do not spread: ICU's Unicode data
+# serves the look-alike form of names alone.
+LIBRARY_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>/]+)/')
+LIBRARY_OWNERS = {"unicode": {"server/src/domain/NameSkeleton.cpp"}}
+
 
 def folder_of(relative: str, table: dict) -> str | None:
     """The deepest folder of the table that holds the path, or None for a file outside every folder."""
@@ -70,6 +75,13 @@ def check(root: pathlib.Path) -> list[str]:
             if own is None:
                 continue  # a program's main
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), start=1):
+                library = LIBRARY_INCLUDE.match(line)
+                if library and library.group(1) in LIBRARY_OWNERS:
+                    if f"{base}/{relative}" not in LIBRARY_OWNERS[library.group(1)]:
+                        problems.append(f"{base}/{relative}:{number}: only "
+                                        f"{', '.join(sorted(LIBRARY_OWNERS[library.group(1)]))} "
+                                        f"may include <{library.group(1)}/…>")
+                    continue
                 match = INCLUDE.match(line)
                 if not match or "/" not in match.group(1):
                     continue

@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config git curl ca-certificates
     libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
     libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
-    libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev libhiredis-dev
+    libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev libhiredis-dev libicu-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
     clang-format fonts-noto-color-emoji
     # The desktop host's screen capture: GStreamer to build kestrun-capture, its plug-ins to run it.

@@ -5,6 +5,7 @@ import {
   linkToken,
   outboxCount,
   outboxMail,
+  outboxMailsReaching,
   register,
   startServer,
   uniqueAccount,
@@ -59,6 +60,29 @@ describe('password reset', () => {
     const again = await call(server, 'POST', '/auth/reset-password', { token, password: 'noch-einmal-1' });
     expect(again.status).toBe(400);
     expect(again.body).toEqual({ error: 'Dieser Link wurde bereits verwendet.' });
+  });
+
+  it('takes only the newest link: an older mail no longer resets the password', async () => {
+    const account = await register(server, 'Newest');
+    await call(server, 'POST', '/auth/forgot-password', { email: account.email });
+    await call(server, 'POST', '/auth/forgot-password', { email: account.email });
+    const [older, newer] = (await outboxMailsReaching(server, account.email, 2)).map((mail) =>
+      linkToken(mail, server.origin, '/reset-password'),
+    );
+    expect(older).not.toBe(newer);
+
+    const stale = await call(server, 'POST', '/auth/reset-password', { token: older, password: 'vom-alten-link' });
+    expect(stale.status).toBe(400);
+    expect(stale.body).toEqual({ error: 'Dieser Link ist ungültig. Bitte fordere einen neuen an.' });
+    expect(
+      (await call(server, 'POST', '/auth/login', { email: account.email, password: account.password })).status,
+    ).toBe(200);
+
+    const fresh = await call(server, 'POST', '/auth/reset-password', { token: newer, password: 'vom-neuen-link' });
+    expect(fresh.status).toBe(200);
+    expect(
+      (await call(server, 'POST', '/auth/login', { email: account.email, password: 'vom-neuen-link' })).status,
+    ).toBe(200);
   });
 
   it.each([
@@ -152,6 +176,39 @@ describe('e-mail change', () => {
       const answer = await call(server, 'POST', '/users/me/change-email', body, token);
       expect({ status: answer.status, body: answer.body }).toEqual({ status, body: { error } });
     }
+  });
+
+  it('takes only the newest link, and a password reset cancels a pending change', async () => {
+    const account = await register(server, 'Twice');
+    const first = uniqueAccount('first').email;
+    const second = uniqueAccount('second').email;
+    const third = uniqueAccount('third').email;
+    const change = (newEmail: string) =>
+      call(server, 'POST', '/users/me/change-email', { newEmail, password: account.password }, account.token);
+    await change(first);
+    await change(second);
+    const older = linkToken(await outboxMail(server, first), server.origin, '/confirm-email');
+    const newer = linkToken(await outboxMail(server, second), server.origin, '/confirm-email');
+
+    const stale = await call(server, 'POST', '/auth/confirm-email', { token: older });
+    expect(stale.status).toBe(400);
+    expect(stale.body).toEqual({ error: 'Dieser Link ist ungültig. Bitte fordere einen neuen an.' });
+    expect((await call(server, 'GET', '/users/me', undefined, account.token)).body.email).toBe(account.email);
+    expect((await call(server, 'POST', '/auth/confirm-email', { token: newer })).status).toBe(200);
+    expect((await call(server, 'GET', '/users/me', undefined, account.token)).body.email).toBe(second);
+
+    await change(third);
+    const pending = linkToken(await outboxMail(server, third), server.origin, '/confirm-email');
+    await call(server, 'POST', '/auth/forgot-password', { email: second });
+    const reset = linkToken(await outboxMail(server, second), server.origin, '/reset-password');
+    expect(
+      (await call(server, 'POST', '/auth/reset-password', { token: reset, password: 'neu-gesetzt-1' })).status,
+    ).toBe(200);
+    const cancelled = await call(server, 'POST', '/auth/confirm-email', { token: pending });
+    expect(cancelled.status).toBe(400);
+    expect(cancelled.body).toEqual({ error: 'Dieser Link ist ungültig. Bitte fordere einen neuen an.' });
+    const signedIn = await call(server, 'POST', '/auth/login', { email: second, password: 'neu-gesetzt-1' });
+    expect(signedIn.status).toBe(200);
   });
 
   it('refuses the link when the address was taken in the meantime', async () => {

@@ -360,7 +360,7 @@ const routes: Record<string, Entry> = {
   'GET /servers/invite/:code': { expect: open },
   'POST /servers/join/:code': { expect: { ...signedIn, banned: 403 }, fresh: otherServer },
   'POST /servers/:serverId/leave': { expect: { ...member, owner: 400 }, fresh: ownServerFor },
-  'PATCH /servers/:serverId/members/me/nickname': { expect: member, body: () => ({ nickname: 'Spitzname' }) },
+  'PATCH /servers/:serverId/members/me/nickname': { expect: member, body: () => ({ nickname: unique('Spitzname ') }) },
   'POST /servers/:serverId/mute': { expect: member },
   'DELETE /servers/:serverId/mute': { expect: member },
   'GET /servers/:serverId/channels': { expect: member },

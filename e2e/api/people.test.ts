@@ -519,6 +519,18 @@ describe('settings', () => {
     }
     expect((await get(self, '/users/me/settings')).body).toEqual(changed);
   });
+
+  it('keep every field of changes sent at the same moment', async () => {
+    const self = await register(server, 'Switcher');
+    const fields = ['show_online_status', 'read_receipts', 'notify_dm', 'notify_mention', 'notify_sound'];
+    for (let round = 0; round < 5; round += 1) {
+      const value = round % 2 === 1;
+      const answers = await Promise.all(fields.map((field) => patch(self, '/users/me/settings', { [field]: value })));
+      expect(answers.map((answer) => answer.status)).toEqual(fields.map(() => 200));
+      const stored = (await get(self, '/users/me/settings')).body;
+      expect(fields.map((field) => [field, stored[field]])).toEqual(fields.map((field) => [field, value]));
+    }
+  });
 });
 
 describe('profile pictures', () => {

@@ -180,7 +180,10 @@ describe('POST /auth/login', () => {
     expect(statuses.slice(0, 10).every((status) => status === 401)).toBe(true);
     expect(statuses.slice(10)).toEqual([429, 429]);
     const limited = await call(server, 'POST', '/auth/login', { email: account.email, password: account.password });
-    expect(limited.body).toEqual({ error: 'Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.' });
+    expect(limited.body).toEqual({
+      error: 'Zu viele fehlgeschlagene Anmeldungen bei diesem Konto. Bitte warte 1 Sekunde.',
+    });
+    expect(limited.headers.get('Retry-After')).toBe('1');
   });
 });
 

@@ -84,6 +84,8 @@ export const UNLIMITED_USE = [
 /** Whether a test server keeps its own limits of use ("production") or runs with `UNLIMITED_USE`. */
 export interface LaunchOptions {
   usageLimits?: 'lifted' | 'production';
+  /** A command line that runs the server, e.g. `['prlimit', '--nofile=100:200']` for a low descriptor limit. */
+  under?: string[];
 }
 
 /**
@@ -95,7 +97,7 @@ export async function launchServer(
   port: number,
   dataDir: string,
   args: string[] = [],
-  { usageLimits = 'lifted' }: LaunchOptions = {},
+  { usageLimits = 'lifted', under = [] }: LaunchOptions = {},
 ): Promise<ServerProcess> {
   const origin = `http://127.0.0.1:${port}`;
   const database = process.env.KESTRUN_TEST_DATABASE;
@@ -107,12 +109,16 @@ export async function launchServer(
     `--web-root=${path.join(repoRoot, 'client/dist')}`,
     `--public-url=${origin}`,
     '--auth-rate-per-address=100000',
+    // Every test comes from the same address; a suite about these limits sets them itself.
+    '--sign-in-failures-per-address=0',
+    '--reset-requests-per-address=0',
     `--metrics-token=${METRICS_TOKEN}`,
     '--log-level=warn',
     ...(usageLimits === 'lifted' ? UNLIMITED_USE : []),
     ...(database ? [`--database=${database}`] : []),
   ].filter((arg) => !overridden.has(flagName(arg)));
-  const child = spawn(serverBinary, [...defaults, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const [command, ...commandArgs] = [...under, serverBinary, ...defaults, ...args];
+  const child = spawn(command!, commandArgs, { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));
@@ -249,6 +255,36 @@ export function outboxCount(server: TestServer): number {
     return readdirSync(path.join(server.dataDir, 'outbox')).filter((name) => name.endsWith('.eml')).length;
   } catch {
     return 0;
+  }
+}
+
+/** Every mail in the outbox addressed to `to`, oldest first. */
+export function outboxMailsTo(server: TestServer, to: string): string[] {
+  let files: string[];
+  try {
+    files = readdirSync(path.join(server.dataDir, 'outbox')).filter((name) => name.endsWith('.eml'));
+  } catch {
+    return [];
+  }
+  // Names are "<milliseconds>-<sequence>.eml": by time, then by sequence within the same millisecond.
+  const order = (name: string) => name.split(/[-.]/).map(Number);
+  files.sort((a, b) => {
+    const [aTime, aSeq] = order(a);
+    const [bTime, bSeq] = order(b);
+    return aTime! - bTime! || aSeq! - bSeq!;
+  });
+  return files
+    .map((file) => readFileSync(path.join(server.dataDir, 'outbox', file), 'utf8'))
+    .filter((text) => text.includes(`\r\nTo: ${to}\r\n`));
+}
+
+/** Waits until the outbox holds `count` mails to `to` (the mail queue writes them in order), then answers them. */
+export async function outboxMailsReaching(server: TestServer, to: string, count: number, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const mails = outboxMailsTo(server, to);
+    if (mails.length >= count || Date.now() > deadline) return mails;
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 

@@ -161,11 +161,16 @@ test('the notification and privacy switches keep their state across a reload', a
     'false',
   );
   await notifications.getByRole('tab', { name: '🔒 Datenschutz' }).click();
+  // The switch flips at once; the reload waits until the backend has the change.
+  const saved = app.page.waitForResponse(
+    (response) => response.url().endsWith('/users/me/settings') && response.request().method() === 'PATCH',
+  );
   await notifications.getByRole('switch', { name: 'Online-Status anzeigen' }).click();
   await expect(notifications.getByRole('switch', { name: 'Online-Status anzeigen' })).toHaveAttribute(
     'aria-checked',
     'false',
   );
+  expect((await saved).status()).toBe(200);
 
   await app.page.reload();
   await expect(app.page.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeVisible();

@@ -90,6 +90,8 @@ beforeAll(async () => {
       KESTRUN_CLUSTER_VOICE: '0',
       KESTRUN_CLUSTER_NODE_ARGS: [
         '--auth-rate-per-address=100000',
+        // Lets a test name the client's address with X-Forwarded-For; the balancer also runs on loopback.
+        '--trusted-proxy=127.0.0.1',
         '--log-level=warn',
         ...UNLIMITED_USE.filter((flag) => !flag.startsWith('--gateway-connections-per-user=')),
         `--gateway-connections-per-user=${CONNECTIONS_PER_USER}`,
@@ -368,6 +370,23 @@ describe('two nodes behind one load balancer', () => {
     carlOn1.close();
     carlOn2.close();
     await follow(bertClient, general);
+  });
+
+  it('holds an address that failed on one node on the other too, but not a fresh one', async () => {
+    const owner = await register(node1, 'Ziel');
+    const signInFrom = async (node: TestServer, address: string, password: string) =>
+      (
+        await fetch(`${node.origin}/api/auth/login`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Forwarded-For': address },
+          body: JSON.stringify({ email: owner.email, password }),
+        })
+      ).status;
+    const guesses: number[] = [];
+    for (let i = 1; i <= 10; i += 1) guesses.push(await signInFrom(node1, `198.51.100.${i}`, `geraten-${i}`));
+    expect(guesses).toEqual(Array(10).fill(401));
+    expect(await signInFrom(node2, '198.51.100.4', owner.password)).toBe(429);
+    expect(await signInFrom(node2, '203.0.113.4', owner.password)).toBe(200);
   });
 
   it('counts the connections of a user on both nodes against one limit', async () => {

@@ -22,6 +22,7 @@
 #include "domain/EventService.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/LocalSharedLimit.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "domain/MemberModeration.hpp"
 #include "domain/MessageActions.hpp"
 #include "domain/MessageSearch.hpp"
@@ -45,6 +46,7 @@
 #include "mail/OutboxMailer.hpp"
 #include "mail/SmtpMailer.hpp"
 #include "media/UploadStore.hpp"
+#include "ops/DescriptorLimit.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
 #include "preview/LinkPreviewService.hpp"
@@ -127,13 +129,33 @@ NodeSharing shareAsConfigured(const config::Config& config) {
     return sharing;
 }
 
+domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
+    domain::SignInLimitSettings limits;
+    limits.failures_per_account = static_cast<int>(config.sign_in_failures_per_account);
+    limits.failures_per_address = static_cast<int>(config.sign_in_failures_per_address);
+    limits.failure_window = std::chrono::milliseconds(config.sign_in_failure_window_ms);
+    limits.first_delay = std::chrono::milliseconds(config.sign_in_first_delay_ms);
+    limits.longest_delay = std::chrono::milliseconds(config.sign_in_longest_delay_ms);
+    limits.reset_mails_per_account = static_cast<int>(config.reset_mails_per_account);
+    limits.reset_requests_per_address = static_cast<int>(config.reset_requests_per_address);
+    return limits;
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
+    ops::DescriptorLimit descriptors = ops::raiseDescriptorLimit();
+    if (descriptors.raised())
+        spdlog::info("descriptor limit raised from {} to {} (the hard limit)", descriptors.before,
+                     descriptors.soft);
+    else
+        spdlog::info("descriptor limit {} (hard limit {})", descriptors.soft, descriptors.hard);
     std::filesystem::create_directories(config.data_dir);
 
-    store::Database database(config.effectiveDatabase(), config.worker_threads);
+    store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
-    spdlog::info("database ready ({} migrations applied)", applied);
+    spdlog::info("database ready ({} migrations applied, {} connections)", applied, config.database_pool);
+    if (std::size_t filled = domain::LookAlikeNames(database).fillMissing())
+        spdlog::info("look-alike forms of {} names from before computed", filled);
 
     mail::MailQueue mailQueue(makeMailDelivery(config));
     domain::AuthSettings authSettings;
@@ -141,6 +163,7 @@ int serve(const config::Config& config) {
     authSettings.session_days = config.session_days;
     authSettings.auth_rate_per_address = config.auth_rate_per_address;
     authSettings.auth_rate_per_account = config.auth_rate_per_account;
+    authSettings.sign_in = signInLimitsOf(config);
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
     media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
@@ -264,6 +287,13 @@ int serve(const config::Config& config) {
     options.client_address = [&clientAddress](const std::string& peer, const std::string& forwardedFor) {
         return clientAddress.of(peer, forwardedFor);
     };
+    options.trusted_proxy = [&clientAddress](const std::string& peer) {
+        return clientAddress.fromTrustedProxy(peer);
+    };
+    options.header_timeout = std::chrono::milliseconds(config.header_timeout_ms);
+    options.auth_timeout = std::chrono::milliseconds(config.auth_timeout_ms);
+    options.unauthenticated_per_address = config.unauthenticated_connections_per_address;
+    options.descriptor_reserve = ops::descriptorReserveFor(descriptors.soft);
     transport::HttpServer server(
         options, [&application](const http::Request& request) { return application.handle(request); },
         [&gateway](const http::Request& upgrade, std::shared_ptr<http::SocketConnection> connection) {
@@ -303,6 +333,7 @@ int serve(const config::Config& config) {
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());
+    spdlog::info("{} network threads, {} worker threads", config.io_threads, config.worker_threads);
     server.run();
     if (sharing.bus) sharing.bus->stop();
     spdlog::info("stopped");

@@ -60,7 +60,7 @@ export function kestrunServer(dataDir: string, extraArgs: string[] = []) {
       `--web-root ${shellQuote(webRoot)}`,
       `--public-url ${SERVER_ORIGIN}`,
       // Every test signs in from the same address; the per-address limit would otherwise cut the suite short.
-      '--auth-rate-per-address 1000',
+      '--auth-rate-per-address 1000 --sign-in-failures-per-address 0 --reset-requests-per-address 0',
       // Tests send faster than people and open many pages of one user: no limits of use.
       '--message-rate 0 --upload-rate 0 --link-preview-rate 0 --friend-request-rate 0',
       '--gateway-frame-rate 0 --gateway-connections-per-user 0',

@@ -46,6 +46,10 @@ struct Setting {
         // The operator is not a client to pace.
         settings.auth_rate_per_address = 0;
         settings.auth_rate_per_account = 0;
+        settings.sign_in.failures_per_account = 0;
+        settings.sign_in.failures_per_address = 0;
+        settings.sign_in.reset_mails_per_account = 0;
+        settings.sign_in.reset_requests_per_address = 0;
         return settings;
     }
 };

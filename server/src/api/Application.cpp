@@ -8,6 +8,7 @@
 #include "api/Json.hpp"
 #include "api/RefusalStatus.hpp"
 #include "domain/Refusal.hpp"
+#include "ops/LogThrottle.hpp"
 #include "ops/Metrics.hpp"
 
 namespace kestrun::api {
@@ -16,6 +17,9 @@ namespace {
 const char* const kUnknownPath = "Unbekannter Pfad";
 
 const std::string kApiPrefix = "/api";
+
+// A client can repeat a request that fails as often as it likes; its line is written once per interval.
+ops::LogThrottle requestFailures;
 
 // What `produce` answers, or the error answer of what it throws.
 template <typename Produce>
@@ -28,7 +32,9 @@ http::Response answerOf(const http::Request& request, Produce&& produce) {
             refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
         return refused;
     } catch (const std::exception& error) {
-        spdlog::error("{} {} failed: {}", request.method, request.path, error.what());
+        if (auto count = requestFailures.occurred())
+            spdlog::error("{} {} failed: {} ({} since the last such line)", request.method, request.path,
+                          error.what(), *count);
         return errorResponse(500, domain::refusal_text::kInternal);
     }
 }

@@ -57,6 +57,11 @@ bool ClientAddress::trusted(const preview::IpAddress& address) const {
                        [&](const preview::AddressRange& range) { return range.contains(address); });
 }
 
+bool ClientAddress::fromTrustedProxy(const std::string& peer) const {
+    auto peerAddress = entryAddress(peer);
+    return peerAddress && trusted(*peerAddress);
+}
+
 std::string ClientAddress::of(const std::string& peer, const std::string& forwardedFor) const {
     auto peerAddress = entryAddress(peer);
     if (!peerAddress) return peer;

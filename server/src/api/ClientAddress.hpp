@@ -18,6 +18,8 @@ class ClientAddress {
     // `peer` is the socket's remote address, `forwardedFor` the X-Forwarded-For entries separated by commas
     // (several header lines joined).
     std::string of(const std::string& peer, const std::string& forwardedFor) const;
+    // Whether `peer` is a trusted proxy, whose connections carry the requests of many clients.
+    bool fromTrustedProxy(const std::string& peer) const;
 
   private:
     bool trusted(const preview::IpAddress& address) const;

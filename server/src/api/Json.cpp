@@ -4,6 +4,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "domain/Refusal.hpp"
+#include "wire/TextCheck.hpp"
 
 namespace kestrun::api {
 
@@ -16,6 +17,7 @@ boost::json::object parseObject(const http::Request& request) {
     if (error) throw Refusal(RefusalKind::BadRequest, "Die Anfrage enthält kein gültiges JSON.");
     if (!value.is_object())
         throw Refusal(RefusalKind::BadRequest, "Die Anfrage muss ein JSON-Objekt senden.");
+    wire::checkTexts(value);
     return std::move(value.as_object());
 }
 

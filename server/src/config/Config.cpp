@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
+#include "config/ThreadCounts.hpp"
 #include "preview/IpAddress.hpp"
 
 extern char** environ;
@@ -98,11 +98,68 @@ void addAbuseLimits(std::vector<Setting>& all) {
                        c.gateway_connections_per_user = parseUnsigned("gateway-connections-per-user", v);
                    }});
     all.push_back(
+        {"header-timeout-ms",
+         "Milliseconds within which a request's header must be complete, from the connection's "
+         "start or the request's first byte (default 10000)",
+         [](Config& c, const std::string& v) { c.header_timeout_ms = parseWindow("header-timeout-ms", v); }});
+    all.push_back(
+        {"auth-timeout-ms",
+         "Milliseconds within which a gateway connection must authenticate before it is closed (default "
+         "10000)",
+         [](Config& c, const std::string& v) { c.auth_timeout_ms = parseWindow("auth-timeout-ms", v); }});
+    all.push_back(
+        {"unauthenticated-connections-per-address",
+         "Connections one client address may hold open that have not authenticated (HTTP connections "
+         "and gateway connections before their sign-in; default 64); 0: no limit",
+         [](Config& c, const std::string& v) {
+             c.unauthenticated_connections_per_address =
+                 parseUnsigned("unauthenticated-connections-per-address", v);
+         }});
+    all.push_back(
         {"trusted-proxy",
          "Reverse proxy (address or range such as 10.0.0.0/8) whose X-Forwarded-For names the "
          "client; repeat the flag or give a comma-separated list; none by default",
          [](Config& c, const std::string& v) { c.trusted_proxies = parseAddressRanges("trusted-proxy", v); },
          true});
+}
+
+void addCount(std::vector<Setting>& all, const std::string& name, const std::string& help,
+              unsigned Config::*count) {
+    all.push_back(
+        {name, help, [name, count](Config& c, const std::string& v) { c.*count = parseUnsigned(name, v); }});
+}
+
+void addSignInLimits(std::vector<Setting>& all) {
+    addCount(
+        all, "sign-in-failures-per-account",
+        "Failed sign-ins of one account within sign-in-failure-window-ms after which the addresses that "
+        "failed on it wait a doubling delay between attempts; other addresses are not held (0: no delay)",
+        &Config::sign_in_failures_per_account);
+    addCount(all, "sign-in-failures-per-address",
+             "Failed sign-ins from one client address, on any accounts, within sign-in-failure-window-ms "
+             "before its sign-ins are refused (0: no limit)",
+             &Config::sign_in_failures_per_address);
+    all.push_back({"sign-in-failure-window-ms", "Milliseconds in which failed sign-ins are counted",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_failure_window_ms = parseWindow("sign-in-failure-window-ms", v);
+                   }});
+    all.push_back({"sign-in-first-delay-ms",
+                   "First delay between attempts on an account with too many failures",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_first_delay_ms = parseWindow("sign-in-first-delay-ms", v);
+                   }});
+    all.push_back({"sign-in-longest-delay-ms",
+                   "Longest delay between attempts on an account with too many failures",
+                   [](Config& c, const std::string& v) {
+                       c.sign_in_longest_delay_ms = parseWindow("sign-in-longest-delay-ms", v);
+                   }});
+    addCount(all, "reset-mails-per-account",
+             "Password-reset mails of one account per hour to addresses that asked before; an address asking "
+             "for the first time in the hour always gets its mail (0: no limit)",
+             &Config::reset_mails_per_account);
+    addCount(all, "reset-requests-per-address",
+             "Password-reset requests from one client address per hour, on any accounts (0: no limit)",
+             &Config::reset_requests_per_address);
 }
 
 std::vector<Setting> allSettings() {
@@ -123,10 +180,14 @@ std::vector<Setting> allSettings() {
          [](Config& c, const std::string& v) { c.mail_from = v; }},
         {"cors-origins", "Comma-separated origins admitted for cross-origin requests besides the public URL",
          [](Config& c, const std::string& v) { c.cors_origins = splitList(v); }},
-        {"io-threads", "Network threads (0: one per core)",
+        {"io-threads", "Network threads (0: one per usable processor, at most 16)",
          [](Config& c, const std::string& v) { c.io_threads = parseUnsigned("io-threads", v); }},
-        {"worker-threads", "Threads for request handling and database work (0: four per core)",
+        {"worker-threads",
+         "Threads for request handling and database work (0: four per usable processor, at most 64)",
          [](Config& c, const std::string& v) { c.worker_threads = parseUnsigned("worker-threads", v); }},
+        {"database-pool",
+         "Connections each node keeps to the database (0: as many as worker threads, at most 16)",
+         [](Config& c, const std::string& v) { c.database_pool = parseUnsigned("database-pool", v); }},
         {"max-body-bytes", "Largest accepted request body in bytes",
          [](Config& c, const std::string& v) { c.max_body_bytes = parseUnsigned("max-body-bytes", v); }},
         {"max-upload-bytes", "Largest accepted file upload in bytes",
@@ -142,7 +203,7 @@ std::vector<Setting> allSettings() {
          [](Config& c, const std::string& v) {
              c.auth_rate_per_address = parseUnsigned("auth-rate-per-address", v);
          }},
-        {"auth-rate-per-account", "Sign-in and password requests per minute and account",
+        {"auth-rate-per-account", "E-mail change requests per minute and account",
          [](Config& c, const std::string& v) {
              c.auth_rate_per_account = parseUnsigned("auth-rate-per-account", v);
          }},
@@ -194,6 +255,7 @@ std::vector<Setting> allSettings() {
          }},
     };
     addAbuseLimits(all);
+    addSignInLimits(all);
     return all;
 }
 
@@ -267,6 +329,18 @@ void settleVoiceSecret(Config& config) {
         throw ConfigError(
             "Settings 'voice-api-key' and 'voice-api-secret' (or 'voice-api-secret-file') go together; give "
             "both or neither");
+}
+
+}  // namespace
+
+namespace {
+
+void resolveThreadCounts(Config& config, unsigned processors) {
+    ThreadCounts defaults = defaultThreadCounts(processors);
+    if (config.io_threads == 0) config.io_threads = defaults.io_threads;
+    if (config.worker_threads == 0) config.worker_threads = defaults.worker_threads;
+    if (config.database_pool == 0)
+        config.database_pool = std::min(config.worker_threads, defaults.database_pool);
 }
 
 }  // namespace
@@ -369,9 +443,7 @@ LoadResult loadConfig(int argc, const char* const* argv,
     // The nodes of a cluster share one database; an SQLite file belongs to one node.
     if (!result.config.redis.empty() && result.config.effectiveDatabase().rfind("sqlite:", 0) == 0)
         throw ConfigError("Setting 'redis' needs a postgresql:// database shared by all nodes");
-    if (result.config.io_threads == 0)
-        result.config.io_threads = std::max(1u, std::thread::hardware_concurrency());
-    if (result.config.worker_threads == 0) result.config.worker_threads = 4 * result.config.io_threads;
+    resolveThreadCounts(result.config, usableProcessors());
     if (adminCommand->parsed()) result.admin = std::move(admin);
     return result;
 }

@@ -19,12 +19,25 @@ struct Config {
     std::string smtp;        // empty: mails go to the outbox folder
     std::string mail_from = "Kestrun <no-reply@localhost>";
     std::vector<std::string> cors_origins = {"app://localhost"};  // the desktop host's page
-    unsigned io_threads = 0;                                      // 0: one per core
-    unsigned worker_threads = 0;                                  // 0: four per core
+    // 0: derived from the processors the process may run on (defaultThreadCounts)
+    unsigned io_threads = 0;
+    unsigned worker_threads = 0;
+    unsigned database_pool = 0;  // connections to the database
     std::size_t max_body_bytes = 1024 * 1024;
     std::size_t max_upload_bytes = 25 * 1024 * 1024;
     unsigned auth_rate_per_address = 30;  // auth requests per minute and client address
-    unsigned auth_rate_per_account = 10;  // auth requests per minute and account
+    unsigned auth_rate_per_account = 10;  // e-mail change requests per minute and account
+    // Failed sign-ins: past this many on one account (from all addresses, within the window) the addresses
+    // that failed on it take turns with a doubling delay; addresses without failures on it are not held.
+    unsigned sign_in_failures_per_account = 10;
+    unsigned sign_in_failures_per_address = 50;  // on any accounts, within the window; then refused
+    unsigned sign_in_failure_window_ms = 60 * 60 * 1000;
+    unsigned sign_in_first_delay_ms = 1000;
+    unsigned sign_in_longest_delay_ms = 5 * 60 * 1000;
+    // Password-reset mails per hour: an address that asked for an account before gets more only while the
+    // account had fewer than this many; an address that had not asked gets its mail.
+    unsigned reset_mails_per_account = 3;
+    unsigned reset_requests_per_address = 10;  // per hour, on any accounts; then refused
     unsigned session_days = 90;
     // Uses per user within a window, counted across the nodes of a cluster; 0: no limit. A lively person
     // never meets them, a script flooding others does.
@@ -41,6 +54,11 @@ struct Config {
     unsigned gateway_frame_rate = 200;
     unsigned gateway_frame_rate_window_ms = 10 * 1000;
     unsigned gateway_connections_per_user = 10;  // open at once, across the cluster; 0: no limit
+    // A new connection must send its request's header within header_timeout_ms, a WebSocket authenticate
+    // within auth_timeout_ms; idle connections that have done neither cost memory and a descriptor each.
+    unsigned header_timeout_ms = 10 * 1000;
+    unsigned auth_timeout_ms = 10 * 1000;
+    unsigned unauthenticated_connections_per_address = 64;  // open at once; 0: no limit
     // Reverse proxies whose X-Forwarded-For names the client; addresses or ranges such as 10.0.0.0/8.
     std::vector<std::string> trusted_proxies;
     std::string log_level = "info";

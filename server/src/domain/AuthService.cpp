@@ -36,12 +36,14 @@ void refuseRedemption(store::Redemption outcome) {
 AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
                          SharedLimit& limits, Clock clock)
     : users_(database),
+      lookAlikes_(database),
       sessions_(database),
       tokens_(database),
       mail_(mail),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       limits_(limits),
+      signInLimits_(limits, settings_.sign_in),
       // Sign-in attempts for unknown addresses verify against this, so they take as long as real ones.
       dummyPasswordHash_(hashPassword(newSecretToken())) {}
 
@@ -80,9 +82,10 @@ model::SignedIn AuthService::registerUser(const std::string& username, const std
     user.username = normalizeUsername(username);
     user.email = normalizeEmail(email);
     checkPassword(password);
+    std::string skeleton = lookAlikes_.checkUsername(user.username, "");
     user.id = newUuid();
     user.created_at = isoTimestamp();
-    switch (users_.create(user, usernameKey(user.username), hashPassword(password))) {
+    switch (users_.create(user, usernameKey(user.username), skeleton, hashPassword(password))) {
         case store::UniqueField::Username:
             throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
         case store::UniqueField::Email:
@@ -102,19 +105,23 @@ model::SignedIn AuthService::login(const std::string& email, const std::string& 
     } catch (const Refusal&) {
         throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
     }
-    limitAccount(normalized);
+    signInLimits_.admitSignIn(normalized, address);
     auto credentials = users_.findCredentialsByEmail(normalized);
     bool valid = verifyPassword(credentials ? credentials->password_hash : dummyPasswordHash_, password);
-    if (!credentials || !valid) throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
+    if (!credentials || !valid) {
+        signInLimits_.countFailure(normalized, address);
+        throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
+    }
     return startSession(credentials->user);
 }
 
 void AuthService::forgotPassword(const std::string& email, const std::string& address) {
     limitAddress(address);
     std::string normalized = normalizeEmail(email);
-    limitAccount(normalized);
+    // Decided before the lookup and in the same way for unknown addresses, so the answer tells nothing.
+    bool mayMail = signInLimits_.admitResetMail(normalized, address);
     auto credentials = users_.findCredentialsByEmail(normalized);
-    if (!credentials) return;
+    if (!credentials || !mayMail) return;
     mail_.send({credentials->user.email, "Kestrun: Passwort zurücksetzen",
                 "Hallo " + credentials->user.username +
                     ",\n\njemand – hoffentlich du – möchte das Passwort deines Kestrun-Kontos zurücksetzen. "

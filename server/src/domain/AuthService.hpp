@@ -6,9 +6,11 @@
 #include <string>
 
 #include "domain/Clock.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "domain/MailSender.hpp"
 #include "domain/SessionCache.hpp"
 #include "domain/SharedLimit.hpp"
+#include "domain/SignInLimits.hpp"
 #include "model/User.hpp"
 #include "store/AccountTokenRepository.hpp"
 #include "store/SessionRepository.hpp"
@@ -23,8 +25,9 @@ namespace kestrun::domain {
 struct AuthSettings {
     std::string public_url;  // origin of the web client, for links in mails
     unsigned session_days = 90;
-    unsigned auth_rate_per_address = 30;
-    unsigned auth_rate_per_account = 10;
+    unsigned auth_rate_per_address = 30;  // any of these requests, per minute
+    unsigned auth_rate_per_account = 10;  // e-mail change requests of a signed-in account, per minute
+    SignInLimitSettings sign_in;
     std::int64_t password_reset_seconds = 3600;
     std::int64_t email_change_seconds = 24 * 3600;
 };
@@ -48,7 +51,8 @@ struct VerifiedSession {
 
 // Accounts and sessions: registration, sign-in, password reset and e-mail change.
 // Every refusal is a Refusal with a German text. `address` is the client's network address. Requests are
-// counted per address and per account within a minute in `limits`, which all nodes share.
+// counted per address within a minute in `limits`, which all nodes share; failed sign-ins and reset mails
+// are paced there as `SignInLimits` decides, so that no stranger can lock the owner out.
 class AuthService {
   public:
     AuthService(store::Database& database, MailSender& mail, AuthSettings settings, SharedLimit& limits,
@@ -99,6 +103,7 @@ class AuthService {
     void revoke(const EndedSessions& ended);
 
     store::UserRepository users_;
+    LookAlikeNames lookAlikes_;
     store::SessionRepository sessions_;
     SessionCache verifiedSessions_;
     store::AccountTokenRepository tokens_;
@@ -106,6 +111,7 @@ class AuthService {
     AuthSettings settings_;
     Clock clock_;
     SharedLimit& limits_;
+    SignInLimits signInLimits_;
     std::string dummyPasswordHash_;
     std::function<void(const EndedSessions&)> revokeListener_;
     std::function<void(const EndedSessions&)> endedListener_;

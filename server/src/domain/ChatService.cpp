@@ -43,6 +43,7 @@ const char* const kMediaOnly =
     "In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.";
 
 void checkLength(const std::string& content) {
+    checkText(content);
     if (codePointCount(content) > ChatService::kMaxContentLength)
         throw Refusal(RefusalKind::BadRequest, refusal_text::kMessageTooLong);
 }

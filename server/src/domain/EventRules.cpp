@@ -18,6 +18,7 @@ std::chrono::system_clock::time_point timeOf(const std::string& text, const char
 std::string eventName(const std::string& name) {
     std::string trimmed = trim(name);
     if (trimmed.empty()) throw Refusal(RefusalKind::BadRequest, "Gib dem Event einen Namen.");
+    checkOneLine(trimmed);
     if (codePointCount(trimmed) > kMaxEventNameLength)
         throw Refusal(RefusalKind::BadRequest, "Der Name des Events ist zu lang (höchstens 100 Zeichen).");
     return trimmed;

@@ -22,6 +22,7 @@ std::string lowerAscii(std::string text) {
 std::string forumPostTitle(const std::string& title) {
     std::string trimmed = trim(title);
     if (trimmed.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Titel ein.");
+    checkOneLine(trimmed, "Der Titel darf keine Zeilenumbrüche enthalten.");
     if (codePointCount(trimmed) > kMaxForumTitleLength)
         throw Refusal(RefusalKind::BadRequest, "Der Titel darf höchstens 150 Zeichen lang sein.");
     return trimmed;
@@ -66,6 +67,7 @@ std::vector<model::ForumTag> chosenForumTags(const std::vector<std::string>& cho
 std::string forumTagName(const std::string& name, const std::vector<model::ForumTag>& forumTags) {
     std::string trimmed = trim(name);
     if (trimmed.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib einen Namen für den Tag ein.");
+    checkOneLine(trimmed);
     if (codePointCount(trimmed) > kMaxForumTagNameLength)
         throw Refusal(RefusalKind::BadRequest, "Der Name eines Tags darf höchstens 50 Zeichen lang sein.");
     std::string key = lowerAscii(trimmed);

@@ -38,6 +38,7 @@ MemberModeration::MemberModeration(store::Database& database, AccessGuard& acces
       changes_(changes),
       community_(database),
       users_(database),
+      lookAlikes_(database),
       audit_(database) {}
 
 void MemberModeration::checkAction(const std::string& serverId, const std::string& actorId,
@@ -119,7 +120,10 @@ void MemberModeration::unban(const std::string& serverId, const std::string& act
 void MemberModeration::setNickname(const std::string& serverId, const std::string& userId,
                                    const std::string& nickname) {
     access_.requireMember(serverId, userId);
-    community_.setNickname(serverId, userId, normalizeNickname(nickname));
+    auto normalized = normalizeNickname(nickname);
+    std::optional<std::string> skeleton;
+    if (normalized) skeleton = lookAlikes_.checkNickname(*normalized, serverId, userId);
+    community_.setNickname(serverId, userId, normalized, skeleton);
     changes_.publish(model::change::MembersChanged{serverId});
 }
 

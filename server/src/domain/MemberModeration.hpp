@@ -4,6 +4,7 @@
 #include <string>
 
 #include "domain/AuditTrail.hpp"
+#include "domain/LookAlikeNames.hpp"
 #include "model/MemberStanding.hpp"
 #include "store/CommunityRepository.hpp"
 #include "store/UserRepository.hpp"
@@ -59,6 +60,7 @@ class MemberModeration {
     ChangeSink& changes_;
     store::CommunityRepository community_;
     store::UserRepository users_;
+    LookAlikeNames lookAlikes_;
     AuditTrail audit_;
 };
 

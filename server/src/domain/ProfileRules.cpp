@@ -21,11 +21,17 @@ std::string limited(const std::string& text, std::size_t limit, const char* tooL
     return text;
 }
 
+// Status lines, activities and pronouns are shown in one line beside the name.
+std::string oneLine(const std::string& text) {
+    checkOneLine(text, "Dieses Feld darf keine Zeilenumbrüche enthalten.");
+    return text;
+}
+
 // A text that may be cleared: blank counts as cleared.
 std::optional<std::string> clearable(const std::optional<std::string>& text, std::size_t limit,
                                      const char* tooLong) {
     if (!text || trim(*text).empty()) return std::nullopt;
-    return limited(trim(*text), limit, tooLong);
+    return oneLine(limited(trim(*text), limit, tooLong));
 }
 
 }  // namespace
@@ -53,8 +59,8 @@ model::ProfilePatch checkedProfilePatch(model::ProfilePatch patch) {
     if (patch.bio)
         patch.bio = limited(*patch.bio, kMaxBioLength, "„Über mich“ darf höchstens 190 Zeichen lang sein.");
     if (patch.pronouns)
-        patch.pronouns = limited(trim(*patch.pronouns), kMaxPronounsLength,
-                                 "Pronomen dürfen höchstens 30 Zeichen lang sein.");
+        patch.pronouns = oneLine(limited(trim(*patch.pronouns), kMaxPronounsLength,
+                                         "Pronomen dürfen höchstens 30 Zeichen lang sein."));
     if (patch.accent_color && *patch.accent_color && !isColour(**patch.accent_color))
         throw Refusal(RefusalKind::BadRequest, "Die Profilfarbe muss die Form #rrggbb haben.");
     if (patch.custom_status)

@@ -23,6 +23,7 @@ ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
     : changes_(changes),
       uploads_(uploads),
       people_(database),
+      lookAlikes_(database),
       users_(database),
       community_(database),
       shop_(database) {}
@@ -81,9 +82,12 @@ model::User ProfileService::update(const model::User& user, const model::Profile
             *statusLineEnd = isoTimestamp(std::chrono::system_clock::now() + duration);
         }
     }
-    std::optional<std::string> nameKey;
-    if (patch.username) nameKey = usernameKey(*patch.username);
-    if (!people_.updateUser(user.id, columns, nameKey, statusLineEnd))
+    // Sending the own name unchanged is no new name: of two accounts that looked alike from before, each
+    // keeps its own.
+    std::optional<store::PeopleRepository::NameForms> newName;
+    if (patch.username && *patch.username != user.username)
+        newName = {usernameKey(*patch.username), lookAlikes_.checkUsername(*patch.username, user.id)};
+    if (!people_.updateUser(user.id, columns, newName, statusLineEnd))
         throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
 
     model::User updated = reread(user.id);
@@ -118,15 +122,9 @@ std::vector<std::string> ProfileService::friendIds(const std::string& userId) {
 
 model::UserSettings ProfileService::changeSettings(const model::User& user,
                                                    const model::SettingsPatch& patch) {
+    bool wasHidden = !people_.settings(user.id).show_online_status;
+    people_.changeSettings(user.id, patch);
     model::UserSettings settings = people_.settings(user.id);
-    bool wasHidden = !settings.show_online_status;
-    if (patch.dm_privacy) settings.dm_privacy = *patch.dm_privacy;
-    if (patch.show_online_status) settings.show_online_status = *patch.show_online_status;
-    if (patch.read_receipts) settings.read_receipts = *patch.read_receipts;
-    if (patch.notify_dm) settings.notify_dm = *patch.notify_dm;
-    if (patch.notify_mention) settings.notify_mention = *patch.notify_mention;
-    if (patch.notify_sound) settings.notify_sound = *patch.notify_sound;
-    people_.saveSettings(user.id, settings);
     bool hidden = !settings.show_online_status;
     if (hidden != wasHidden)
         changes_.publish(model::change::PresenceVisibilityChanged{reread(user.id), hidden});

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/LookAlikeNames.hpp"
 #include "model/People.hpp"
 #include "model/User.hpp"
 #include "store/CommunityRepository.hpp"
@@ -57,6 +58,7 @@ class ProfileService {
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
     store::PeopleRepository people_;
+    LookAlikeNames lookAlikes_;
     store::UserRepository users_;
     store::CommunityRepository community_;
     store::ShopRepository shop_;

@@ -56,6 +56,7 @@ std::string stickerName(const std::string& name) {
                 RefusalKind::BadRequest,
                 "Der Sticker-Name darf keine Steuerzeichen und keines der Zeichen : [ ] enthalten.");
     }
+    checkText(trimmed);  // the name arrives in the query, which no JSON reader has checked
     return trimmed;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domain/Refusal.hpp"
+#include "domain/Utf8.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -27,6 +28,20 @@ bool validDomain(const std::string& domain) {
 
 }  // namespace
 
+void checkText(std::string_view text) {
+    bool control = std::any_of(text.begin(), text.end(), [](char ch) {
+        auto byte = static_cast<unsigned char>(ch);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+    });
+    if (control) throw Refusal(RefusalKind::BadRequest, kControlCharactersText);
+    if (!codePointsOf(std::string(text))) throw Refusal(RefusalKind::BadRequest, kInvalidUtf8Text);
+}
+
+void checkOneLine(std::string_view text, const char* refusal) {
+    checkText(text);
+    if (text.find_first_of("\r\n") != std::string_view::npos) throw Refusal(RefusalKind::BadRequest, refusal);
+}
+
 std::string trim(const std::string& text) {
     const char* space = " \t\r\n\f\v";
     auto first = text.find_first_not_of(space);
@@ -37,6 +52,7 @@ std::string trim(const std::string& text) {
 std::string requireName(const std::string& text, const char* missing, const char* tooLong) {
     std::string name = trim(text);
     if (name.empty()) throw Refusal(RefusalKind::BadRequest, missing);
+    checkOneLine(name);
     if (codePointCount(name) > 100) throw Refusal(RefusalKind::BadRequest, tooLong);
     return name;
 }

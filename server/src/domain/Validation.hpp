@@ -1,10 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrun::domain {
 
 // Each check throws a Refusal with a German text when the value is not acceptable.
+
+inline constexpr const char* kControlCharactersText = "Der Text enthält unzulässige Steuerzeichen.";
+inline constexpr const char* kInvalidUtf8Text = "Der Text enthält ungültige Zeichen (kein gültiges UTF-8).";
+inline constexpr const char* kLineBreakText = "Der Name darf keine Zeilenumbrüche enthalten.";
+
+// Every text a user sends: valid UTF-8 without control characters (U+0000 to U+001F and U+007F) other than
+// tab, line feed and carriage return. PostgreSQL cannot store U+0000 at all, and the other control
+// characters only ever serve to hide or garble what others read.
+void checkText(std::string_view text);
+
+// A text of one line, such as a name or a title: no line feed or carriage return either.
+void checkOneLine(std::string_view text, const char* refusal = kLineBreakText);
 
 // The text without surrounding white space.
 std::string trim(const std::string& text);

@@ -21,6 +21,7 @@ constexpr std::size_t kMaxAvatarUrlLength = 2048;
 std::string webhookName(const std::string& given) {
     std::string name = trim(given);
     if (name.empty()) throw Refusal(RefusalKind::BadRequest, "Bitte gib dem Webhook einen Namen.");
+    checkOneLine(name);
     if (codePointCount(name) > Webhooks::kMaxNameLength)
         throw Refusal(RefusalKind::BadRequest, "Der Name darf höchstens 80 Zeichen lang sein.");
     return name;
@@ -34,6 +35,8 @@ model::WebhookPost checkedPost(model::WebhookPost post) {
             post.username.reset();
         } else if (codePointCount(*post.username) > Webhooks::kMaxNameLength) {
             throw Refusal(RefusalKind::BadRequest, "Der Anzeigename darf höchstens 80 Zeichen lang sein.");
+        } else {
+            checkOneLine(*post.username);
         }
     }
     if (post.avatar_url) {

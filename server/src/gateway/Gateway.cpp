@@ -21,7 +21,9 @@
 #include "gateway/Session.hpp"
 #include "gateway/SignOff.hpp"
 #include "gateway/VoicePresence.hpp"
+#include "ops/LogThrottle.hpp"
 #include "wire/RecordJson.hpp"
+#include "wire/TextCheck.hpp"
 #include "wire/UserJson.hpp"
 
 namespace kestrun::gateway {
@@ -36,6 +38,12 @@ const http::SocketClose kTooManyConnections{
     1008, "Zu viele offene Verbindungen. Schließe ein anderes Fenster oder Gerät."};
 // The client signs out when it sees this code; a token that is refused is no reason to try again.
 const http::SocketClose kSessionEnded{4001, "Deine Sitzung wurde beendet. Bitte melde dich erneut an."};
+
+// Clients cause these lines as often as they like; each is written at most once per interval, with a count.
+ops::LogThrottle originRefusals;
+ops::LogThrottle frameFailures;
+ops::LogThrottle floodClosures;
+ops::LogThrottle crowdedUsers;
 
 }  // namespace
 
@@ -79,7 +87,9 @@ std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrad
     const std::string& origin = upgrade.header("origin");
     if (!origin.empty() &&
         std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) == allowedOrigins_.end()) {
-        spdlog::warn("gateway connection from origin {} refused", origin);
+        if (auto count = originRefusals.occurred())
+            spdlog::warn("gateway connection from origin {} refused ({} since the last such line)", origin,
+                         *count);
         return nullptr;
     }
     return std::make_shared<Session>(*this, connection, FrameRate(limits_.frames, limits_.frame_window));
@@ -115,11 +125,14 @@ void Gateway::handle(Session& session, const std::string& text) {
     // Nothing but "auth" counts before authentication.
     if (!session.user && *type != "auth") return;
     try {
+        wire::checkTexts(parsed);
         (this->*(handler->second))(session, frame);
     } catch (const domain::Refusal& refusal) {
         session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
     } catch (const std::exception& failure) {
-        spdlog::error("gateway frame {} failed: {}", *type, failure.what());
+        if (auto count = frameFailures.occurred())
+            spdlog::error("gateway frame {} failed: {} ({} since the last such line)", *type, failure.what(),
+                          *count);
         session.send(
             refusalFrame(domain::Refusal(domain::RefusalKind::Unavailable, domain::refusal_text::kInternal),
                          *type, session.channel ? session.channel->id : ""));
@@ -128,8 +141,10 @@ void Gateway::handle(Session& session, const std::string& text) {
 
 void Gateway::closeFlooding(Session& session) {
     if (std::exchange(session.flooded, true)) return;  // closing already
-    spdlog::warn("closing a gateway connection of {} that floods it with frames",
-                 session.user ? session.user->id : "a guest");
+    if (auto count = floodClosures.occurred())
+        spdlog::warn(
+            "closing a gateway connection of {} that floods it with frames ({} since the last such line)",
+            session.user ? session.user->id : "a guest", *count);
     session.close(kFlooding);
 }
 
@@ -158,7 +173,9 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     // Only the new connection is turned away: the user's open ones stay, and a client that retries every
     // few seconds costs one sign-in check each time.
     if (limits_.connections_per_user > 0 && hub_.sessionsOf(user.id) >= limits_.connections_per_user) {
-        spdlog::info("gateway connection of {} refused: {} open already", user.id, hub_.sessionsOf(user.id));
+        if (auto count = crowdedUsers.occurred())
+            spdlog::info("gateway connection of {} refused: {} open already ({} since the last such line)",
+                         user.id, hub_.sessionsOf(user.id), *count);
         session.close(kTooManyConnections);
         return;
     }
@@ -173,6 +190,7 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
         session.close(kSessionEnded);
         return;
     }
+    connection->authenticated();
     auto serverIds = community_.serverIdsOf(user.id);
     boost::json::object presence = wire::userToJson(user, wire::EmailField::Omit);
     bool hidden = profiles_.presenceHidden(user.id);

@@ -25,6 +25,9 @@ class SocketConnection {
     virtual bool send(std::shared_ptr<const std::string> text) = 0;
     // Ends the connection after what is queued; the first close's code and reason are the ones sent.
     virtual void close(const SocketClose& why) = 0;
+    // The client has proven who it is. Until then the connection counts against its address's bound of
+    // connections that are not signed in, and it is closed when it takes longer than the server allows.
+    virtual void authenticated() = 0;
 };
 
 // What happens on one connection, implemented by the gateway. The transport calls it on worker threads,

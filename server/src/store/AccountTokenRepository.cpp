@@ -52,6 +52,9 @@ void AccountTokenRepository::create(const std::string& tokenHash, TokenPurpose p
                                     std::int64_t expiresAt) {
     database_.write([&](soci::session& sql) {
         std::string purposeText = purposeName(purpose);
+        // Only the newest link works: one that an older mail still carries must not be redeemed later.
+        sql << "DELETE FROM account_tokens WHERE user_id = :user AND purpose = :purpose AND used_at IS NULL",
+            soci::use(userId), soci::use(purposeText);
         sql << "INSERT INTO account_tokens (token_hash, purpose, user_id, new_email, expires_at) "
                "VALUES (:hash, :purpose, :user, :email, :expires)",
             soci::use(tokenHash), soci::use(purposeText), soci::use(userId), soci::use(newEmail),
@@ -67,6 +70,10 @@ PasswordReset AccountTokenRepository::redeemPasswordReset(const std::string& tok
         sql << "UPDATE users SET password_hash = :hash WHERE id = :id", soci::use(passwordHash),
             soci::use(token.userId);
         sql << "DELETE FROM sessions WHERE user_id = :id", soci::use(token.userId);
+        // A pending change of address may have come from whoever the reset locks out.
+        sql << "DELETE FROM account_tokens WHERE user_id = :id AND purpose = 'email_change' AND used_at IS "
+               "NULL",
+            soci::use(token.userId);
         return PasswordReset{Redemption::Done, token.userId};
     });
 }

@@ -24,10 +24,12 @@ class AccountTokenRepository {
   public:
     explicit AccountTokenRepository(Database& database) : database_(database) {}
 
+    // Replaces the user's unused tokens of the same purpose, so only the newest link works.
     void create(const std::string& tokenHash, TokenPurpose purpose, const std::string& userId,
                 const std::optional<std::string>& newEmail, std::int64_t expiresAt);
 
-    // In one transaction: marks the token used, sets the password and ends every session of the user.
+    // In one transaction: marks the token used, sets the password, ends every session of the user and drops
+    // the user's unconfirmed e-mail changes.
     PasswordReset redeemPasswordReset(const std::string& tokenHash, const std::string& passwordHash,
                                       std::int64_t now);
 

@@ -273,10 +273,13 @@ bool CommunityRepository::ban(const std::string& serverId, const std::string& us
 }
 
 void CommunityRepository::setNickname(const std::string& serverId, const std::string& userId,
-                                      const std::optional<std::string>& nickname) {
+                                      const std::optional<std::string>& nickname,
+                                      const std::optional<std::string>& skeleton) {
     database_.write([&](soci::session& sql) {
-        sql << "UPDATE members SET nickname = :nickname WHERE server_id = :server AND user_id = :user",
-            soci::use(nickname), soci::use(serverId), soci::use(userId);
+        sql << "UPDATE members SET nickname = :nickname, nickname_skeleton = :skeleton WHERE server_id = "
+               ":server "
+               "AND user_id = :user",
+            soci::use(nickname), soci::use(skeleton), soci::use(serverId), soci::use(userId);
     });
 }
 

@@ -43,8 +43,9 @@ class CommunityRepository {
     // Returns whether the user was a member.
     bool ban(const std::string& serverId, const std::string& userId, const std::string& banId,
              const std::string& reason, const std::string& now);
+    // Sets or (nullopt) clears the nickname together with its look-alike skeleton.
     void setNickname(const std::string& serverId, const std::string& userId,
-                     const std::optional<std::string>& nickname);
+                     const std::optional<std::string>& nickname, const std::optional<std::string>& skeleton);
     // Sets or (nullopt) clears the member's timeout; false when the user is no member.
     bool setTimeout(const std::string& serverId, const std::string& userId,
                     const std::optional<std::string>& until);

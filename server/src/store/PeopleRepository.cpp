@@ -196,22 +196,37 @@ model::UserSettings PeopleRepository::settings(const std::string& userId) {
     });
 }
 
-void PeopleRepository::saveSettings(const std::string& userId, const model::UserSettings& settings) {
-    std::string privacy = settings.dm_privacy == model::DmPrivacy::Friends  ? "friends"
-                          : settings.dm_privacy == model::DmPrivacy::Nobody ? "none"
-                                                                            : "everyone";
-    int online = flag(settings.show_online_status), receipts = flag(settings.read_receipts),
-        dm = flag(settings.notify_dm), mention = flag(settings.notify_mention),
-        sound = flag(settings.notify_sound);
+void PeopleRepository::changeSettings(const std::string& userId, const model::SettingsPatch& patch) {
+    model::UserSettings row;  // a user without a row has the defaults
+    std::string changed;
+    auto take = [&changed](const char* column) {
+        changed += std::string(changed.empty() ? "" : ", ") + column + " = excluded." + column;
+    };
+    auto apply = [&take](const std::optional<bool>& value, bool& field, const char* column) {
+        if (!value) return;
+        field = *value;
+        take(column);
+    };
+    if (patch.dm_privacy) {
+        row.dm_privacy = *patch.dm_privacy;
+        take("dm_privacy");
+    }
+    apply(patch.show_online_status, row.show_online_status, "show_online_status");
+    apply(patch.read_receipts, row.read_receipts, "read_receipts");
+    apply(patch.notify_dm, row.notify_dm, "notify_dm");
+    apply(patch.notify_mention, row.notify_mention, "notify_mention");
+    apply(patch.notify_sound, row.notify_sound, "notify_sound");
+    if (changed.empty()) return;
+    std::string privacy = row.dm_privacy == model::DmPrivacy::Friends  ? "friends"
+                          : row.dm_privacy == model::DmPrivacy::Nobody ? "none"
+                                                                       : "everyone";
+    int online = flag(row.show_online_status), receipts = flag(row.read_receipts), dm = flag(row.notify_dm),
+        mention = flag(row.notify_mention), sound = flag(row.notify_sound);
     database_.write([&](soci::session& sql) {
         sql << "INSERT INTO user_settings (user_id, dm_privacy, show_online_status, read_receipts, "
-               "notify_dm, "
-               "notify_mention, notify_sound) VALUES (:user, :privacy, :online, :receipts, :dm, :mention, "
-               ":sound) "
-               "ON CONFLICT (user_id) DO UPDATE SET dm_privacy = excluded.dm_privacy, "
-               "show_online_status = excluded.show_online_status, read_receipts = excluded.read_receipts, "
-               "notify_dm = excluded.notify_dm, notify_mention = excluded.notify_mention, "
-               "notify_sound = excluded.notify_sound",
+               "notify_dm, notify_mention, notify_sound) VALUES (:user, :privacy, :online, :receipts, :dm, "
+               ":mention, :sound) ON CONFLICT (user_id) DO UPDATE SET " +
+                   changed,
             soci::use(userId), soci::use(privacy), soci::use(online), soci::use(receipts), soci::use(dm),
             soci::use(mention), soci::use(sound);
     });
@@ -238,8 +253,7 @@ std::vector<std::string> PeopleRepository::conversationPartners(const std::strin
 
 bool PeopleRepository::updateUser(
     const std::string& userId, const std::vector<std::pair<std::string, std::optional<std::string>>>& columns,
-    const std::optional<std::string>& usernameKey,
-    const std::optional<std::optional<std::string>>& statusLineEnd) {
+    const std::optional<NameForms>& newName, const std::optional<std::optional<std::string>>& statusLineEnd) {
     for (const auto& [column, value] : columns) {
         if (std::find(kWritableColumns.begin(), kWritableColumns.end(), column) == kWritableColumns.end())
             throw std::logic_error("not a writable user column: " + column);
@@ -250,9 +264,9 @@ bool PeopleRepository::updateUser(
                 sql << "UPDATE users SET " + column + " = :value WHERE id = :id", soci::use(value),
                     soci::use(userId);
             }
-            if (usernameKey) {
-                sql << "UPDATE users SET username_key = :key WHERE id = :id", soci::use(*usernameKey),
-                    soci::use(userId);
+            if (newName) {
+                sql << "UPDATE users SET username_key = :key, username_skeleton = :skeleton WHERE id = :id",
+                    soci::use(newName->key), soci::use(newName->skeleton), soci::use(userId);
             }
             if (statusLineEnd) {
                 sql << "UPDATE users SET custom_status_expires_at = :end WHERE id = :id",

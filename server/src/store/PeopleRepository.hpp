@@ -42,18 +42,25 @@ class PeopleRepository {
                  const std::string& now);
 
     model::UserSettings settings(const std::string& userId);
-    void saveSettings(const std::string& userId, const model::UserSettings& settings);
+    // Writes only the fields the patch names, in one statement: two changes of different fields at once
+    // both stay.
+    void changeSettings(const std::string& userId, const model::SettingsPatch& patch);
     // The users who show themselves as offline to others.
     std::set<std::string> hiddenUserIds();
 
     // Everyone the user has a direct conversation with.
     std::vector<std::string> conversationPartners(const std::string& userId);
 
+    // The forms of a new user name: the unique case-folded key and the look-alike skeleton.
+    struct NameForms {
+        std::string key;
+        std::string skeleton;
+    };
     // Sets the columns (fixed names of the users table) to the values, and the end of the status line when
     // `statusLineEnd` is given. False when the new name is taken; nothing changes then.
     bool updateUser(const std::string& userId,
                     const std::vector<std::pair<std::string, std::optional<std::string>>>& columns,
-                    const std::optional<std::string>& usernameKey,
+                    const std::optional<NameForms>& newName,
                     const std::optional<std::optional<std::string>>& statusLineEnd);
     // Sets the avatar or banner; returns the path it had.
     std::optional<std::string> setPicture(const std::string& userId, bool banner, const std::string& path);

@@ -6,16 +6,17 @@
 namespace kestrun::store {
 
 UniqueField UserRepository::create(const model::User& user, const std::string& usernameKey,
-                                   const std::string& passwordHash) {
+                                   const std::string& usernameSkeleton, const std::string& passwordHash) {
     try {
         database_.write([&](soci::session& sql) {
-            sql << "INSERT INTO users (id, username, username_key, email, password_hash, status, bio, "
-                   "pronouns, "
-                   "created_at) VALUES (:id, :username, :key, :email, :hash, :status, :bio, :pronouns, "
-                   ":created)",
-                soci::use(user.id), soci::use(user.username), soci::use(usernameKey), soci::use(user.email),
-                soci::use(passwordHash), soci::use(user.status), soci::use(user.bio),
-                soci::use(user.pronouns), soci::use(user.created_at);
+            sql << "INSERT INTO users (id, username, username_key, username_skeleton, email, password_hash, "
+                   "status, bio, pronouns, created_at) VALUES (:id, :username, :key, :skeleton, :email, "
+                   ":hash, "
+                   ":status, :bio, :pronouns, :created)",
+                soci::use(user.id), soci::use(user.username), soci::use(usernameKey),
+                soci::use(usernameSkeleton), soci::use(user.email), soci::use(passwordHash),
+                soci::use(user.status), soci::use(user.bio), soci::use(user.pronouns),
+                soci::use(user.created_at);
         });
         return UniqueField::None;
     } catch (const soci::soci_error& error) {

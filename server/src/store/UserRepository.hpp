@@ -22,9 +22,9 @@ class UserRepository {
     explicit UserRepository(Database& database) : database_(database) {}
 
     // Inserts the user; returns which unique field was already taken instead of throwing for it.
-    // `usernameKey` is the case-folded name that must be unique.
+    // `usernameKey` is the case-folded name that must be unique, `usernameSkeleton` its look-alike form.
     UniqueField create(const model::User& user, const std::string& usernameKey,
-                       const std::string& passwordHash);
+                       const std::string& usernameSkeleton, const std::string& passwordHash);
 
     std::optional<model::User> findById(const std::string& id);
     std::optional<Credentials> findCredentialsByEmail(const std::string& email);

@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +18,10 @@
 
 #include "media/TempFile.hpp"
 #include "media/UploadLimit.hpp"
+#include "ops/AcceptPause.hpp"
+#include "ops/AddressQuota.hpp"
+#include "ops/DescriptorLimit.hpp"
+#include "ops/LogThrottle.hpp"
 #include "ops/Metrics.hpp"
 
 namespace kestrun::transport {
@@ -33,6 +38,23 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 namespace {
 
 constexpr std::chrono::seconds kDrainTime{5};
+constexpr std::size_t kFirstRead = 1024;  // what a keep-alive connection reads while it waits
+// How long a client that was told to close is waited for before its connection is dropped.
+constexpr std::chrono::seconds kCloseGrace{2};
+
+const http::SocketClose kNotAuthenticated{
+    1008, "Keine Anmeldung in der erlaubten Zeit. Die Verbindung wurde getrennt."};
+const char* const kCrowded =
+    "Zu viele Verbindungen von deiner Adresse, die noch nicht angemeldet sind. Bitte versuche es später noch "
+    "einmal.";
+
+// Lines that clients can cause as often as they like are written at most once per interval, with a count.
+ops::LogThrottle acceptFailures;
+ops::LogThrottle crowdedRefusals;
+ops::LogThrottle authTimeouts;
+ops::LogThrottle slowReaders;
+ops::LogThrottle fileFailures;
+ops::LogThrottle spoolFailures;
 
 std::string jsonError(const std::string& message) { return "{\"error\":\"" + message + "\"}"; }
 
@@ -127,9 +149,19 @@ struct FileSliceBody {
 
 // One connection. All of its work runs on its own strand, so shutdown can look at `busy` without locks.
 struct Connection : std::enable_shared_from_this<Connection> {
-    explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+    Connection(tcp::socket socket, std::string countedAddress, ops::AddressQuota::Slot unauthenticated)
+        : stream(std::move(socket)),
+          address(std::move(countedAddress)),
+          unauthenticatedSlot(std::move(unauthenticated)) {}
     beast::tcp_stream stream;
     bool busy = false;
+    // The address it counts against, and its place among that address's connections that have not
+    // authenticated; both empty behind a trusted proxy.
+    std::string address;
+    ops::AddressQuota::Slot unauthenticatedSlot;
+    bool waitingForRequest = false;  // a keep-alive connection between requests
+    // Its entry among the connections waiting for their next request; guarded by the server's `idleMutex`.
+    std::optional<std::multimap<std::string, std::weak_ptr<Connection>>::iterator> idleEntry;
 };
 
 // One WebSocket. Reads and writes run on the socket's strand; messages are handed to the session on a strand
@@ -155,6 +187,39 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
     ops::Metrics& metrics;
     // Set before the loops start; used and released on `handlerStrand` only.
     std::shared_ptr<http::SocketSession> session;
+
+    // Until the client authenticates: its place among its address's connections that have not, and the
+    // time it has left. Used on the socket's strand.
+    ops::AddressQuota::Slot unauthenticatedSlot;
+    asio::steady_timer authDeadline{socket.get_executor()};
+    bool signedIn = false;
+
+    void authenticated() override {
+        asio::post(socket.get_executor(), [self = shared_from_this()] {
+            self->signedIn = true;
+            self->unauthenticatedSlot.release();
+            self->authDeadline.cancel();
+        });
+    }
+
+    // On the socket's strand, once the WebSocket is open. A client that does not answer the closing
+    // handshake is not waited for long: holding it open is what it may be after.
+    void awaitAuthentication(std::chrono::milliseconds timeout) {
+        authDeadline.expires_after(timeout);
+        authDeadline.async_wait([self = shared_from_this()](beast::error_code error) {
+            if (error || self->signedIn) return;
+            if (auto count = authTimeouts.occurred())
+                spdlog::info(
+                    "closed {} WebSocket(s) that did not authenticate in time since the last such line",
+                    *count);
+            self->unauthenticatedSlot.release();
+            self->close(kNotAuthenticated);
+            self->authDeadline.expires_after(kCloseGrace);
+            self->authDeadline.async_wait([self](beast::error_code graceError) {
+                if (!graceError) self->reset();
+            });
+        });
+    }
 
     using Messages = std::vector<std::shared_ptr<const std::string>>;
 
@@ -186,7 +251,11 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             }
         }
         if (overflowed) {
-            spdlog::warn("closing a WebSocket whose client does not read ({} messages queued)", maxQueued);
+            if (auto count = slowReaders.occurred())
+                spdlog::warn(
+                    "closing a WebSocket whose client does not read ({} messages queued; {} since the "
+                    "last such line)",
+                    maxQueued, *count);
             metrics.slowReaderClosed();
             asio::post(socket.get_executor(), [self = shared_from_this()] { self->reset(); });
             return false;
@@ -307,6 +376,8 @@ struct SocketLink : http::SocketConnection, std::enable_shared_from_this<SocketL
             buffer.shrink_to_fit();  // most sockets are idle most of the time: no buffer while waiting
         }
         self->close(http::SocketClose{});
+        self->unauthenticatedSlot.release();
+        self->authDeadline.cancel();  // nothing is left to wait for, and the link need not wait with it
         asio::post(self->handlerStrand, [self] { self->deliverClosed(); });
     }
 };
@@ -315,6 +386,8 @@ struct HttpServer::Impl {
     Impl(ServerOptions serverOptions, RequestHandler requestHandler, http::SocketAcceptor socketAcceptor,
          ops::Metrics& serverMetrics)
         : options(std::move(serverOptions)),
+          unauthenticated(this->options.unauthenticated_per_address),
+          reserve(this->options.descriptor_reserve),
           handler(std::move(requestHandler)),
           sockets(std::move(socketAcceptor)),
           metrics(serverMetrics),
@@ -324,6 +397,9 @@ struct HttpServer::Impl {
           signals(io, SIGINT, SIGTERM) {}
 
     ServerOptions options;
+    // Before everything that holds slots of it or descriptors: destroyed after them.
+    ops::AddressQuota unauthenticated;
+    ops::DescriptorReserve reserve;
     RequestHandler handler;
     http::SocketAcceptor sockets;
     ops::Metrics& metrics;
@@ -335,19 +411,84 @@ struct HttpServer::Impl {
     std::mutex connectionsMutex;
     std::set<std::shared_ptr<Connection>> connections;
     std::set<std::shared_ptr<SocketLink>> links;
+    // Keep-alive connections between requests by their address, the longest waiting first: when an address
+    // holds all it may, one of these makes room, as a browser reopens a closed idle connection unnoticed.
+    std::mutex idleMutex;
+    std::multimap<std::string, std::weak_ptr<Connection>> idleByAddress;
+
+    void waitsForRequest(const std::shared_ptr<Connection>& connection, bool waits) {
+        connection->waitingForRequest = waits;
+        if (connection->address.empty()) return;
+        std::lock_guard lock(idleMutex);
+        if (waits) {
+            connection->idleEntry = idleByAddress.emplace(connection->address, connection);
+        } else if (connection->idleEntry) {
+            idleByAddress.erase(*connection->idleEntry);
+            connection->idleEntry.reset();
+        }
+    }
+
+    // Closes the longest waiting keep-alive connection of `address`; true when there was one.
+    bool makeRoom(const std::string& address) {
+        std::shared_ptr<Connection> idle;
+        {
+            std::lock_guard lock(idleMutex);
+            auto entry = idleByAddress.lower_bound(address);  // equal keys keep the order they came in
+            if (entry == idleByAddress.end() || entry->first != address) return false;
+            idle = entry->second.lock();
+            if (idle) idle->idleEntry.reset();
+            idleByAddress.erase(entry);
+        }
+        if (!idle) return false;
+        // Only while it still waits: a request that began meanwhile is answered.
+        asio::post(idle->stream.get_executor(), [idle] {
+            if (idle->waitingForRequest) idle->stream.socket().cancel();
+        });
+        return true;
+    }
 
     awaitable<void> accept() {
+        ops::AcceptPause pause;
+        asio::steady_timer wait(io);
         for (;;) {
             auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(io), kNoThrow);
             if (error) {
                 if (stopping) co_return;
-                spdlog::warn("accept failed: {}", error.message());
+                if (auto count = acceptFailures.occurred())
+                    spdlog::warn("accepting a connection failed: {} ({} since the last such line)",
+                                 error.message(), *count);
+                auto failure = ops::classifyAcceptFailure(error.value());
+                if (failure == ops::AcceptFailure::ThisConnection) continue;
+                // Out of descriptors: the reserve goes to the connections already open (their database
+                // work, files, uploads), and new ones wait in the listen queue until it is whole again.
+                if (failure == ops::AcceptFailure::OutOfResources) reserve.release();
+                do {
+                    wait.expires_after(pause.next());
+                    co_await wait.async_wait(kNoThrow);
+                    if (stopping) co_return;
+                } while (!reserve.refill());
                 continue;
             }
+            pause.succeeded();
             // Small frames go out at once instead of waiting for the client to acknowledge the previous.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            auto connection = std::make_shared<Connection>(std::move(socket));
+            auto endpoint = socket.remote_endpoint(ignored);
+            std::string peer = ignored ? "" : endpoint.address().to_string();
+            ops::AddressQuota::Slot slot;
+            std::string address;
+            // A trusted proxy speaks for many clients: they are told apart by the upgrade requests it passes.
+            if (!options.trusted_proxy || !options.trusted_proxy(peer)) {
+                address = options.client_address ? options.client_address(peer, "") : peer;
+                slot = unauthenticated.take(address);
+                if (!slot && makeRoom(address)) slot = unauthenticated.takeBeyond(address);
+                if (!slot) {
+                    refuseCrowded(socket, address);
+                    continue;
+                }
+            }
+            auto connection =
+                std::make_shared<Connection>(std::move(socket), std::move(address), std::move(slot));
             {
                 std::lock_guard lock(connectionsMutex);
                 connections.insert(connection);
@@ -361,6 +502,31 @@ struct HttpServer::Impl {
                                connections.erase(connection);
                            });
         }
+    }
+
+    // Turns a connection away at once, from the accept loop: a short answer if the socket takes it without
+    // waiting, then the end. What the client already sent is read away first, so that closing does not reset
+    // the connection before the answer is read.
+    template <class Socket>
+    void refuseCrowded(Socket& socket, const std::string& address) {
+        if (auto count = crowdedRefusals.occurred())
+            spdlog::warn(
+                "refused a connection from {}: it holds {} that have not authenticated ({} refused since "
+                "the last such line)",
+                address, options.unauthenticated_per_address, *count);
+        static const std::string answer = [] {
+            std::string body = jsonError(kCrowded);
+            return "HTTP/1.1 429 Too Many Requests\r\nServer: kestrun-server\r\nContent-Type: "
+                   "application/json\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        }();
+        beast::error_code ignored;
+        socket.non_blocking(true, ignored);
+        socket.write_some(asio::buffer(answer), ignored);
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        std::array<char, 4096> discarded;
+        for (int i = 0; i < 4 && !ignored; ++i) socket.read_some(asio::buffer(discarded), ignored);
+        socket.close(ignored);
     }
 
     // Parameters by value: these run on the worker pool, after the caller's frame has moved on.
@@ -422,8 +588,9 @@ struct HttpServer::Impl {
         beast::error_code openError;
         response.body().file.open(plain.file->path.c_str(), beast::file_mode::scan, openError);
         if (openError) {
-            spdlog::error("cannot open {} to answer with it: {}", plain.file->path.string(),
-                          openError.message());
+            if (auto count = fileFailures.occurred())
+                spdlog::error("cannot open {} to answer with it: {} ({} since the last such line)",
+                              plain.file->path.string(), openError.message(), *count);
             http::Response failure;
             failure.status = 500;
             failure.body = jsonError("Interner Serverfehler. Bitte versuche es später noch einmal.");
@@ -444,11 +611,23 @@ struct HttpServer::Impl {
         auto endpoint = stream.socket().remote_endpoint(ignored);
         std::string remote = ignored ? "" : endpoint.address().to_string();
         beast::flat_buffer buffer;
+        bool firstRequest = true;
         while (!stopping) {
+            // Between requests a keep-alive connection may wait long; a request once begun may not dawdle,
+            // nor may a new connection that has yet to say anything.
+            if (!std::exchange(firstRequest, false) && buffer.size() == 0) {
+                stream.expires_after(options.idle_timeout);
+                waitsForRequest(connection, true);
+                auto [waitError, arrived] =
+                    co_await stream.async_read_some(buffer.prepare(kFirstRead), kNoThrow);
+                waitsForRequest(connection, false);
+                if (waitError) break;
+                buffer.commit(arrived);
+            }
             bhttp::request_parser<bhttp::empty_body> header;
             header.header_limit(static_cast<std::uint32_t>(options.max_header_bytes));
             header.body_limit(boost::none);  // the body's own parser below sets the limit of its kind
-            stream.expires_after(options.idle_timeout);
+            stream.expires_after(options.header_timeout);
             auto [headerError, headerBytes] =
                 co_await bhttp::async_read_header(stream, buffer, header, kNoThrow);
             if (headerError == bhttp::error::header_limit) {
@@ -456,6 +635,8 @@ struct HttpServer::Impl {
                 break;
             }
             if (headerError) break;
+            // The body, an upload above all, may take longer than a header.
+            stream.expires_after(options.idle_timeout);
             connection->busy = true;
             unsigned version = header.get().version();
             bool keepAlive = header.get().keep_alive();
@@ -489,8 +670,9 @@ struct HttpServer::Impl {
                 parser.body_limit(limit);
                 parser.get().body().open(spool->path().c_str(), beast::file_mode::write, bodyError);
                 if (bodyError) {
-                    spdlog::error("cannot spool an upload to {}: {}", spool->path().string(),
-                                  bodyError.message());
+                    if (auto count = spoolFailures.occurred())
+                        spdlog::error("cannot spool an upload to {}: {} ({} since the last such line)",
+                                      spool->path().string(), bodyError.message(), *count);
                     co_await refuseAndClose(stream, 500,
                                             "Interner Serverfehler. Bitte versuche es später noch einmal.");
                     break;
@@ -517,6 +699,7 @@ struct HttpServer::Impl {
                         // emptied stream, stays with the socket.
                         auto link = std::make_shared<SocketLink>(std::move(stream), workers,
                                                                  options.max_queued_socket_messages, metrics);
+                        link->unauthenticatedSlot = std::move(connection->unauthenticatedSlot);
                         {
                             std::lock_guard lock(connectionsMutex);
                             connections.erase(connection);
@@ -552,11 +735,26 @@ struct HttpServer::Impl {
     awaitable<void> upgrade(std::shared_ptr<SocketLink> link, bhttp::request<bhttp::string_body> request,
                             std::string remote) {
         http::Request plain = plainHeader(request, remote, options.client_address);
-        link->session = co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
+        // Through a trusted proxy it is counted only now, by the client address the proxy names.
+        bool crowded = false;
+        if (!link->unauthenticatedSlot) {
+            link->unauthenticatedSlot = unauthenticated.take(plain.remote_address);
+            crowded = !link->unauthenticatedSlot;
+        }
+        if (crowded) {
+            if (auto count = crowdedRefusals.occurred())
+                spdlog::warn(
+                    "refused a WebSocket from {}: it holds {} that have not authenticated ({} refused "
+                    "since the last such line)",
+                    plain.remote_address, options.unauthenticated_per_address, *count);
+        } else {
+            link->session =
+                co_await asio::co_spawn(workers, acceptSocket(std::move(plain), link), use_awaitable);
+        }
         if (!link->session) {
             http::Response refusal;
-            refusal.status = 403;
-            refusal.body = jsonError("Verbindung abgelehnt");
+            refusal.status = crowded ? 429 : 403;
+            refusal.body = jsonError(crowded ? kCrowded : "Verbindung abgelehnt");
             auto response = toBeastResponse(std::move(refusal), request.version(), false);
             co_await bhttp::async_write(beast::get_lowest_layer(link->socket), response, kNoThrow);
             co_return;
@@ -575,6 +773,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(connectionsMutex);
             links.insert(link);
         }
+        link->awaitAuthentication(options.auth_timeout);
         link->writeNext();
         co_await SocketLink::readLoop(link);
         std::lock_guard lock(connectionsMutex);

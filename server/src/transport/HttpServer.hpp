@@ -40,7 +40,21 @@ struct ServerOptions {
     UploadScreen screen_upload;      // none: every upload is received
     ClientAddressOf client_address;  // none: the peer's address
     std::size_t max_header_bytes = 16 * 1024;
+    // A keep-alive connection may wait this long for its next request.
     std::chrono::seconds idle_timeout{60};
+    // A request's header must be complete this long after a new connection opened, or after the first byte
+    // of a later request on a keep-alive connection arrived.
+    std::chrono::milliseconds header_timeout{10000};
+    // An upgraded WebSocket whose client has not authenticated within this time is closed.
+    std::chrono::milliseconds auth_timeout{10000};
+    // Connections one client address may hold that have not authenticated (a plain HTTP connection never
+    // does); 0: no bound. Counted by peer address when the connection opens, and, behind a trusted proxy,
+    // by the client address the proxy names once an upgrade request tells it.
+    std::size_t unauthenticated_per_address = 64;
+    // Whether a peer is a reverse proxy that speaks for many clients; none: no peer is.
+    std::function<bool(const std::string& peer)> trusted_proxy;
+    // Descriptors kept free for the work of open connections when new ones would take them all.
+    std::size_t descriptor_reserve = 16;
     std::chrono::seconds shutdown_grace{10};
     std::string websocket_path = "/ws";
     std::size_t max_socket_message_bytes = 64 * 1024;

@@ -51,7 +51,9 @@ class AuthServiceTest : public testing::TestWithParam<std::string> {
 
     TestDatabase test_;
     RecordingMail mail_;
-    domain::LocalSharedLimit limits_;
+    // Stands still unless a test moves it, so waiting times come out exact.
+    std::chrono::steady_clock::time_point steadyNow_{std::chrono::hours(1)};
+    domain::LocalSharedLimit limits_{[this] { return steadyNow_; }};
     std::int64_t now_ = 1'800'000'000;
     std::unique_ptr<domain::AuthService> auth_;
 };
@@ -170,18 +172,51 @@ TEST_P(AuthServiceTest, ResetLinksExpireAfterAnHourAndWorkOnce) {
     auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
     auth_->forgotPassword("anna@example.org", "a");
     std::string late = mail_.tokenOfLastLink("/reset-password");
-    auth_->forgotPassword("anna@example.org", "a");
-    std::string timely = mail_.tokenOfLastLink("/reset-password");
     ASSERT_FALSE(late.empty());
-    ASSERT_NE(late, timely);
-
     now_ += 3600;
     EXPECT_EQ(refusal([&] { auth_->resetPassword(late, "neues-passwort", "a"); }),
               "Dieser Link ist abgelaufen. Bitte fordere einen neuen an.");
-    now_ -= 1;
+
+    auth_->forgotPassword("anna@example.org", "a");
+    std::string timely = mail_.tokenOfLastLink("/reset-password");
+    ASSERT_NE(late, timely);
+    now_ += 3599;
     EXPECT_EQ(refusal([&] { auth_->resetPassword(timely, "neues-passwort", "a"); }), "");
     EXPECT_EQ(refusal([&] { auth_->resetPassword(timely, "noch-ein-passwort", "a"); }),
               "Dieser Link wurde bereits verwendet.");
+    EXPECT_NO_THROW(auth_->login("anna@example.org", "neues-passwort", "a"));
+}
+
+TEST_P(AuthServiceTest, OnlyTheNewestLinkOfAKindWorks) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->requestEmailChange(session.user, "erst@example.org", "richtig-geheim", "a");
+    std::string olderChange = mail_.tokenOfLastLink("/confirm-email");
+    auth_->forgotPassword("anna@example.org", "a");
+    std::string olderReset = mail_.tokenOfLastLink("/reset-password");
+    auth_->forgotPassword("anna@example.org", "a");
+    std::string newerReset = mail_.tokenOfLastLink("/reset-password");
+    auth_->requestEmailChange(session.user, "dann@example.org", "richtig-geheim", "a");
+    std::string newerChange = mail_.tokenOfLastLink("/confirm-email");
+
+    const char* invalid = "Dieser Link ist ungültig. Bitte fordere einen neuen an.";
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(olderReset, "neues-passwort", "a"); }), invalid);
+    EXPECT_EQ(refusal([&] { auth_->confirmEmail(olderChange, "a"); }), invalid);
+    EXPECT_EQ(auth_->authenticate(session.token)->email, "anna@example.org");
+    // A new link of one kind leaves the newest of the other kind working.
+    EXPECT_EQ(refusal([&] { auth_->confirmEmail(newerChange, "a"); }), "");
+    EXPECT_EQ(auth_->authenticate(session.token)->email, "dann@example.org");
+    EXPECT_EQ(refusal([&] { auth_->resetPassword(newerReset, "neues-passwort", "a"); }), "");
+}
+
+TEST_P(AuthServiceTest, APasswordResetCancelsAPendingChangeOfAddress) {
+    auto session = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->requestEmailChange(session.user, "fremd@example.org", "richtig-geheim", "a");
+    std::string change = mail_.tokenOfLastLink("/confirm-email");
+    auth_->forgotPassword("anna@example.org", "a");
+    auth_->resetPassword(mail_.tokenOfLastLink("/reset-password"), "neues-passwort", "a");
+
+    EXPECT_EQ(refusal([&] { auth_->confirmEmail(change, "a"); }),
+              "Dieser Link ist ungültig. Bitte fordere einen neuen an.");
     EXPECT_NO_THROW(auth_->login("anna@example.org", "neues-passwort", "a"));
 }
 
@@ -210,25 +245,45 @@ TEST_P(AuthServiceTest, ATokenOfOnePurposeDoesNotServeTheOther) {
 }
 
 TEST_P(AuthServiceTest, LimitsRequestsPerAddress) {
-    for (int i = 0; i < 30; ++i) auth_->forgotPassword("x" + std::to_string(i) + "@example.org", "10.1.1.1");
-    EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.1"); }),
+    for (int i = 0; i < 30; ++i)
+        refusal([&] { auth_->login("x" + std::to_string(i) + "@example.org", "falsch", "10.1.1.1"); });
+    EXPECT_EQ(refusal([&] { auth_->login("y@example.org", "falsch", "10.1.1.1"); }),
               "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.");
-    EXPECT_EQ(refusal([&] { auth_->forgotPassword("y@example.org", "10.1.1.2"); }), "");
+    EXPECT_EQ(refusal([&] { auth_->login("y@example.org", "falsch", "10.1.1.2"); }),
+              "E-Mail oder Passwort ist falsch.");
 }
 
-TEST_P(AuthServiceTest, LimitsAccountsAcrossAddressesAndTakesZeroForNoLimit) {
+TEST_P(AuthServiceTest, StrangersFailuresNeverLockTheOwnerOut) {
     auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
-    for (int i = 0; i < 10; ++i)
-        refusal([&] { auth_->login("anna@example.org", "falsch", "10.0.0." + std::to_string(i)); });
-    EXPECT_EQ(refusal([&] { auth_->login("anna@example.org", "richtig-geheim", "10.0.1.1"); }),
-              "Zu viele Versuche. Bitte warte eine Minute und versuche es dann erneut.");
+    for (int i = 0; i < 12; ++i)
+        refusal([&] { auth_->login("anna@example.org", "falsch", "10.0.0." + std::to_string(i % 12)); });
+    for (int i = 0; i < 12; ++i) refusal([&] { auth_->forgotPassword("anna@example.org", "10.0.0.1"); });
+    std::size_t mailsBefore = mail_.sent.size();
 
+    EXPECT_EQ(refusal([&] { auth_->login("anna@example.org", "richtig-geheim", "10.0.0.3"); }),
+              "Zu viele fehlgeschlagene Anmeldungen bei diesem Konto. Bitte warte 4 Sekunden.");
+    EXPECT_EQ(refusal([&] { auth_->login("anna@example.org", "richtig-geheim", "192.0.2.7"); }), "");
+    EXPECT_EQ(refusal([&] { auth_->forgotPassword("anna@example.org", "192.0.2.7"); }), "");
+    ASSERT_EQ(mail_.sent.size(), mailsBefore + 1);
+    EXPECT_EQ(mail_.sent.back().to, "anna@example.org");
+}
+
+TEST_P(AuthServiceTest, TakesZeroForNoLimit) {
     domain::AuthSettings unlimited;
     unlimited.auth_rate_per_address = 0;
     unlimited.auth_rate_per_account = 0;
+    unlimited.sign_in.failures_per_account = 0;
+    unlimited.sign_in.failures_per_address = 0;
+    unlimited.sign_in.reset_mails_per_account = 0;
+    unlimited.sign_in.reset_requests_per_address = 0;
     domain::AuthService open(test_.database(), mail_, unlimited, limits_, [this] { return now_; });
-    for (int i = 0; i < 100; ++i) open.forgotPassword("x@example.org", "10.9.9.9");
-    EXPECT_EQ(refusal([&] { open.forgotPassword("x@example.org", "10.9.9.9"); }), "");
+    open.registerUser("Anna", "anna@example.org", "richtig-geheim", "10.9.9.9");
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(refusal([&] { open.forgotPassword("anna@example.org", "10.9.9.9"); }), "");
+        ASSERT_EQ(refusal([&] { open.login("anna@example.org", "falsch", "10.9.9.9"); }),
+                  "E-Mail oder Passwort ist falsch.");
+    }
+    EXPECT_EQ(mail_.sent.size(), 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, testing::ValuesIn(testEngines()));

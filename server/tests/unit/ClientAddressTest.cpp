@@ -57,3 +57,18 @@ TEST(ClientAddress, WithoutTrustedProxiesTheHeaderIsIgnored) {
     EXPECT_EQ(address.of("::ffff:127.0.0.1", ""), "127.0.0.1");
     EXPECT_EQ(address.of("::1", "198.51.100.7"), "::1");
 }
+
+TEST(ClientAddress, TellsTrustedProxiesByThePeerAlone) {
+    ClientAddress address = behind({"127.0.0.1", "10.0.0.0/8"});
+    struct Case {
+        const char* peer;
+        bool trusted;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", true},  {"::ffff:127.0.0.1", true}, {"10.200.1.1", true},
+        {"127.0.0.2", false}, {"203.0.113.9", false},     {"", false},
+        {"kein-peer", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(address.fromTrustedProxy(c.peer), c.trusted) << c.peer;
+    EXPECT_FALSE(behind({}).fromTrustedProxy("127.0.0.1"));
+}

@@ -4,6 +4,7 @@
 
 #include "TempFolder.hpp"
 #include "config/Config.hpp"
+#include "config/ThreadCounts.hpp"
 
 using kestrun::config::ConfigError;
 using kestrun::config::loadConfig;
@@ -149,7 +150,8 @@ TEST(Config, HelpListsEverySetting) {
     ASSERT_TRUE(result.exit);
     for (const char* flag :
          {"--listen", "--data-dir", "--database", "--web-root", "--public-url", "--smtp", "--config",
-          "KESTRUN_SMTP", "--socket-queue-limit", "KESTRUN_SOCKET_QUEUE_LIMIT"}) {
+          "KESTRUN_SMTP", "--socket-queue-limit", "KESTRUN_SOCKET_QUEUE_LIMIT", "--header-timeout-ms",
+          "--auth-timeout-ms", "--unauthenticated-connections-per-address"}) {
         EXPECT_NE(result.message.find(flag), std::string::npos) << flag;
     }
 }
@@ -276,6 +278,25 @@ TEST(Config, LimitsOfUseAndTheirWindows) {
     EXPECT_THROW(load({"--link-preview-rate", "-1"}), ConfigError);
 }
 
+TEST(Config, TimeLimitsAndTheBoundOfConnectionsNotSignedIn) {
+    auto defaults = load({});
+    EXPECT_EQ(defaults.header_timeout_ms, 10000u);
+    EXPECT_EQ(defaults.auth_timeout_ms, 10000u);
+    EXPECT_EQ(defaults.unauthenticated_connections_per_address, 64u);
+
+    auto given = load({"--header-timeout-ms", "1000", "--unauthenticated-connections-per-address", "0"},
+                      {{"KESTRUN_AUTH_TIMEOUT_MS", "1500"}});
+    EXPECT_EQ(given.header_timeout_ms, 1000u);
+    EXPECT_EQ(given.auth_timeout_ms, 1500u);
+    EXPECT_EQ(given.unauthenticated_connections_per_address, 0u);
+
+    for (const char* bad : {"0", "99", "zehn"}) {
+        EXPECT_THROW(load({"--header-timeout-ms", bad}), ConfigError) << bad;
+        EXPECT_THROW(load({"--auth-timeout-ms", bad}), ConfigError) << bad;
+    }
+    EXPECT_THROW(load({"--unauthenticated-connections-per-address", "-1"}), ConfigError);
+}
+
 TEST(Config, TrustedProxiesFromRepeatedFlagsOrALists) {
     TempFolder folder;
     auto file = folder.path() / "proxies.toml";
@@ -303,4 +324,52 @@ TEST(Config, TrustedProxiesFromRepeatedFlagsOrALists) {
     for (const char* bad : {"proxy.example", "10.0.0.0/40", "127.0.0.1,nope"}) {
         EXPECT_THROW(load({"--trusted-proxy", bad}), ConfigError) << bad;
     }
+}
+
+TEST(ThreadCounts, FollowTheProcessorsAndStayBounded) {
+    struct Case {
+        unsigned processors, io, workers, pool;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, 4, 4},     {1, 1, 4, 4},     {2, 2, 8, 8},       {4, 4, 16, 16},
+        {15, 15, 60, 16}, {64, 16, 64, 16}, {4096, 16, 64, 16},
+    };
+    for (const auto& c : cases) {
+        auto counts = kestrun::config::defaultThreadCounts(c.processors);
+        EXPECT_EQ(counts.io_threads, c.io) << c.processors;
+        EXPECT_EQ(counts.worker_threads, c.workers) << c.processors;
+        EXPECT_EQ(counts.database_pool, c.pool) << c.processors;
+    }
+}
+
+TEST(ThreadCounts, ReadTheCgroupQuota) {
+    struct Case {
+        const char* line;
+        std::optional<unsigned> processors;
+    };
+    const std::vector<Case> cases = {
+        {"max 100000", std::nullopt}, {"200000 100000", 2u},      {"150000 100000\n", 2u},
+        {"50000 100000", 1u},         {"", std::nullopt},         {"100000", std::nullopt},
+        {"abc 100000", std::nullopt}, {"100000 0", std::nullopt}, {"100000 100000 extra", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestrun::config::cpuQuotaProcessors(c.line), c.processors) << c.line;
+}
+
+TEST(ThreadCounts, SettingsWinAndThePoolFollowsTheWorkers) {
+    auto defaults = load({});
+    EXPECT_GE(defaults.io_threads, 1u);
+    EXPECT_LE(defaults.io_threads, 16u);
+    EXPECT_LE(defaults.worker_threads, 64u);
+    EXPECT_LE(defaults.database_pool, 16u);
+    EXPECT_LE(defaults.database_pool, defaults.worker_threads);
+
+    auto fewWorkers = load({"--worker-threads", "3"});
+    EXPECT_EQ(fewWorkers.worker_threads, 3u);
+    EXPECT_EQ(fewWorkers.database_pool, 3u);
+
+    auto chosen = load({"--io-threads", "2", "--worker-threads", "40", "--database-pool", "30"});
+    EXPECT_EQ(chosen.io_threads, 2u);
+    EXPECT_EQ(chosen.worker_threads, 40u);
+    EXPECT_EQ(chosen.database_pool, 30u);
 }

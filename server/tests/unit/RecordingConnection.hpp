@@ -19,9 +19,18 @@ class RecordingConnection : public kestrun::http::SocketConnection {
         std::lock_guard lock(mutex_);
         closes_.push_back(why);
     }
+    void authenticated() override {
+        std::lock_guard lock(mutex_);
+        ++authenticated_;
+    }
     std::vector<kestrun::http::SocketClose> closes() const {
         std::lock_guard lock(mutex_);
         return closes_;
+    }
+
+    int timesAuthenticated() const {
+        std::lock_guard lock(mutex_);
+        return authenticated_;
     }
 
     std::vector<std::string> frames() const {
@@ -40,4 +49,5 @@ class RecordingConnection : public kestrun::http::SocketConnection {
     mutable std::mutex mutex_;
     std::vector<std::string> frames_;
     std::vector<kestrun::http::SocketClose> closes_;
+    int authenticated_ = 0;
 };

@@ -67,3 +67,60 @@ TEST(Validation, PasswordsCountCharactersNotBytes) {
         EXPECT_STREQ(error.what(), "Das Passwort muss mindestens 8 Zeichen lang sein.");
     }
 }
+
+TEST(Validation, ControlCharactersAndInvalidUtf8AreRefusedInEveryText) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* refusal;  // nullptr: accepted
+        const char* oneLine;  // what checkOneLine says; nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {"Hallo Welt", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"Grüße 👋 ünd €", nullptr, nullptr},
+        {"a\tb", nullptr, nullptr},
+        {"Zeile 1\nZeile 2", nullptr, kLineBreakText},
+        {"Zeile 1\r\nZeile 2", nullptr, kLineBreakText},
+        {"hello\0world"s, kControlCharactersText, kControlCharactersText},
+        {"\0"s, kControlCharactersText, kControlCharactersText},
+        {"ding\x07", kControlCharactersText, kControlCharactersText},
+        {"\x1b[31mrot", kControlCharactersText, kControlCharactersText},
+        {"\x01", kControlCharactersText, kControlCharactersText},
+        {"\x1f", kControlCharactersText, kControlCharactersText},
+        {"\x0b", kControlCharactersText, kControlCharactersText},
+        {"\x0c", kControlCharactersText, kControlCharactersText},
+        {"weg\x7f", kControlCharactersText, kControlCharactersText},
+        {"\x7e", nullptr, nullptr},
+        {"\xc2\x80", nullptr, nullptr},  // U+0080 is no C0 character
+        {"\xff", kInvalidUtf8Text, kInvalidUtf8Text},
+        {"ab\xc3", kInvalidUtf8Text, kInvalidUtf8Text},            // cut off in the middle of "ä"
+        {"\xc0\xaf", kInvalidUtf8Text, kInvalidUtf8Text},          // overlong "/"
+        {"\xed\xa0\x80", kInvalidUtf8Text, kInvalidUtf8Text},      // a surrogate
+        {"\xf4\x90\x80\x80", kInvalidUtf8Text, kInvalidUtf8Text},  // beyond U+10FFFF
+    };
+    auto refusalOf = [](auto check) -> std::string {
+        try {
+            check();
+        } catch (const Refusal& refusal) {
+            EXPECT_EQ(refusal.kind(), RefusalKind::BadRequest);
+            return refusal.what();
+        }
+        return "";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(refusalOf([&] { checkText(c.text); }), c.refusal ? c.refusal : "");
+        EXPECT_EQ(refusalOf([&] { checkOneLine(c.text); }), c.oneLine ? c.oneLine : "");
+    }
+}
+
+TEST(Validation, NamesAreOneLine) {
+    using namespace std::string_literals;
+    EXPECT_EQ(requireName("  Spielecke ", "fehlt", "zu lang"), "Spielecke");
+    EXPECT_EQ(requireName("Spiele\tecke", "fehlt", "zu lang"), "Spiele\tecke");
+    for (const std::string& name : {"Spiele\necke"s, "Spiele\recke"s, "Spiele\0ecke"s}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        EXPECT_THROW(requireName(name, "fehlt", "zu lang"), Refusal);
+    }
+}
