@@ -11,11 +11,18 @@ const NOTICE = 'Deine Sitzung ist abgelaufen oder wurde beendet. Bitte melde dic
 
 /** Signs in through the form and waits until the shell's gateway connection is up; answers its token. */
 async function openApp(page: Page, account: Account): Promise<string> {
-  const gateway = page.waitForEvent('websocket');
+  // Listened for from the start: the answer may come before the sign-in has returned here.
+  const authenticated = new Promise<void>((resolve) => {
+    page.on('websocket', (socket) =>
+      socket.on('framereceived', (frame) => {
+        if (String(frame.payload).includes('auth_success')) resolve();
+      }),
+    );
+  });
   await page.goto('/login');
   await signIn(page, account.email, account.password);
   await expect(page).toHaveURL('/app');
-  await (await gateway).waitForEvent('framereceived', (frame) => String(frame.payload).includes('auth_success'));
+  await authenticated;
   return (await storedSession(page)).token!;
 }
 
