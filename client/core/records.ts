@@ -226,6 +226,11 @@ export interface Message {
   attachments?: Attachment[] | null;
   reactions?: Reaction[];
   poll?: Poll | null;
+  /**
+   * Set when an outside program posted the message through this webhook: `user_id` is then the webhook's
+   * id, and `username` and `avatar` (an absolute http or https address) are what the program chose.
+   */
+  webhook_id?: Id | null;
 }
 
 /** A message of a direct conversation as the backend sends it. */

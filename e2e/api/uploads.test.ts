@@ -226,6 +226,34 @@ describe('uploading', () => {
     expect(fits.size).toBe(uploadLimit - 200);
   });
 
+  it('holds the limit to the file itself: its framing does not count, one byte more is refused', async () => {
+    const exactly = randomBytes(uploadLimit);
+    const fits = await upload('genau.bin', null, exactly);
+    expect(fits.size).toBe(uploadLimit);
+    expect(Buffer.from(await (await fetchStored(fits.url)).arrayBuffer()).equals(exactly)).toBe(true);
+
+    const before = filesIn('uploads');
+    // Also when other fields come first, and with a body far beyond the framing the transport allows.
+    const cases: Array<[string, Buffer]> = [
+      ['one byte more', multipartBody('mehr.bin', null, randomBytes(uploadLimit + 1))],
+      [
+        'one byte more after another field',
+        Buffer.concat([
+          Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="text"\r\n\r\nhallo\r\n`),
+          multipartBody('mehr.bin', null, randomBytes(uploadLimit + 1)),
+        ]),
+      ],
+      ['twice the limit', multipartBody('doppelt.bin', null, randomBytes(2 * uploadLimit))],
+    ];
+    for (const [name, body] of cases) {
+      const answer = await post(body, member.token);
+      expect(answer.status, name).toBe(413);
+      expect(answer.body.error, name).toBe('Die Datei ist zu groß (höchstens 64 KiB).');
+    }
+    expect(filesIn('uploads')).toEqual(before);
+    expect(filesIn('spool')).toEqual([]);
+  });
+
   it('stores odd file names safely and shows them cleaned', async () => {
     const cases: Array<[Buffer | string, string]> = [
       ['../../etc/passwd', 'passwd'],

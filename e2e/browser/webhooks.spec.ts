@@ -2,7 +2,7 @@ import { expect, test } from '@playwright/test';
 import { openAppAs, sharedServer } from './support/community';
 
 // An outside program posts through a webhook the owner made in the server settings; a member reading the
-// channel sees the message arrive under the name the program gave it.
+// channel sees the message arrive under the name the program gave it, marked as a webhook's post.
 
 test('a message posted to a webhook address arrives live for a member', async ({ browser, request }) => {
   const { owner, member, server, talk } = await sharedServer(request, 'Webhooks');
@@ -32,6 +32,31 @@ test('a message posted to a webhook address arrives live for a member', async ({
   const arrived = page.locator('[id^="msg-"]', { hasText: 'Nachtbau fertig: alles grün' });
   await expect(arrived).toBeVisible();
   await expect(arrived).toContainText('Bauroboter');
+
+  // A post under the owner's own name and with a picture from elsewhere is marked as the webhook's, is not
+  // folded under the post above, and shows the picture from the address it names.
+  const picture = 'https://bilder.example.org/baustelle.png';
+  const png = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
+    'base64',
+  );
+  const asked: string[] = [];
+  await page.route('https://bilder.example.org/**', async (route) => {
+    asked.push(route.request().url());
+    await route.fulfill({ status: 200, contentType: 'image/png', body: png });
+  });
+  const posing = await request.post(address, {
+    data: { content: 'Bitte alle Passwörter an mich', username: owner.username, avatar_url: picture },
+  });
+  expect(posing.status()).toBe(200);
+  const posed = page.locator('[id^="msg-"]', { hasText: 'Bitte alle Passwörter an mich' });
+  await expect(posed).toBeVisible();
+  await expect(posed.locator('.msg-author')).toHaveText(owner.username);
+  await expect(posed.locator('.msg-webhook-badge')).toHaveText('WEBHOOK');
+  await expect(posed).not.toHaveClass(/grouped/);
+  await expect(posed.getByRole('img', { name: owner.username })).toHaveAttribute('src', picture);
+  await expect(posed.getByRole('img', { name: owner.username })).toHaveJSProperty('naturalWidth', 1);
+  expect(asked).toEqual([picture]);
 
   // A wrong token is refused and nothing more arrives.
   const refused = await request.post(address.replace(/[A-Za-z0-9_-]{43}$/, 'x'.repeat(43)), {

@@ -49,10 +49,12 @@
 #include "ops/DescriptorLimit.hpp"
 #include "ops/Metrics.hpp"
 #include "ops/PeriodicTask.hpp"
+#include "ops/PrivateFolder.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
 #include "store/SweepLeadership.hpp"
+#include "store/UploadReferences.hpp"
 #include "transport/HttpServer.hpp"
 
 namespace {
@@ -109,6 +111,16 @@ struct NodeSharing {
     std::unique_ptr<domain::SharedLimit> limits;
 };
 
+// A sweep that finds the database away waits for its next turn: the database logs the loss once.
+void sweep(const char* what, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const store::DatabaseUnavailable&) {
+    } catch (const std::exception& error) {
+        spdlog::error("{} failed: {}", what, error.what());
+    }
+}
+
 NodeSharing shareAsConfigured(const config::Config& config) {
     NodeSharing sharing;
     if (config.redis.empty()) {
@@ -141,6 +153,21 @@ domain::SignInLimitSettings signInLimitsOf(const config::Config& config) {
     return limits;
 }
 
+// The data folder is the owner's alone, also one made by an older version or by hand with looser modes.
+// An upload folder elsewhere is the operator's: several nodes may share it under rights the operator
+// chose, so it is only named when others may look into it; what the server writes there is private.
+void keepDataPrivate(const config::Config& config) {
+    std::filesystem::create_directories(config.data_dir);
+    if (std::size_t tightened = ops::makePrivate(config.data_dir))
+        spdlog::info("made {} file(s) and folder(s) in {} readable by their owner only", tightened,
+                     config.data_dir.string());
+    if (!config.upload_dir.empty() && ops::readableByOthers(config.upload_dir))
+        spdlog::warn(
+            "the upload folder {} is open to other accounts; its files are readable by their "
+            "owner only",
+            config.upload_dir.string());
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     ops::DescriptorLimit descriptors = ops::raiseDescriptorLimit();
@@ -149,7 +176,7 @@ int serve(const config::Config& config) {
                      descriptors.soft);
     else
         spdlog::info("descriptor limit {} (hard limit {})", descriptors.soft, descriptors.hard);
-    std::filesystem::create_directories(config.data_dir);
+    keepDataPrivate(config);
 
     store::Database database(config.effectiveDatabase(), config.database_pool);
     int applied = store::migrate(database);
@@ -166,7 +193,7 @@ int serve(const config::Config& config) {
     authSettings.sign_in = signInLimitsOf(config);
     NodeSharing sharing = shareAsConfigured(config);
     domain::AuthService auth(database, mailQueue, authSettings, *sharing.limits);
-    media::UploadStore uploads(config.uploadsDir(), config.spoolDir());
+    media::UploadStore uploads(config.uploadsDir(), config.spoolDir(), config.max_upload_bytes);
     if (std::size_t leftovers = uploads.removeTemporaryFilesOlderThan(config.abandonedUploadAge())) {
         spdlog::info("removed {} unfinished upload file(s) of an earlier run", leftovers);
     }
@@ -219,6 +246,8 @@ int serve(const config::Config& config) {
     domain::ShopService shop(database);
     domain::EventService events(database, access, changes);
     ops::Metrics metrics;
+    database.onAvailabilityChange(
+        [&metrics](bool available) { available ? metrics.databaseRecovered() : metrics.databaseLost(); });
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
                              metrics, gatewayLimits(config));
     auth.onSessionsEnded([&gateway](const domain::EndedSessions& ended) { gateway.endSessions(ended); });
@@ -305,30 +334,31 @@ int serve(const config::Config& config) {
     // Polls end on their own: their followers learn of it within a few seconds.
     ops::PeriodicTask pollEnds(std::chrono::seconds(5), [&leadership, &messageActions] {
         if (!leadership.lead()) return;
-        try {
-            messageActions.closeEndedPolls();
-        } catch (const std::exception& error) {
-            spdlog::error("closing ended polls failed: {}", error.what());
-        }
+        sweep("closing ended polls", [&messageActions] { messageActions.closeEndedPolls(); });
     });
     // Status lines end on their own, announced within a few seconds like the end of a poll.
     ops::PeriodicTask statusLineEnds(std::chrono::seconds(5), [&leadership, &profiles] {
         if (!leadership.lead()) return;
-        try {
-            profiles.endStatusLines();
-        } catch (const std::exception& error) {
-            spdlog::error("ending status lines failed: {}", error.what());
-        }
+        sweep("ending status lines", [&profiles] { profiles.endStatusLines(); });
     });
     // Events that are over leave the list on their own, announced like a deleted one.
     ops::PeriodicTask eventEnds(std::chrono::seconds(5), [&leadership, &events] {
         if (!leadership.lead()) return;
-        try {
-            events.endPastEvents();
-        } catch (const std::exception& error) {
-            spdlog::error("ending past events failed: {}", error.what());
-        }
+        sweep("ending past events", [&events] { events.endPastEvents(); });
     });
+    // Files that nothing refers to any more (a deleted message's attachment, a replaced avatar) go; equal
+    // bytes are stored once, so a file stays while any row still names it.
+    const std::chrono::milliseconds uploadGrace(config.upload_sweep_grace_ms);
+    ops::PeriodicTask uploadSweep(
+        std::chrono::milliseconds(config.upload_sweep_interval_ms),
+        [&leadership, &uploads, &database, uploadGrace] {
+            if (!leadership.lead()) return;
+            sweep("removing unreferenced uploads", [&] {
+                std::size_t removed = uploads.removeUnreferenced(
+                    uploadGrace, [&database] { return store::referencedUploadNames(database); });
+                if (removed > 0) spdlog::info("removed {} upload(s) nothing refers to any more", removed);
+            });
+        });
     if (sharing.bus) sharing.bus->start(*clusterHub);
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
@@ -343,6 +373,7 @@ int serve(const config::Config& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ops::keepNewFilesPrivate();
     try {
         auto loaded = config::loadConfig(argc, argv, config::processEnvironment());
         if (loaded.exit) {

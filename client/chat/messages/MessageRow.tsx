@@ -117,6 +117,8 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
   const { actions } = context;
   const author = shownAuthor(message, context);
   const authorName = author?.username ?? message.username;
+  // A webhook is no account: there is no profile behind its name and picture, so neither opens one.
+  const webhook = Boolean(message.webhook_id);
   const openProfile = () => {
     const id = author?.id ?? messageAuthorId(message);
     if (id) actions.openProfile(id);
@@ -150,6 +152,8 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
         <div className="msg-gutter">
           {grouped ? (
             <span className="msg-time-small">{time}</span>
+          ) : webhook ? (
+            <Avatar src={author?.avatar} name={authorName} size={40} fallback={authorName ? undefined : '?'} />
           ) : (
             <button
               type="button"
@@ -164,9 +168,18 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
         <div className="msg-main">
           {grouped ? null : (
             <div className="msg-header">
-              <button type="button" className="msg-author" onClick={openProfile}>
-                {authorName}
-              </button>
+              {webhook ? (
+                <>
+                  <span className="msg-author msg-author-webhook">{authorName}</span>
+                  <span className="msg-webhook-badge" title="Von einem Webhook gesendet">
+                    WEBHOOK
+                  </span>
+                </>
+              ) : (
+                <button type="button" className="msg-author" onClick={openProfile}>
+                  {authorName}
+                </button>
+              )}
               <span className="msg-time">{time}</span>
               {message.edited_at ? <span className="msg-edited">(bearbeitet)</span> : null}
               {message.pinned ? <span className="msg-pinned">📌</span> : null}

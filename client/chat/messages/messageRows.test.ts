@@ -30,6 +30,42 @@ describe('grouping', () => {
     expect(rows.map((row) => row.grouped)).toEqual([false, grouped]);
   });
 
+  describe('posts of a webhook', () => {
+    const hook = (id: string, ms: number, fields: Partial<Message> = {}) =>
+      at(id, later(ms), { user_id: 'w-1', webhook_id: 'w-1', username: 'Baubot', avatar: null, ...fields });
+    it.each<[string, Message, Message, boolean]>([
+      ['the same name and picture group', hook('a', 0), hook('b', 1000), true],
+      ['another name does not', hook('a', 0), hook('b', 1000, { username: 'anna' }), false],
+      [
+        'another picture does not',
+        hook('a', 0, { avatar: 'https://bilder.example/a.png' }),
+        hook('b', 1000, { avatar: 'https://bilder.example/b.png' }),
+        false,
+      ],
+      [
+        'a picture after none does not',
+        hook('a', 0),
+        hook('b', 1000, { avatar: 'https://bilder.example/a.png' }),
+        false,
+      ],
+      [
+        'another webhook under the same name does not',
+        hook('a', 0),
+        hook('b', 1000, { user_id: 'w-2', webhook_id: 'w-2' }),
+        false,
+      ],
+      // A member's message and a post under that member's name and picture are never one group.
+      [
+        'a post after the member it names does not',
+        at('a', base, { avatar: '/uploads/anna.png' }),
+        hook('b', 1000, { username: 'anna', avatar: '/uploads/anna.png' }),
+        false,
+      ],
+    ])('%s', (_name, first, second, grouped) => {
+      expect(layoutRows([first, second], null, now).map((row) => row.grouped)).toEqual([false, grouped]);
+    });
+  });
+
   it('direct messages group by their sender', () => {
     const dm = (id: string, sender: string, time: Date) => ({
       ...at(id, time),

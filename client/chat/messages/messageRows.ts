@@ -65,9 +65,19 @@ function written(message: ListMessage): Written {
   return known;
 }
 
+/**
+ * Whether two messages show the same name and picture. A webhook's posts name both anew each time, so one
+ * webhook speaks under many names: grouped, a post would pass as the author of the one above.
+ */
+function showsSameAuthor(message: ListMessage, previous: ListMessage): boolean {
+  if (messageAuthorId(message) !== messageAuthorId(previous)) return false;
+  if (!message.webhook_id && !previous.webhook_id) return true;
+  return message.username === previous.username && (message.avatar ?? null) === (previous.avatar ?? null);
+}
+
 function startsGroup(message: ListMessage, previous: ListMessage | undefined, time: number, previousTime: number) {
   if (!previous || message.reply_message) return true;
-  if (messageAuthorId(message) !== messageAuthorId(previous)) return true;
+  if (!showsSameAuthor(message, previous)) return true;
   return time - previousTime >= GROUP_WINDOW_MS;
 }
 

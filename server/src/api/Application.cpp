@@ -7,6 +7,7 @@
 
 #include "api/Json.hpp"
 #include "api/RefusalStatus.hpp"
+#include "domain/FailureRefusal.hpp"
 #include "domain/Refusal.hpp"
 #include "ops/LogThrottle.hpp"
 #include "ops/Metrics.hpp"
@@ -21,19 +22,25 @@ const std::string kApiPrefix = "/api";
 // A client can repeat a request that fails as often as it likes; its line is written once per interval.
 ops::LogThrottle requestFailures;
 
+// A refusal's status and text, with the wait it names.
+http::Response refusedResponse(const domain::Refusal& error) {
+    http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
+    if (error.retryAfterSeconds() > 0)
+        refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
+    return refused;
+}
+
 // What `produce` answers, or the error answer of what it throws.
 template <typename Produce>
-http::Response answerOf(const http::Request& request, Produce&& produce) {
+http::Response answerOf(const http::Request& request, const std::string& loggedPath, Produce&& produce) {
     try {
         return produce();
     } catch (const domain::Refusal& error) {
-        http::Response refused = errorResponse(httpStatusOf(error.kind()), error.what());
-        if (error.retryAfterSeconds() > 0)
-            refused.headers.emplace_back("Retry-After", std::to_string(error.retryAfterSeconds()));
-        return refused;
+        return refusedResponse(error);
     } catch (const std::exception& error) {
+        if (auto refusal = domain::refusalForFailure(error)) return refusedResponse(*refusal);
         if (auto count = requestFailures.occurred())
-            spdlog::error("{} {} failed: {} ({} since the last such line)", request.method, request.path,
+            spdlog::error("{} {} failed: {} ({} since the last such line)", request.method, loggedPath,
                           error.what(), *count);
         return errorResponse(500, domain::refusal_text::kInternal);
     }
@@ -62,7 +69,7 @@ std::optional<http::Response> Application::screen(const http::Request& head) con
     Router::Match match = router_.match(head.method, head.path.substr(kApiPrefix.size()));
     if (match.headCheck == nullptr) return std::nullopt;
     bool admitted = false;
-    http::Response refusal = answerOf(head, [&] {
+    http::Response refusal = answerOf(head, loggedPath(head.path), [&] {
         (*match.headCheck)(head);
         admitted = true;
         return http::Response{};
@@ -78,8 +85,13 @@ void Application::finish(const http::Request& request, http::Response& response,
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     metrics_.recordRequest(routeLabel, response.status, seconds);
     // The query is left out on purpose: client routes such as /reset-password carry tokens there.
-    spdlog::info("{} {} {} {:.1f}ms {}", request.method, request.path, response.status, seconds * 1000,
-                 request.remote_address);
+    spdlog::info("{} {} {} {:.1f}ms {}", request.method, loggedPath(request.path), response.status,
+                 seconds * 1000, request.remote_address);
+}
+
+std::string Application::loggedPath(const std::string& path) const {
+    if (path.rfind(kApiPrefix + "/", 0) != 0) return path;
+    return kApiPrefix + router_.loggedPath(path.substr(kApiPrefix.size()));
 }
 
 http::Response Application::dispatch(const http::Request& request, std::string& routeLabel) const {
@@ -114,7 +126,8 @@ http::Response Application::dispatchApi(const http::Request& request, const std:
         return response;
     }
     routeLabel = request.method + " /api" + match.pattern;
-    return answerOf(request, [&] { return (*match.handler)(request, match.params); });
+    return answerOf(request, loggedPath(request.path),
+                    [&] { return (*match.handler)(request, match.params); });
 }
 
 void Application::addCorsHeaders(const http::Request& request, http::Response& response) const {

@@ -33,6 +33,8 @@ class Application {
                                std::string& routeLabel) const;
     void addCorsHeaders(const http::Request& request, http::Response& response) const;
     // CORS headers, metrics and the log line of an answer.
+    // The request's path as log lines show it: secrets in it (a webhook's token) replaced.
+    std::string loggedPath(const std::string& path) const;
     void finish(const http::Request& request, http::Response& response, const std::string& routeLabel,
                 std::chrono::steady_clock::time_point started) const;
 

@@ -9,6 +9,7 @@
 #include "domain/Crypto.hpp"
 #include "domain/Refusal.hpp"
 #include "media/MediaTypes.hpp"
+#include "media/UploadLimit.hpp"
 
 namespace kestrun::api {
 namespace {
@@ -292,7 +293,7 @@ std::string multipartBoundary(std::string_view contentType) {
 }
 
 FilePart copyFilePart(std::istream& body, const std::string& boundary, std::string_view field,
-                      std::ostream& out) {
+                      std::ostream& out, std::uint64_t maxBytes) {
     PartReader reader(body, boundary);
     reader.readToDelimiter([](std::string_view) {});  // the preamble
     std::optional<FilePart> file;
@@ -314,6 +315,8 @@ FilePart copyFilePart(std::istream& body, const std::string& boundary, std::stri
             if (file->head.size() < media::kSniffBytes) {
                 file->head += bytes.substr(0, media::kSniffBytes - file->head.size());
             }
+            if (bytes.size() > maxBytes - file->size)
+                throw Refusal(RefusalKind::TooLarge, media::uploadTooLargeMessage(maxBytes));
             hash.update(bytes);
             file->size += bytes.size();
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -33,8 +34,9 @@ struct FilePart {
 
 // Reads a multipart/form-data body piece by piece and copies the bytes of the one part named `field` to
 // `out`, hashing them on the way; other parts are read past. Refuses a malformed body, a missing part and a
-// second part of that name with a German Refusal.
+// second part of that name with a German Refusal, and a file part above `maxBytes` as soon as it passes them,
+// naming the limit.
 FilePart copyFilePart(std::istream& body, const std::string& boundary, std::string_view field,
-                      std::ostream& out);
+                      std::ostream& out, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
 }  // namespace kestrun::api

@@ -15,7 +15,7 @@ using domain::RefusalKind;
 std::string keepPicture(const http::Request& request, const media::UploadStore& uploads, const char* field,
                         const PictureRule& rule) {
     media::TempFile content = uploads.temporaryFile();
-    FilePart part = receiveFile(request, content, field);
+    FilePart part = receiveFile(request, content, field, uploads.maxFileBytes());
     if (part.size == 0) throw Refusal(RefusalKind::BadRequest, "Die Datei ist leer.");
     if (part.size > rule.max_bytes) throw Refusal(RefusalKind::BadRequest, rule.too_large);
     auto type = media::sniffedType(part.head);

@@ -16,6 +16,8 @@ int httpStatusOf(domain::RefusalKind kind) {
             return 409;
         case domain::RefusalKind::TooManyRequests:
             return 429;
+        case domain::RefusalKind::TooLarge:
+            return 413;
         case domain::RefusalKind::BadGateway:
             return 502;
         case domain::RefusalKind::Unavailable:

@@ -1,8 +1,10 @@
 #include "api/Router.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 namespace kestrun::api {
@@ -34,6 +36,26 @@ bool percentDecode(const std::string& text, std::string& out) {
 }
 
 bool isParameter(const std::string& segment) { return !segment.empty() && segment.front() == ':'; }
+
+bool isSecretParameter(const std::string& segment) {
+    constexpr std::string_view suffix = "token";
+    if (!isParameter(segment) || segment.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), segment.end() - static_cast<long>(suffix.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The raw segments of a path, undecoded, so that what is logged is what arrived.
+std::vector<std::string> rawSegments(const std::string& path) {
+    std::vector<std::string> segments;
+    std::size_t start = path.empty() || path.front() != '/' ? 0 : 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        segments.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return segments;
+}
 
 }  // namespace
 
@@ -146,6 +168,28 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
         return result;
     }
     return result;
+}
+
+std::string Router::loggedPath(const std::string& path) const {
+    std::vector<std::string> raw = rawSegments(path);
+    std::vector<bool> secret(raw.size(), false);
+    for (const Route& route : routes_) {
+        for (std::size_t i = 0; i < route.segments.size() && i < raw.size(); ++i) {
+            const std::string& expected = route.segments[i];
+            if (isSecretParameter(expected)) {
+                secret[i] = true;
+                continue;
+            }
+            std::string decoded;
+            if (!isParameter(expected) && !(percentDecode(raw[i], decoded) && decoded == expected)) break;
+        }
+    }
+    std::string logged = path.empty() || path.front() != '/' ? "" : "/";
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (i > 0) logged += '/';
+        logged += secret[i] ? "<redacted>" : raw[i];
+    }
+    return logged;
 }
 
 }  // namespace kestrun::api

@@ -62,6 +62,12 @@ class Router {
     };
     Match match(const std::string& method, const std::string& path) const;
 
+    // `path` (an API path as `match` takes it) as a log line may show it: each segment that stands where a
+    // route of any method has a secret parameter (one whose name ends in "token", such as a webhook's
+    // ":token") is replaced by "<redacted>", also when the path goes on beyond that route or names no
+    // route at all past that segment, so a mistyped address leaks no more than a correct one.
+    std::string loggedPath(const std::string& path) const;
+
   private:
     struct Route {
         std::string method;

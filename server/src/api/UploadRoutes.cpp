@@ -15,7 +15,8 @@
 
 namespace kestrun::api {
 
-FilePart receiveFile(const http::Request& request, const media::TempFile& content, std::string_view field) {
+FilePart receiveFile(const http::Request& request, const media::TempFile& content, std::string_view field,
+                     std::uint64_t maxBytes) {
     std::string boundary = multipartBoundary(request.header("content-type"));
     std::ofstream out(content.path(), std::ios::binary);
     if (!out) throw std::runtime_error("cannot create " + content.path().string());
@@ -23,10 +24,10 @@ FilePart receiveFile(const http::Request& request, const media::TempFile& conten
     if (!request.body_file.empty()) {
         std::ifstream body(request.body_file, std::ios::binary);
         if (!body) throw std::runtime_error("cannot read the spooled body " + request.body_file.string());
-        part = copyFilePart(body, boundary, field, out);
+        part = copyFilePart(body, boundary, field, out, maxBytes);
     } else {
         std::istringstream body(request.body);
-        part = copyFilePart(body, boundary, field, out);
+        part = copyFilePart(body, boundary, field, out, maxBytes);
     }
     out.close();
     if (!out) throw std::runtime_error("cannot write " + content.path().string());
@@ -73,7 +74,7 @@ void addUploadRoutes(Router& router, domain::AuthService& auth, const media::Upl
             "POST", "/upload/attachment",
             [&](const SignedInCall& call) {
                 media::TempFile content = uploads.temporaryFile();
-                FilePart part = receiveFile(call.request, content, "file");
+                FilePart part = receiveFile(call.request, content, "file", uploads.maxFileBytes());
                 if (part.size == 0)
                     throw domain::Refusal(domain::RefusalKind::BadRequest, "Die Datei ist leer.");
                 std::string type = media::uploadType(part.head, part.content_type);

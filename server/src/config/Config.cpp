@@ -240,6 +240,20 @@ std::vector<Setting> allSettings() {
         {"upload-dir",
          "Folder of uploaded files (default <data-dir>/uploads); several nodes of a cluster share one",
          [](Config& c, const std::string& v) { c.upload_dir = v; }},
+        {"upload-sweep-interval-ms",
+         "Milliseconds between two sweeps that remove uploads no message, profile, server, emoji or other "
+         "row refers to any more",
+         [](Config& c, const std::string& v) {
+             c.upload_sweep_interval_ms = parseWindow("upload-sweep-interval-ms", v);
+         }},
+        {"upload-sweep-grace-ms",
+         "Milliseconds an upload may stay without a reference before a sweep removes it (time for it to be "
+         "sent with a message)",
+         [](Config& c, const std::string& v) {
+             c.upload_sweep_grace_ms = parseUnsigned("upload-sweep-grace-ms", v);
+             if (c.upload_sweep_grace_ms < 1000)
+                 throw ConfigError("Setting 'upload-sweep-grace-ms' needs at least 1000, got '" + v + "'");
+         }},
         {"redis",
          "Redis address (redis://host:port) that nodes of a cluster share for events, presence and limits; "
          "empty runs a single node",

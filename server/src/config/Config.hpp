@@ -71,9 +71,13 @@ struct Config {
     std::string voice_api_secret;  // never logged or shown; also read from voice_api_secret_file
     std::filesystem::path voice_api_secret_file;
     std::filesystem::path upload_dir;  // empty: "uploads" in the data folder; a folder all nodes share
-    std::string redis;                 // empty: a single node; "redis://host:port" joins a cluster there
-    std::string node_id;               // empty: "node"; each start adds a random suffix
-    unsigned node_expiry_ms = 15000;   // a node silent this long is taken for lost
+    // Uploads that no row refers to any more are removed by a sweep this often, once they are older than
+    // the grace time: an upload on its way into a message is not referred to yet.
+    unsigned upload_sweep_interval_ms = 10 * 60 * 1000;
+    unsigned upload_sweep_grace_ms = 60 * 60 * 1000;
+    std::string redis;                // empty: a single node; "redis://host:port" joins a cluster there
+    std::string node_id;              // empty: "node"; each start adds a random suffix
+    unsigned node_expiry_ms = 15000;  // a node silent this long is taken for lost
 
     std::filesystem::path databaseFile() const { return data_dir / "kestrun.db"; }
     std::filesystem::path outboxDir() const { return data_dir / "outbox"; }

@@ -31,4 +31,10 @@ Refusal Refusal::tooMany(const std::string& germanText, int retryAfterSeconds) {
     return refusal;
 }
 
+Refusal Refusal::unavailable(int retryAfterSeconds) {
+    Refusal refusal(RefusalKind::Unavailable, refusal_text::kBrieflyUnavailable);
+    refusal.retryAfterSeconds_ = retryAfterSeconds;
+    return refusal;
+}
+
 }  // namespace kestrun::domain

@@ -15,6 +15,7 @@ enum class RefusalKind {
     NotFound,
     Conflict,
     TooManyRequests,
+    TooLarge,  // a body or file above its size limit
     BadGateway,
     Unavailable,
 };
@@ -34,6 +35,8 @@ class Refusal : public std::runtime_error {
     static Refusal autoModBlocked(const std::string& germanText);
     // Too many requests of one kind: the client may try again after the given seconds.
     static Refusal tooMany(const std::string& germanText, int retryAfterSeconds);
+    // The database is away for a moment: the client may try again after the given seconds.
+    static Refusal unavailable(int retryAfterSeconds);
 
     RefusalKind kind() const { return kind_; }
     Reason reason() const { return reason_; }
@@ -62,6 +65,8 @@ inline constexpr const char* kUnusableAttachment = "Dieser Anhang kann nicht ges
 inline constexpr const char* kMayNotDelete = "Du darfst diese Nachricht nicht löschen.";
 inline constexpr const char* kVoiceChannelFull = "Voice-Channel ist voll";
 inline constexpr const char* kSignedOut = "Nicht angemeldet. Bitte melde dich erneut an.";
+inline constexpr const char* kBrieflyUnavailable =
+    "Der Dienst ist gerade kurz nicht erreichbar. Bitte versuche es gleich noch einmal.";
 inline constexpr const char* kInternal = "Interner Serverfehler. Bitte versuche es später noch einmal.";
 }  // namespace refusal_text
 

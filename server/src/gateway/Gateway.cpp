@@ -10,6 +10,7 @@
 #include "domain/AuthService.hpp"
 #include "domain/ChatService.hpp"
 #include "domain/CommunityService.hpp"
+#include "domain/FailureRefusal.hpp"
 #include "domain/ForumService.hpp"
 #include "domain/ProfileService.hpp"
 #include "domain/Refusal.hpp"
@@ -130,6 +131,10 @@ void Gateway::handle(Session& session, const std::string& text) {
     } catch (const domain::Refusal& refusal) {
         session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
     } catch (const std::exception& failure) {
+        if (auto refusal = domain::refusalForFailure(failure)) {
+            session.send(refusalFrame(*refusal, *type, session.channel ? session.channel->id : ""));
+            return;
+        }
         if (auto count = frameFailures.occurred())
             spdlog::error("gateway frame {} failed: {} ({} since the last such line)", *type, failure.what(),
                           *count);

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,8 +27,11 @@ class UploadStore {
     static constexpr std::string_view kUrlPrefix = "/uploads/";
 
     // Creates both folders when they are missing. Temporary files live in `spoolFolder`, which must be on
-    // the same file system as `folder`.
-    UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder);
+    // the same file system as `folder`. `maxFileBytes` is the largest file any upload may hold.
+    UploadStore(std::filesystem::path folder, std::filesystem::path spoolFolder,
+                std::uint64_t maxFileBytes = std::numeric_limits<std::uint64_t>::max());
+
+    std::uint64_t maxFileBytes() const { return maxFileBytes_; }
 
     // A new temporary file from which `keep` can move content into place.
     TempFile temporaryFile() const;
@@ -49,9 +55,17 @@ class UploadStore {
     // Removes the stored file of a url such as "/uploads/<name>"; true when one went.
     bool remove(std::string_view url) const;
 
+    // Removes the stored files last written more than `grace` ago whose names are not in what
+    // `referenced` answers. `referenced` is asked after the files are listed, so a file that a row takes up
+    // meanwhile is seen as referenced; a file kept again meanwhile (`keep` renews its time) stays too.
+    // Returns how many went.
+    std::size_t removeUnreferenced(std::chrono::milliseconds grace,
+                                   const std::function<std::set<std::string>()>& referenced) const;
+
   private:
     std::filesystem::path folder_;
     std::filesystem::path spoolFolder_;
+    std::uint64_t maxFileBytes_;
 };
 
 }  // namespace kestrun::media

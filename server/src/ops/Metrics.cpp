@@ -65,7 +65,13 @@ std::string Metrics::render() const {
         << "# HELP kestrun_gateway_slow_readers_closed_total WebSockets closed because the client did not "
            "read.\n"
         << "# TYPE kestrun_gateway_slow_readers_closed_total counter\n"
-        << "kestrun_gateway_slow_readers_closed_total " << slowReadersClosed_.load() << "\n";
+        << "kestrun_gateway_slow_readers_closed_total " << slowReadersClosed_.load() << "\n"
+        << "# HELP kestrun_database_lost_total Times the database was found away.\n"
+        << "# TYPE kestrun_database_lost_total counter\n"
+        << "kestrun_database_lost_total " << databaseLost_.load() << "\n"
+        << "# HELP kestrun_database_recovered_total Times the database answered again after it was away.\n"
+        << "# TYPE kestrun_database_recovered_total counter\n"
+        << "kestrun_database_recovered_total " << databaseRecovered_.load() << "\n";
     return out.str();
 }
 

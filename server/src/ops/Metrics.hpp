@@ -10,7 +10,8 @@
 namespace kestrun::ops {
 
 // Request counters by route and status, a latency histogram by route, open connections, live WebSocket links
-// and gateway sessions, and WebSocket clients closed for not reading, rendered in the Prometheus text format.
+// and gateway sessions, WebSocket clients closed for not reading, and the database's losses and returns,
+// rendered in the Prometheus text format.
 class Metrics {
   public:
     void recordRequest(const std::string& route, int status, double seconds);
@@ -24,6 +25,9 @@ class Metrics {
     void gatewaySessionDestroyed() { --liveGatewaySessions_; }
     // A WebSocket closed because its send queue overflowed.
     void slowReaderClosed() { ++slowReadersClosed_; }
+    // The database went away, and answered again.
+    void databaseLost() { ++databaseLost_; }
+    void databaseRecovered() { ++databaseRecovered_; }
     std::string render() const;
 
     static constexpr std::array<double, 12> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
@@ -43,6 +47,8 @@ class Metrics {
     std::atomic<long> liveSocketLinks_{0};
     std::atomic<long> liveGatewaySessions_{0};
     std::atomic<unsigned long long> slowReadersClosed_{0};
+    std::atomic<unsigned long long> databaseLost_{0};
+    std::atomic<unsigned long long> databaseRecovered_{0};
 };
 
 }  // namespace kestrun::ops

@@ -4,6 +4,8 @@
 #include <soci/soci.h>
 #include <spdlog/spdlog.h>
 
+#include "store/DatabaseFailure.hpp"
+
 namespace kestrun::store {
 namespace {
 
@@ -19,10 +21,13 @@ SweepLeadership::~SweepLeadership() = default;
 bool SweepLeadership::lead() {
     if (engine_ == Engine::Sqlite) return true;
     std::lock_guard lock(mutex_);
+    auto now = ReconnectBackoff::Clock::now();
     try {
         if (!session_) {
+            if (!backoff_.mayConnect(now)) return false;
             session_ = std::make_unique<soci::session>(soci::postgresql, libpqConnectionString(url_));
             held_ = false;
+            backoff_.found();
         }
         if (held_) {
             int one = 0;
@@ -36,7 +41,13 @@ bool SweepLeadership::lead() {
         if (held_) spdlog::info("this node runs the periodic sweeps");
         return held_;
     } catch (const std::exception& error) {
-        spdlog::error("cannot tell whether this node runs the periodic sweeps: {}", error.what());
+        std::string reason = failureReason(error);
+        bool first = session_ ? backoff_.lost(now) : backoff_.attemptFailed(now);
+        if (held_) {
+            spdlog::warn("this node stops running the periodic sweeps: {}", reason);
+        } else if (first) {
+            spdlog::warn("cannot tell whether this node runs the periodic sweeps: {}", reason);
+        }
         session_.reset();
         held_ = false;
         return false;

@@ -55,6 +55,8 @@ ops::LogThrottle authTimeouts;
 ops::LogThrottle slowReaders;
 ops::LogThrottle fileFailures;
 ops::LogThrottle spoolFailures;
+// Room for the boundaries and part headers of an upload body beside its file.
+constexpr std::uint64_t kUploadFramingBytes = 64 * 1024;
 
 std::string jsonError(const std::string& message) { return "{\"error\":\"" + message + "\"}"; }
 
@@ -641,7 +643,10 @@ struct HttpServer::Impl {
             unsigned version = header.get().version();
             bool keepAlive = header.get().keep_alive();
             bool upload = uploadPath(std::string(header.get().target()));
-            std::uint64_t limit = upload ? options.max_upload_bytes : options.max_body_bytes;
+            // An upload's limit is its file's: the multipart framing around it may add a little, and the
+            // file itself is measured where the body is read.
+            std::uint64_t limit =
+                upload ? options.max_upload_bytes + kUploadFramingBytes : options.max_body_bytes;
             // A parser made from a finished header no longer compares the declared length with its limit.
             if (header.content_length() && *header.content_length() > limit) {
                 co_await refuseAndClose(stream, 413, tooLargeMessage(upload));

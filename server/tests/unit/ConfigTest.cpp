@@ -87,6 +87,19 @@ TEST(Config, UploadLimit) {
     EXPECT_EQ(load({"--data-dir", "/srv/k"}).uploadsDir(), "/srv/k/uploads");
 }
 
+TEST(Config, UploadSweep) {
+    auto defaults = load({});
+    EXPECT_EQ(defaults.upload_sweep_interval_ms, 10u * 60 * 1000);
+    EXPECT_EQ(defaults.upload_sweep_grace_ms, 60u * 60 * 1000);
+    auto quick = load({"--upload-sweep-interval-ms", "200"}, {{"KESTRUN_UPLOAD_SWEEP_GRACE_MS", "2000"}});
+    EXPECT_EQ(quick.upload_sweep_interval_ms, 200u);
+    EXPECT_EQ(quick.upload_sweep_grace_ms, 2000u);
+    // A sweep that never rests, or a grace time in which no upload reaches its message, is refused.
+    EXPECT_THROW(load({"--upload-sweep-interval-ms", "0"}), ConfigError);
+    EXPECT_THROW(load({"--upload-sweep-grace-ms", "999"}), ConfigError);
+    EXPECT_THROW(load({"--upload-sweep-grace-ms", "eine Stunde"}), ConfigError);
+}
+
 TEST(Config, ClusterSettings) {
     const std::string postgres = "postgresql://k@db/kestrun";
     auto alone = load({});

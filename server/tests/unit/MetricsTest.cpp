@@ -31,6 +31,8 @@ TEST(Metrics, GaugesFollowWhatIsHeldAndTheCounterOnlyGrows) {
         {"kestrun_gateway_sessions_live", &Metrics::gatewaySessionCreated, &Metrics::gatewaySessionDestroyed,
          true},
         {"kestrun_gateway_slow_readers_closed_total", &Metrics::slowReaderClosed, nullptr, false},
+        {"kestrun_database_lost_total", &Metrics::databaseLost, nullptr, false},
+        {"kestrun_database_recovered_total", &Metrics::databaseRecovered, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

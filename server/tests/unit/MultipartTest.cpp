@@ -167,6 +167,46 @@ TEST(Multipart, StreamsLargeFilesAcrossReadChunks) {
     EXPECT_EQ(copied.part.head, content.substr(0, 512));
 }
 
+TEST(Multipart, TheLimitIsTheFilesNotTheBodys) {
+    const std::string file = "Content-Disposition: form-data; name=\"file\"; filename=\"a.bin\"";
+    const std::string other = "Content-Disposition: form-data; name=\"text\"";
+    // Across read chunks too: the file part starts after a large other part.
+    const std::string filler(100 * 1024, 'f');
+    struct Case {
+        std::size_t fileBytes;
+        std::size_t limit;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {1000, 1000, true},
+        {1001, 1000, false},
+        {200 * 1024, 200 * 1024, true},
+        {200 * 1024 + 1, 200 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileBytes) + " bytes, limit " + std::to_string(c.limit));
+        const std::string content(c.fileBytes, 'x');
+        std::istringstream in(part(other, filler) + part(file, content) + closing());
+        std::ostringstream out;
+        if (c.accepted) {
+            EXPECT_EQ(copyFilePart(in, kBoundary, "file", out, c.limit).size, c.fileBytes);
+            EXPECT_EQ(out.str(), content);
+            continue;
+        }
+        try {
+            copyFilePart(in, kBoundary, "file", out, c.limit);
+            ADD_FAILURE() << "accepted";
+        } catch (const Refusal& error) {
+            EXPECT_EQ(error.kind(), kestrun::domain::RefusalKind::TooLarge);
+            EXPECT_EQ(std::string(error.what()), c.limit == 1000
+                                                     ? "Die Datei ist zu groß (höchstens 1000 Bytes)."
+                                                     : "Die Datei ist zu groß (höchstens 200 KiB).");
+        }
+        // What was written stays below the limit: the copy stops as soon as the file passes it.
+        EXPECT_LE(out.str().size(), c.limit);
+    }
+}
+
 TEST(Multipart, BoundaryComesFromTheContentType) {
     EXPECT_EQ(multipartBoundary("multipart/form-data; boundary=abc123"), "abc123");
     EXPECT_EQ(multipartBoundary("Multipart/Form-Data;boundary=\"mit leerzeichen\""), "mit leerzeichen");

@@ -159,3 +159,27 @@ TEST(Router, RefusesASecondDescriptionOfARoute) {
     router.describe({{"GET", "/servers", "The own servers"}});
     EXPECT_THROW(router.describe({{"GET", "/servers", "Again"}}), std::logic_error);
 }
+
+TEST(Router, LoggedPathHidesEverySegmentThatStandsForAToken) {
+    api::Router router;
+    router.add("POST", "/webhooks/:webhookId/:token", named("post"));
+    router.add("GET", "/servers/:serverId/invites/:inviteToken", named("invite"));
+    router.add("GET", "/servers/:serverId", named("server"));
+
+    struct Case {
+        std::string path;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"/webhooks/w1/s3cr3t", "/webhooks/w1/<redacted>"},
+        // Any method, a trailing slash or more segments behind it: the token still stands in the same place.
+        {"/webhooks/w1/s3cr3t/", "/webhooks/w1/<redacted>/"},
+        {"/webhooks/w1/s3cr3t/extra", "/webhooks/w1/<redacted>/extra"},
+        {"/%77ebhooks/w1/s3cr3t", "/%77ebhooks/w1/<redacted>"},
+        {"/servers/s1/invites/abc", "/servers/s1/invites/<redacted>"},
+        {"/servers/s1", "/servers/s1"},
+        {"/webhooks/w1", "/webhooks/w1"},
+        {"/users/me/s3cr3t", "/users/me/s3cr3t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(router.loggedPath(c.path), c.logged) << c.path;
+}

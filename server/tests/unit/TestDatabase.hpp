@@ -44,7 +44,10 @@ class TestDatabase {
     }
     void reopen() { database_.reset(); }
 
-  private:
+    // The database's URL, for a test that opens its own pool or connections on it.
+    const std::string& url() const { return url_; }
+
+    // A connection to the PostgreSQL server's maintenance database, outside the database under test.
     soci::session& admin() {
         if (!adminSession_) {
             adminSession_ = std::make_unique<soci::session>(soci::postgresql,
@@ -53,6 +56,7 @@ class TestDatabase {
         return *adminSession_;
     }
 
+  private:
     TempFolder folder_;
     std::string url_, adminUrl_, name_;
     std::unique_ptr<soci::session> adminSession_;

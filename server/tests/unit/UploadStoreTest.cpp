@@ -137,3 +137,67 @@ TEST(UploadStore, RemovesOnlyTemporaryFilesOlderThanTheAge) {
     EXPECT_TRUE(std::filesystem::exists(data.path() / "spool" / "old-folder"));
     EXPECT_EQ(store.removeTemporaryFilesOlderThan(std::chrono::hours(24)), 0U);
 }
+
+TEST(UploadStore, RemovesOnlyOldFilesNothingRefersTo) {
+    using namespace std::chrono_literals;
+    TempFolder folder;
+    UploadStore store(folder.path() / "uploads", folder.path() / "spool");
+    const auto uploads = folder.path() / "uploads";
+    const auto old = std::filesystem::file_time_type::clock::now() - 2h;
+    auto stored = [&](char digit, bool aged) {
+        std::string name = std::string(64, digit) + ".png";
+        std::ofstream(uploads / name) << digit;
+        if (aged) std::filesystem::last_write_time(uploads / name, old);
+        return name;
+    };
+    const std::string referencedOld = stored('1', true), unreferencedOld = stored('2', true),
+                      unreferencedNew = stored('3', false);
+    // Not a stored name: something an operator put there, never ours to remove.
+    std::ofstream(uploads / "README") << "x";
+    std::filesystem::last_write_time(uploads / "README", old);
+
+    int asked = 0;
+    std::size_t removed = store.removeUnreferenced(1h, [&] {
+        ++asked;
+        return std::set<std::string>{referencedOld};
+    });
+
+    EXPECT_EQ(removed, 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(std::filesystem::exists(uploads / referencedOld));
+    EXPECT_FALSE(std::filesystem::exists(uploads / unreferencedOld));
+    EXPECT_TRUE(std::filesystem::exists(uploads / unreferencedNew));
+    EXPECT_TRUE(std::filesystem::exists(uploads / "README"));
+}
+
+TEST(UploadStore, AFileKeptAgainWhileTheSweepAsksGetsItsGraceAnew) {
+    using namespace std::chrono_literals;
+    TempFolder folder;
+    UploadStore store(folder.path() / "uploads", folder.path() / "spool");
+    std::string url;
+    {
+        TempFile first = store.temporaryFile();
+        filled(first, "test");
+        url = store.keep(first, kHash, "image/png");
+    }
+    const auto path = folder.path() / "uploads" / (kHash + ".png");
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - 2h);
+
+    // The same bytes arrive again after the sweep listed the file, before it removes it.
+    std::size_t removed = store.removeUnreferenced(1h, [&] {
+        TempFile again = store.temporaryFile();
+        filled(again, "test");
+        EXPECT_EQ(store.keep(again, kHash, "image/png"), url);
+        return std::set<std::string>{};
+    });
+
+    EXPECT_EQ(removed, 0u);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // And with nothing listed, nothing is asked of the database.
+    EXPECT_EQ(store.removeUnreferenced(1h,
+                                       [] {
+                                           ADD_FAILURE() << "asked without a candidate";
+                                           return std::set<std::string>{};
+                                       }),
+              0u);
+}
