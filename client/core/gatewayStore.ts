@@ -77,8 +77,11 @@ export type GatewayState = GatewayFields & GatewayOperations;
 
 export interface GatewayStoreOptions {
   gatewayUrl: string;
-  /** Where the signed-in user is read: own id and name for sounds, unread counting and removals. */
-  session: { getState: () => { user: User | null } };
+  /**
+   * Where the signed-in user is read: own id and name for sounds, unread counting and removals; and what
+   * ends the session when the backend closes the connection because it ended.
+   */
+  session: { getState: () => { user: User | null; endSession?: () => void } };
   /** The unread state and sounds; looked up at each call so a later registration takes effect. */
   unread?: () => UnreadHooks;
 }
@@ -130,6 +133,8 @@ function replaced<M extends { id: Id }>(list: M[], id: unknown, change: (entry: 
 
 /** The WebSocket close code of a connection the backend ends for a reason of policy. */
 const POLICY_CLOSE = 1008;
+/** The close code of a connection whose sign-in session ended or whose token the backend refused. */
+export const SESSION_ENDED_CLOSE = 4001;
 
 export function createGatewayStore(options: GatewayStoreOptions): StoreApi<GatewayState> {
   const hooks = options.unread ?? registeredUnreadHooks;
@@ -432,6 +437,11 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
           clearTimeout(rejoinTimer);
           rejoinTimer = undefined;
           set({ socket: null, authenticated: false, connection: 'closed' });
+          // The token will not be accepted again: trying with it every few seconds would go on for ever.
+          if (event.code === SESSION_ENDED_CLOSE) {
+            options.session.getState().endSession?.();
+            return;
+          }
           scheduleReconnect(token);
         });
       },

@@ -1,6 +1,7 @@
-import { act, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { sessionStore } from '../core/sessionStore';
+import { SESSION_ENDED_CLOSE } from '../core/gatewayStore';
+import { SESSION_ENDED_NOTICE, sessionStore } from '../core/sessionStore';
 import { recordRequests } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { renderApp } from './testing/renderApp';
@@ -22,6 +23,8 @@ beforeEach(() => {
 
 afterEach(() => {
   signIn(null);
+  sessionStore.setState({ ended: false });
+  localStorage.clear();
   restoreBackend();
   vi.unstubAllGlobals();
 });
@@ -73,5 +76,62 @@ describe('route guard', () => {
     expect(await screen.findByText('Willkommen zurück', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(app.location()).toBe('/login');
     expect(sessionStore.getState().token).toBeNull();
+  });
+});
+
+describe('a session the backend ended', () => {
+  /** Signed in as a reload finds it: the token in storage, the backend answering with `answer`. */
+  function storedSession(answer: Parameters<typeof recordRequests>[0]) {
+    restoreBackend();
+    restoreBackend = recordRequests(answer).restore;
+    sessionStore.getState().login('tok-revoked', user);
+  }
+
+  it('a 401 on "/app" leads to the sign-in screen with the notice, not to an empty shell', async () => {
+    storedSession(() => ({ status: 401, data: { error: 'Bitte melde dich an.' } }));
+
+    const app = await renderApp('/app');
+
+    expect(await screen.findByText(SESSION_ENDED_NOTICE, {}, { timeout: 10_000 })).toBeInTheDocument();
+    expect(app.location()).toBe('/login');
+    expect(localStorage.getItem('kestrun_token')).toBeNull();
+  });
+
+  it('a 401 elsewhere leads to the sign-in screen too', async () => {
+    storedSession((request) =>
+      request.url.startsWith('/servers/invite/') ? { status: 401, data: {} } : { status: 200, data: [] },
+    );
+
+    const app = await renderApp('/invite/abc');
+
+    expect(await screen.findByText(SESSION_ENDED_NOTICE, {}, { timeout: 10_000 })).toBeInTheDocument();
+    expect(app.location()).toBe('/login');
+  });
+
+  it('the gateway closing for the ended session leads there as well', async () => {
+    storedSession(() => ({ status: 200, data: [] }));
+    const app = await renderApp('/app');
+    expect(await screen.findByText(SHELL_TEXT)).toBeInTheDocument();
+
+    act(() => FakeWebSocket.latest().closeWith(SESSION_ENDED_CLOSE, 'Deine Sitzung wurde beendet.'));
+
+    expect(await screen.findByText(SESSION_ENDED_NOTICE, {}, { timeout: 10_000 })).toBeInTheDocument();
+    expect(app.location()).toBe('/login');
+  });
+
+  it('a wrong password at sign-in shows its error and no notice', async () => {
+    restoreBackend();
+    restoreBackend = recordRequests(() => ({
+      status: 401,
+      data: { error: 'E-Mail oder Passwort ist falsch.' },
+    })).restore;
+    await renderApp('/login');
+
+    fireEvent.change(screen.getByPlaceholderText('Email'), { target: { value: 'a@b.de' } });
+    fireEvent.change(screen.getByPlaceholderText('Passwort'), { target: { value: 'falsch-falsch' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Einloggen' }));
+
+    expect(await screen.findByText('E-Mail oder Passwort ist falsch.')).toBeInTheDocument();
+    expect(screen.queryByText(SESSION_ENDED_NOTICE)).toBeNull();
   });
 });

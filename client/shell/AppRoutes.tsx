@@ -1,6 +1,6 @@
-import { lazy, Suspense, type ComponentType } from 'react';
-import { Navigate, Route, Routes } from 'react-router';
-import { useSessionStore } from '../core/sessionStore';
+import { lazy, Suspense, useEffect, type ComponentType } from 'react';
+import { Navigate, Route, Routes, useNavigate } from 'react-router';
+import { sessionStore, useSessionStore } from '../core/sessionStore';
 import { MainShell } from './MainShell';
 
 // The screens around the signed-in app are fetched when one of them is shown, so a signed-in start loads
@@ -37,6 +37,17 @@ export function homePath(token: string | null): '/app' | '/login' {
 
 export function AppRoutes() {
   const token = useSessionStore((state) => state.token);
+  const navigate = useNavigate();
+
+  // A session the backend ended leads to the sign-in screen from wherever the user was, not only from "/app";
+  // only the moment it ends does, so that the user may go on from there to register or reset the password.
+  useEffect(
+    () =>
+      sessionStore.subscribe((state, previous) => {
+        if (state.ended && !previous.ended) void navigate('/login', { replace: true });
+      }),
+    [navigate],
+  );
 
   return (
     <Routes>

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { Link, useNavigate, useSearchParams } from 'react-router';
-import { sessionStore } from '../core/sessionStore';
+import { SESSION_ENDED_NOTICE, sessionStore, useSessionStore } from '../core/sessionStore';
 import { login } from './authRequests';
 import { AuthFrame, FormInput, SubmitButton } from './AuthFrame';
 import { redirectTarget } from './redirectTarget';
@@ -12,6 +12,7 @@ export function LoginScreen() {
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
   const { busy, error, run } = useRequestState();
+  const sessionEnded = useSessionStore((state) => state.ended);
 
   function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
@@ -24,6 +25,11 @@ export function LoginScreen() {
 
   return (
     <AuthFrame subtitle="Willkommen zurück" error={error}>
+      {sessionEnded ? (
+        <p className="auth-notice" role="status">
+          {SESSION_ENDED_NOTICE}
+        </p>
+      ) : null}
       <form className="auth-form" onSubmit={submit}>
         <FormInput type="email" placeholder="Email" autoComplete="email" value={email} onChange={setEmail} />
         <FormInput

@@ -93,6 +93,8 @@ interface Entry {
    * DELETE removes, a membership a call ends). Whoever is to be refused is refused on the shared fixture.
    */
   fresh?: (actor: Actor) => Promise<Params>;
+  /** A session of the actor's own for a route that ends the session it is called with (none: signed out). */
+  session?: (actor: Actor) => Promise<string | undefined>;
 }
 
 let server: TestServer;
@@ -287,6 +289,13 @@ const otherServer = async (): Promise<Params> => {
 // A success adds a row that a second call of the same actor would repeat; once per actor is what is called.
 const ownAccount = (actor: Actor) => (actor === 'signedOut' ? accounts.partner : accounts[actor]);
 
+/** A new session of the actor's account, beside the one the sweep uses. */
+const secondSession = async (actor: Actor): Promise<string | undefined> => {
+  if (actor === 'signedOut') return undefined;
+  const { email, password } = accounts[actor];
+  return (await ok<{ token: string }>('POST', '/auth/login', { email, password })).token;
+};
+
 const routes: Record<string, Entry> = {
   'GET /healthz': { expect: open },
   // The metrics take their own token, which no user's session is.
@@ -305,6 +314,8 @@ const routes: Record<string, Entry> = {
     body: () => ({ token: 'kein-gueltiges-token', password: 'ganz-neu-geheim-1' }),
   },
   'POST /auth/confirm-email': { expect: outcomes(400), body: () => ({ token: 'kein-gueltiges-token' }) },
+  // Signing out ends the session it names, so each actor signs out a session of its own made for it.
+  'POST /auth/logout': { expect: signedIn, session: secondSession },
 
   // The own account.
   'GET /users': { expect: signedIn },
@@ -704,7 +715,8 @@ describe('every route refuses whoever lacks its right', () => {
       const [method, pattern] = route.split(' ') as [string, string];
       const check = async (actor: Actor, fresh: Params) => {
         const params = { ...defaultParams(), ...entry.params?.(), ...fresh };
-        const status = await request(method, fill(pattern, params), entry, actor);
+        const token = entry.session ? await entry.session(actor) : tokenOf(actor);
+        const status = await request(method, fill(pattern, params), entry, actor, token);
         const expected = entry.expect[actor];
         if (!matches(expected, status)) wrong.push(`${route} as ${actor}: ${status}, expected ${expected}`);
       };

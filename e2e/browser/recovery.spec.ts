@@ -12,6 +12,8 @@ test('a forgotten password is replaced through the mailed link', async ({ page, 
 
   await page.getByRole('link', { name: 'Passwort vergessen?' }).click();
   await expect(page).toHaveURL('/forgot-password');
+  // The sign-in screen stays until the next one has loaded, and it has an "Email" field too.
+  await expect(page.getByRole('heading', { name: 'Passwort vergessen' })).toBeVisible();
   await page.getByPlaceholder('Email').fill(account.email);
   await page.getByRole('button', { name: 'Link senden' }).click();
   await expect(page.getByText(sentText)).toBeVisible();

@@ -52,6 +52,20 @@ async function follow(client: GatewayClient, channel: Channel): Promise<Frame> {
   return client.next('message_history');
 }
 
+const SESSION_ENDED = { code: 4001, reason: 'Deine Sitzung wurde beendet. Bitte melde dich erneut an.' };
+
+/** A password-reset token for the account, made by the operator's command on the shared database. */
+function resetToken(account: Account): string {
+  const link = execFileSync(serverBinary, [
+    'admin',
+    'reset-password',
+    account.email,
+    `--database=postgresql://postgres@127.0.0.1:${base + 32}/kestrun`,
+    `--data-dir=${folder}/admin`,
+  ]).toString();
+  return new URL(link.trim()).searchParams.get('token')!;
+}
+
 const contents = (history: Frame) => (history.messages as Array<{ content: string }>).map((m) => m.content);
 const isFrom = (account: Account) => (frame: Frame) => frame.userId === account.user.id;
 
@@ -261,18 +275,57 @@ describe('two nodes behind one load balancer', () => {
     const dora = await register(node1, 'Dora');
     // Node 2 has verified Dora's session and trusts it for a while.
     expect((await call(node2, 'GET', '/users/me', undefined, dora.token)).status).toBe(200);
-    const database = `postgresql://postgres@127.0.0.1:${base + 32}/kestrun`;
-    const link = execFileSync(serverBinary, [
-      'admin',
-      'reset-password',
-      dora.email,
-      `--database=${database}`,
-      `--data-dir=${folder}/admin`,
-    ]).toString();
-    const token = new URL(link.trim()).searchParams.get('token');
-    expect((await call(node1, 'POST', '/auth/reset-password', { token, password: 'ganz-neu-789' })).status).toBe(200);
+    expect(
+      (await call(node1, 'POST', '/auth/reset-password', { token: resetToken(dora), password: 'ganz-neu-789' })).status,
+    ).toBe(200);
     await settle();
     expect((await call(node2, 'GET', '/users/me', undefined, dora.token)).status).toBe(401);
+  });
+
+  it('a password reset on node 1 closes the connection on node 2', async () => {
+    // A partner of her own: the later tests watch who of the others comes online.
+    const [eve, gina] = await Promise.all([register(node1, 'Eve'), register(node1, 'Gina')]);
+    const eveOn2 = await signIn(node2, eve);
+    eveOn2.send({ type: 'join_dm', targetUserId: gina.user.id });
+    await eveOn2.next('dm_history');
+    const ginaOn1 = await signIn(node1, gina);
+    ginaOn1.send({ type: 'join_dm', targetUserId: eve.user.id });
+    await ginaOn1.next('dm_history');
+
+    const token = resetToken(eve);
+    expect((await call(node1, 'POST', '/auth/reset-password', { token, password: 'ganz-neu-790' })).status).toBe(200);
+    const since = Date.now();
+    eveOn2.send({ type: 'send_dm', content: 'nach dem Zurücksetzen', replyTo: null, attachment: null });
+    expect(await eveOn2.waitForClose(1000)).toBe(true);
+    expect(Date.now() - since).toBeLessThan(1000);
+    expect({ code: eveOn2.closeCode, reason: eveOn2.closeReason }).toEqual(SESSION_ENDED);
+
+    ginaOn1.send({ type: 'send_dm', content: 'kommt nicht an', replyTo: null, attachment: null });
+    expect((await ginaOn1.next('new_dm')).message).toMatchObject({ content: 'kommt nicht an' });
+    await settle();
+    expect(eveOn2.received('new_dm')).toEqual([]);
+    expect(ginaOn1.received('new_dm')).toEqual([]);
+    ginaOn1.close();
+    expect(await ginaOn1.waitForClose()).toBe(true);
+  });
+
+  it('a sign-out on node 1 closes only the connection of that session on node 2', async () => {
+    const fritz = await register(node1, 'Fritz');
+    const second = await call(node2, 'POST', '/auth/login', { email: fritz.email, password: fritz.password });
+    expect(second.status).toBe(200);
+    const [endedOn2, keptOn2] = [
+      await signIn(node2, fritz),
+      await signIn(node2, { ...fritz, token: second.body.token! }),
+    ];
+
+    expect((await call(node1, 'POST', '/auth/logout', undefined, fritz.token)).status).toBe(200);
+    expect(await endedOn2.waitForClose(1000)).toBe(true);
+    expect({ code: endedOn2.closeCode, reason: endedOn2.closeReason }).toEqual(SESSION_ENDED);
+    await settle();
+    expect(keptOn2.closed).toBe(false);
+    expect((await call(node2, 'GET', '/users/me', undefined, second.body.token)).status).toBe(200);
+    keptOn2.close();
+    expect(await keptOn2.waitForClose()).toBe(true);
   });
 
   it('paces a member in slow mode across nodes', async () => {

@@ -210,10 +210,20 @@ int serve(const config::Config& config) {
             [clusterHub](const std::string& serverId) { clusterHub->announce("permissions", serverId); });
         clusterHub->onNotice("permissions",
                              [&permissions](const std::string& serverId) { permissions.forget(serverId); });
-        // Sessions ended on one node (a password reset) are trusted nowhere any more.
-        auth.onRevoke([clusterHub](const std::string& userId) { clusterHub->announce("sessions", userId); });
-        clusterHub->onNotice("sessions",
-                             [&auth](const std::string& userId) { auth.forgetSessionsOf(userId); });
+        // Sessions ended on one node (a sign-out, a password reset) are trusted nowhere any more. The notice
+        // is the user's id, followed by a space and the token hash when one session ended.
+        auth.onRevoke([clusterHub](const domain::EndedSessions& ended) {
+            clusterHub->announce(
+                "sessions", ended.tokenHash.empty() ? ended.userId : ended.userId + " " + ended.tokenHash);
+        });
+        clusterHub->onNotice("sessions", [&auth](const std::string& text) {
+            auto space = text.find(' ');
+            if (space == std::string::npos) {
+                auth.forgetSessions({text, ""});
+            } else {
+                auth.forgetSessions({text.substr(0, space), text.substr(space + 1)});
+            }
+        });
     }
     gateway::ChangeFrames changes(hub, voice, access);
     domain::UsageLimits usage(*sharing.limits, usageLimits(config));
@@ -241,6 +251,7 @@ int serve(const config::Config& config) {
         [&metrics](bool available) { available ? metrics.databaseRecovered() : metrics.databaseLost(); });
     gateway::Gateway gateway(auth, community, chat, forums, profiles, hub, voice, config.allowedOrigins(),
                              metrics, gatewayLimits(config));
+    auth.onSessionsEnded([&gateway](const domain::EndedSessions& ended) { gateway.endSessions(ended); });
     domain::VoiceTokens voiceTokens(access, voice,
                                     {config.voice_url, config.voice_api_key, config.voice_api_secret});
     if (config.voice_api_key.empty())

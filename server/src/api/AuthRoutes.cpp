@@ -1,3 +1,4 @@
+#include "api/Authentication.hpp"
 #include "api/Json.hpp"
 #include "api/Routes.hpp"
 #include "domain/AuthService.hpp"
@@ -19,6 +20,8 @@ void addAuthRoutes(Router& router, domain::AuthService& auth) {
         {"POST", "/auth/forgot-password", "Mail a password-reset link", BodyKind::Json},
         {"POST", "/auth/reset-password", "Set a new password with a reset token", BodyKind::Json},
         {"POST", "/auth/confirm-email", "Confirm a changed e-mail address", BodyKind::Json},
+        {"POST", "/auth/logout", "End the session of the bearer token; the other sessions go on",
+         BodyKind::None},
     });
     router.add("POST", "/auth/register", [&auth](const http::Request& request, const RouteParams&) {
         auto body = parseObject(request);
@@ -50,6 +53,14 @@ void addAuthRoutes(Router& router, domain::AuthService& auth) {
         auth.confirmEmail(requireString(body, "token"), request.remote_address);
         return successResponse();
     });
+    router.add(
+        "POST", "/auth/logout",
+        [&auth](const http::Request& request, const RouteParams&) {
+            requireUser(auth, request);
+            auth.signOut(bearerToken(request));
+            return successResponse();
+        },
+        nullptr, Access::SignedIn);
 }
 
 }  // namespace kestrun::api

@@ -6,14 +6,17 @@
 
 namespace kestrun::api {
 
-model::User requireUser(domain::AuthService& auth, const http::Request& request) {
+std::string bearerToken(const http::Request& request) {
     const std::string& header = request.header("authorization");
     constexpr std::size_t kSchemeLength = 7;  // "Bearer "
-    std::string token;
     if (header.size() > kSchemeLength && strncasecmp(header.c_str(), "Bearer ", kSchemeLength) == 0) {
-        token = header.substr(kSchemeLength);
+        return header.substr(kSchemeLength);
     }
-    auto user = auth.authenticate(token);
+    return "";
+}
+
+model::User requireUser(domain::AuthService& auth, const http::Request& request) {
+    auto user = auth.authenticate(bearerToken(request));
     if (!user) throw domain::Refusal(domain::RefusalKind::Unauthorized, domain::refusal_text::kSignedOut);
     return *user;
 }

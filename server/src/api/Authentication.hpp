@@ -11,6 +11,9 @@
 
 namespace kestrun::api {
 
+// The token of "Authorization: Bearer <token>"; empty when the request has none.
+std::string bearerToken(const http::Request& request);
+
 // The signed-in user of a request with "Authorization: Bearer <token>"; refuses the request otherwise.
 model::User requireUser(domain::AuthService& auth, const http::Request& request);
 

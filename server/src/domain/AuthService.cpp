@@ -188,6 +188,12 @@ std::string AuthService::requestEmailChange(const model::User& user, const std::
 }
 
 std::optional<model::User> AuthService::authenticate(const std::string& token) {
+    auto session = verify(token);
+    if (!session) return std::nullopt;
+    return std::move(session->user);
+}
+
+std::optional<VerifiedSession> AuthService::verify(const std::string& token) {
     if (token.empty()) return std::nullopt;
     std::string tokenHash = hashToken(token);
     std::int64_t now = clock_();
@@ -199,18 +205,37 @@ std::optional<model::User> AuthService::authenticate(const std::string& token) {
         verifiedSessions_.remember(tokenHash, session->userId, session->expiresAt, now, readAt);
         userId = session->userId;
     }
-    return users_.findById(*userId);
+    auto user = users_.findById(*userId);
+    if (!user) return std::nullopt;
+    return VerifiedSession{std::move(*user), std::move(tokenHash)};
 }
 
-void AuthService::forgetSessionsOf(const std::string& userId) { verifiedSessions_.revoke(userId); }
-
-void AuthService::revokeSessions(const std::string& userId) {
-    forgetSessionsOf(userId);
-    if (revokeListener_) revokeListener_(userId);
+void AuthService::signOut(const std::string& token) {
+    if (token.empty()) return;
+    std::string tokenHash = hashToken(token);
+    auto userId = sessions_.remove(tokenHash);
+    if (userId) revoke({*userId, tokenHash});
 }
 
-void AuthService::onRevoke(std::function<void(const std::string& userId)> listener) {
+void AuthService::forgetSessions(const EndedSessions& ended) {
+    // The cache drops all of the user's entries, also for one session: the others are read again.
+    verifiedSessions_.revoke(ended.userId);
+    if (endedListener_) endedListener_(ended);
+}
+
+void AuthService::revokeSessions(const std::string& userId) { revoke({userId, ""}); }
+
+void AuthService::revoke(const EndedSessions& ended) {
+    forgetSessions(ended);
+    if (revokeListener_) revokeListener_(ended);
+}
+
+void AuthService::onRevoke(std::function<void(const EndedSessions&)> listener) {
     revokeListener_ = std::move(listener);
+}
+
+void AuthService::onSessionsEnded(std::function<void(const EndedSessions&)> listener) {
+    endedListener_ = std::move(listener);
 }
 
 }  // namespace kestrun::domain

@@ -32,6 +32,23 @@ struct AuthSettings {
     std::int64_t email_change_seconds = 24 * 3600;
 };
 
+// Sessions that ended: the one whose token has `tokenHash` (a sign-out on one device) or, when it is
+// empty, every session of the user (a password reset).
+struct EndedSessions {
+    std::string userId;
+    std::string tokenHash;
+
+    bool covers(const std::string& sessionUserId, const std::string& sessionTokenHash) const {
+        return sessionUserId == userId && (tokenHash.empty() || tokenHash == sessionTokenHash);
+    }
+};
+
+// The user of a valid bearer token and the hash that names the session among the user's others.
+struct VerifiedSession {
+    model::User user;
+    std::string tokenHash;
+};
+
 // Accounts and sessions: registration, sign-in, password reset and e-mail change.
 // Every refusal is a Refusal with a German text. `address` is the client's network address. Requests are
 // counted per address within a minute in `limits`, which all nodes share; failed sign-ins and reset mails
@@ -58,14 +75,22 @@ class AuthService {
     // The user of a valid bearer token. A session once read is trusted for a minute at most, until
     // `revokeSessions` names its user.
     std::optional<model::User> authenticate(const std::string& token);
+    std::optional<VerifiedSession> verify(const std::string& token);
 
-    // Ends what this node trusts of the user's sessions, at once: call it wherever sessions end (sign-out,
-    // password reset, account deletion). The listener hears of it, so that other nodes forget them too.
+    // Ends the session of this token (a sign-out); the user's other sessions go on. An unknown or
+    // ended token is no error: the client is signed out either way.
+    void signOut(const std::string& token);
+
+    // Ends what this node trusts of all the user's sessions, at once: call it wherever they all end (a
+    // password reset) after they were deleted. Both listeners hear of it: the revocation listener, so that
+    // other nodes forget them too, and the ended-sessions listener, so that their open connections close.
     void revokeSessions(const std::string& userId);
-    // Forgets what this node trusts of the user's sessions after another node ended them; tells no one.
-    void forgetSessionsOf(const std::string& userId);
-    // Set once before the service is used.
-    void onRevoke(std::function<void(const std::string& userId)> listener);
+    // Forgets what this node trusts of these sessions after another node ended them; tells only the
+    // ended-sessions listener, whose connections here have to close as well.
+    void forgetSessions(const EndedSessions& ended);
+    // Each set once before the service is used.
+    void onRevoke(std::function<void(const EndedSessions&)> listener);
+    void onSessionsEnded(std::function<void(const EndedSessions&)> listener);
 
   private:
     void limitAddress(const std::string& address);
@@ -75,6 +100,7 @@ class AuthService {
     std::string link(const std::string& route, const std::string& token) const;
     // Stores a new reset token for the user; answers the link that redeems it.
     std::string resetLinkFor(const model::User& user);
+    void revoke(const EndedSessions& ended);
 
     store::UserRepository users_;
     LookAlikeNames lookAlikes_;
@@ -87,7 +113,8 @@ class AuthService {
     SharedLimit& limits_;
     SignInLimits signInLimits_;
     std::string dummyPasswordHash_;
-    std::function<void(const std::string&)> revokeListener_;
+    std::function<void(const EndedSessions&)> revokeListener_;
+    std::function<void(const EndedSessions&)> endedListener_;
 };
 
 }  // namespace kestrun::domain

@@ -37,6 +37,8 @@ const char* const kNoConversationOpen = "Öffne zuerst eine Unterhaltung.";
 const http::SocketClose kFlooding{1008, "Zu viele Nachrichten über diese Verbindung. Sie wurde getrennt."};
 const http::SocketClose kTooManyConnections{
     1008, "Zu viele offene Verbindungen. Schließe ein anderes Fenster oder Gerät."};
+// The client signs out when it sees this code; a token that is refused is no reason to try again.
+const http::SocketClose kSessionEnded{4001, "Deine Sitzung wurde beendet. Bitte melde dich erneut an."};
 
 // Clients cause these lines as often as they like; each is written at most once per interval, with a count.
 ops::LogThrottle originRefusals;
@@ -94,7 +96,14 @@ std::shared_ptr<http::SocketSession> Gateway::accept(const http::Request& upgrad
     return std::make_shared<Session>(*this, connection, FrameRate(limits_.frames, limits_.frame_window));
 }
 
+void Gateway::endSessions(const domain::EndedSessions& ended) {
+    if (std::size_t closed = live_.end(ended, kSessionEnded))
+        spdlog::info("closed {} gateway connection(s) of {}: signed out", closed, ended.userId);
+}
+
 void Gateway::handle(Session& session, const std::string& text) {
+    // A frame queued behind the end of its session is not applied, whatever it asks.
+    if (session.ended.load(std::memory_order_acquire)) return;
     // Every frame counts, also one that is no JSON: reading it costs as much.
     auto now = FrameRate::Clock::now();
     FrameRate::Verdict verdict = session.frames.count(now);
@@ -157,36 +166,49 @@ void Gateway::refuseOverRate(Session& session, const std::string& type, FrameRat
 void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     auto token = textField(frame, "token");
     if (!token || session.user) return;
-    auto user = auth_.authenticate(*token);
+    auto verifiedAt = live_.generation();
+    auto verified = auth_.verify(*token);
     auto connection = session.connection();
-    if (!user || !connection) {
-        session.close(http::SocketClose{});
+    if (!connection) return;
+    if (!verified) {
+        session.close(kSessionEnded);
         return;
     }
+    model::User& user = verified->user;
     // Only the new connection is turned away: the user's open ones stay, and a client that retries every
     // few seconds costs one sign-in check each time.
-    if (limits_.connections_per_user > 0 && hub_.sessionsOf(user->id) >= limits_.connections_per_user) {
+    if (limits_.connections_per_user > 0 && hub_.sessionsOf(user.id) >= limits_.connections_per_user) {
         if (auto count = crowdedUsers.occurred())
             spdlog::info("gateway connection of {} refused: {} open already ({} since the last such line)",
-                         user->id, hub_.sessionsOf(user->id), *count);
+                         user.id, hub_.sessionsOf(user.id), *count);
         session.close(kTooManyConnections);
         return;
     }
     session.user = user;
+    session.tokenHash = verified->tokenHash;
+    // A session that ended while its token was checked must not slip in: registered first, it is found by
+    // every later end, and an end in between is caught by checking once more.
+    if (!live_.add(&session, {user.id, session.tokenHash, &session.ended, connection}, verifiedAt) &&
+        !auth_.verify(*token)) {
+        live_.remove(&session, user.id);
+        session.user.reset();
+        session.close(kSessionEnded);
+        return;
+    }
     connection->authenticated();
-    auto serverIds = community_.serverIdsOf(user->id);
-    boost::json::object presence = wire::userToJson(*user, wire::EmailField::Omit);
-    bool hidden = profiles_.presenceHidden(user->id);
-    bool first = hub_.add(&session, connection, user->id, serverIds, boost::json::serialize(presence), hidden,
-                          profiles_.friendIds(user->id));
+    auto serverIds = community_.serverIdsOf(user.id);
+    boost::json::object presence = wire::userToJson(user, wire::EmailField::Omit);
+    bool hidden = profiles_.presenceHidden(user.id);
+    bool first = hub_.add(&session, connection, user.id, serverIds, boost::json::serialize(presence), hidden,
+                          profiles_.friendIds(user.id));
     session.send({{"type", "auth_success"}});
 
     std::string users = "[";
-    for (const auto& entry : hub_.onlineAround(user->id)) users += (users.size() > 1 ? "," : "") + entry;
+    for (const auto& entry : hub_.onlineAround(user.id)) users += (users.size() > 1 ? "," : "") + entry;
     session.send(
         std::make_shared<const std::string>("{\"type\":\"online_users_list\",\"users\":" + users + "]}"));
     if (first && !hidden)
-        hub_.toPresenceWatchers(user->id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
+        hub_.toPresenceWatchers(user.id, frameOf({{"type", "user_online"}, {"user", std::move(presence)}}));
 
     for (const auto& seat : voice_.seatsIn(serverIds)) {
         session.send({{"type", "voice_state_update"},
@@ -197,7 +219,9 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
 }
 
 void Gateway::closed(Session& session) {
-    if (session.user) signOff(hub_, voice_, &session, session.user->id);
+    if (!session.user) return;
+    live_.remove(&session, session.user->id);
+    signOff(hub_, voice_, &session, session.user->id);
 }
 
 void Gateway::joinChannel(Session& session, const boost::json::object& frame) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "gateway/FrameRate.hpp"
+#include "gateway/LiveSessions.hpp"
 #include "http/WebSocket.hpp"
 
 namespace kestrun::domain {
+struct EndedSessions;
 class AuthService;
 class ChatService;
 class CommunityService;
@@ -51,6 +53,10 @@ class Gateway {
     // The frame types clients may send, in alphabetical order: the keys of the frame table.
     std::vector<std::string> frameTypes() const;
 
+    // Sign-in sessions ended, on this node or another: their connections here close with the code that
+    // tells the client to sign in again, and nothing they send after this applies.
+    void endSessions(const domain::EndedSessions& ended);
+
   private:
     friend class Session;
     void handle(Session& session, const std::string& text);
@@ -84,6 +90,7 @@ class Gateway {
     std::vector<std::string> allowedOrigins_;
     ops::Metrics& metrics_;
     GatewayLimits limits_;
+    LiveSessions live_;
     const std::unordered_map<std::string, FrameHandler> handlers_;
 };
 

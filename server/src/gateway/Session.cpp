@@ -12,7 +12,10 @@ Session::Session(Gateway& gateway, const std::shared_ptr<http::SocketConnection>
     gateway_.metrics_.gatewaySessionCreated();
 }
 
-Session::~Session() { gateway_.metrics_.gatewaySessionDestroyed(); }
+Session::~Session() {
+    if (user) gateway_.live_.remove(this, user->id);
+    gateway_.metrics_.gatewaySessionDestroyed();
+}
 
 void Session::onMessage(const std::string& text) { gateway_.handle(*this, text); }
 

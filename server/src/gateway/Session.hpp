@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/json/object.hpp>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ class Session : public http::SocketSession {
     std::shared_ptr<http::SocketConnection> connection() const { return connection_.lock(); }
 
     std::optional<model::User> user;
+    std::string tokenHash;  // names the sign-in session among the user's others
+    // The sign-in session ended, here or on another node: nothing this connection sends applies any more.
+    std::atomic<bool> ended = false;
     std::optional<model::Channel> channel;  // the followed channel
     std::string dmPartner;                  // the followed conversation's other user
     FrameRate frames;                       // the frames this connection sent lately

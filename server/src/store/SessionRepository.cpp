@@ -25,4 +25,14 @@ std::optional<ValidSession> SessionRepository::findValid(const std::string& toke
     });
 }
 
+std::optional<std::string> SessionRepository::remove(const std::string& tokenHash) {
+    return database_.write([&](soci::session& sql) {
+        auto userId = selectOne<std::string>(
+            sql, "SELECT user_id FROM sessions WHERE token_hash = :hash",
+            [](const RowReader& row) { return row.text(0); }, tokenHash);
+        if (userId) sql << "DELETE FROM sessions WHERE token_hash = :hash", soci::use(tokenHash);
+        return userId;
+    });
+}
+
 }  // namespace kestrun::store

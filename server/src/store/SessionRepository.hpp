@@ -23,6 +23,8 @@ class SessionRepository {
                 std::int64_t expiresAt);
     // The session, when it has not expired at `now`.
     std::optional<ValidSession> findValid(const std::string& tokenHash, std::int64_t now);
+    // Deletes the session; answers its user, or none when no session has this hash.
+    std::optional<std::string> remove(const std::string& tokenHash);
 
   private:
     Database& database_;

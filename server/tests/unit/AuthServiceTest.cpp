@@ -110,6 +110,64 @@ TEST_P(AuthServiceTest, APasswordResetEndsEverySessionOfTheUserAtOnce) {
         auth_->authenticate(auth_->login("anna@example.org", "neues-passwort", "a").token).has_value());
 }
 
+// What the listeners heard, as "user|hash" with an empty hash for all of a user's sessions.
+struct HeardEnds {
+    std::vector<std::string> revoked;
+    std::vector<std::string> ended;
+};
+
+std::string endOf(const std::string& userId, const std::string& tokenHash) {
+    return userId + "|" + tokenHash;
+}
+
+TEST_P(AuthServiceTest, SigningOutEndsOnlyThatSessionAndNamesItToBothListeners) {
+    HeardEnds heard;
+    auth_->onRevoke(
+        [&](const domain::EndedSessions& e) { heard.revoked.push_back(endOf(e.userId, e.tokenHash)); });
+    auth_->onSessionsEnded(
+        [&](const domain::EndedSessions& e) { heard.ended.push_back(endOf(e.userId, e.tokenHash)); });
+    auto laptop = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auto phone = auth_->login("anna@example.org", "richtig-geheim", "b");
+    ASSERT_EQ(auth_->verify(laptop.token)->tokenHash, domain::hashToken(laptop.token));
+    ASSERT_TRUE(auth_->verify(phone.token).has_value());
+
+    auth_->signOut(laptop.token);
+    EXPECT_FALSE(auth_->verify(laptop.token).has_value());
+    EXPECT_EQ(auth_->verify(phone.token)->user.id, laptop.user.id);
+    std::vector<std::string> expected{endOf(laptop.user.id, domain::hashToken(laptop.token))};
+    EXPECT_EQ(heard.revoked, expected);
+    EXPECT_EQ(heard.ended, expected);
+
+    // A second sign-out with the same token, or one with a token nobody has, ends nothing more.
+    auth_->signOut(laptop.token);
+    auth_->signOut("kein-token");
+    auth_->signOut("");
+    EXPECT_EQ(heard.ended.size(), 1U);
+    EXPECT_TRUE(auth_->verify(phone.token).has_value());
+}
+
+TEST_P(AuthServiceTest, APasswordResetEndsAllSessionsAndAnotherNodesEndIsNotAnnouncedAgain) {
+    HeardEnds heard;
+    auth_->onRevoke(
+        [&](const domain::EndedSessions& e) { heard.revoked.push_back(endOf(e.userId, e.tokenHash)); });
+    auth_->onSessionsEnded(
+        [&](const domain::EndedSessions& e) { heard.ended.push_back(endOf(e.userId, e.tokenHash)); });
+    auto anna = auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
+    auth_->forgotPassword("anna@example.org", "a");
+    auth_->resetPassword(mail_.tokenOfLastLink("/reset-password"), "neues-passwort", "a");
+    std::vector<std::string> all{endOf(anna.user.id, "")};
+    EXPECT_EQ(heard.revoked, all);
+    EXPECT_EQ(heard.ended, all);
+
+    auto berta = auth_->registerUser("Berta", "berta@example.org", "richtig-geheim", "a");
+    ASSERT_TRUE(auth_->verify(berta.token).has_value());
+    test_.database().write([](soci::session& sql) { sql << "DELETE FROM sessions"; });
+    auth_->forgetSessions({berta.user.id, domain::hashToken(berta.token)});
+    EXPECT_FALSE(auth_->verify(berta.token).has_value());
+    EXPECT_EQ(heard.revoked, all);
+    EXPECT_EQ(heard.ended.back(), endOf(berta.user.id, domain::hashToken(berta.token)));
+}
+
 TEST_P(AuthServiceTest, ResetLinksExpireAfterAnHourAndWorkOnce) {
     auth_->registerUser("Anna", "anna@example.org", "richtig-geheim", "a");
     auth_->forgotPassword("anna@example.org", "a");
