@@ -68,6 +68,7 @@ interface Send {
   sentAt: number;
   /** "acknowledged" when the sender's own copy came back, else the refusal's text; null when nothing came. */
   outcome: string | null;
+  answeredAt?: number;
 }
 
 interface RestCall {
@@ -100,6 +101,7 @@ async function keepSending(client: GatewayClient, until: () => boolean, into: Se
       else if (refusals.length > refusalsSeen) send.outcome = String(refusals[refusalsSeen++]!.error);
       else await sleep(5);
     }
+    if (send.outcome !== null) send.answeredAt = Date.now();
     await sleep(Math.max(0, SEND_EVERY_MS - (Date.now() - started)));
   }
 }
@@ -209,7 +211,9 @@ describe.skipIf(!onPostgresql)('a PostgreSQL restart under a sending member', ()
         expect(entry.error).toBe(BRIEFLY_UNAVAILABLE);
         expect(Number(entry.retryAfter)).toBeGreaterThanOrEqual(1);
       }
-      const restAfterwards = calls.filter((entry) => entry.at >= recoveredAt);
+      // A call that left while the first working send was still under way may have met the database before
+      // the pool had it back; those that leave after its answer all find it.
+      const restAfterwards = calls.filter((entry) => entry.at >= recovered!.answeredAt!);
       expect(restAfterwards.length).toBeGreaterThan(2);
       expect(restAfterwards.filter((entry) => entry.status !== 200)).toEqual([]);
 
