@@ -35,7 +35,7 @@ interface Channel {
 }
 
 let anna: Account, bert: Account, carl: Account;
-let serverId: string;
+let serverId: string, inviteCode: string;
 let general: Channel, voice: Channel;
 const clients: GatewayClient[] = [];
 /** Few, so that one user reaches the limit with connections on both nodes. */
@@ -106,6 +106,7 @@ beforeAll(async () => {
   ]);
   const created = await call(node1, 'POST', '/servers', { name: 'Zwei Knoten' }, anna.token);
   serverId = created.body.id as string;
+  inviteCode = created.body.invite_code as string;
   for (const account of [bert, carl]) {
     const joined = await call(
       node2,
@@ -422,6 +423,78 @@ describe('two nodes behind one load balancer', () => {
       )
       .toBe(true);
     admitted.forEach((client) => client.close());
+  });
+
+  it('outlives a PostgreSQL restart under load on both nodes without losing or doubling a message', async () => {
+    const BRIEFLY_UNAVAILABLE = 'Der Dienst ist gerade kurz nicht erreichbar. Bitte versuche es gleich noch einmal.';
+    // Two members of their own, so that the presence of the others stays as the later tests expect it.
+    const [dora, emil] = await Promise.all([register(balancer, 'Dora'), register(balancer, 'Emil')]);
+    for (const account of [dora, emil])
+      expect((await call(node1, 'POST', `/servers/join/${inviteCode}`, undefined, account.token)).status).toBe(200);
+    const sender = await signIn(node1, dora);
+    const follower = await signIn(node2, emil);
+    await follow(sender, general);
+    await follow(follower, general);
+    const outcomes: Array<{ content: string; outcome: string; answeredAt: number }> = [];
+    let sending = true;
+    const loop = (async () => {
+      for (let n = 1; sending; n += 1) {
+        const content = `Neustart ${n}`;
+        const errorsBefore = sender.received('message_error').length;
+        sender.send({ type: 'send_message', content, replyTo: null, attachment: null });
+        let outcome = '';
+        for (const until = Date.now() + 3000; !outcome && Date.now() < until;) {
+          if (
+            sender.received('new_message').some((frame) => (frame.message as { content: string }).content === content)
+          )
+            outcome = 'acknowledged';
+          else if (sender.received('message_error').length > errorsBefore)
+            outcome = String(sender.received('message_error')[errorsBefore]!.error);
+          else await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        outcomes.push({ content, outcome, answeredAt: Date.now() });
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    })();
+    const postgres = path.join(repoRoot, 'scripts/postgres.sh');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    execFileSync(postgres, ['stop', path.join(folder, 'pg')]);
+    const stoppedAt = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    execFileSync(postgres, ['resume', path.join(folder, 'pg'), String(base + 32)]);
+    const resumedAt = Date.now();
+    const recovered = () => outcomes.find((entry) => entry.answeredAt > resumedAt && entry.outcome === 'acknowledged');
+    await expect.poll(() => recovered() !== undefined, { timeout: 15_000, interval: 50 }).toBe(true);
+    for (const node of [node1, node2])
+      await expect.poll(async () => (await call(node, 'GET', '/healthz')).status, { timeout: 10_000 }).toBe(200);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    sending = false;
+    await loop;
+    console.log(`first acknowledged send ${recovered()!.answeredAt - resumedAt} ms after PostgreSQL was back`);
+
+    expect(outcomes.every((entry) => entry.outcome !== '')).toBe(true);
+    const refused = outcomes.filter((entry) => entry.outcome !== 'acknowledged');
+    expect(refused.filter((entry) => entry.answeredAt > stoppedAt).length).toBeGreaterThan(3);
+    expect(new Set(refused.map((entry) => entry.outcome))).toEqual(new Set([BRIEFLY_UNAVAILABLE]));
+    const afterwards = outcomes.filter((entry) => entry.answeredAt > recovered()!.answeredAt);
+    expect(afterwards.length).toBeGreaterThan(3);
+    expect(afterwards.every((entry) => entry.outcome === 'acknowledged')).toBe(true);
+
+    // The follower on the other node got every acknowledged message live, once, and none that was refused.
+    const acknowledged = outcomes.filter((entry) => entry.outcome === 'acknowledged').map((entry) => entry.content);
+    await expect
+      .poll(() => follower.received('new_message').length, { timeout: 5000 })
+      .toBeGreaterThanOrEqual(acknowledged.length);
+    const delivered = follower
+      .received('new_message')
+      .map((frame) => (frame.message as { content: string }).content)
+      .filter((content) => content.startsWith('Neustart '));
+    expect(delivered).toEqual(acknowledged);
+    const history = contents(await follow(follower, general)).filter((content) => content.startsWith('Neustart '));
+    expect(history).toEqual(acknowledged.slice(-history.length));
+    expect(new Set(history).size).toBe(history.length);
+    sender.close();
+    follower.close();
   });
 
   it('moves a client of a lost node to the other node without losing what was acknowledged', async () => {
