@@ -62,6 +62,11 @@ export interface GatewayOperations {
   joinChannel: (channelId: Id) => void;
   joinDm: (userId: Id) => void;
   setMessages: (messages: Message[]) => void;
+  /**
+   * Puts channel messages read further back before the held ones, each once. `more`: messages before
+   * these were missed too (`olderMissed` stays).
+   */
+  addOlder: (older: Message[], more: boolean) => void;
   sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
   sendPoll: (
     question: string,
@@ -521,6 +526,15 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
 
       setMessages(messages) {
         set({ messages: uniqueById(messages) });
+      },
+
+      addOlder(older, more) {
+        const { messages } = get();
+        const held = new Set(messages.map((message) => message.id));
+        set({
+          messages: [...uniqueById(older.filter((message) => !held.has(message.id))), ...messages],
+          olderMissed: more,
+        });
       },
 
       sendMessage(content, replyTo = null, attachment = null) {
