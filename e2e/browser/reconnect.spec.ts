@@ -1,5 +1,5 @@
-import { expect, test, type Page } from '@playwright/test';
-import { gatewayWriter, openAppAs, sharedServer } from './support/community';
+import { expect, test, type Browser, type BrowserContext, type Page } from '@playwright/test';
+import { gatewayWriter, openAppAs, sharedServer, type SignedUp } from './support/community';
 
 // A member whose connection broke sees, once it is back, every message written meanwhile: more than one
 // page of them, in order, each once, below what it had.
@@ -26,22 +26,32 @@ function recordSockets(page: Page) {
 
 const bodies = (page: Page) => page.locator('.chat-message .msg-body').allInnerTexts();
 
+/** The member's app with the channel open, its sockets recorded. */
+async function openWithSockets(browser: Browser, member: SignedUp, serverName: string, channelName: string) {
+  const window = await openAppAs(browser, member);
+  await recordSockets(window.page);
+  await window.page.reload();
+  await window.page.getByRole('button', { name: serverName, exact: true }).click();
+  await window.page.locator('.panel-item', { hasText: channelName }).click();
+  return window;
+}
+
+/** The network goes away and the socket with it; the store keeps trying until the network is back. */
+async function cut(context: BrowserContext, page: Page) {
+  await context.setOffline(true);
+  await page.evaluate(() => (window as unknown as { __sockets: WebSocket[] }).__sockets.forEach((s) => s.close()));
+}
+
 test('after a broken connection every message written meanwhile appears in order', async ({ browser, request }) => {
   test.setTimeout(60_000);
   const { owner, member, server, talk } = await sharedServer(request, 'Wiederkehr');
   const writer = await gatewayWriter(owner.token);
   await writer.say(talk.id, 'Vor der Lücke');
 
-  const { context, page } = await openAppAs(browser, member);
-  await recordSockets(page);
-  await page.reload();
-  await page.getByRole('button', { name: server.name, exact: true }).click();
-  await page.locator('.panel-item', { hasText: talk.name }).click();
+  const { context, page } = await openWithSockets(browser, member, server.name, talk.name);
   await expect(page.locator('.msg-body', { hasText: 'Vor der Lücke' })).toBeVisible();
 
-  // The network goes away and the socket with it; the store keeps trying until the network is back.
-  await context.setOffline(true);
-  await page.evaluate(() => (window as unknown as { __sockets: WebSocket[] }).__sockets.forEach((s) => s.close()));
+  await cut(context, page);
   const missed = Array.from({ length: 130 }, (_, i) => `Verpasst ${i + 1}`);
   await writer.sayMany(talk.id, missed);
   await page.waitForTimeout(1000);
@@ -62,5 +72,39 @@ test('after a broken connection every message written meanwhile appears in order
   // Live messages come as before.
   await writer.say(talk.id, 'Wieder da');
   await expect(page.locator('.msg-body', { hasText: 'Wieder da' })).toBeVisible();
+  writer.close();
+});
+
+test('after a very long absence the newest messages show and older ones load on scrolling up', async ({
+  browser,
+  request,
+}) => {
+  test.setTimeout(60_000);
+  const { owner, member, server, talk } = await sharedServer(request, 'Lange weg');
+  const writer = await gatewayWriter(owner.token);
+  await writer.say(talk.id, 'Ganz früher');
+  const { context, page } = await openWithSockets(browser, member, server.name, talk.name);
+  await expect(page.locator('.msg-body', { hasText: 'Ganz früher' })).toBeVisible();
+
+  await cut(context, page);
+  const missed = Array.from({ length: 1001 }, (_, i) => `Verpasst ${i + 1}`);
+  await writer.sayMany(talk.id, missed);
+  await context.setOffline(false);
+
+  // More than the backend sends after an absence: the newest history replaces the list.
+  await expect(page.locator('.msg-body', { hasText: 'Verpasst 1001' })).toBeVisible({ timeout: 15_000 });
+  expect(await bodies(page)).toEqual(missed.slice(-100));
+
+  // At the top of the list the messages before load, 50 at a time, in order above the others.
+  const list = page.getByLabel('Nachrichten');
+  await expect(async () => {
+    await list.evaluate((box) => {
+      box.scrollTop = 0;
+      box.dispatchEvent(new Event('scroll'));
+    });
+    expect((await bodies(page)).length).toBeGreaterThanOrEqual(200);
+  }).toPass({ timeout: 15_000 });
+  const shown = await bodies(page);
+  expect(shown).toEqual(missed.slice(-shown.length));
   writer.close();
 });
