@@ -18,7 +18,7 @@ interface Held {
 
 const messagesOf = (frame: Frame) => frame.messages as Held[];
 
-/** Sends `count` messages numbered from `from` and waits until the last has come back. */
+/** Sends `count` messages "prefix-0", "prefix-1", … padded to `length`; resolves once the last has come back. */
 async function sendMany(
   writer: GatewayClient,
   count: number,
@@ -142,17 +142,6 @@ describe('a re-join naming the last message held', () => {
     expect(messages.map((message) => message.content)).toEqual(sent);
   }, 60_000);
 
-  it.each([
-    ['a message of no channel', () => '00000000-0000-4000-8000-000000000000'],
-    ['a message of another channel', () => otherChannelMessage],
-  ])('gets the newest history and the flag when it names %s', async (_, anchor) => {
-    const back = await open.signIn(server, member.token);
-    back.send({ type: 'join_channel', channelId, afterMessageId: anchor() });
-    const history = await back.next('message_history');
-    expect(history.olderMissed).toBe(true);
-    expect(messagesOf(history)).toHaveLength(PAGE);
-  });
-
   let otherChannelMessage = '';
   beforeAll(async () => {
     const other = await newCommunity(server, owner, 'Anderswo', [member]);
@@ -162,6 +151,17 @@ describe('a re-join naming the last message held', () => {
     client.send({ type: 'send_message', content: 'anderswo', replyTo: null, attachment: null });
     otherChannelMessage = ((await client.next('new_message')).message as Held).id;
     client.close();
+  });
+
+  it.each([
+    ['a message of no channel', () => '00000000-0000-4000-8000-000000000000'],
+    ['a message of another channel', () => otherChannelMessage],
+  ])('gets the newest history and the flag when it names %s', async (_, anchor) => {
+    const back = await open.signIn(server, member.token);
+    back.send({ type: 'join_channel', channelId, afterMessageId: anchor() });
+    const history = await back.next('message_history');
+    expect(history.olderMissed).toBe(true);
+    expect(messagesOf(history)).toHaveLength(PAGE);
   });
 
   it('drops a join whose last message is no text, as any malformed frame', async () => {
