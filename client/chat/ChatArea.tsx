@@ -199,10 +199,12 @@ function Conversation({ stores }: { stores: Stores }) {
   const typingUsers = useGatewayStore((state) => state.typingUsers);
   const followedChannel = useGatewayStore((state) => state.currentChannel);
   const followedDm = useGatewayStore((state) => state.currentDmWith);
+  const olderMissed = useGatewayStore((state) => state.olderMissed);
   const context = useRowContext(stores);
   const [accepted, setAccepted] = useState(() => acceptedNsfwChannels());
   const onStickChange = useMemo(() => (stick: boolean) => chat.getState().setStickToBottom(stick), [chat]);
   const closeReactionPicker = useMemo(() => () => chat.getState().closeReactionPicker(), [chat]);
+  const loadOlder = useMemo(() => () => void chat.getState().loadOlder(), [chat]);
 
   const conversationId = selectedChannel?.id ?? selectedDm?.id ?? '';
   // Until the gateway follows the selection (a join waiting for authentication), the held messages are
@@ -248,6 +250,7 @@ function Conversation({ stores }: { stores: Stores }) {
           editing={editing}
           context={context}
           className={gated ? 'nsfw-blurred' : ''}
+          onReachTop={selectedChannel && olderMissed ? loadOlder : undefined}
         />
         {gated && selectedChannel ? (
           <NsfwGate

@@ -366,3 +366,48 @@ describe('composer-side operations', () => {
     );
   });
 });
+
+describe('messages before the held ones after too long an absence', () => {
+  const numbered = (from: number, to: number) =>
+    Array.from({ length: to - from + 1 }, (_, i) => message(`m-${from + i}`, 'a1'));
+  const heldIds = () => gatewayStore.getState().messages.map((entry) => entry.id);
+
+  it('are loaded a reach at a time before the oldest held, each once, until fewer come', async () => {
+    const { chat, socket } = openShell();
+    socket.receive({ type: 'message_history', olderMissed: true, messages: numbered(200, 201) });
+    answer = (request) => {
+      // The backend answers up to 50 before the message, the message and up to 50 after it.
+      if (request.url === '/channels/a1/messages/around/m-200')
+        return { status: 200, data: [...numbered(150, 199), ...numbered(200, 201)] };
+      if (request.url === '/channels/a1/messages/around/m-150')
+        return { status: 200, data: [...numbered(140, 149), ...numbered(150, 160)] };
+      return { status: 404, data: {} };
+    };
+
+    await chat.getState().loadOlder();
+    expect(heldIds()).toEqual(numbered(150, 201).map((entry) => entry.id));
+    expect(gatewayStore.getState().olderMissed).toBe(true);
+
+    await chat.getState().loadOlder();
+    expect(heldIds()).toEqual(numbered(140, 201).map((entry) => entry.id));
+    expect(gatewayStore.getState().olderMissed).toBe(false);
+
+    requests.length = 0;
+    await chat.getState().loadOlder();
+    expect(seen()).toEqual([]);
+  });
+
+  it('are not asked for when nothing was missed, and a failed load keeps what is held', async () => {
+    const { chat, socket } = openShell();
+    socket.receive({ type: 'message_history', messages: numbered(1, 2) });
+    await chat.getState().loadOlder();
+    expect(seen()).toEqual([]);
+
+    socket.receive({ type: 'message_history', olderMissed: true, messages: numbered(5, 6) });
+    answer = () => ({ status: 500, data: { error: 'Fehler' } });
+    await chat.getState().loadOlder();
+    expect(seen()).toEqual(['GET /channels/a1/messages/around/m-5']);
+    expect(heldIds()).toEqual(['m-5', 'm-6']);
+    expect(gatewayStore.getState().olderMissed).toBe(true);
+  });
+});

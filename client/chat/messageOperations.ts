@@ -11,6 +11,8 @@ import * as chatRequests from './chatRequests';
 import type { ListMessage } from './messages/messageRows';
 
 export const HIGHLIGHT_MS = 2500;
+/** How many messages before a given one the backend answers with those around it. */
+export const AROUND_REACH = 50;
 /** The composer takes the focus this long after a forward, once the new conversation is shown. */
 export const FORWARD_FOCUS_DELAY_MS = 50;
 
@@ -54,6 +56,11 @@ export interface MessageOperations {
    * around a message, only when it is loaded.
    */
   jumpToReply: (messageId: Id) => Promise<void>;
+  /**
+   * After too long an absence the channel's list holds only its newest messages: the reader at the top of
+   * the list gets those before them, a load at a time.
+   */
+  loadOlder: () => Promise<void>;
   /** Carries out `pendingJump` when the history of the open channel arrives. */
   onMessageHistory: (channelId: Id | null) => void;
   focusComposer: () => void;
@@ -102,6 +109,7 @@ export function forwardText(message: ListMessage): string {
 export function createMessageOperations({ set, get, host }: ChatAccess): MessageOperations {
   const shell = () => host.getState();
   let highlightTimer: ReturnType<typeof setTimeout> | undefined;
+  let loadingOlder = false;
 
   /** The open channel for the requests that act only while a channel is open. */
   function openChannelId(): Id | null {
@@ -246,6 +254,27 @@ export function createMessageOperations({ set, get, host }: ChatAccess): Message
       const channel = shell().selectedChannel;
       if (channel) return operations.jumpToMessage(null, channel.id, messageId);
       if (gatewayStore.getState().dmMessages.some((message) => message.id === messageId)) highlight(messageId);
+    },
+
+    async loadOlder() {
+      const channelId = openChannelId();
+      const { olderMissed, messages, currentChannel } = gatewayStore.getState();
+      const oldest = messages[0];
+      if (loadingOlder || !olderMissed || !oldest || channelId === null || currentChannel !== channelId) return;
+      loadingOlder = true;
+      try {
+        const answer = await chatRequests.messagesAround(channelId, oldest.id);
+        const gateway = gatewayStore.getState();
+        if (!Array.isArray(answer) || gateway.currentChannel !== channelId || gateway.messages[0]?.id !== oldest.id)
+          return;
+        const end = answer.findIndex((message) => message.id === oldest.id);
+        const older = end < 0 ? [] : answer.slice(0, end);
+        gateway.addOlder(older, older.length >= AROUND_REACH);
+      } catch {
+        // The reader may scroll up again to try once more.
+      } finally {
+        loadingOlder = false;
+      }
     },
 
     onMessageHistory(channelId) {

@@ -1,7 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GatewayState } from './gatewayStore';
 import { FakeWebSocket } from './testing/fakeWebSocket';
-import { authenticate, createHarness, GATEWAY_URL, message, recordWindowEvents } from './testing/gatewayHarness';
+import {
+  alice,
+  authenticate,
+  createHarness,
+  directMessage,
+  GATEWAY_URL,
+  message,
+  recordWindowEvents,
+} from './testing/gatewayHarness';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -127,7 +135,7 @@ describe('closing and reconnecting', () => {
     expect(refusals()).toHaveLength(2);
   });
 
-  it('after a reconnect the followed channel is joined again 500 ms after "auth_success" and its history replaces the messages', () => {
+  it('after a reconnect the followed channel is joined again 500 ms after "auth_success", naming the newest message held', () => {
     const { state, hooks } = createHarness();
     const first = authenticate(state);
     state().joinChannel('c-1');
@@ -143,14 +151,30 @@ describe('closing and reconnecting', () => {
     vi.advanceTimersByTime(1);
     expect(second.frames()).toEqual([
       { type: 'auth', token: 'tok-1' },
-      { type: 'join_channel', channelId: 'c-1' },
+      { type: 'join_channel', channelId: 'c-1', afterMessageId: 'm-2' },
     ]);
-    // Re-joining the same channel keeps what is held until the fresh history arrives.
+    // Re-joining the same channel keeps what is held; what was missed adds to it.
     expect(state().messages.map((m) => m.id)).toEqual(['m-1', 'm-2']);
     expect(hooks.clearUnreadChannel).toHaveBeenLastCalledWith('c-1');
 
-    second.receive({ type: 'message_history', messages: [message('m-2'), message('m-3')] });
-    expect(state().messages.map((m) => m.id)).toEqual(['m-2', 'm-3']);
+    second.receive({ type: 'message_history', afterMessageId: 'm-2', messages: [message('m-3')] });
+    expect(state().messages.map((m) => m.id)).toEqual(['m-1', 'm-2', 'm-3']);
+    expect(state().olderMissed).toBe(false);
+
+    // After too long an absence the newest history replaces the list, and the store knows older ones were missed.
+    second.drop();
+    vi.advanceTimersByTime(3000);
+    const third = FakeWebSocket.latest();
+    third.accept();
+    third.receive({ type: 'auth_success' });
+    vi.advanceTimersByTime(500);
+    expect(third.frames().at(-1)).toEqual({ type: 'join_channel', channelId: 'c-1', afterMessageId: 'm-3' });
+    third.receive({ type: 'message_history', olderMissed: true, messages: [message('m-9'), message('m-10')] });
+    expect(state().messages.map((m) => m.id)).toEqual(['m-9', 'm-10']);
+    expect(state().olderMissed).toBe(true);
+    // Another channel starts afresh.
+    state().joinChannel('c-2');
+    expect(state().olderMissed).toBe(false);
   });
 
   it('a followed conversation is joined again the same way', () => {
@@ -171,7 +195,23 @@ describe('closing and reconnecting', () => {
     third.accept();
     third.receive({ type: 'auth_success' });
     vi.advanceTimersByTime(500);
+    // Nothing was held, so nothing is named.
     expect(third.frames().slice(1)).toEqual([{ type: 'join_dm', targetUserId: 'u-bob' }]);
+
+    third.receive({ type: 'dm_history', messages: [directMessage('d-1', 'u-bob', alice.id)] });
+    third.drop();
+    vi.advanceTimersByTime(3000);
+    const fourth = FakeWebSocket.latest();
+    fourth.accept();
+    fourth.receive({ type: 'auth_success' });
+    vi.advanceTimersByTime(500);
+    expect(fourth.frames().slice(1)).toEqual([{ type: 'join_dm', targetUserId: 'u-bob', afterMessageId: 'd-1' }]);
+    fourth.receive({
+      type: 'dm_history',
+      afterMessageId: 'd-1',
+      messages: [directMessage('d-1', 'u-bob', alice.id), directMessage('d-2', alice.id, 'u-bob')],
+    });
+    expect(state().dmMessages.map((m) => m.id)).toEqual(['d-1', 'd-2']);
   });
 });
 

@@ -4,8 +4,9 @@ import type { Id, OutgoingAttachment } from './records';
 
 export type ClientFrame =
   | { type: 'auth'; token: string }
-  | { type: 'join_channel'; channelId: Id }
-  | { type: 'join_dm'; targetUserId: Id }
+  /** `afterMessageId`: the newest message held, on a re-join; the backend answers what came after it. */
+  | { type: 'join_channel'; channelId: Id; afterMessageId?: Id }
+  | { type: 'join_dm'; targetUserId: Id; afterMessageId?: Id }
   | { type: 'send_message'; content: string; replyTo: Id | null; attachment: OutgoingAttachment | null }
   /** The forum post view's reply into a thread, sent on the raw socket. */
   | { type: 'send_message'; content: string; threadId: Id }

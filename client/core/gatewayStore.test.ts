@@ -57,15 +57,17 @@ describe('following a channel or a conversation', () => {
   });
 
   it.each([
-    ['the same channel keeps its messages', 'c-1', ['m-1', 'm-2']],
-    ['another channel starts empty', 'c-2', []],
-  ])('joining %s', (_name, channelId, kept) => {
+    ['the same channel keeps its messages and asks for those after the newest', 'c-1', ['m-1', 'm-2'], 'm-2'],
+    ['another channel starts empty', 'c-2', [], undefined],
+  ])('joining %s', (_name, channelId, kept, afterMessageId) => {
     const { state, socket } = followChannel('c-1', [message('m-1'), message('m-2')]);
 
     state().joinChannel(channelId);
 
     expect(ids(state().messages)).toEqual(kept);
-    expect(socket.frames()).toEqual([{ type: 'join_channel', channelId }]);
+    expect(socket.frames()).toEqual([
+      afterMessageId ? { type: 'join_channel', channelId, afterMessageId } : { type: 'join_channel', channelId },
+    ]);
   });
 
   it('joinDm sends the join, clears the channel and typing, and ends the conversation count', () => {
@@ -326,6 +328,54 @@ describe('history', () => {
     expect(ids(state().dmMessages)).toEqual(['d-1', 'd-2', 'd-2']);
     expect(state().dmMessages.map((m) => m.attachments)).toEqual([[file], null, null]);
     expect(state().dmMessages[0]).not.toHaveProperty('attachment');
+  });
+});
+
+describe('pages of missed messages', () => {
+  it('add to the held messages in order, page after page, with a live one in between kept once', () => {
+    const { state, socket } = followChannel('c-1', [message('m-1'), message('m-2')]);
+    const events = recordWindowEvents();
+    // Sent while the re-join was read: it is in the second page as well.
+    socket.receive({ type: 'new_message', message: message('m-5') });
+
+    socket.receive({ type: 'message_history', afterMessageId: 'm-2', messages: [message('m-3'), message('m-4')] });
+    socket.receive({ type: 'message_history', afterMessageId: 'm-4', messages: [message('m-5')] });
+
+    expect(ids(state().messages)).toEqual(['m-1', 'm-2', 'm-3', 'm-4', 'm-5']);
+    expect(events()).toEqual([
+      ['message_history', { channelId: 'c-1' }],
+      ['message_history', { channelId: 'c-1' }],
+    ]);
+  });
+
+  it.each([
+    ['of another channel', { afterMessageId: 'm-2', messages: [message('x-1', 'c-7')] }],
+    ['following a message not held', { afterMessageId: 'm-9', messages: [message('m-10')] }],
+  ])('are left out when %s', (_name, page) => {
+    const { state, socket } = followChannel('c-1', [message('m-1'), message('m-2')]);
+    const before = state().messages;
+    const events = recordWindowEvents();
+
+    socket.receive({ type: 'message_history', ...page });
+
+    expect(state().messages).toBe(before);
+    expect(events()).toEqual([]);
+  });
+
+  it('of a conversation add to it, and one of another conversation is left out', () => {
+    const { state, socket } = connected();
+    state().joinDm('u-bob');
+    socket.receive({ type: 'dm_history', messages: [directMessage('d-1', 'u-bob', alice.id)] });
+
+    socket.receive({
+      type: 'dm_history',
+      afterMessageId: 'd-1',
+      messages: [directMessage('x-1', 'u-carol', alice.id)],
+    });
+    socket.receive({ type: 'dm_history', afterMessageId: 'd-1', messages: [directMessage('d-2', alice.id, 'u-bob')] });
+
+    expect(ids(state().dmMessages)).toEqual(['d-1', 'd-2']);
+    expect(state().dmMessages[1]).toHaveProperty('attachments', null);
   });
 });
 

@@ -3,6 +3,7 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { config } from './config';
 import { toStoredDirectMessage } from './directMessages';
 import { emitGatewayEvent, type GatewayEventMap } from './gatewayEvents';
+import { withMissed } from './missedMessages';
 import { parseServerFrame, type ClientFrame, type ServerFrame } from './gatewayFrames';
 import type { DirectMessage, Id, Message, OutgoingAttachment, StoredDirectMessage, User } from './records';
 import { sessionStore } from './sessionStore';
@@ -41,6 +42,11 @@ export interface GatewayFields {
   messages: Message[];
   /** Loaded messages of the conversation with `currentDmWith`, oldest first. */
   dmMessages: StoredDirectMessage[];
+  /**
+   * The connection was away so long that the backend answered the re-join with the newest history only:
+   * messages before the loaded ones of the channel or conversation were missed.
+   */
+  olderMissed: boolean;
   typingUsers: ReadonlyMap<Id, TypingEntry>;
   onlineUsers: ReadonlyMap<Id, User>;
   /** The voice channel each user is in, as last reported. */
@@ -56,6 +62,11 @@ export interface GatewayOperations {
   joinChannel: (channelId: Id) => void;
   joinDm: (userId: Id) => void;
   setMessages: (messages: Message[]) => void;
+  /**
+   * Puts channel messages read further back before the held ones, each once. `more`: messages before
+   * these were missed too (`olderMissed` stays).
+   */
+  addOlder: (older: Message[], more: boolean) => void;
   sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
   sendPoll: (
     question: string,
@@ -95,6 +106,7 @@ function initialFields(): GatewayFields {
     currentDmWith: null,
     messages: [],
     dmMessages: [],
+    olderMissed: false,
     typingUsers: new Map(),
     onlineUsers: new Map(),
     voiceStates: new Map(),
@@ -326,7 +338,15 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       message_history(frame, followed) {
         const messages = listOf<Message>(frame.messages);
         if (!messages) return;
-        set({ messages: uniqueById(messages) });
+        if (typeof frame.afterMessageId === 'string') {
+          // A page of what was missed: it adds to the held list of the channel it is of, and only there.
+          if (followed.channel === null || messages.some((message) => message.channel_id !== followed.channel)) return;
+          const merged = withMissed(get().messages, frame.afterMessageId, messages);
+          if (!merged) return;
+          set({ messages: merged });
+        } else {
+          set({ messages: uniqueById(messages), olderMissed: frame.olderMissed === true });
+        }
         emitGatewayEvent('message_history', { channelId: messages[0]?.channel_id ?? followed.channel });
       },
       message_edited(frame) {
@@ -364,9 +384,19 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
         if (typeof frame.channelId !== 'string' || !hasId<Message>(frame.message)) return;
         hooks().addMention(frame.channelId, frame.message, ownUser()?.username ?? null);
       },
-      dm_history(frame) {
-        const messages = listOf<DirectMessage>(frame.messages);
-        if (messages) set({ dmMessages: messages.map(toStoredDirectMessage) });
+      dm_history(frame, followed) {
+        const messages = listOf<DirectMessage>(frame.messages)?.map(toStoredDirectMessage);
+        if (!messages) return;
+        if (typeof frame.afterMessageId !== 'string') {
+          set({ dmMessages: messages, olderMissed: frame.olderMissed === true });
+          return;
+        }
+        const partner = followed.dm;
+        const ofPartner = (message: StoredDirectMessage) =>
+          message.sender_id === partner || message.receiver_id === partner;
+        if (partner === null || !messages.every(ofPartner)) return;
+        const merged = withMissed(get().dmMessages, frame.afterMessageId, messages);
+        if (merged) set({ dmMessages: merged });
       },
       new_dm: onNewDm,
       friend_request(frame) {
@@ -458,10 +488,17 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       joinChannel(channelId) {
-        if (!send({ type: 'join_channel', channelId })) return;
-        const { currentChannel, messages } = get();
+        const { currentChannel, messages, olderMissed } = get();
+        const again = channelId === currentChannel;
+        // Joining the channel it holds messages of, the client asks only for those after the newest.
+        const newest = again ? messages.at(-1) : undefined;
+        const frame: ClientFrame = newest
+          ? { type: 'join_channel', channelId, afterMessageId: newest.id }
+          : { type: 'join_channel', channelId };
+        if (!send(frame)) return;
         set({
-          messages: channelId === currentChannel ? messages : [],
+          messages: again ? messages : [],
+          olderMissed: again ? olderMissed : false,
           currentChannel: channelId,
           currentDmWith: null,
           typingUsers: new Map(),
@@ -470,10 +507,16 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       joinDm(userId) {
-        if (!send({ type: 'join_dm', targetUserId: userId })) return;
-        const { currentDmWith, dmMessages } = get();
+        const { currentDmWith, dmMessages, olderMissed } = get();
+        const again = userId === currentDmWith;
+        const newest = again ? dmMessages.at(-1) : undefined;
+        const frame: ClientFrame = newest
+          ? { type: 'join_dm', targetUserId: userId, afterMessageId: newest.id }
+          : { type: 'join_dm', targetUserId: userId };
+        if (!send(frame)) return;
         set({
-          dmMessages: userId === currentDmWith ? dmMessages : [],
+          dmMessages: again ? dmMessages : [],
+          olderMissed: again ? olderMissed : false,
           currentDmWith: userId,
           currentChannel: null,
           typingUsers: new Map(),
@@ -483,6 +526,15 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
 
       setMessages(messages) {
         set({ messages: uniqueById(messages) });
+      },
+
+      addOlder(older, more) {
+        const { messages } = get();
+        const held = new Set(messages.map((message) => message.id));
+        set({
+          messages: [...uniqueById(older.filter((message) => !held.has(message.id))), ...messages],
+          olderMissed: more,
+        });
       },
 
       sendMessage(content, replyTo = null, attachment = null) {

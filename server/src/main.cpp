@@ -102,6 +102,7 @@ gateway::GatewayLimits gatewayLimits(const config::Config& config) {
     limits.frames = static_cast<int>(config.gateway_frame_rate);
     limits.frame_window = std::chrono::milliseconds(config.gateway_frame_rate_window_ms);
     limits.connections_per_user = config.gateway_connections_per_user;
+    limits.missed_bytes = config.socket_queue_bytes / 2;
     return limits;
 }
 

@@ -20,6 +20,7 @@ interface HarnessProps {
   conversation?: Conversation;
   highlighted?: Id | null;
   editing?: { id: Id; text: string } | null;
+  onReachTop?: () => void;
 }
 
 function Harness({
@@ -29,6 +30,7 @@ function Harness({
   conversation,
   highlighted = null,
   editing = null,
+  onReachTop,
 }: HarnessProps) {
   const [stick, setStick] = useState(true);
   return (
@@ -43,6 +45,7 @@ function Harness({
         onStickChange={setStick}
         editing={editing}
         context={context ?? sharedContext}
+        onReachTop={onReachTop}
       />
     </div>
   );
@@ -302,6 +305,26 @@ describe('row window', () => {
     rerender(<Harness messages={[...messages, chatMessage('m-new', 5000)]} />);
     expect(drawnIds()[0]).toBe('msg-m-100');
     expect(drawnIds()).toHaveLength(2 * WINDOW_PAGE + 1);
+  });
+
+  it('asks for messages before the held ones only at the top of all it holds, and keeps its rows', () => {
+    const onReachTop = vi.fn();
+    const messages = history(200);
+    const { rerender } = render(<Harness messages={messages} onReachTop={onReachTop} />);
+    const list = withGeometry();
+    scrollTo(list, 100);
+    expect(drawnIds()).toHaveLength(200);
+    expect(onReachTop).not.toHaveBeenCalled();
+    scrollTo(list, 1000);
+    expect(onReachTop).not.toHaveBeenCalled();
+
+    scrollTo(list, 100);
+    expect(onReachTop).toHaveBeenCalledTimes(1);
+    const older = Array.from({ length: 50 }, (_, index) => chatMessage(`o-${index}`, index - 100));
+    rerender(<Harness messages={[...older, ...messages]} onReachTop={onReachTop} />);
+    // The older rows wait above the window until the reader scrolls up to them.
+    expect(drawnIds()[0]).toBe('msg-m-0');
+    expect(drawnIds()).toHaveLength(200);
   });
 
   it('the first drawn row names its day even in the middle of a day group', () => {

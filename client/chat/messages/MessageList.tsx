@@ -34,6 +34,8 @@ interface MessageListProps {
   context: RowContext;
   /** Extra classes of the scrolling box (the adult-content blur). */
   className?: string;
+  /** Called when the reader scrolls to the top of everything held, for the messages before it. */
+  onReachTop?: () => void;
 }
 
 function scrollToEnd(list: HTMLElement, smooth = false): void {
@@ -43,7 +45,7 @@ function scrollToEnd(list: HTMLElement, smooth = false): void {
 
 export function MessageList(props: MessageListProps) {
   const { messages, conversation, conversationKey, unreadCount, highlightedMessage, stickToBottom } = props;
-  const { onStickChange, editing, context, className = '' } = props;
+  const { onStickChange, editing, context, className = '', onReachTop } = props;
   const listRef = useRef<HTMLDivElement>(null);
   const contentRef = useRef<HTMLDivElement>(null);
   const stickRef = useRef(stickToBottom);
@@ -153,6 +155,8 @@ export function MessageList(props: MessageListProps) {
     if (list.scrollTop < GROW_DISTANCE_PX && start > 0 && keepFromEnd.current === null) {
       keepFromEnd.current = list.scrollHeight - list.scrollTop;
       setAnchorId(rows[Math.max(0, start - WINDOW_PAGE)]?.message.id ?? null);
+    } else if (list.scrollTop < GROW_DISTANCE_PX && start === 0) {
+      onReachTop?.();
     }
   }
 

@@ -138,6 +138,16 @@ export async function gatewayWriter(token: string) {
       socket.send(JSON.stringify({ type: 'send_message', content, replyTo: null, attachment: null }));
       await waitFor('new_message', (frame) => (frame.message as { content?: string } | undefined)?.content === content);
     },
+    /** Writes the messages one after another without waiting; resolves once the last has come back. */
+    async sayMany(channelId: string, contents: string[]) {
+      socket.send(JSON.stringify({ type: 'join_channel', channelId }));
+      await waitFor('message_history');
+      frames.length = 0;
+      for (const content of contents)
+        socket.send(JSON.stringify({ type: 'send_message', content, replyTo: null, attachment: null }));
+      const last = contents.at(-1);
+      await waitFor('new_message', (frame) => (frame.message as { content?: string } | undefined)?.content === last);
+    },
     close: () => socket.close(),
   };
 }

@@ -132,6 +132,13 @@ std::vector<model::Message> ChatService::history(const model::Channel& channel) 
     return messages_.latest(channel.id, kHistoryLimit);
 }
 
+std::optional<std::vector<model::Message>> ChatService::missedSince(const model::Channel& channel,
+                                                                    const std::string& lastSeenId) {
+    auto missed = messages_.after(channel.id, lastSeenId, kMissedLimit + 1);
+    if (!missed || missed->size() > static_cast<std::size_t>(kMissedLimit)) return std::nullopt;
+    return missed;
+}
+
 ChatService::WritableChannel ChatService::writableChannel(const model::User& author,
                                                           const std::string& channelId) {
     auto channel = access_.channel(channelId);
@@ -357,6 +364,13 @@ void ChatService::remove(const model::User& remover, const std::string& messageI
 std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId,
                                                              const std::string& partnerId) {
     return messages_.latestDirect(userId, partnerId, kHistoryLimit);
+}
+
+std::optional<std::vector<model::DirectMessage>> ChatService::missedDirectSince(
+    const std::string& userId, const std::string& partnerId, const std::string& lastSeenId) {
+    auto missed = messages_.afterDirect(userId, partnerId, lastSeenId, kMissedLimit + 1);
+    if (!missed || missed->size() > static_cast<std::size_t>(kMissedLimit)) return std::nullopt;
+    return missed;
 }
 
 void ChatService::checkReceiverAdmits(const model::User& sender, const std::string& receiverId) {

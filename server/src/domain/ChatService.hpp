@@ -31,6 +31,9 @@ class ChangeSink;
 class ChatService {
   public:
     static constexpr int kHistoryLimit = 100;
+    // How many missed messages a client that comes back gets at most; after a longer absence it gets the
+    // newest history and reads further back on its own.
+    static constexpr int kMissedLimit = 10 * kHistoryLimit;
     static constexpr std::size_t kMaxContentLength = 4000;
 
     // Slow mode counts each member's messages per channel in `limits`, which all nodes share; `usage` counts
@@ -41,6 +44,10 @@ class ChatService {
     // The channel the user may read messages of; refuses channels it may not see.
     model::Channel readableChannel(const std::string& userId, const std::string& channelId);
     std::vector<model::Message> history(const model::Channel& channel);
+    // Every message of the channel after `lastSeenId`, oldest first; nullopt when more than `kMissedLimit`
+    // were sent since or the channel no longer holds that message, so that only a history can answer.
+    std::optional<std::vector<model::Message>> missedSince(const model::Channel& channel,
+                                                           const std::string& lastSeenId);
     model::Message send(const model::User& author, const std::string& channelId, const std::string& content,
                         const std::optional<std::string>& replyTo,
                         const std::optional<model::Attachment>& attachment);
@@ -52,6 +59,10 @@ class ChatService {
     void remove(const model::User& remover, const std::string& messageId);
 
     std::vector<model::DirectMessage> directHistory(const std::string& userId, const std::string& partnerId);
+    // As `missedSince`, for the conversation of the two users.
+    std::optional<std::vector<model::DirectMessage>> missedDirectSince(const std::string& userId,
+                                                                       const std::string& partnerId,
+                                                                       const std::string& lastSeenId);
     // Refuses unless the receiver takes messages from the sender: their privacy setting, and no block in
     // either direction.
     model::DirectMessage sendDirect(const model::User& sender, const std::string& receiverId,

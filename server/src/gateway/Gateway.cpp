@@ -46,6 +46,37 @@ ops::LogThrottle frameFailures;
 ops::LogThrottle floodClosures;
 ops::LogThrottle crowdedUsers;
 
+// The pages that answer a re-join naming the last message the client holds: at most a history's worth
+// each, every one naming the message it follows so that the client places it after what it holds. Nothing
+// when they would take more than `bound` bytes.
+std::optional<std::vector<Frame>> missedPages(const char* type, const std::string& lastSeenId,
+                                              const boost::json::array& messages, std::size_t bound) {
+    std::vector<Frame> pages;
+    std::size_t bytes = 0;
+    std::string after = lastSeenId;
+    std::size_t next = 0;
+    do {
+        boost::json::array page;
+        for (; next < messages.size() &&
+               page.size() < static_cast<std::size_t>(domain::ChatService::kHistoryLimit);
+             ++next)
+            page.push_back(messages[next]);
+        std::string last = page.empty() ? after : std::string(page.back().at("id").as_string());
+        pages.push_back(frameOf({{"type", type}, {"afterMessageId", after}, {"messages", std::move(page)}}));
+        bytes += pages.back()->size();
+        if (bytes > bound) return std::nullopt;
+        after = std::move(last);
+    } while (next < messages.size());
+    return pages;
+}
+
+// The pages but the last are plain frames; the last one goes as the history, so a repeated join while it is
+// on its way costs nothing, and a join elsewhere drops it if it still waits.
+void sendMissed(Session& session, const std::string& historyOf, std::vector<Frame> pages) {
+    for (std::size_t i = 0; i + 1 < pages.size(); ++i) session.send(pages[i]);
+    session.sendHistory(historyOf, std::move(pages.back()));
+}
+
 }  // namespace
 
 Gateway::Gateway(domain::AuthService& auth, domain::CommunityService& community, domain::ChatService& chat,
@@ -224,9 +255,13 @@ void Gateway::closed(Session& session) {
     signOff(hub_, voice_, &session, session.user->id);
 }
 
+// A join that names the last message the client holds (it comes back after a lost connection) is answered
+// with everything sent since, in pages; after too long an absence with the newest history and
+// "olderMissed", for the client to know that it lacks messages before those.
 void Gateway::joinChannel(Session& session, const boost::json::object& frame) {
     auto channelId = textField(frame, "channelId");
-    if (!channelId) return;
+    std::optional<std::string> lastSeenId;
+    if (!channelId || !optionalTextField(frame, "afterMessageId", lastSeenId)) return;
     model::Channel channel = chat_.readableChannel(session.user->id, *channelId);
     session.channel = channel;
     session.dmPartner.clear();
@@ -234,24 +269,50 @@ void Gateway::joinChannel(Session& session, const boost::json::object& frame) {
     // The history still on its way answers this join too: what was said since follows it as new messages.
     std::string historyOf = "channel:" + channel.id;
     if (session.historyUnsent(historyOf)) return;
+    if (lastSeenId) {
+        if (auto missed = chat_.missedSince(channel, *lastSeenId)) {
+            boost::json::array messages;
+            for (const auto& message : *missed)
+                messages.push_back(wire::messageToJson(message, session.user->id));
+            if (auto pages = missedPages("message_history", *lastSeenId, messages, limits_.missed_bytes)) {
+                sendMissed(session, historyOf, std::move(*pages));
+                return;
+            }
+        }
+    }
     boost::json::array messages;
     for (const auto& message : chat_.history(channel))
         messages.push_back(wire::messageToJson(message, session.user->id));
-    session.sendHistory(historyOf, {{"type", "message_history"}, {"messages", std::move(messages)}});
+    boost::json::object history{{"type", "message_history"}, {"messages", std::move(messages)}};
+    if (lastSeenId) history["olderMissed"] = true;
+    session.sendHistory(historyOf, history);
 }
 
 void Gateway::joinDm(Session& session, const boost::json::object& frame) {
     auto partnerId = textField(frame, "targetUserId");
-    if (!partnerId) return;
+    std::optional<std::string> lastSeenId;
+    if (!partnerId || !optionalTextField(frame, "afterMessageId", lastSeenId)) return;
     session.channel.reset();
     session.dmPartner = *partnerId;
     hub_.follow(&session, "", "");
     std::string historyOf = "dm:" + *partnerId;
     if (session.historyUnsent(historyOf)) return;
+    if (lastSeenId) {
+        if (auto missed = chat_.missedDirectSince(session.user->id, *partnerId, *lastSeenId)) {
+            boost::json::array messages;
+            for (const auto& message : *missed) messages.push_back(wire::directMessageToJson(message));
+            if (auto pages = missedPages("dm_history", *lastSeenId, messages, limits_.missed_bytes)) {
+                sendMissed(session, historyOf, std::move(*pages));
+                return;
+            }
+        }
+    }
     boost::json::array messages;
     for (const auto& message : chat_.directHistory(session.user->id, *partnerId))
         messages.push_back(wire::directMessageToJson(message));
-    session.sendHistory(historyOf, {{"type", "dm_history"}, {"messages", std::move(messages)}});
+    boost::json::object history{{"type", "dm_history"}, {"messages", std::move(messages)}};
+    if (lastSeenId) history["olderMissed"] = true;
+    session.sendHistory(historyOf, history);
 }
 
 void Gateway::sendMessage(Session& session, const boost::json::object& frame) {

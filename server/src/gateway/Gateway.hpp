@@ -35,6 +35,9 @@ struct GatewayLimits {
     int frames = 0;  // per connection within `frame_window`; twice as many close the connection
     std::chrono::milliseconds frame_window{10000};
     std::size_t connections_per_user = 0;  // open at once, across the cluster
+    // The missed messages a re-join gets, in bytes at most: more would make the connection's own output
+    // bound close it, and the client would come back for the same answer again.
+    std::size_t missed_bytes = 2 * 1024 * 1024;
 };
 
 // The live side of the chat at "/ws": authenticates connections and applies the frames they send, each

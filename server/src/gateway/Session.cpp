@@ -28,8 +28,12 @@ void Session::send(const Frame& frame) const {
 void Session::send(const boost::json::object& frame) const { send(frameOf(frame)); }
 
 void Session::sendHistory(const std::string& of, const boost::json::object& frame) {
+    sendHistory(of, frameOf(frame));
+}
+
+void Session::sendHistory(const std::string& of, Frame frame) {
     historyOf_ = of;
-    if (auto open = connection_.lock()) open->sendLatest(frameOf(frame));
+    if (auto open = connection_.lock()) open->sendLatest(std::move(frame));
 }
 
 bool Session::historyUnsent(const std::string& of) const {

@@ -31,6 +31,7 @@ class Session : public http::SocketSession {
     // The history of what the connection follows goes out as the newest of its kind: one still queued for
     // another channel or conversation is dropped for it, since the client shows the one it joined last.
     void sendHistory(const std::string& of, const boost::json::object& frame);
+    void sendHistory(const std::string& of, Frame frame);
     // Whether the history last sent is the one of `of` and still unsent.
     bool historyUnsent(const std::string& of) const;
     void close(const http::SocketClose& why) const;

@@ -314,6 +314,22 @@ std::vector<model::Message> MessageRepository::around(const std::string& channel
     });
 }
 
+std::optional<std::vector<model::Message>> MessageRepository::after(const std::string& channelId,
+                                                                    const std::string& messageId, int limit) {
+    return database_.read([&](soci::session& sql) -> std::optional<std::vector<model::Message>> {
+        int held = 0;
+        sql << "SELECT COUNT(*) FROM messages WHERE id = :id AND channel_id = :channel", soci::use(messageId),
+            soci::use(channelId), soci::into(held);
+        if (held == 0) return std::nullopt;
+        return selectMessages(
+            sql,
+            "m.channel_id = :p0 AND m.sequence > (SELECT t.sequence FROM messages t WHERE t.id "
+            "= :p1) ORDER BY m.sequence LIMIT " +
+                std::to_string(limit),
+            {channelId, messageId});
+    });
+}
+
 std::optional<model::Message> MessageRepository::find(const std::string& messageId) {
     return database_.read(
         [&](soci::session& sql) { return firstOf(selectMessages(sql, "m.id = :p0", {messageId})); });
@@ -388,6 +404,31 @@ std::vector<model::DirectMessage> MessageRepository::latestDirect(const std::str
                                      {userA, userB, userB, userA});
         std::reverse(messages.begin(), messages.end());
         return messages;
+    });
+}
+
+std::optional<std::vector<model::DirectMessage>> MessageRepository::afterDirect(const std::string& userA,
+                                                                                const std::string& userB,
+                                                                                const std::string& messageId,
+                                                                                int limit) {
+    const std::string between =
+        "((m.sender_id = :p0 AND m.receiver_id = :p1) OR (m.sender_id = :p2 AND "
+        "m.receiver_id = :p3))";
+    return database_.read([&](soci::session& sql) -> std::optional<std::vector<model::DirectMessage>> {
+        int held = 0;
+        sql << "SELECT COUNT(*) FROM direct_messages WHERE id = :id AND ((sender_id = :a1 AND receiver_id = "
+               ":b1) "
+               "OR (sender_id = :b2 AND receiver_id = :a2))",
+            soci::use(messageId), soci::use(userA), soci::use(userB), soci::use(userB), soci::use(userA),
+            soci::into(held);
+        if (held == 0) return std::nullopt;
+        return selectDirect(
+            sql,
+            between +
+                " AND m.sequence > (SELECT t.sequence FROM direct_messages t WHERE t.id = :p4) "
+                "ORDER BY m.sequence LIMIT " +
+                std::to_string(limit),
+            {userA, userB, userB, userA, messageId});
     });
 }
 
