@@ -314,6 +314,9 @@ void RedisBus::reconcile(RedisClient& redis) {
         std::map<std::string, std::string> kept;
         const auto& fields = replies[1].items;
         for (std::size_t i = 0; i + 1 < fields.size(); i += 2) kept[fields[i].text] = fields[i + 1].text;
+        // Every heartbeat writes the seats after the sessions: without them the node is still rewriting what
+        // Redis lost, and an empty hash is not the end of its sessions.
+        if (kept.count("seats") == 0) continue;
         hub_->reconcile(node.text, kept, readStart);
     }
     // A node that went while Redis forgot the nodes is claimed by no one: its sessions end here once it
