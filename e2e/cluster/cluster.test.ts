@@ -274,6 +274,17 @@ describe('the cluster bus when Redis goes away', () => {
     };
     const [onNode1, onNode2] = await Promise.all([convergedAt(node1, dora), convergedAt(node2, emil)]);
     console.info(`20 sign-ins: presence complete on node 1 after ${onNode1} ms, on node 2 after ${onNode2} ms`);
+    // Each newcomer's client sees everyone: in its list of who is online or in a user_online that came after.
+    const seenBy = (client: GatewayClient) =>
+      [
+        ...new Set([
+          ...((client.received('online_users_list')[0]?.users ?? []) as Array<{ id: string }>).map((user) => user.id),
+          ...client.received('user_online').map((frame) => (frame.user as { id: string }).id),
+        ]),
+      ].sort();
+    const incomplete = () => connections.filter((client) => seenBy(client).join() !== expected.join()).length;
+    await expect.poll(incomplete, { timeout: 3 * NODE_EXPIRY_MS }).toBe(0);
+    console.info(`20 sign-ins: every client's view complete after ${Date.now() - signedInAt} ms`);
     // The clients that were there already heard of every newcomer.
     for (const member of crowd) {
       await emilClient.next('user_online', (frame) => (frame.user as { id: string }).id === member.user.id, 3000);

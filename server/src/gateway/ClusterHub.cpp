@@ -175,8 +175,12 @@ void ClusterHub::toServers(const std::vector<std::string>& serverIds, const Fram
     publish({{"op", "servers"}, {"servers", textArray(serverIds)}}, frame);
 }
 
+// Each node picks the watchers among its own sessions when the frame arrives, after the sessions it heard
+// of before: a watcher who signs in on another node while the user does sees the user either in its list
+// of who is online or in this frame.
 void ClusterHub::toPresenceWatchers(const std::string& userId, const Frame& frame) {
-    toUsers(presenceWatchers(userId), frame);
+    Hub::toPresenceWatchers(userId, frame);
+    publish({{"op", "watchers"}, {"user", userId}}, frame);
 }
 
 void ClusterHub::toServersAnd(const std::vector<std::string>& serverIds,
@@ -258,6 +262,7 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
         return Hub::toFollowersAnd(textOf(operation, "channel"), textsOf(operation, "users"), frame);
     if (op == "server") return Hub::toServer(textOf(operation, "server"), frame, textOf(operation, "except"));
     if (op == "servers") return Hub::toServers(textsOf(operation, "servers"), frame);
+    if (op == "watchers") return Hub::toPresenceWatchers(textOf(operation, "user"), frame);
     if (op == "servers_and") {
         return Hub::toServersAnd(textsOf(operation, "servers"), textsOf(operation, "others"),
                                  textOf(operation, "except"), frame);
