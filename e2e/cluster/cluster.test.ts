@@ -170,7 +170,7 @@ beforeAll(async () => {
 afterAll(() => {
   clients.forEach((client) => client.close());
   execFileSync(clusterScript, ['stop', folder], { stdio: 'inherit' });
-  if (!process.env.KEEP_CLUSTER) rmSync(folder, { recursive: true, force: true });
+  rmSync(folder, { recursive: true, force: true });
 });
 
 describe('the cluster bus when Redis goes away', () => {
@@ -194,15 +194,21 @@ describe('the cluster bus when Redis goes away', () => {
   it('delivers again between existing connections after a Redis restart, also what was sent meanwhile', async () => {
     const lostBefore = await metric(node1, 'kestrun_bus_lost_total');
     execFileSync(clusterScript, ['redis-stop', folder]);
-    doraClient.send({ type: 'send_message', content: 'waehrend Redis fehlt', replyTo: null, attachment: null });
-    // Stored and acknowledged to its sender while Redis is away.
-    await doraClient.next('new_message', (frame) => contentOf(frame) === 'waehrend Redis fehlt');
+    const during = ['waehrend Redis fehlt 1', 'waehrend Redis fehlt 2', 'waehrend Redis fehlt 3'];
+    for (const content of during) {
+      doraClient.send({ type: 'send_message', content, replyTo: null, attachment: null });
+      // Stored and acknowledged to its sender while Redis is away.
+      await doraClient.next('new_message', (frame) => contentOf(frame) === content);
+    }
     await sleep(500);
     execFileSync(clusterScript, ['redis-start', folder]);
     const restartedAt = Date.now();
 
-    // Held on node 1 and delivered once Redis is back.
-    await emilClient.next('new_message', (frame) => contentOf(frame) === 'waehrend Redis fehlt', 10000);
+    // Held on node 1 and delivered once Redis is back, in their order.
+    const late: string[] = [];
+    for (let i = 0; i < during.length; i++)
+      late.push(contentOf(await emilClient.next('new_message', (frame) => during.includes(contentOf(frame)), 10000)));
+    expect(late).toEqual(during);
     const lateAfter = Date.now() - restartedAt;
     const oneToTwo = await crossesWithin(doraClient, emilClient, 10000, 'nach dem Neustart 1→2');
     const twoToOne = await crossesWithin(emilClient, doraClient, 10000, 'nach dem Neustart 2→1');
@@ -221,6 +227,11 @@ describe('the cluster bus when Redis goes away', () => {
   });
 
   it('agrees on presence and delivers again after Redis was paused for longer than a node lives', async () => {
+    const counted = async (name: string) => [await metric(node1, name), await metric(node2, name)];
+    const [lostBefore, foundBefore] = [
+      await counted('kestrun_bus_lost_total'),
+      await counted('kestrun_bus_recovered_total'),
+    ];
     const pid = redisPid();
     process.kill(pid, 'SIGSTOP');
     try {
@@ -235,6 +246,9 @@ describe('the cluster bus when Redis goes away', () => {
     await expect.poll(() => onlineSeenOn(node2, emil), { timeout: 5000 }).toEqual(both());
     console.info(`Redis pause: 1→2 ${oneToTwo} ms, 2→1 ${twoToOne} ms, presence ${Date.now() - resumedAt} ms`);
     expect(liveNodes()).toEqual([expect.stringMatching(/^node1-/), expect.stringMatching(/^node2-/)]);
+    // Both nodes noticed the silent Redis by their read timeouts, once, and found it again.
+    expect(await counted('kestrun_bus_lost_total')).toEqual(lostBefore.map((count) => count + 1));
+    await expect.poll(() => counted('kestrun_bus_recovered_total')).toEqual(foundBefore.map((count) => count + 1));
     expect(doraClient.received('user_offline')).toEqual([]);
     expect(emilClient.received('user_offline')).toEqual([]);
   });
