@@ -39,14 +39,16 @@ RedisBus::~RedisBus() { stop(); }
 
 void RedisBus::stop() {
     heartbeat_.reset();
-    if (heartbeatRedis_ && !stopping_) {
-        try {
-            heartbeatRedis_->command({"DEL", nodeKey(settings_.node_id, "alive")});
-        } catch (const RedisError& error) {
-            spdlog::warn("leaving the cluster: {}", error.what());
-        }
-    }
     {
+        // The subscriber runs a heartbeat too when it is back; none may follow the leave.
+        std::lock_guard beat(heartbeatMutex_);
+        if (heartbeatRedis_ && !stopping_) {
+            try {
+                heartbeatRedis_->command({"DEL", nodeKey(settings_.node_id, "alive")});
+            } catch (const RedisError& error) {
+                spdlog::warn("leaving the cluster: {}", error.what());
+            }
+        }
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
     }
