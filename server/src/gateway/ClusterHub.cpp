@@ -37,6 +37,17 @@ boost::json::object seatOperation(const std::string& userId, const std::optional
     return operation;
 }
 
+// Set while this thread ends the sessions of a lost node: the seats freed then are that node's users', and a
+// node that was only cut off keeps them when it hears of it.
+thread_local const std::string* endingNode = nullptr;
+
+Frame voiceJoinFrame(const VoicePresence::Seat& seat) {
+    return frameOf({{"type", "voice_state_update"},
+                    {"userId", seat.user_id},
+                    {"channelId", seat.channel_id},
+                    {"action", "join"}});
+}
+
 }  // namespace
 
 ClusterHub::ClusterHub(std::string nodeId, ClusterBus& bus) : nodeId_(std::move(nodeId)), bus_(bus) {}
@@ -46,7 +57,9 @@ ClusterHub::~ClusterHub() = default;
 void ClusterHub::mirrorSeats(VoicePresence& voice) {
     voice_ = &voice;
     voice_->onSeatChange([this](const std::string& userId, const std::optional<VoicePresence::Seat>& seat) {
-        publish(seatOperation(userId, seat));
+        boost::json::object operation = seatOperation(userId, seat);
+        if (endingNode != nullptr) operation["ended_node"] = *endingNode;
+        publish(std::move(operation));
     });
 }
 
@@ -221,6 +234,7 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
     if (op == "add") return addRemote(operation);
     if (op == "remove") return removeRemote(textOf(operation, "session"));
     if (op == "seat") {
+        if (operation.contains("ended_node") && textOf(operation, "ended_node") == nodeId_) return;
         std::string userId = textOf(operation, "user");
         std::optional<VoicePresence::Seat> seat;
         if (operation.contains("channel"))
@@ -336,7 +350,9 @@ void ClusterHub::takeOverEndOf(const std::string& lostNodeId) {
     auto sessions = sessionsOfNode(lostNodeId);
     if (!sessions.empty())
         spdlog::info("node {} is gone: ending its {} session(s)", lostNodeId, sessions.size());
+    endingNode = &lostNodeId;
     for (const auto& [key, userId] : sessions) signOff(*this, *voice_, key, userId);
+    endingNode = nullptr;
 }
 
 SessionDiff diffSessions(const std::map<std::string, ClusterClock::time_point>& heard,
@@ -409,11 +425,9 @@ void ClusterHub::reannounce(bool wasTakenForLost) {
         localUsers.push_back(record.user_id);
         publish(addOperation(record));
     }
+    auto localSeats = voice_ != nullptr ? voice_->seatsOf(localUsers) : std::vector<VoicePresence::Seat>{};
     boost::json::array seats;
-    for (const auto& seat :
-         voice_ != nullptr ? voice_->seatsOf(localUsers) : std::vector<VoicePresence::Seat>{}) {
-        seats.push_back(seatOperation(seat.user_id, seat));
-    }
+    for (const auto& seat : localSeats) seats.push_back(seatOperation(seat.user_id, seat));
     publish({{"op", "seats"}, {"seats", std::move(seats)}});
     if (!wasTakenForLost) return;
     std::set<std::string> announced;
@@ -423,6 +437,7 @@ void ClusterHub::reannounce(bool wasTakenForLost) {
                            std::make_shared<const std::string>(
                                "{\"type\":\"user_online\",\"user\":" + record.presence_json + "}"));
     }
+    for (const auto& seat : localSeats) toServer(seat.server_id, voiceJoinFrame(seat));
 }
 
 void ClusterHub::keepState() {

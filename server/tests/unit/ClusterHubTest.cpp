@@ -311,3 +311,22 @@ TEST(ClusterHub, ComparesHeardAndKeptSessionsLeavingAloneWhatChangedDuringTheRea
         EXPECT_EQ(diff.missing, c.missing) << c.what;
     }
 }
+
+TEST(ClusterHub, ANodeTakenForLostWhileCutOffKeepsItsSeatsAndBringsItsUsersBack) {
+    ClusterFixture fixture;
+    model::Channel channel{"sprache", "s2", "Sprachkanal", model::ChannelType::Voice};
+    fixture.one.voice.join("carl", channel, false);
+    // n2 takes n1 for lost while n1 still hears the bus: it hears its own users go offline and leave voice.
+    fixture.two.hub.takeOverEndOf("n1");
+    EXPECT_EQ(fixture.two.hub.onlineMembers("s2"), (std::vector<std::string>{"anna"}));
+    EXPECT_TRUE(fixture.one.voice.sitsIn("carl", "sprache"));
+
+    fixture.one.hub.reannounce(true);
+    EXPECT_EQ(fixture.two.hub.onlineMembers("s2"), (std::vector<std::string>{"anna", "carl"}));
+    EXPECT_TRUE(fixture.two.voice.sitsIn("carl", "sprache"));
+    // anna's connection on n2 heard carl go and come back, in voice too.
+    auto watcher = fixture.connection("anna-idle");
+    EXPECT_EQ(watcher->count(R"({"type":"user_offline","userId":"carl"})"), 1u);
+    EXPECT_EQ(watcher->count(R"({"type":"user_online","user":{"id":"carl"}})"), 1u);
+    EXPECT_EQ(watcher->count(R"("userId":"carl","channelId":"sprache","action":"join")"), 2u);
+}
