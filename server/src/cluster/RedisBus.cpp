@@ -190,7 +190,8 @@ void RedisBus::runWriter() {
 
 // Every live node has one subscription; held messages wait briefly for all to be back.
 void RedisBus::awaitSubscribers(RedisClient& redis) {
-    auto until = ClusterClock::now() + kSubscriberWait;
+    // Shorter than the subscription's read timeout: this node's own beat waits behind the flush.
+    auto until = ClusterClock::now() + std::min(kSubscriberWait, 2 * heartbeatOf(settings_));
     while (!stopping_ && ClusterClock::now() < until) {
         auto replies = redis.pipeline({{"PUBSUB", "NUMSUB", kChannel}, {"SCARD", kNodes}});
         long long subscribers = replies[0].items.size() == 2 ? replies[0].items[1].integer : 0;
