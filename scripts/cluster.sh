@@ -5,6 +5,8 @@
 #   scripts/cluster.sh [DIR]          starts the cluster, prints its address and runs until Ctrl-C
 #   scripts/cluster.sh start DIR      starts it in the background and prints its address
 #   scripts/cluster.sh stop DIR       stops everything the start left running
+#   scripts/cluster.sh redis-stop DIR / redis-start DIR
+#                                     kills the cluster's Redis (it forgets everything) / starts it again
 # Ports from KESTRUN_CLUSTER_PORT (default 19000): the load balancer there, the nodes at +1 and +2,
 # PostgreSQL at +32, Redis at +79, the voice servers at +40 and +50 (each with the two next ports for
 # media) behind their own balancer at +60.
@@ -41,6 +43,7 @@ await() {
 
 startRedis() {
     mkdir -p "$dir/redis"
+    echo "$redisPort" > "$dir/redis/port"
     redis-server --bind 127.0.0.1 --port "$redisPort" --save "" --appendonly no --dir "$dir/redis" \
         > "$dir/redis/redis.log" 2>&1 &
     started redis $!
@@ -142,6 +145,19 @@ start() {
     echo "http://127.0.0.1:$balancerPort"
 }
 
+stopRedis() {
+    local file="$dir/pids/redis" pid
+    [[ -f "$file" ]] || return 0
+    pid=$(cat "$file")
+    kill -CONT "$pid" 2> /dev/null || true
+    kill -9 "$pid" 2> /dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    rm -f "$file"
+}
+
 stop() {
     [[ -d "$dir/pids" ]] || return 0
     for name in haproxy node1 node2 voice1 voice2 redis; do
@@ -169,8 +185,17 @@ stop)
     dir="$2"
     stop
     ;;
+redis-stop)
+    dir="$2"
+    stopRedis
+    ;;
+redis-start)
+    dir="$2"
+    redisPort=$(cat "$dir/redis/port")
+    startRedis
+    ;;
 -h | --help)
-    sed -n '2,16p' "$0"
+    sed -n '2,18p' "$0"
     ;;
 *)
     dir="${1:-$(mktemp -d /tmp/kestrun-cluster.XXXXXX)}"

@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { GatewayClient, settle, type Frame } from '../api/gatewayClient';
 import {
   call,
+  newCommunity,
   register,
   repoRoot,
   serverBinary,
@@ -52,6 +53,49 @@ async function follow(client: GatewayClient, channel: Channel): Promise<Frame> {
   return client.next('message_history');
 }
 
+const METRICS_TOKEN = 'cluster-metrics';
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** A counter of the node's /api/metrics. */
+async function metric(node: TestServer, name: string): Promise<number> {
+  const answer = await fetch(`${node.origin}/api/metrics`, { headers: { authorization: `Bearer ${METRICS_TOKEN}` } });
+  const line = (await answer.text()).split('\n').find((entry) => entry.startsWith(`${name} `));
+  return Number(line?.split(' ')[1]);
+}
+
+/** The ids of the online users a fresh connection of `account` on the node is told of. */
+async function onlineSeenOn(node: TestServer, account: Account): Promise<string[]> {
+  const observer = await GatewayClient.signIn(node, account.token);
+  try {
+    return ((await observer.next('online_users_list')).users as Array<{ id: string }>).map((user) => user.id).sort();
+  } finally {
+    observer.close();
+  }
+}
+
+/**
+ * Sends probes from one existing connection until one reaches the other, and answers after how many ms; every
+ * probe that the sender saw acknowledged is also counted at the receiver afterwards.
+ */
+async function crossesWithin(from: GatewayClient, to: GatewayClient, limitMs: number, label: string) {
+  const startedAt = Date.now();
+  for (let probe = 1; Date.now() - startedAt < limitMs; probe++) {
+    const content = `${label} ${probe}`;
+    from.send({ type: 'send_message', content, replyTo: null, attachment: null });
+    try {
+      await to.next('new_message', (frame) => (frame.message as { content: string }).content === content, 1000);
+      return Date.now() - startedAt;
+    } catch {
+      // Not across yet: the next probe.
+    }
+  }
+  throw new Error(`no message crossed within ${limitMs} ms`);
+}
+
+function redisPid(): number {
+  return Number(readFileSync(path.join(folder, 'pids/redis'), 'utf8'));
+}
+
 const SESSION_ENDED = { code: 4001, reason: 'Deine Sitzung wurde beendet. Bitte melde dich erneut an.' };
 
 /** A password-reset token for the account, made by the operator's command on the shared database. */
@@ -93,6 +137,7 @@ beforeAll(async () => {
         // Lets a test name the client's address with X-Forwarded-For; the balancer also runs on loopback.
         '--trusted-proxy=127.0.0.1',
         '--log-level=warn',
+        `--metrics-token=${METRICS_TOKEN}`,
         ...UNLIMITED_USE.filter((flag) => !flag.startsWith('--gateway-connections-per-user=')),
         `--gateway-connections-per-user=${CONNECTIONS_PER_USER}`,
       ].join(' '),
@@ -127,6 +172,140 @@ afterAll(() => {
   clients.forEach((client) => client.close());
   execFileSync(clusterScript, ['stop', folder], { stdio: 'inherit' });
   rmSync(folder, { recursive: true, force: true });
+});
+
+describe('the cluster bus when Redis goes away', () => {
+  let dora: Account, emil: Account;
+  let community: Awaited<ReturnType<typeof newCommunity>>;
+  let doraClient: GatewayClient, emilClient: GatewayClient;
+  const both = () => [dora, emil].map((account) => account.user.id).sort();
+  const contentOf = (frame: Frame) => (frame.message as { content: string }).content;
+
+  beforeAll(async () => {
+    [dora, emil] = await Promise.all([register(node1, 'Dora'), register(node2, 'Emil')]);
+    community = await newCommunity(node1, dora, 'Ausfall', [emil]);
+    [doraClient, emilClient] = await Promise.all([signIn(node1, dora), signIn(node2, emil)]);
+    const channel = { id: community.textChannelId, type: 'text', category_id: null };
+    await Promise.all([follow(doraClient, channel), follow(emilClient, channel)]);
+    await doraClient
+      .next('user_online', (frame) => (frame.user as { id: string }).id === emil.user.id, 3000)
+      .catch(() => undefined);
+  });
+
+  it('delivers again between existing connections after a Redis restart, also what was sent meanwhile', async () => {
+    const lostBefore = await metric(node1, 'kestrun_bus_lost_total');
+    execFileSync(clusterScript, ['redis-stop', folder]);
+    const during = ['waehrend Redis fehlt 1', 'waehrend Redis fehlt 2', 'waehrend Redis fehlt 3'];
+    for (const content of during) {
+      doraClient.send({ type: 'send_message', content, replyTo: null, attachment: null });
+      // Stored and acknowledged to its sender while Redis is away.
+      await doraClient.next('new_message', (frame) => contentOf(frame) === content);
+    }
+    await sleep(500);
+    execFileSync(clusterScript, ['redis-start', folder]);
+    const restartedAt = Date.now();
+
+    // Held on node 1 and delivered once Redis is back, in their order.
+    const late: string[] = [];
+    for (let i = 0; i < during.length; i++)
+      late.push(contentOf(await emilClient.next('new_message', (frame) => during.includes(contentOf(frame)), 10000)));
+    expect(late).toEqual(during);
+    const lateAfter = Date.now() - restartedAt;
+    const oneToTwo = await crossesWithin(doraClient, emilClient, 10000, 'nach dem Neustart 1→2');
+    const twoToOne = await crossesWithin(emilClient, doraClient, 10000, 'nach dem Neustart 2→1');
+    await expect.poll(() => onlineSeenOn(node1, dora), { timeout: 5000 }).toEqual(both());
+    await expect.poll(() => onlineSeenOn(node2, emil), { timeout: 5000 }).toEqual(both());
+    console.info(`Redis restart: held message ${lateAfter} ms, 1→2 ${oneToTwo} ms, 2→1 ${twoToOne} ms after the start`);
+    // Every node has its sessions in Redis again, and the loss was counted once and found again.
+    await expect.poll(() => keptBy('node1'), { timeout: 3000 }).toContain(dora.user.id);
+    await expect.poll(() => keptBy('node2'), { timeout: 3000 }).toContain(emil.user.id);
+    expect(await metric(node1, 'kestrun_bus_lost_total')).toBe(lostBefore + 1);
+    await expect.poll(() => metric(node1, 'kestrun_bus_recovered_total')).toBe(lostBefore + 1);
+    expect(await metric(node1, 'kestrun_bus_messages_dropped_total')).toBe(0);
+    // Nobody was shown offline for a moment.
+    expect(doraClient.received('user_offline')).toEqual([]);
+    expect(emilClient.received('user_offline')).toEqual([]);
+  });
+
+  it('agrees on presence and delivers again after Redis was paused for longer than a node lives', async () => {
+    const counted = async (name: string) => [await metric(node1, name), await metric(node2, name)];
+    const [lostBefore, foundBefore] = [
+      await counted('kestrun_bus_lost_total'),
+      await counted('kestrun_bus_recovered_total'),
+    ];
+    const pid = redisPid();
+    process.kill(pid, 'SIGSTOP');
+    try {
+      await sleep(2 * NODE_EXPIRY_MS);
+    } finally {
+      process.kill(pid, 'SIGCONT');
+    }
+    const resumedAt = Date.now();
+    const oneToTwo = await crossesWithin(doraClient, emilClient, 10000, 'nach der Pause 1→2');
+    const twoToOne = await crossesWithin(emilClient, doraClient, 10000, 'nach der Pause 2→1');
+    await expect.poll(() => onlineSeenOn(node1, dora), { timeout: 5000 }).toEqual(both());
+    await expect.poll(() => onlineSeenOn(node2, emil), { timeout: 5000 }).toEqual(both());
+    console.info(`Redis pause: 1→2 ${oneToTwo} ms, 2→1 ${twoToOne} ms, presence ${Date.now() - resumedAt} ms`);
+    expect(liveNodes()).toEqual([expect.stringMatching(/^node1-/), expect.stringMatching(/^node2-/)]);
+    // Both nodes noticed the silent Redis by their read timeouts, once, and found it again.
+    expect(await counted('kestrun_bus_lost_total')).toEqual(lostBefore.map((count) => count + 1));
+    await expect.poll(() => counted('kestrun_bus_recovered_total')).toEqual(foundBefore.map((count) => count + 1));
+    expect(doraClient.received('user_offline')).toEqual([]);
+    expect(emilClient.received('user_offline')).toEqual([]);
+  });
+
+  it('brings back the users of a node that was taken for lost while it was cut off', async () => {
+    const pid = Number(readFileSync(path.join(folder, 'pids/node2'), 'utf8'));
+    process.kill(pid, 'SIGSTOP');
+    try {
+      // Node 1 ends node 2's sessions and tells Dora that Emil went offline.
+      await doraClient.next('user_offline', isFrom(emil), 4 * NODE_EXPIRY_MS);
+    } finally {
+      process.kill(pid, 'SIGCONT');
+    }
+    const resumedAt = Date.now();
+    await doraClient.next('user_online', (frame) => (frame.user as { id: string }).id === emil.user.id, 5000);
+    // Emil heard of himself going offline, and of Dora: both online again on node 2 too.
+    await expect.poll(() => onlineSeenOn(node1, dora), { timeout: 5000 }).toEqual(both());
+    await expect.poll(() => onlineSeenOn(node2, emil), { timeout: 5000 }).toEqual(both());
+    const back = Date.now() - resumedAt;
+    const twoToOne = await crossesWithin(emilClient, doraClient, 5000, 'nach dem Ausschluss 2→1');
+    const oneToTwo = await crossesWithin(doraClient, emilClient, 5000, 'nach dem Ausschluss 1→2');
+    console.info(`node taken for lost: presence ${back} ms, 2→1 ${twoToOne} ms, 1→2 ${oneToTwo} ms after it resumed`);
+  });
+
+  it('shows the same online users on both nodes soon after 20 simultaneous sign-ins', async () => {
+    const crowd = await Promise.all(Array.from({ length: 20 }, (_, i) => register(i % 2 ? node2 : node1, `Menge${i}`)));
+    for (const member of crowd) {
+      const joined = await call(node1, 'POST', `/servers/join/${community.inviteCode}`, undefined, member.token);
+      expect(joined.status).toBe(200);
+    }
+    const expected = [dora, emil, ...crowd].map((account) => account.user.id).sort();
+    const signedInAt = Date.now();
+    const connections = await Promise.all(crowd.map((member, i) => signIn(i % 2 ? node2 : node1, member)));
+    const convergedAt = async (node: TestServer, account: Account) => {
+      await expect.poll(() => onlineSeenOn(node, account), { timeout: 3 * NODE_EXPIRY_MS }).toEqual(expected);
+      return Date.now() - signedInAt;
+    };
+    const [onNode1, onNode2] = await Promise.all([convergedAt(node1, dora), convergedAt(node2, emil)]);
+    console.info(`20 sign-ins: presence complete on node 1 after ${onNode1} ms, on node 2 after ${onNode2} ms`);
+    // Each newcomer's client sees everyone: in its list of who is online or in a user_online that came after.
+    const seenBy = (client: GatewayClient) =>
+      [
+        ...new Set([
+          ...((client.received('online_users_list')[0]?.users ?? []) as Array<{ id: string }>).map((user) => user.id),
+          ...client.received('user_online').map((frame) => (frame.user as { id: string }).id),
+        ]),
+      ].sort();
+    const incomplete = () => connections.filter((client) => seenBy(client).join() !== expected.join()).length;
+    await expect.poll(incomplete, { timeout: 3 * NODE_EXPIRY_MS }).toBe(0);
+    console.info(`20 sign-ins: every client's view complete after ${Date.now() - signedInAt} ms`);
+    // The clients that were there already heard of every newcomer.
+    for (const member of crowd) {
+      await emilClient.next('user_online', (frame) => (frame.user as { id: string }).id === member.user.id, 3000);
+    }
+    connections.forEach((client) => client.close());
+  });
 });
 
 describe('two nodes behind one load balancer', () => {

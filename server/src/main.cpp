@@ -369,7 +369,10 @@ int serve(const config::Config& config) {
                                       auto now = metrics.socketLinksEnded();
                                       if (std::exchange(ended, now) != now) ops::returnFreedMemory();
                                   });
-    if (sharing.bus) sharing.bus->start(*clusterHub);
+    if (sharing.bus) {
+        sharing.bus->reportTo(metrics);
+        sharing.bus->start(*clusterHub);
+    }
     server.bind();
     spdlog::info("kestrun-server {} listening on http://{} (public URL {})", KESTRUN_VERSION, config.listen,
                  config.effectivePublicUrl());

@@ -3,26 +3,27 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cluster/PendingQueue.hpp"
 #include "cluster/RedisClient.hpp"
 #include "gateway/ClusterBus.hpp"
+#include "gateway/ClusterHub.hpp"
 
 namespace kestrun::ops {
+class Metrics;
 class PeriodicTask;
-}
-
-namespace kestrun::gateway {
-class ClusterHub;
-}
+}  // namespace kestrun::ops
 
 namespace kestrun::cluster {
+
+using gateway::ClusterClock;
 
 struct BusSettings {
     RedisAddress address;
@@ -30,6 +31,8 @@ struct BusSettings {
     // A node that has not shown signs of life for this long is taken for lost: its sessions end and its
     // users go offline. It shows them three times within this time.
     std::chrono::milliseconds node_expiry{15000};
+    // What is held for Redis while it is away.
+    PendingLimits pending;
 };
 
 // The cluster bus on Redis: one pub/sub channel that every node publishes to and subscribes to, and the
@@ -49,6 +52,9 @@ class RedisBus : public gateway::ClusterBus {
     // the hub goes; the destructor calls it too.
     void stop();
 
+    // Counts losses and returns of Redis and dropped messages there; set before `start`.
+    void reportTo(ops::Metrics& metrics) { metrics_ = &metrics; }
+
     void publish(std::string message) override;
     void keep(const std::string& key, std::string message) override;
 
@@ -59,7 +65,12 @@ class RedisBus : public gateway::ClusterBus {
     void listen(std::shared_ptr<std::promise<void>>& subscribed);
     void heartbeat();
     void loadOtherNodes(RedisClient& redis);
+    void reconcile(RedisClient& redis);
     void endLostNodes(RedisClient& redis);
+    void lost(const std::string& reason);
+    void found();
+    void dropped(std::size_t count, const char* why);
+    void awaitSubscribers(RedisClient& redis);
     std::string nodeKey(const std::string& nodeId, const char* part) const;
 
     BusSettings settings_;
@@ -67,8 +78,20 @@ class RedisBus : public gateway::ClusterBus {
 
     std::mutex queueMutex_;
     std::condition_variable queued_;
-    std::deque<std::vector<std::string>> queue_;
+    PendingQueue queue_;
     std::atomic<bool> stopping_ = false;
+
+    // Redis was found away by any of the connections and not yet found again with this node's state
+    // announced anew; `foundAt_` is when it last was.
+    std::atomic<bool> lost_ = false;
+    std::atomic<bool> subscribed_ = false;
+    ClusterClock::time_point lostAt_{};
+    ClusterClock::time_point foundAt_{};
+    std::mutex stateMutex_;                                        // lostAt_ and foundAt_
+    std::map<std::string, ClusterClock::time_point> absentSince_;  // other nodes without alive key nor entry
+    bool joined_ = false;                                          // this node's alive key was written once
+    ops::Metrics* metrics_ = nullptr;
+    std::mutex heartbeatMutex_;
 
     std::mutex subscriberMutex_;
     RedisClient* subscriber_ = nullptr;  // while connected, so that the destructor can interrupt its wait

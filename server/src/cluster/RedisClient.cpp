@@ -62,6 +62,10 @@ void append(redisContext* context, const std::vector<std::string>& arguments) {
         throw RedisError(std::string("Redis connection failed: ") + context->errstr);
 }
 
+timeval timevalOf(std::chrono::milliseconds span) {
+    return {static_cast<time_t>(span.count() / 1000), static_cast<suseconds_t>((span.count() % 1000) * 1000)};
+}
+
 }  // namespace
 
 RedisAddress parseRedisUrl(const std::string& url) {
@@ -83,16 +87,19 @@ RedisAddress parseRedisUrl(const std::string& url) {
     return address;
 }
 
-RedisClient::RedisClient(const RedisAddress& address, std::chrono::milliseconds timeout) {
-    timeval limit{static_cast<time_t>(timeout.count() / 1000),
-                  static_cast<suseconds_t>((timeout.count() % 1000) * 1000)};
-    context_ = redisConnectWithTimeout(address.host.c_str(), address.port, limit);
+RedisClient::RedisClient(const RedisAddress& address, std::chrono::milliseconds timeout,
+                         std::optional<std::chrono::milliseconds> readTimeout) {
+    context_ = redisConnectWithTimeout(address.host.c_str(), address.port, timevalOf(timeout));
     if (context_ == nullptr) throw RedisError("Redis connection failed: out of memory");
     if (context_->err) {
         std::string reason = context_->errstr;
         redisFree(context_);
         throw RedisError("cannot reach Redis at " + address.host + ":" + std::to_string(address.port) + ": " +
                          reason);
+    }
+    if (readTimeout && redisSetTimeout(context_, timevalOf(*readTimeout)) != REDIS_OK) {
+        redisFree(context_);
+        throw RedisError("Redis connection failed: its read timeout could not be set");
     }
 }
 

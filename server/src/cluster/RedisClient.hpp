@@ -36,8 +36,10 @@ struct RedisReply {
 // of them is a network thread of the server.
 class RedisClient {
   public:
-    // Connects within `timeout`; throws RedisError.
-    RedisClient(const RedisAddress& address, std::chrono::milliseconds timeout);
+    // Connects within `timeout`; throws RedisError. With a `readTimeout`, an answer (or a pushed message)
+    // that takes longer ends the wait with a RedisError, and the connection is lost.
+    RedisClient(const RedisAddress& address, std::chrono::milliseconds timeout,
+                std::optional<std::chrono::milliseconds> readTimeout = std::nullopt);
     ~RedisClient();
     RedisClient(const RedisClient&) = delete;
     RedisClient& operator=(const RedisClient&) = delete;

@@ -28,6 +28,8 @@ return {events, wait, counted}
 )";
 
 constexpr std::chrono::milliseconds kConnectTimeout{2000};
+// A Redis that does not answer must not hold a request for longer than pacing is worth.
+constexpr std::chrono::milliseconds kReadTimeout{1000};
 
 }  // namespace
 
@@ -53,7 +55,7 @@ domain::SharedLimit::Admission RedisSharedLimit::run(const std::string& key, std
     std::lock_guard lock(mutex_);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            if (!redis_) redis_ = std::make_unique<RedisClient>(address_, kConnectTimeout);
+            if (!redis_) redis_ = std::make_unique<RedisClient>(address_, kConnectTimeout, kReadTimeout);
             RedisReply answer =
                 redis_->command({"EVAL", kScript, "1", "kestrun:limit:" + key, std::to_string(window.count()),
                                  std::to_string(most), event});

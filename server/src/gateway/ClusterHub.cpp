@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 #include <cstdint>
 
+#include "gateway/FrameJson.hpp"
 #include "gateway/SignOff.hpp"
 
 namespace kestrun::gateway {
@@ -36,6 +37,17 @@ boost::json::object seatOperation(const std::string& userId, const std::optional
     return operation;
 }
 
+// Set while this thread ends the sessions of a lost node: the seats freed then are that node's users', and a
+// node that was only cut off keeps them when it hears of it.
+thread_local const std::string* endingNode = nullptr;
+
+Frame voiceJoinFrame(const VoicePresence::Seat& seat) {
+    return frameOf({{"type", "voice_state_update"},
+                    {"userId", seat.user_id},
+                    {"channelId", seat.channel_id},
+                    {"action", "join"}});
+}
+
 }  // namespace
 
 ClusterHub::ClusterHub(std::string nodeId, ClusterBus& bus) : nodeId_(std::move(nodeId)), bus_(bus) {}
@@ -45,7 +57,9 @@ ClusterHub::~ClusterHub() = default;
 void ClusterHub::mirrorSeats(VoicePresence& voice) {
     voice_ = &voice;
     voice_->onSeatChange([this](const std::string& userId, const std::optional<VoicePresence::Seat>& seat) {
-        publish(seatOperation(userId, seat));
+        boost::json::object operation = seatOperation(userId, seat);
+        if (endingNode != nullptr) operation["ended_node"] = *endingNode;
+        publish(std::move(operation));
     });
 }
 
@@ -174,8 +188,12 @@ void ClusterHub::toServers(const std::vector<std::string>& serverIds, const Fram
     publish({{"op", "servers"}, {"servers", textArray(serverIds)}}, frame);
 }
 
+// Each node picks the watchers among its own sessions when the frame arrives, after the sessions it heard
+// of before: a watcher who signs in on another node while the user does sees the user either in its list
+// of who is online or in this frame.
 void ClusterHub::toPresenceWatchers(const std::string& userId, const Frame& frame) {
-    toUsers(presenceWatchers(userId), frame);
+    Hub::toPresenceWatchers(userId, frame);
+    publish({{"op", "watchers"}, {"user", userId}}, frame);
 }
 
 void ClusterHub::toServersAnd(const std::vector<std::string>& serverIds,
@@ -216,6 +234,7 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
     if (op == "add") return addRemote(operation);
     if (op == "remove") return removeRemote(textOf(operation, "session"));
     if (op == "seat") {
+        if (operation.contains("ended_node") && textOf(operation, "ended_node") == nodeId_) return;
         std::string userId = textOf(operation, "user");
         std::optional<VoicePresence::Seat> seat;
         if (operation.contains("channel"))
@@ -257,6 +276,7 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
         return Hub::toFollowersAnd(textOf(operation, "channel"), textsOf(operation, "users"), frame);
     if (op == "server") return Hub::toServer(textOf(operation, "server"), frame, textOf(operation, "except"));
     if (op == "servers") return Hub::toServers(textsOf(operation, "servers"), frame);
+    if (op == "watchers") return Hub::toPresenceWatchers(textOf(operation, "user"), frame);
     if (op == "servers_and") {
         return Hub::toServersAnd(textsOf(operation, "servers"), textsOf(operation, "others"),
                                  textOf(operation, "except"), frame);
@@ -264,23 +284,30 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
     spdlog::warn("a message from another node names an unknown operation '{}'", op);
 }
 
-void ClusterHub::addRemote(const boost::json::object& operation) {
+void ClusterHub::addRemote(const boost::json::object& operation, bool announce) {
     std::string name = textOf(operation, "session");
+    std::string userId = textOf(operation, "user");
     Key key = nullptr;
     {
         std::lock_guard lock(remoteMutex_);
         if (remote_.count(name) > 0) return;
         auto session = std::make_unique<RemoteSession>(
-            RemoteSession{textOf(operation, "from"), textOf(operation, "user")});
+            RemoteSession{textOf(operation, "from"), userId, ClusterClock::now()});
         key = session.get();
         remoteNames_[key] = name;
         remote_[name] = std::move(session);
     }
-    Hub::add(key, nullptr, textOf(operation, "user"), textsOf(operation, "servers"),
-             textOf(operation, "presence"), operation.at("hidden").as_bool(), textsOf(operation, "friends"));
+    std::string presence = textOf(operation, "presence");
+    bool hidden = operation.at("hidden").as_bool();
+    bool first = Hub::add(key, nullptr, userId, textsOf(operation, "servers"), presence, hidden,
+                          textsOf(operation, "friends"));
+    if (announce && first && !hidden) {
+        Hub::toUsers(presenceWatchers(userId), std::make_shared<const std::string>(
+                                                   "{\"type\":\"user_online\",\"user\":" + presence + "}"));
+    }
 }
 
-void ClusterHub::removeRemote(const std::string& name) {
+void ClusterHub::removeRemote(const std::string& name, bool announce) {
     std::unique_ptr<RemoteSession> session;
     {
         std::lock_guard lock(remoteMutex_);
@@ -289,8 +316,16 @@ void ClusterHub::removeRemote(const std::string& name) {
         session = std::move(found->second);
         remote_.erase(found);
         remoteNames_.erase(session.get());
+        removed_[name] = ClusterClock::now();
     }
-    Hub::remove(session.get());
+    bool hidden = false;
+    auto watchers = Hub::remove(session.get(), &hidden);
+    if (announce && watchers) {
+        // Gone from the whole cluster as this node sees it: no seat is left behind either.
+        if (voice_ != nullptr) voice_->mirror(session->user_id, std::nullopt);
+        if (!hidden)
+            Hub::toUsers(*watchers, frameOf({{"type", "user_offline"}, {"userId", session->user_id}}));
+    }
 }
 
 std::vector<std::pair<Hub::Key, std::string>> ClusterHub::sessionsOfNode(const std::string& nodeId) const {
@@ -315,7 +350,94 @@ void ClusterHub::takeOverEndOf(const std::string& lostNodeId) {
     auto sessions = sessionsOfNode(lostNodeId);
     if (!sessions.empty())
         spdlog::info("node {} is gone: ending its {} session(s)", lostNodeId, sessions.size());
+    endingNode = &lostNodeId;
     for (const auto& [key, userId] : sessions) signOff(*this, *voice_, key, userId);
+    endingNode = nullptr;
+}
+
+SessionDiff diffSessions(const std::map<std::string, ClusterClock::time_point>& heard,
+                         const std::set<std::string>& kept,
+                         const std::map<std::string, ClusterClock::time_point>& removed,
+                         ClusterClock::time_point readStart) {
+    SessionDiff diff;
+    for (const auto& [name, when] : heard) {
+        if (kept.count(name) == 0 && when < readStart) diff.gone.push_back(name);
+    }
+    for (const auto& name : kept) {
+        if (heard.count(name) > 0) continue;
+        auto ended = removed.find(name);
+        if (ended != removed.end() && ended->second >= readStart) continue;
+        diff.missing.push_back(name);
+    }
+    return diff;
+}
+
+void ClusterHub::reconcile(const std::string& nodeId, const std::map<std::string, std::string>& kept,
+                           ClusterClock::time_point readStart) {
+    std::map<std::string, ClusterClock::time_point> heard;
+    std::map<std::string, ClusterClock::time_point> removed;
+    std::set<std::string> keptNames;
+    for (const auto& [name, message] : kept) {
+        if (name != "seats") keptNames.insert(name);
+    }
+    {
+        std::lock_guard lock(remoteMutex_);
+        for (const auto& [name, session] : remote_) {
+            if (session->node_id == nodeId) heard[name] = session->heard;
+        }
+        // What ended before the last few reads cannot be mistaken any more.
+        for (auto it = removed_.begin(); it != removed_.end();) {
+            it = readStart - it->second > std::chrono::minutes(1) ? removed_.erase(it) : std::next(it);
+        }
+        removed = removed_;
+    }
+    SessionDiff diff = diffSessions(heard, keptNames, removed, readStart);
+    if (!diff.gone.empty() || !diff.missing.empty()) {
+        spdlog::warn("presence of node {} corrected from Redis: {} session(s) ended, {} found", nodeId,
+                     diff.gone.size(), diff.missing.size());
+    }
+    for (const auto& name : diff.gone) removeRemote(name, true);
+    for (const auto& name : diff.missing) {
+        const std::string& message = kept.at(name);
+        try {
+            boost::json::value parsed = boost::json::parse(message.substr(0, message.find('\n')));
+            const boost::json::object& operation = parsed.as_object();
+            if (textOf(operation, "op") == "add" && textOf(operation, "from") == nodeId)
+                addRemote(operation, true);
+        } catch (const std::exception& error) {
+            spdlog::error("a session node {} keeps could not be read: {}", nodeId, error.what());
+        }
+    }
+    if (auto seats = kept.find("seats"); seats != kept.end()) receive(seats->second);
+}
+
+std::set<std::string> ClusterHub::remoteNodes() const {
+    std::set<std::string> nodes;
+    std::lock_guard lock(remoteMutex_);
+    for (const auto& [name, session] : remote_) nodes.insert(session->node_id);
+    return nodes;
+}
+
+void ClusterHub::reannounce(bool wasTakenForLost) {
+    auto records = connectedSessions();
+    std::vector<std::string> localUsers;
+    for (const auto& record : records) {
+        localUsers.push_back(record.user_id);
+        publish(addOperation(record));
+    }
+    auto localSeats = voice_ != nullptr ? voice_->seatsOf(localUsers) : std::vector<VoicePresence::Seat>{};
+    boost::json::array seats;
+    for (const auto& seat : localSeats) seats.push_back(seatOperation(seat.user_id, seat));
+    publish({{"op", "seats"}, {"seats", std::move(seats)}});
+    if (!wasTakenForLost) return;
+    std::set<std::string> announced;
+    for (const auto& record : records) {
+        if (record.hidden || !announced.insert(record.user_id).second) continue;
+        toPresenceWatchers(record.user_id,
+                           std::make_shared<const std::string>(
+                               "{\"type\":\"user_online\",\"user\":" + record.presence_json + "}"));
+    }
+    for (const auto& seat : localSeats) toServer(seat.server_id, voiceJoinFrame(seat));
 }
 
 void ClusterHub::keepState() {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "gateway/ClusterBus.hpp"
@@ -11,6 +13,20 @@
 #include "gateway/VoicePresence.hpp"
 
 namespace kestrun::gateway {
+
+using ClusterClock = std::chrono::steady_clock;
+
+// What differs between the sessions a node heard of from another node and those that node keeps in Redis.
+// `heard` names each known session with the time it was heard of, `removed` each session heard to end with
+// the time; a read that started at `readStart` may miss what changed after it, so those are left alone.
+struct SessionDiff {
+    std::vector<std::string> gone;     // heard of, no longer kept
+    std::vector<std::string> missing;  // kept, not heard of
+};
+SessionDiff diffSessions(const std::map<std::string, ClusterClock::time_point>& heard,
+                         const std::set<std::string>& kept,
+                         const std::map<std::string, ClusterClock::time_point>& removed,
+                         ClusterClock::time_point readStart);
 
 // A hub on one node of a cluster. Every change of who is online, and every delivery, is applied here and
 // published on the bus; the other nodes apply it to their hubs, which hold this node's sessions without a
@@ -44,6 +60,16 @@ class ClusterHub : public Hub {
     // The node is gone: its sessions end here as if their clients had closed them, and the other nodes
     // hear of it as from this node. Exactly one surviving node does this for a lost node.
     void takeOverEndOf(const std::string& lostNodeId);
+    // Brings what this node knows of another node's sessions in line with what that node keeps (key to
+    // kept message, as `keepState` writes them) as read from `readStart` on; an empty `kept` of a node that
+    // is gone ends them all. Local clients hear user_online/user_offline for what changes.
+    void reconcile(const std::string& nodeId, const std::map<std::string, std::string>& kept,
+                   ClusterClock::time_point readStart);
+    // The other nodes this hub holds sessions of.
+    std::set<std::string> remoteNodes() const;
+    // Tells the other nodes of every session and seat of this node again, after the bus was away. When
+    // this node was taken for lost meanwhile, its users went offline for everyone: they come online again.
+    void reannounce(bool wasTakenForLost);
 
     bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
              const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden = false,
@@ -77,13 +103,15 @@ class ClusterHub : public Hub {
     struct RemoteSession {
         std::string node_id;
         std::string user_id;
+        ClusterClock::time_point heard;
     };
 
     std::string sessionName(Key session) const;  // the session's name across the cluster
     void publish(boost::json::object operation, const Frame& frame = nullptr);
     void apply(const boost::json::object& operation, const std::string& frameText);
-    void addRemote(const boost::json::object& operation);
-    void removeRemote(const std::string& name);
+    // With `announce`, this node's clients hear when the user comes online or goes offline with it.
+    void addRemote(const boost::json::object& operation, bool announce = false);
+    void removeRemote(const std::string& name, bool announce = false);
     std::vector<std::pair<Key, std::string>> sessionsOfNode(const std::string& nodeId) const;
     boost::json::object addOperation(const SessionRecord& record) const;
 
@@ -93,6 +121,7 @@ class ClusterHub : public Hub {
     mutable std::mutex remoteMutex_;
     std::map<std::string, std::unique_ptr<RemoteSession>> remote_;  // by session name
     std::map<Key, std::string> remoteNames_;
+    std::map<std::string, ClusterClock::time_point> removed_;  // recently ended remote sessions
     std::map<std::string, std::function<void(const std::string&)>> noticeHandlers_;
     // Held while a session of this node is forgotten and while the kept state is written, so that a
     // session that has ended is never kept again.

@@ -71,7 +71,18 @@ std::string Metrics::render() const {
         << "kestrun_database_lost_total " << databaseLost_.load() << "\n"
         << "# HELP kestrun_database_recovered_total Times the database answered again after it was away.\n"
         << "# TYPE kestrun_database_recovered_total counter\n"
-        << "kestrun_database_recovered_total " << databaseRecovered_.load() << "\n";
+        << "kestrun_database_recovered_total " << databaseRecovered_.load() << "\n"
+        << "# HELP kestrun_bus_lost_total Times the cluster bus found Redis away.\n"
+        << "# TYPE kestrun_bus_lost_total counter\n"
+        << "kestrun_bus_lost_total " << busLost_.load() << "\n"
+        << "# HELP kestrun_bus_recovered_total Times the cluster bus reached Redis again and announced this "
+           "node anew.\n"
+        << "# TYPE kestrun_bus_recovered_total counter\n"
+        << "kestrun_bus_recovered_total " << busRecovered_.load() << "\n"
+        << "# HELP kestrun_bus_messages_dropped_total Messages for the other nodes dropped while Redis was "
+           "away.\n"
+        << "# TYPE kestrun_bus_messages_dropped_total counter\n"
+        << "kestrun_bus_messages_dropped_total " << busMessagesDropped_.load() << "\n";
     return out.str();
 }
 

@@ -32,6 +32,10 @@ class Metrics {
     // The database went away, and answered again.
     void databaseLost() { ++databaseLost_; }
     void databaseRecovered() { ++databaseRecovered_; }
+    // The cluster bus lost Redis, found it again, and dropped messages it held for too long or too many.
+    void busLost() { ++busLost_; }
+    void busRecovered() { ++busRecovered_; }
+    void busMessagesDropped(unsigned long long count) { busMessagesDropped_ += count; }
     std::string render() const;
 
     static constexpr std::array<double, 12> kLatencyBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
@@ -54,6 +58,9 @@ class Metrics {
     std::atomic<unsigned long long> slowReadersClosed_{0};
     std::atomic<unsigned long long> databaseLost_{0};
     std::atomic<unsigned long long> databaseRecovered_{0};
+    std::atomic<unsigned long long> busLost_{0};
+    std::atomic<unsigned long long> busRecovered_{0};
+    std::atomic<unsigned long long> busMessagesDropped_{0};
 };
 
 }  // namespace kestrun::ops

@@ -247,3 +247,86 @@ TEST(ClusterHub, PassesNoticesToTheHandlersOfTheOtherNodes) {
     fixture.one.hub.announce("unheard", "nobody listens");
     EXPECT_EQ(heard, (std::vector<std::string>{"n2 session-hash"}));
 }
+
+TEST(ClusterHub, SetsItsViewOfAnotherNodeRightFromWhatThatNodeKeepsAndTellsItsClients) {
+    ClusterFixture fixture;
+    // n1 misses that bert signs off on n2 and that dave signs in there.
+    fixture.nodes.erase(fixture.nodes.begin());
+    fixture.two.hub.remove(fixture.key("bert"));
+    int dave = 0;
+    fixture.two.hub.add(&dave, std::make_shared<RecordingConnection>(), "dave", {"s1"}, R"({"id":"dave"})");
+    fixture.two.hub.keepState();
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s1"), (std::vector<std::string>{"anna", "bert"}));
+
+    fixture.one.hub.reconcile("n2", fixture.two.bus.kept, gateway::ClusterClock::now());
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s1"), (std::vector<std::string>{"anna", "dave"}));
+    auto watcher = fixture.connection("anna-follows");
+    EXPECT_EQ(watcher->count(R"({"type":"user_offline","userId":"bert"})"), 1u);
+    EXPECT_EQ(watcher->count(R"({"type":"user_online","user":{"id":"dave"}})"), 1u);
+    // carl shares no server with either and hears of neither.
+    EXPECT_EQ(fixture.connection("carl")->count("bert"), 0u);
+    EXPECT_EQ(fixture.connection("carl")->count("dave"), 0u);
+
+    // Once in line, reading the same again changes nothing and tells no one.
+    fixture.one.hub.reconcile("n2", fixture.two.bus.kept, gateway::ClusterClock::now());
+    EXPECT_EQ(watcher->count("bert"), 1u);
+    EXPECT_EQ(watcher->count("dave"), 1u);
+}
+
+TEST(ClusterHub, EndsTheSessionsOfANodeThatKeepsNothingButOnlyTheUsersGoneEverywhereGoOffline) {
+    ClusterFixture fixture;
+    fixture.one.hub.reconcile("n2", {}, gateway::ClusterClock::now());
+    EXPECT_EQ(fixture.one.hub.onlineMembers("s1"), (std::vector<std::string>{"anna"}));
+    EXPECT_EQ(fixture.one.hub.sessionsOf("anna"), 1u);
+    auto watcher = fixture.connection("carl");
+    // anna still has her session on n1: nobody hears that she went offline.
+    EXPECT_EQ(watcher->count("user_offline"), 0u);
+    EXPECT_EQ(fixture.connection("anna-follows")->count(R"({"type":"user_offline","userId":"bert"})"), 1u);
+    EXPECT_EQ(fixture.one.hub.remoteNodes(), std::set<std::string>{});
+}
+
+TEST(ClusterHub, ComparesHeardAndKeptSessionsLeavingAloneWhatChangedDuringTheRead) {
+    using namespace std::chrono_literals;
+    auto read = gateway::ClusterClock::now();
+    auto before = read - 1s;
+    auto after = read + 1ms;
+    struct Case {
+        std::string what;
+        std::map<std::string, gateway::ClusterClock::time_point> heard;
+        std::set<std::string> kept;
+        std::map<std::string, gateway::ClusterClock::time_point> removed;
+        std::vector<std::string> gone;
+        std::vector<std::string> missing;
+    } cases[] = {
+        {"in line", {{"a", before}}, {"a"}, {}, {}, {}},
+        {"ended unheard", {{"a", before}, {"b", before}}, {"a"}, {}, {"b"}, {}},
+        {"started unheard", {}, {"a"}, {}, {}, {"a"}},
+        {"heard after the read began: kept later", {{"a", after}}, {}, {}, {}, {}},
+        {"ended after the read began: the read is older", {}, {"a"}, {{"a", after}}, {}, {}},
+        {"ended before the read and kept again: a new start", {}, {"a"}, {{"a", before}}, {}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        auto diff = gateway::diffSessions(c.heard, c.kept, c.removed, read);
+        EXPECT_EQ(diff.gone, c.gone) << c.what;
+        EXPECT_EQ(diff.missing, c.missing) << c.what;
+    }
+}
+
+TEST(ClusterHub, ANodeTakenForLostWhileCutOffKeepsItsSeatsAndBringsItsUsersBack) {
+    ClusterFixture fixture;
+    model::Channel channel{"sprache", "s2", "Sprachkanal", model::ChannelType::Voice};
+    fixture.one.voice.join("carl", channel, false);
+    // n2 takes n1 for lost while n1 still hears the bus: it hears its own users go offline and leave voice.
+    fixture.two.hub.takeOverEndOf("n1");
+    EXPECT_EQ(fixture.two.hub.onlineMembers("s2"), (std::vector<std::string>{"anna"}));
+    EXPECT_TRUE(fixture.one.voice.sitsIn("carl", "sprache"));
+
+    fixture.one.hub.reannounce(true);
+    EXPECT_EQ(fixture.two.hub.onlineMembers("s2"), (std::vector<std::string>{"anna", "carl"}));
+    EXPECT_TRUE(fixture.two.voice.sitsIn("carl", "sprache"));
+    // anna's connection on n2 heard carl go and come back, in voice too.
+    auto watcher = fixture.connection("anna-idle");
+    EXPECT_EQ(watcher->count(R"({"type":"user_offline","userId":"carl"})"), 1u);
+    EXPECT_EQ(watcher->count(R"({"type":"user_online","user":{"id":"carl"}})"), 1u);
+    EXPECT_EQ(watcher->count(R"("userId":"carl","channelId":"sprache","action":"join")"), 2u);
+}

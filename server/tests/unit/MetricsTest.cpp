@@ -33,6 +33,9 @@ TEST(Metrics, GaugesFollowWhatIsHeldAndTheCounterOnlyGrows) {
         {"kestrun_gateway_slow_readers_closed_total", &Metrics::slowReaderClosed, nullptr, false},
         {"kestrun_database_lost_total", &Metrics::databaseLost, nullptr, false},
         {"kestrun_database_recovered_total", &Metrics::databaseRecovered, nullptr, false},
+        {"kestrun_bus_lost_total", &Metrics::busLost, nullptr, false},
+        {"kestrun_bus_recovered_total", &Metrics::busRecovered, nullptr, false},
+        {"kestrun_bus_messages_dropped_total", [](Metrics& m) { m.busMessagesDropped(1); }, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,4 +65,12 @@ TEST(Metrics, EachGaugeCountsOnItsOwn) {
     EXPECT_EQ(sample(metrics, "kestrun_gateway_sessions_live"), 1);
     EXPECT_EQ(sample(metrics, "kestrun_open_connections"), 1);
     EXPECT_EQ(sample(metrics, "kestrun_gateway_slow_readers_closed_total"), 0);
+}
+
+TEST(Metrics, CountsEveryDroppedBusMessageOfABatch) {
+    Metrics metrics;
+    metrics.busMessagesDropped(40);
+    metrics.busMessagesDropped(2);
+    EXPECT_EQ(sample(metrics, "kestrun_bus_messages_dropped_total"), 42);
+    EXPECT_EQ(sample(metrics, "kestrun_bus_lost_total"), 0);
 }
