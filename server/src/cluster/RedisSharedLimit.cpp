@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ops/LogThrottle.hpp"
+
 namespace kestrun::cluster {
 namespace {
 
@@ -30,6 +32,10 @@ return {events, wait, counted}
 constexpr std::chrono::milliseconds kConnectTimeout{2000};
 // A Redis that does not answer must not hold a request for longer than pacing is worth.
 constexpr std::chrono::milliseconds kReadTimeout{1000};
+// How long requests go uncounted after Redis failed before it is asked again.
+constexpr std::chrono::seconds kRetryAfterFailure{1};
+
+ops::LogThrottle uncountedLimits;
 
 }  // namespace
 
@@ -53,6 +59,7 @@ domain::SharedLimit::Admission RedisSharedLimit::run(const std::string& key, std
                                                      int most) {
     std::string event = nodeId_ + "/" + std::to_string(++serial_);
     std::lock_guard lock(mutex_);
+    if (std::chrono::steady_clock::now() < retryAt_) return {true, {}};
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             if (!redis_) redis_ = std::make_unique<RedisClient>(address_, kConnectTimeout, kReadTimeout);
@@ -66,7 +73,12 @@ domain::SharedLimit::Admission RedisSharedLimit::run(const std::string& key, std
                      std::chrono::milliseconds(answer.items[1].integer)}};
         } catch (const RedisError& error) {
             redis_.reset();
-            if (attempt == 1) spdlog::error("shared limit for '{}' not counted: {}", key, error.what());
+            if (attempt == 1) {
+                retryAt_ = std::chrono::steady_clock::now() + kRetryAfterFailure;
+                if (auto count = uncountedLimits.occurred())
+                    spdlog::error("shared limit for '{}' not counted: {} ({} since the last such line)", key,
+                                  error.what(), *count);
+            }
         }
     }
     return {true, {}};  // let it through: pacing must not stop the chat

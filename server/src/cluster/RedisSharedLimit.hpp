@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,8 @@ class RedisSharedLimit : public domain::SharedLimit {
     std::atomic<std::uint64_t> serial_ = 0;  // tells apart events of the same millisecond
     std::mutex mutex_;
     std::unique_ptr<RedisClient> redis_;
+    // After Redis failed, requests are let through uncounted until then rather than each waiting for it.
+    std::chrono::steady_clock::time_point retryAt_{};
 };
 
 }  // namespace kestrun::cluster
