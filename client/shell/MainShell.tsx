@@ -354,6 +354,7 @@ function Sidebar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'ri
         label="Sidebar-Breite"
         onResize={(next) => layoutStore.getState().set('sidebarWidth', next)}
       />
+      <ShellVoiceMiniBar shell={store} side={side} />
     </aside>
   );
 }
@@ -592,7 +593,7 @@ function ShellChatArea({ shell: store, chat }: Stores) {
   return <ChatArea host={store} chat={chat} />;
 }
 
-/** The call's mini bar while connected with no voice view open. */
+/** The call's mini bar while connected with no voice view open, at the foot of the sidebar, clear of the composer. */
 function ShellVoiceMiniBar({ shell: store, side }: { shell: ShellStore; side: 'left' | 'right' }) {
   const viewOpen = useStore(store, (state) => state.activeVoiceChannel !== null);
   const shown = useVoiceSession(voice.store, (session) => session.connected && session.channel !== null);
@@ -681,9 +682,10 @@ export function MainShell() {
         {membersSide === 'right' ? <MembersColumn shell={store} side="right" /> : null}
         {sidebarSide === 'right' ? <Sidebar shell={store} side="right" /> : null}
       </div>
+      {/* Without a sidebar the bar takes its own row below the chat, never over the composer. */}
+      {sidebarSide === 'hidden' ? <ShellVoiceMiniBar shell={store} side="left" /> : null}
       {topbarPosition === 'bottom' ? topBar : null}
 
-      <ShellVoiceMiniBar shell={store} side={sidebarSide === 'right' ? 'right' : 'left'} />
       <ShellMenus shell={store} />
       <ShellQuickSwitcher shell={store} />
       <ShellSearchViews shell={store} chat={chat} />

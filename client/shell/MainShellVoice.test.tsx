@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { StrictMode } from 'react';
@@ -9,6 +11,7 @@ import { recordRequests, type RecordedRequest } from '../core/testing/fakeBacken
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { voiceManager } from '../voice/voiceSession';
 import { deferred } from '../voice/testing/fakeLivekit';
+import { layoutStore } from '../settings/layoutStore';
 import { MainShell } from './MainShell';
 import { resetShellWorld, settleRequests, textChannel } from './testing/shellHarness';
 
@@ -61,6 +64,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
+  layoutStore.getState().set('sidebarPosition', 'left');
   kit.leaveGate = null;
   await voiceManager.disconnect();
   await settleRequests();
@@ -144,6 +148,40 @@ it('a text channel keeps the call in the mini bar, which reopens the view withou
   expect(voiceFrames()).toEqual([{ type: 'voice_join', channelId: 'v-1' }]);
   expect(requests.filter((request) => request.url === '/voice/token')).toHaveLength(1);
   expect(kit.rooms).toHaveLength(1);
+});
+
+it.each(['left', 'right', 'hidden'] as const)(
+  'with the sidebar %s, the mini bar takes its own place in the layout, apart from the composer',
+  async (side) => {
+    await openShell();
+    await userEvent.click(screen.getByText('Lobby'));
+    await screen.findByText('● Verbunden');
+    await userEvent.click(screen.getByText('allgemein'));
+    act(() => layoutStore.getState().set('sidebarPosition', side));
+    const bar = await screen.findByTestId('voice-mini-bar');
+    const composer = screen.getByRole('textbox');
+
+    const dock = side === 'hidden' ? bar.parentElement : bar.closest('aside.sidebar');
+    expect(dock).toBeInstanceOf(HTMLElement);
+    if (side === 'hidden') expect(bar.previousElementSibling).toHaveClass('shell-body');
+    else expect(dock).toHaveClass(`sidebar-${side}`);
+    // The bar is no layer above the chat: it shares no box with the composer.
+    expect(bar.closest('.chat-area')).toBeNull();
+    expect(composer.closest('aside.sidebar')).toBeNull();
+    expect(bar.contains(composer) || composer.contains(bar)).toBe(false);
+    expect(within(bar).getByTestId('voice-mini-leave')).toHaveAttribute('title', 'Verlassen');
+  },
+);
+
+it('the mini bar’s style keeps it in the flow of its column instead of floating over the chat', () => {
+  const sheet = readFileSync(join(import.meta.dirname, '../assets/styles.css'), 'utf8');
+  const rule = /^\.voice-mini-bar \{([^}]*)\}/m.exec(sheet)?.[1] ?? '';
+  expect(rule).toMatch(/position:\s*sticky/);
+  expect(rule).toMatch(/margin-top:\s*auto/);
+  // No other rule of the bar may take it out of the flow again.
+  const barRules = [...sheet.matchAll(/^\.voice-mini-bar[^{]*\{([^}]*)\}/gm)].map((match) => match[1]);
+  expect(barRules.length).toBeGreaterThan(0);
+  for (const body of barRules) expect(body).not.toMatch(/position:\s*(fixed|absolute)/);
 });
 
 it('a refused join shows its text, closes the view and ends the session', async () => {

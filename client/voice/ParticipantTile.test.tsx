@@ -123,4 +123,44 @@ describe('participant tile', () => {
     expect(frame).toHaveClass('vr-tile', 'fullscreen');
     expect(within(frame).getByRole('button', { name: '✕' })).toBeInTheDocument();
   });
+
+  it('draws the full-window icon as an inline picture, no character a font might lack', () => {
+    tile();
+    const button = screen.getByRole('button', { name: '⛶' });
+    expect(button).toHaveAttribute('title', 'Vollbild');
+    expect(button.textContent).toBe('');
+    const icon = button.querySelector('svg');
+    expect(icon).toHaveAttribute('aria-hidden', 'true');
+    expect(icon?.querySelector('path')?.getAttribute('d')).toBeTruthy();
+  });
+
+  it.each([
+    ['Mikrofon-Lautstärke', {}],
+    ['Stream-Lautstärke', { screenTrack: fakeTrack('video'), screenAudioEnabled: true }],
+  ])('the %s slider shows its percentage and follows the drag', (label, props) => {
+    tile(props);
+    const slider = screen.getByLabelText(label);
+    const value = () => slider.closest('label')?.querySelector('output');
+    expect(value()).toHaveTextContent('100 %');
+    fireEvent.change(slider, { target: { value: '80' } });
+    expect(value()).toHaveTextContent('80 %');
+    expect(slider).toHaveValue('80');
+    fireEvent.change(slider, { target: { value: '0' } });
+    expect(value()).toHaveTextContent('0 %');
+  });
+
+  it('as a native share’s tile, names the sharer’s screen and offers only the stream volume', () => {
+    const { onStreamVolume, tile: frame } = tile({
+      participant: { ...anna, identity: 'u-anna-screen', isMicrophoneEnabled: false },
+      screenTrack: fakeTrack('video'),
+      screenOf: 'anna',
+    });
+    expect(frame).toHaveClass('vr-tile-screen');
+    expect(frame).toHaveTextContent('Bildschirm von anna');
+    expect(within(frame).queryByTitle('Stumm')).toBeNull();
+    expect(within(frame).queryByLabelText('Mikrofon-Lautstärke')).toBeNull();
+    fireEvent.change(within(frame).getByLabelText('Stream-Lautstärke'), { target: { value: '150' } });
+    expect(onStreamVolume).toHaveBeenLastCalledWith(150);
+    expect(within(frame).getByText('150 %')).toBeInTheDocument();
+  });
 });

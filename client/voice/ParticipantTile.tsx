@@ -21,11 +21,14 @@ export interface ParticipantTileProps {
   onUserVolume?: ((percent: number) => void) | undefined;
   onStreamVolume?: ((percent: number) => void) | undefined;
   screenAudioEnabled: boolean;
+  /** Set on a native share's own tile: the name of the user whose screen it is. */
+  screenOf?: string | undefined;
 }
 
 const stop = (event: MouseEvent) => event.stopPropagation();
 
 function VolumeSlider(props: { icon: string; title: string; onChange: (percent: number) => void }) {
+  const [percent, setPercent] = useState(DEFAULT_VOLUME_PERCENT);
   return (
     <label className="vr-volume" title={props.title} onClick={stop}>
       <span aria-hidden>{props.icon}</span>
@@ -33,25 +36,52 @@ function VolumeSlider(props: { icon: string; title: string; onChange: (percent: 
         type="range"
         min={0}
         max={MAX_VOLUME_PERCENT}
-        defaultValue={DEFAULT_VOLUME_PERCENT}
+        value={percent}
         aria-label={props.title}
-        onChange={(event) => props.onChange(Number(event.currentTarget.value))}
+        onChange={(event) => {
+          const next = Number(event.currentTarget.value);
+          setPercent(next);
+          props.onChange(next);
+        }}
       />
+      <output className="vr-volume-value" aria-live="off">
+        {percent} %
+      </output>
     </label>
+  );
+}
+
+// Drawn inline: the symbol fonts the interface ships have no glyph for "enter full window".
+function FullscreenIcon() {
+  return (
+    <svg className="vr-fullscreen-icon" viewBox="0 0 16 16" width="16" height="16" aria-hidden focusable="false">
+      <path
+        d="M1.5 5.5v-4h4M10.5 1.5h4v4M14.5 10.5v4h-4M5.5 14.5h-4v-4"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.6"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
+    </svg>
   );
 }
 
 export function ParticipantTile(props: ParticipantTileProps) {
   const { participant, user, isOwn } = props;
-  const name = tileName(participant, user);
-  const muted = !participant.isMicrophoneEnabled;
+  const screenOf = props.screenOf;
+  const name = screenOf === undefined ? tileName(participant, user) : `Bildschirm von ${screenOf}`;
+  // A native share has no microphone of its own to be muted.
+  const muted = screenOf === undefined && !participant.isMicrophoneEnabled;
   const ring = user?.active_speaking_ring_class;
   const { cameraTrack, screenTrack } = props;
   const shown = screenTrack ?? cameraTrack;
   const [statsOpen, setStatsOpen] = useState(false);
   return (
     <div
-      className={`vr-tile${participant.isSpeaking ? ' speaking' : ''}${props.fullscreen ? ' fullscreen' : ''}`}
+      className={`vr-tile${participant.isSpeaking ? ' speaking' : ''}${props.fullscreen ? ' fullscreen' : ''}${
+        screenOf === undefined ? '' : ' vr-tile-screen'
+      }`}
       data-testid="voice-tile"
       data-user-id={participant.identity}
       data-speaking={participant.isSpeaking}
@@ -78,7 +108,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
           {muted ? <span title="Stumm">🔇</span> : null}
           {screenTrack ? <span>🖥️</span> : null}
           {name}
-          {isOwn ? ' (Du)' : ''}
+          {isOwn && screenOf === undefined ? ' (Du)' : ''}
         </span>
         {participant.isSpeaking ? (
           <span className="vr-sound-bars" aria-hidden>
@@ -91,12 +121,15 @@ export function ParticipantTile(props: ParticipantTileProps) {
       <button
         type="button"
         className="vr-fullscreen-button"
+        // The drawn icon keeps the name the symbol gave the button.
+        aria-label={props.fullscreen ? undefined : '⛶'}
+        title={props.fullscreen ? 'Vollbild beenden' : 'Vollbild'}
         onClick={(event) => {
           event.stopPropagation();
           props.onToggleFullscreen();
         }}
       >
-        {props.fullscreen ? '✕' : '⛶'}
+        {props.fullscreen ? '✕' : <FullscreenIcon />}
       </button>
       {shown ? (
         <button
@@ -112,7 +145,12 @@ export function ParticipantTile(props: ParticipantTileProps) {
           📊
         </button>
       ) : null}
-      {!isOwn && props.onUserVolume ? (
+      {!isOwn && screenOf !== undefined && props.onStreamVolume ? (
+        <div className="vr-volumes">
+          <VolumeSlider icon="🖥️🔊" title="Stream-Lautstärke" onChange={props.onStreamVolume} />
+        </div>
+      ) : null}
+      {!isOwn && screenOf === undefined && props.onUserVolume ? (
         <div className="vr-volumes">
           <VolumeSlider icon="🎤" title="Mikrofon-Lautstärke" onChange={props.onUserVolume} />
           {screenTrack && props.screenAudioEnabled && props.onStreamVolume ? (

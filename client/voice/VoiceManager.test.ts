@@ -201,6 +201,24 @@ describe('participants and room events', () => {
     expect(last().screenStreams.size).toBe(0);
   });
 
+  it('lists screen companions apart, and their screen goes with the companion, not with the sharer', async () => {
+    const { room, last } = await connected();
+    const anna = room.join('u-anna', 'Anna');
+    const companion = room.join('u-anna-screen');
+    const screen = fakeTrack('video');
+    room.emit('TrackSubscribed', screen, publication('ScreenShare', screen), companion);
+    expect(last().screenCompanions.map((entry) => entry.identity)).toEqual(['u-anna-screen']);
+
+    room.remoteParticipants.delete('u-anna');
+    room.emit('ParticipantDisconnected', anna);
+    expect(last().screenStreams.get('u-anna')).toBe(screen);
+
+    room.remoteParticipants.delete('u-anna-screen');
+    room.emit('ParticipantDisconnected', companion);
+    expect(last().screenCompanions).toEqual([]);
+    expect(last().screenStreams.size).toBe(0);
+  });
+
   it('follows speaking through the active-speaker event', async () => {
     const { room, last } = await connected();
     const anna = room.join('u-anna', 'Anna');

@@ -9,6 +9,7 @@ import {
   blankVoiceState,
   INITIAL_VOICE_SETTINGS,
   isScreenCompanion,
+  SCREEN_SUFFIX,
   screenOwner,
   type VoiceChannelDescriptor,
   type VoiceParticipant,
@@ -318,11 +319,13 @@ export class VoiceManager {
   private rebuildParticipants(): void {
     const room = this.room;
     if (!room) return;
-    const listed = [
+    const everyone = [
       toParticipant(room.localParticipant, true),
       ...[...room.remoteParticipants.values()].map((participant) => toParticipant(participant, false)),
-    ].filter((participant) => !isScreenCompanion(participant.identity));
-    this.state = { ...this.state, participants: listed };
+    ];
+    const listed = everyone.filter((participant) => !isScreenCompanion(participant.identity));
+    const screenCompanions = everyone.filter((participant) => isScreenCompanion(participant.identity));
+    this.state = { ...this.state, participants: listed, screenCompanions };
     this.notify();
   }
 
@@ -382,9 +385,14 @@ export class VoiceManager {
 
     on('ParticipantDisconnected', (participant: ParticipantLike) => {
       const identity = participant.identity;
+      // A companion's video is kept under its sharer: it goes with the companion, and stays while the
+      // companion stays even when the sharer's own participant leaves.
+      const companionStays = room.remoteParticipants.has(`${identity}${SCREEN_SUFFIX}`);
       this.setMaps({
         videoStreams: withoutEntry(this.state.videoStreams, identity),
-        screenStreams: withoutEntry(this.state.screenStreams, identity),
+        screenStreams: companionStays
+          ? this.state.screenStreams
+          : withoutEntry(this.state.screenStreams, screenOwner(identity)),
         screenAudioEnabled: withoutEntry(this.state.screenAudioEnabled, identity),
       });
       removeElement(this.audioElements.get(identity));

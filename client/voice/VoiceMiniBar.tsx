@@ -8,7 +8,7 @@ import type { VoiceChannelDescriptor } from './voiceTypes';
 
 export interface VoiceMiniBarProps {
   voice: VoiceHandle;
-  /** The corner it sits in: the sidebar's side. */
+  /** The side of the sidebar it docks in. */
   side: 'left' | 'right';
   onReopen: (channel: VoiceChannelDescriptor) => void;
   onLeave: () => void;

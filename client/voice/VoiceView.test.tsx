@@ -411,3 +411,79 @@ describe('stream settings', () => {
     expect(manager.settings).toEqual(before);
   });
 });
+
+describe('native screen shares', () => {
+  const companionTile = (identity: string) =>
+    screen.queryAllByTestId('voice-tile').find((entry) => entry.dataset.userId === identity) ?? null;
+
+  function share(room: ReturnType<typeof fakeLivekit>['rooms'][number], identity: string) {
+    const companion = room.join(identity);
+    const video = fakeTrack('video');
+    room.emit('TrackSubscribed', video, publication('ScreenShare', video), companion);
+    return { companion, video };
+  }
+
+  it.each([
+    ['with the sharer listed', true],
+    ['before the sharer is listed', false],
+  ])('another member’s share gets its own playing tile %s, labelled as the sharer’s screen', async (_, listed) => {
+    const { room, audio } = await connectedView();
+    act(() => {
+      if (listed) room.join('u-anna', 'Anna');
+      const { companion } = share(room, 'u-anna-screen');
+      room.emit('TrackSubscribed', fakeTrack('audio'), publication('ScreenShareAudio'), companion);
+    });
+
+    const shown = companionTile('u-anna-screen') as HTMLElement;
+    expect(shown).toHaveClass('vr-tile-screen');
+    expect(shown).toHaveTextContent('Bildschirm von anna');
+    expect(within(shown).getByTestId('voice-screen-video')).toBeInTheDocument();
+    expect(within(shown).queryByText('🔇')).toBeNull();
+    expect(within(shown).queryByLabelText('Mikrofon-Lautstärke')).toBeNull();
+    // The screen is shown once: on the companion's tile, not again on the sharer's.
+    expect(screen.getAllByTestId('voice-screen-video')).toHaveLength(1);
+    expect(screen.getByTestId('voice-grid')).toHaveClass(listed ? 'grid-4' : 'grid-2');
+
+    fireEvent.change(within(shown).getByLabelText('Stream-Lautstärke'), { target: { value: '40' } });
+    expect(audio.gains.map((gain) => gain.gain.value)).toEqual([0.4]);
+    expect(within(shown).getByText('40 %')).toBeInTheDocument();
+  });
+
+  it('names an unknown sharer by the id and drops the tile when the companion leaves', async () => {
+    const { room } = await connectedView();
+    let companion: ReturnType<typeof share>['companion'] | undefined;
+    act(() => void (companion = share(room, 'u-zoe-screen').companion));
+    expect(companionTile('u-zoe-screen')).toHaveTextContent('Bildschirm von u-zoe');
+
+    act(() => {
+      room.remoteParticipants.delete('u-zoe-screen');
+      room.emit('ParticipantDisconnected', companion);
+    });
+    expect(companionTile('u-zoe-screen')).toBeNull();
+    expect(screen.queryByTestId('voice-screen-video')).toBeNull();
+    expect(screen.getAllByTestId('voice-tile')).toHaveLength(1);
+  });
+
+  it('keeps the share’s tile playing when the sharer’s own participant leaves first', async () => {
+    const { room } = await connectedView();
+    act(() => {
+      const anna = room.join('u-anna', 'Anna');
+      share(room, 'u-anna-screen');
+      room.remoteParticipants.delete('u-anna');
+      room.emit('ParticipantDisconnected', anna);
+    });
+    expect(tile('u-anna')).toBeUndefined();
+    expect(within(companionTile('u-anna-screen') as HTMLElement).getByTestId('voice-screen-video')).toBeInTheDocument();
+  });
+
+  it('shows the user’s own native share on its own tile, without a slider for sound never played', async () => {
+    const { room } = await connectedView();
+    act(() => void share(room, 'u-me-screen'));
+    const own = companionTile('u-me-screen') as HTMLElement;
+    expect(own).toHaveTextContent('Bildschirm von alice');
+    expect(own).not.toHaveTextContent('(Du)');
+    expect(within(own).getByTestId('voice-screen-video')).toBeInTheDocument();
+    expect(within(own).queryByLabelText('Stream-Lautstärke')).toBeNull();
+    expect(within(tile('u-me')).queryByTestId('voice-screen-video')).toBeNull();
+  });
+});

@@ -13,7 +13,7 @@ import { toggleDeafen, toggleMute } from './voiceControls';
 import type { VoiceHandle } from './voiceHandle';
 import { gridClass, tileUser } from './voiceLayout';
 import { useVoiceSession } from './voiceStore';
-import type { VoiceSettings } from './voiceTypes';
+import { screenOwner, type VoiceSettings } from './voiceTypes';
 
 export interface VoiceViewProps {
   voice: VoiceHandle;
@@ -52,6 +52,7 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
   const me = useSessionStore((state) => state.user);
   const connected = useVoiceSession(store, (session) => session.connected);
   const participants = useVoiceSession(store, (session) => session.participants);
+  const screenCompanions = useVoiceSession(store, (session) => session.screenCompanions);
   const videoStreams = useVoiceSession(store, (session) => session.videoStreams);
   const screenStreams = useVoiceSession(store, (session) => session.screenStreams);
   const screenAudioEnabled = useVoiceSession(store, (session) => session.screenAudioEnabled);
@@ -83,6 +84,7 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
   }, [pushToTalk]);
 
   const ownId = me?.id ?? manager.room?.localParticipant.identity ?? null;
+  const nativeSharers = new Set(screenCompanions.map((companion) => screenOwner(companion.identity)));
   const ignoreFailure = (action: Promise<void>) => void action.catch(() => undefined);
 
   // A share that ended outside the button (the browser's own stop control, a lost room) turns the toggle
@@ -140,23 +142,56 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
           in einem aktuellen Browser. Deinen Bildschirm kannst du von hier aus trotzdem teilen.
         </p>
       )}
-      <div className={`vr-grid ${gridClass(participants.length)}`} data-testid="voice-grid">
+      <div className={`vr-grid ${gridClass(participants.length + screenCompanions.length)}`} data-testid="voice-grid">
         {participants.map((participant) => {
           const isOwn = participant.identity === ownId;
           const identity = participant.identity;
+          // A native share shows on its companion's tile, not a second time on the sharer's.
+          const nativeShare = nativeSharers.has(identity);
           return (
             <ParticipantTile
               key={identity}
               participant={participant}
               user={tileUser(identity, serverUsers, me)}
               cameraTrack={videoStreams.get(identity) ?? null}
-              screenTrack={screenStreams.get(identity) ?? null}
+              screenTrack={nativeShare ? null : (screenStreams.get(identity) ?? null)}
               isOwn={isOwn}
               fullscreen={fullscreen === identity}
               onToggleFullscreen={() => setFullscreen(fullscreen === identity ? null : identity)}
               onUserVolume={isOwn ? undefined : (percent) => manager.setUserVolume(identity, percent)}
               onStreamVolume={isOwn ? undefined : (percent) => manager.setStreamVolume(identity, percent)}
               screenAudioEnabled={screenAudioEnabled.has(identity)}
+            />
+          );
+        })}
+        {screenCompanions.map((companion) => {
+          const identity = companion.identity;
+          const sharer = screenOwner(identity);
+          const isOwn = sharer === ownId;
+          const sharerUser = tileUser(sharer, serverUsers, me);
+          const sharerName =
+            sharerUser?.username || participants.find((entry) => entry.identity === sharer)?.name || sharer;
+          return (
+            <ParticipantTile
+              key={identity}
+              participant={companion}
+              user={sharerUser}
+              cameraTrack={null}
+              screenTrack={screenStreams.get(sharer) ?? null}
+              isOwn={isOwn}
+              fullscreen={fullscreen === identity}
+              onToggleFullscreen={() => setFullscreen(fullscreen === identity ? null : identity)}
+              // The companion's sound is the shared screen's, whichever source it is published as.
+              onStreamVolume={
+                isOwn
+                  ? undefined
+                  : (percent) => {
+                      manager.setStreamVolume(identity, percent);
+                      manager.setUserVolume(identity, percent);
+                    }
+              }
+              screenAudioEnabled={screenAudioEnabled.has(identity)}
+              screenOf={sharerName}
             />
           );
         })}

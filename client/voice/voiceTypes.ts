@@ -23,6 +23,8 @@ export interface VoiceSessionState {
   connected: boolean;
   /** The local participant first, then the remote ones in the room's order. */
   participants: VoiceParticipant[];
+  /** The native screen shares in the room: their "<identity>-screen" companions, in the room's order. */
+  screenCompanions: VoiceParticipant[];
   /** Camera track per identity whose camera is live, the local one included. */
   videoStreams: ReadonlyMap<Id, MediaTrackLike>;
   /** Screen-share video per sharing user, under the sharer's own identity. */
@@ -64,6 +66,7 @@ export function blankVoiceState(): VoiceSessionState {
   return {
     connected: false,
     participants: [],
+    screenCompanions: [],
     videoStreams: new Map(),
     screenStreams: new Map(),
     screenAudioEnabled: new Map(),
