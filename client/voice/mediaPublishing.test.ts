@@ -238,7 +238,10 @@ describe('screen share in the browser', () => {
     ['4K at 60', { width: 3840, height: 2160, fps: 60 }, 39_800_000],
   ])('caps a %s share at the preset’s own bitrate and rate, not the room’s default', async (_, preset, bitrate) => {
     const { manager, local } = await connected();
-    await manager.setScreenShare(true, { quality: { value: 'x', width: preset.width, height: preset.height }, fps: preset.fps });
+    await manager.setScreenShare(true, {
+      quality: { value: 'x', width: preset.width, height: preset.height },
+      fps: preset.fps,
+    });
     expect(local.calls[0]?.publish).toMatchObject({
       screenShareEncoding: { maxBitrate: bitrate, maxFramerate: preset.fps },
     });
