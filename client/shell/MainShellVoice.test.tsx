@@ -42,6 +42,8 @@ let restore: () => void;
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => undefined);
+  // The test page has no WebRTC of its own; a browser that can talk is stood in for.
+  vi.stubGlobal('RTCPeerConnection', class {});
   kit.log.length = 0;
   kit.rooms.length = 0;
   kit.leaveGate = null;
@@ -62,6 +64,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   kit.leaveGate = null;
+  vi.unstubAllGlobals();
   await voiceManager.disconnect();
   await settleRequests();
   restore();
