@@ -30,10 +30,10 @@ import * as friendRequests from './friendRequests';
 import type { Friendship } from './friendRequests';
 import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
+import * as userRequests from './userRequests';
 
 export const NO_WEBRTC_TEXT =
   'Sprachkanäle brauchen WebRTC, das diese Ansicht nicht bietet. Öffne Kestrun in einem aktuellen Browser.';
-import * as userRequests from './userRequests';
 
 export interface MenuAt<T> {
   x: number;
