@@ -67,9 +67,9 @@ Outcome<MinisignVerifier> MinisignVerifier::fromPublicKey(const std::string& pub
     return verifier;
 }
 
-Outcome<bool> MinisignVerifier::verify(std::span<const std::uint8_t> data,
-                                       const std::string& signatureBase64) const {
-    using Result = Outcome<bool>;
+Outcome<std::string> MinisignVerifier::verify(std::span<const std::uint8_t> data,
+                                              const std::string& signatureBase64) const {
+    using Result = Outcome<std::string>;
     auto file = decodeBase64(signatureBase64);
     if (!file) return Result::failure("Signatur ist " + file.error());
     auto signatureLines = lines(file.value());
@@ -108,7 +108,7 @@ Outcome<bool> MinisignVerifier::verify(std::span<const std::uint8_t> data,
                                     signedComment.size(), publicKey_.data()) != 0) {
         return Result::failure("Vertrauenswürdiger Kommentar der Signatur ist ungültig");
     }
-    return true;
+    return trustedComment;
 }
 
 }  // namespace kestrun::host

@@ -17,9 +17,9 @@ class MinisignVerifier {
     /// `publicKeyBase64` is the base64 form of a whole public-key file (comment line and key line).
     static Outcome<MinisignVerifier> fromPublicKey(const std::string& publicKeyBase64);
 
-    /// `signatureBase64` is the base64 form of a whole signature file. The result is true on success,
-    /// otherwise the reason.
-    Outcome<bool> verify(std::span<const std::uint8_t> data, const std::string& signatureBase64) const;
+    /// `signatureBase64` is the base64 form of a whole signature file. The result is the verified trusted
+    /// comment on success, otherwise the reason.
+    Outcome<std::string> verify(std::span<const std::uint8_t> data, const std::string& signatureBase64) const;
 
   private:
     MinisignVerifier() = default;

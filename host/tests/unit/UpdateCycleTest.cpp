@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/json.hpp>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "TempFolder.hpp"
 #include "core/BridgeCommands.hpp"
@@ -90,6 +93,92 @@ class UpdateServer {
     std::string port_;
 };
 
+/// A minisign key made for this run, so the tests can sign the fixture package with any trusted comment.
+class TestSigner {
+  public:
+    TestSigner() {
+        if (sodium_init() < 0) throw std::runtime_error("libsodium");
+        crypto_sign_keypair(publicKey_, secretKey_);
+        randombytes_buf(keyId_, sizeof keyId_);
+    }
+
+    std::string publicKeyFile() const {
+        std::string key = "Ed" + std::string(reinterpret_cast<const char*>(keyId_), sizeof keyId_) +
+                          std::string(reinterpret_cast<const char*>(publicKey_), sizeof publicKey_);
+        return "untrusted comment: minisign public key\n" + base64(key) + "\n";
+    }
+
+    /// A pre-hashed minisign signature file of `data` with `trustedComment`.
+    std::string signatureFile(const std::string& data, const std::string& trustedComment) const {
+        unsigned char digest[crypto_generichash_BYTES_MAX];
+        crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
+                           data.size(), nullptr, 0);
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, digest, sizeof digest, secretKey_);
+        std::string raw(reinterpret_cast<const char*>(signature), sizeof signature);
+        std::string signedComment = raw + trustedComment;
+        unsigned char global[crypto_sign_BYTES];
+        crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(signedComment.data()),
+                             signedComment.size(), secretKey_);
+        return "untrusted comment: signature\n" +
+               base64("ED" + std::string(reinterpret_cast<const char*>(keyId_), sizeof keyId_) + raw) +
+               "\ntrusted comment: " + trustedComment + "\n" +
+               base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
+    }
+
+  private:
+    unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey_[crypto_sign_SECRETKEYBYTES];
+    unsigned char keyId_[8];
+};
+
+/// Plain HTTP on loopback that answers every request with `prefix` and then sends nothing more while the
+/// connection stays open: a stalled update server.
+class StallingServer {
+  public:
+    explicit StallingServer(std::string prefix) : prefix_(std::move(prefix)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("stalling server not started");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int client = accept(listener_, nullptr, nullptr);
+                if (client < 0) return;
+                clients_.push_back(client);
+                char request[4096];
+                if (!prefix_.empty() && ::read(client, request, sizeof request) > 0) {
+                    (void)::write(client, prefix_.data(), prefix_.size());
+                }
+            }
+        });
+    }
+    ~StallingServer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+        for (int client : clients_) close(client);
+    }
+
+    std::string url(const std::string& scheme) const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + "/stall";
+    }
+
+  private:
+    std::string prefix_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
 struct RecordedEvent {
     std::string name;
     json::value payload;
@@ -125,6 +214,7 @@ using Lines = std::vector<std::string>;
 class UpdateCycleTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
+        signer_ = new TestSigner();
         server_ = new UpdateServer();
         fs::copy_file(kFixtures / "package.bin", server_->root() / "package.bin");
         std::string tampered = read(kFixtures / "package.bin");
@@ -134,26 +224,36 @@ class UpdateCycleTest : public testing::Test {
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
+        delete signer_;
+        signer_ = nullptr;
     }
 
-    /// Serves a manifest offering `version` at `packagePath` with the fixture's signature.
-    std::string manifest(const std::string& name, const std::string& version,
-                         const std::string& packagePath) {
-        json::object body{{"version", version},
-                          {"notes", "Test"},
-                          {"platforms",
-                           {{"linux-x86_64",
-                             {{"url", server_->url(packagePath)},
-                              {"signature", base64(read(kFixtures / "package.bin.minisig"))}}}}}};
+    /// Serves a manifest offering `version` at `packageUrl` (a path on the update server or a whole
+    /// address), signed with the trusted comment "version:<version>" unless another one is given.
+    std::string manifest(const std::string& name, const std::string& version, const std::string& packageUrl,
+                         std::optional<std::string> trustedComment = std::nullopt,
+                         std::optional<std::uint64_t> size = std::nullopt) {
+        const std::string signature = signer_->signatureFile(read(kFixtures / "package.bin"),
+                                                             trustedComment.value_or("version:" + version));
+        json::object package{
+            {"url", packageUrl.find("://") == std::string::npos ? server_->url(packageUrl) : packageUrl},
+            {"signature", base64(signature)}};
+        if (size) package["size"] = *size;
+        json::object body{
+            {"version", version}, {"notes", "Test"}, {"platforms", {{"linux-x86_64", package}}}};
         std::ofstream(server_->root() / name) << json::serialize(body);
         return server_->url(name);
     }
 
-    void runCycle(const std::string& endpoint) {
-        UpdaterSettings settings{endpoint, base64(read(kFixtures / "key.pub")), "0.1.37", "linux-x86_64"};
-        UpdateCycle(settings, http_, slot_, events_, log_).run();
+    UpdaterSettings settingsFor(const std::string& endpoint) const {
+        return {endpoint, base64(signer_->publicKeyFile()), "0.1.37", "linux-x86_64"};
     }
 
+    void runCycle(const std::string& endpoint) {
+        UpdateCycle(settingsFor(endpoint), http_, slot_, events_, log_).run();
+    }
+
+    static TestSigner* signer_;
     static UpdateServer* server_;
     CurlHttpClient http_{server_->caBundle()};
     PendingUpdateSlot slot_;
@@ -162,6 +262,7 @@ class UpdateCycleTest : public testing::Test {
 };
 
 UpdateServer* UpdateCycleTest::server_ = nullptr;
+TestSigner* UpdateCycleTest::signer_ = nullptr;
 
 TEST_F(UpdateCycleTest, NoNewerVersionLogsAndSendsNothing) {
     for (const char* version : {"0.1.37", "0.1.36", "0.1.37-rc.1", "0.1.37+build.9"}) {
@@ -268,8 +369,7 @@ TEST_F(UpdateCycleTest, CheckFailuresAreLoggedWithoutEvents) {
     for (const auto& c : cases) {
         CurlHttpClient http(c.caBundle);
         RecordingLog log;
-        UpdaterSettings settings{c.endpoint, base64(read(kFixtures / "key.pub")), "0.1.37", "linux-x86_64"};
-        UpdateCycle(settings, http, slot_, events_, log).run();
+        UpdateCycle(settingsFor(c.endpoint), http, slot_, events_, log).run();
         ASSERT_EQ(log.errorLines.size(), 1U) << c.endpoint;
         EXPECT_TRUE(log.errorLines[0].starts_with(c.errorStart)) << log.errorLines[0];
         EXPECT_TRUE(log.outLines.empty());
