@@ -426,3 +426,156 @@ TEST(UpdateLoop, RunsAPassAtOnceAndStopsWithoutWaitingForTheInterval) {
     loop.stop();
     EXPECT_EQ(passes, 1);
 }
+
+TEST_F(UpdateCycleTest, APackagePastItsSizeBoundIsStoppedAndReported) {
+    const std::uint64_t packageSize = read(kFixtures / "package.bin").size();
+    struct Case {
+        const char* name;
+        std::string packagePath;
+        std::optional<std::uint64_t> size;
+        std::uint64_t margin;
+        std::uint64_t ceiling;
+        std::string error;  ///< empty: the package is stored
+        bool packageRequested;
+    };
+    const std::string over = "Update-Paket ist größer als erlaubt (mehr als ";
+    const Case cases[] = {
+        {"exactly the declared size", "package.bin", packageSize, 0, 1 << 20, "", true},
+        {"within the margin", "package.bin", packageSize - 5, 5, 1 << 20, "", true},
+        {"no size in the manifest", "package.bin", std::nullopt, 0, 1 << 20, "", true},
+        {"no size, exactly the ceiling", "package.bin?length=no", std::nullopt, 0, packageSize, "", true},
+        {"past size and margin", "package.bin", packageSize - 6, 5, 1 << 20,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"past size, no length header", "package.bin?length=no", 20, 0, 1 << 20,
+         over + "20 Bytes), Download abgebrochen", true},
+        {"no size, past the ceiling", "package.bin?length=no", std::nullopt, 1000, packageSize - 1,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"margin capped by the ceiling", "package.bin", packageSize - 1, 1000, packageSize - 1,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"declared size past the ceiling", "package.bin", 1ULL << 40, 0, 1 << 20,
+         "Update-Paket ist zu groß: 1099511627776 Bytes (höchstens 1048576 Bytes)", false},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        fs::remove(server_->log());
+        UpdaterSettings settings = settingsFor(manifest("sized.json", "0.1.38", c.packagePath, {}, c.size));
+        settings.packageMargin = c.margin;
+        settings.packageCeiling = c.ceiling;
+        UpdateCycle(settings, http_, slot, events, log).run();
+
+        EXPECT_EQ(read(server_->log()).find("/package.bin") != std::string::npos, c.packageRequested)
+            << c.name;
+        if (c.error.empty()) {
+            auto stored = slot.take();
+            ASSERT_TRUE(stored) << c.name << ": " << (log.errorLines.empty() ? "" : log.errorLines[0]);
+            EXPECT_EQ(stored->bytes.size(), packageSize) << c.name;
+            EXPECT_EQ(events.events.back().name, "update-ready") << c.name;
+            continue;
+        }
+        EXPECT_TRUE(slot.empty()) << c.name;
+        ASSERT_FALSE(events.events.empty()) << c.name;
+        EXPECT_EQ(events.events.back().name, "update-error") << c.name;
+        EXPECT_EQ(events.events.back().payload, json::value(c.error)) << c.name;
+        EXPECT_EQ(log.errorLines, Lines{"Update-Download fehlgeschlagen: " + c.error}) << c.name;
+        // No progress ever reports more than the bound let in.
+        for (const auto& event : events.named("update-progress")) {
+            EXPECT_LT(event.payload.at("downloaded").to_number<std::uint64_t>(), packageSize) << c.name;
+        }
+    }
+}
+
+TEST_F(UpdateCycleTest, OnlyTheVersionTheSignatureNamesIsStored) {
+    struct Case {
+        std::string offered;
+        std::string trustedComment;
+        std::string error;  ///< empty: stored; "-": not downloaded, nothing to install
+    };
+    const std::string mismatch =
+        "Version im Update-Manifest (0.1.38) stimmt nicht mit der signierten Version (";
+    const Case cases[] = {
+        {"0.1.38", "version:0.1.38", ""},
+        {"0.1.38", "timestamp:1700000000 version:0.1.38\tlinux-x86_64", ""},
+        {"0.1.38-rc.2", "version:0.1.38-rc.2", ""},
+        {"0.1.38", "version:0.1.36", mismatch + "0.1.36) überein"},
+        {"0.1.38", "version:0.1.37", mismatch + "0.1.37) überein"},
+        {"0.1.38", "version:0.1.39", mismatch + "0.1.39) überein"},
+        {"0.1.38", "version:0.1.38+other", mismatch + "0.1.38+other) überein"},
+        {"0.1.38", "kestrun test package", "Signatur nennt keine Version des Update-Pakets"},
+        {"0.1.38", "version:neu", "Signatur nennt keine eindeutige gültige Version: version:neu"},
+        {"0.1.38", "version:0.1.38 version:0.1.36",
+         "Signatur nennt keine eindeutige gültige Version: version:0.1.38 version:0.1.36"},
+        // A validly signed older or equal package, offered under its own number, is not even fetched.
+        {"0.1.36", "version:0.1.36", "-"},
+        {"0.1.37", "version:0.1.37", "-"},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        UpdateCycle(settingsFor(manifest("signed.json", c.offered, "package.bin", c.trustedComment)), http_,
+                    slot, events, log)
+            .run();
+        const std::string label = c.offered + " / " + c.trustedComment;
+        if (c.error.empty()) {
+            auto stored = slot.take();
+            ASSERT_TRUE(stored) << label << ": " << (log.errorLines.empty() ? "" : log.errorLines[0]);
+            EXPECT_EQ(stored->offer.version.text(), c.offered);
+            EXPECT_EQ(events.events.back().payload, json::value(c.offered)) << label;
+        } else if (c.error == "-") {
+            EXPECT_TRUE(slot.empty()) << label;
+            EXPECT_TRUE(events.events.empty()) << label;
+            EXPECT_EQ(log.outLines, Lines{"Kein Update verfuegbar, Kestrun ist aktuell."}) << label;
+        } else {
+            EXPECT_TRUE(slot.empty()) << label;
+            ASSERT_FALSE(events.events.empty()) << label;
+            EXPECT_EQ(events.events.back().name, "update-error") << label;
+            EXPECT_EQ(events.events.back().payload, json::value(c.error)) << label;
+            EXPECT_EQ(log.errorLines, Lines{"Update-Download fehlgeschlagen: " + c.error}) << label;
+        }
+    }
+}
+
+TEST_F(UpdateCycleTest, AStalledServerDoesNotHoldTheCycle) {
+    // Short limits keep the test quick; a stalled transfer is given up by the same settings in production.
+    HttpTimeouts quick{std::chrono::milliseconds(1000), 1024, std::chrono::seconds(1),
+                       std::chrono::milliseconds(1500), std::chrono::milliseconds(60'000)};
+    CurlHttpClient http(server_->caBundle(), quick);
+    const std::string timedOut = "Update-Server antwortet nicht oder zu langsam (Zeitlimit überschritten)";
+
+    StallingServer silent("");
+    StallingServer trickling("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nabc");
+
+    struct Case {
+        const char* name;
+        std::string endpoint;
+        std::string logLine;
+        bool updateError;
+    };
+    const Case cases[] = {
+        {"manifest server accepts and says nothing", silent.url("https"),
+         "Update-Check fehlgeschlagen: " + timedOut, false},
+        {"package server sends a few bytes and stalls",
+         manifest("stalled.json", "0.1.38", trickling.url("http")),
+         "Update-Download fehlgeschlagen: " + timedOut, true},
+        {"package server says nothing", manifest("silent.json", "0.1.38", silent.url("http")),
+         "Update-Download fehlgeschlagen: " + timedOut, true},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        UpdateCycle(settingsFor(c.endpoint), http, slot, events, log).run();
+        ASSERT_EQ(log.errorLines.size(), 1U) << c.name;
+        EXPECT_TRUE(log.errorLines[0].starts_with(c.logLine)) << c.name << ": " << log.errorLines[0];
+        EXPECT_TRUE(slot.empty()) << c.name;
+        if (c.updateError) {
+            ASSERT_FALSE(events.events.empty()) << c.name;
+            EXPECT_EQ(events.events.back().name, "update-error") << c.name;
+            EXPECT_EQ(events.events.back().payload, json::value(timedOut)) << c.name;
+        } else {
+            EXPECT_TRUE(events.events.empty()) << c.name;
+        }
+    }
+}
