@@ -39,6 +39,19 @@ Outcome<Updater> setUp(const UpdaterSettings& settings) {
     return Updater{*current, std::move(verifier).value()};
 }
 
+/// The trusted comment back when it names exactly the `offered` version, otherwise why not.
+Outcome<std::string> signedVersionMatches(const std::string& trustedComment, const std::string& offered) {
+    using Result = Outcome<std::string>;
+    auto signedVersion = versionInTrustedComment(trustedComment);
+    if (!signedVersion) return Result::failure(signedVersion.error());
+    if (signedVersion.value().text() != offered) {
+        return Result::failure("Version im Update-Manifest (" + offered +
+                               ") stimmt nicht mit der signierten Version (" + signedVersion.value().text() +
+                               ") überein");
+    }
+    return trustedComment;
+}
+
 }  // namespace
 
 void StandardStreamsLog::out(const std::string& line) { std::cout << line << std::endl; }
@@ -65,23 +78,22 @@ void UpdateCycle::run() {
     const std::string offered = offer.value().version.text();
     log_.out("Update verfuegbar: " + settings_.currentVersion + " -> " + offered);
 
-    auto downloaded = download(offer.value());
-    Outcome<std::string> verified = Outcome<std::string>::failure(downloaded ? "" : downloaded.error());
+    // The manifest itself is not signed: only the trusted comment says which version was signed, so an
+    // older signed package cannot be offered under a newer number. It is checked before the download and
+    // again with the package.
+    const MinisignVerifier& verifier = updater.value().verifier;
+    auto signedComment = verifier.trustedComment(offer.value().signature);
+    Outcome<std::string> verified = signedComment ? signedVersionMatches(signedComment.value(), offered)
+                                                  : Outcome<std::string>::failure(signedComment.error());
+    Outcome<std::vector<std::uint8_t>> downloaded = Outcome<std::vector<std::uint8_t>>::failure("");
+    if (verified) {
+        downloaded = download(offer.value());
+        verified = Outcome<std::string>::failure(downloaded ? "" : downloaded.error());
+    }
     if (downloaded) {
         log_.out("Update im Hintergrund geladen, bereit zur Installation.");
-        verified = updater.value().verifier.verify(downloaded.value(), offer.value().signature);
-    }
-    if (verified) {
-        // The manifest itself is not signed: only the trusted comment says which version was signed, so an
-        // older signed package cannot be offered under a newer number.
-        auto signedVersion = versionInTrustedComment(verified.value());
-        if (!signedVersion) {
-            verified = Outcome<std::string>::failure(signedVersion.error());
-        } else if (signedVersion.value().text() != offered) {
-            verified = Outcome<std::string>::failure("Version im Update-Manifest (" + offered +
-                                                     ") stimmt nicht mit der signierten Version (" +
-                                                     signedVersion.value().text() + ") überein");
-        }
+        verified = verifier.verify(downloaded.value(), offer.value().signature);
+        if (verified) verified = signedVersionMatches(verified.value(), offered);
     }
     if (!verified) {
         events_.emit("update-error", boost::json::serialize(boost::json::value(verified.error())));

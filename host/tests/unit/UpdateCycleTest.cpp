@@ -514,10 +514,13 @@ TEST_F(UpdateCycleTest, OnlyTheVersionTheSignatureNamesIsStored) {
         PendingUpdateSlot slot;
         RecordingEvents events;
         RecordingLog log;
+        fs::remove(server_->log());
         UpdateCycle(settingsFor(manifest("signed.json", c.offered, "package.bin", c.trustedComment)), http_,
                     slot, events, log)
             .run();
         const std::string label = c.offered + " / " + c.trustedComment;
+        // The signed version is read from the manifest's signature, so a refused package is never fetched.
+        EXPECT_EQ(read(server_->log()).find("/package.bin") != std::string::npos, c.error.empty()) << label;
         if (c.error.empty()) {
             auto stored = slot.take();
             ASSERT_TRUE(stored) << label << ": " << (log.errorLines.empty() ? "" : log.errorLines[0]);
@@ -530,6 +533,7 @@ TEST_F(UpdateCycleTest, OnlyTheVersionTheSignatureNamesIsStored) {
         } else {
             EXPECT_TRUE(slot.empty()) << label;
             ASSERT_FALSE(events.events.empty()) << label;
+            ASSERT_EQ(events.events.size(), 1U) << label;
             EXPECT_EQ(events.events.back().name, "update-error") << label;
             EXPECT_EQ(events.events.back().payload, json::value(c.error)) << label;
             EXPECT_EQ(log.errorLines, Lines{"Update-Download fehlgeschlagen: " + c.error}) << label;
