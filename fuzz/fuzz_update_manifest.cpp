@@ -16,5 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto again = SemanticVersion::parse(offer.value().version.text());
         if (!again || !(*again == offer.value().version)) abort();
     }
+    // The same bytes as a signature's trusted comment: a version found is one the text spells out.
+    if (auto signedVersion = versionInTrustedComment(text);
+        signedVersion && text.find("version:" + signedVersion.value().text()) == std::string::npos) {
+        abort();
+    }
     return 0;
 }

@@ -50,7 +50,7 @@ Outcome<std::string> CurlHttpClient::getText(const std::string& url) {
     ChunkHandler collect = [&body](std::span<const std::uint8_t> chunk, std::optional<std::uint64_t>) {
         body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     };
-    auto result = transfer(url, {}, collect, "https");
+    auto result = transfer(url, {}, collect, "https", timeouts_.manifestTotal);
     if (!result) return Outcome<std::string>::failure(result.error());
     return body;
 }
@@ -59,12 +59,13 @@ Outcome<std::monostate> CurlHttpClient::download(const std::string& url,
                                                  const std::vector<std::string>& headers,
                                                  const ChunkHandler& onChunk) {
     // The package is checked against its signature, so it may come over plain http.
-    return transfer(url, headers, onChunk, "http,https");
+    return transfer(url, headers, onChunk, "http,https", timeouts_.downloadTotal);
 }
 
 Outcome<std::monostate> CurlHttpClient::transfer(const std::string& url,
                                                  const std::vector<std::string>& headers,
-                                                 const ChunkHandler& onChunk, const char* protocols) {
+                                                 const ChunkHandler& onChunk, const char* protocols,
+                                                 std::chrono::milliseconds total) {
     using Result = Outcome<std::monostate>;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return Result::failure("HTTP-Client konnte nicht angelegt werden");
@@ -87,12 +88,19 @@ Outcome<std::monostate> CurlHttpClient::transfer(const std::string& url,
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, timeouts_.lowSpeedBytes);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.lowSpeedTime.count()));
     if (!caBundle_.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caBundle_.c_str());
 
     CURLcode code = curl_easy_perform(handle);
     if (transfer.status == 0) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.status);
     if (transfer.statusRefused || (code == CURLE_OK && (transfer.status < 200 || transfer.status > 299))) {
         return Result::failure("Download request failed with status: " + std::to_string(transfer.status));
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        return Result::failure("Update-Server antwortet nicht oder zu langsam (Zeitlimit überschritten)");
     }
     if (code != CURLE_OK) return Result::failure(curl_easy_strerror(code));
     return std::monostate{};

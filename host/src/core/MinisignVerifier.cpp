@@ -67,9 +67,9 @@ Outcome<MinisignVerifier> MinisignVerifier::fromPublicKey(const std::string& pub
     return verifier;
 }
 
-Outcome<bool> MinisignVerifier::verify(std::span<const std::uint8_t> data,
-                                       const std::string& signatureBase64) const {
-    using Result = Outcome<bool>;
+Outcome<MinisignVerifier::Signature> MinisignVerifier::readSignature(
+    const std::string& signatureBase64) const {
+    using Result = Outcome<Signature>;
     auto file = decodeBase64(signatureBase64);
     if (!file) return Result::failure("Signatur ist " + file.error());
     auto signatureLines = lines(file.value());
@@ -89,10 +89,36 @@ Outcome<bool> MinisignVerifier::verify(std::span<const std::uint8_t> data,
     if (std::memcmp(raw.data() + 2, keyId_.data(), keyId_.size()) != 0) {
         return Result::failure("Signatur stammt von einem anderen Schlüssel");
     }
+    return Signature{raw, signatureLines[2].substr(kTrustedPrefix.size()), global.value()};
+}
+
+bool MinisignVerifier::commentHolds(const Signature& signature) const {
+    std::string signedComment = signature.raw.substr(10, 64) + signature.trustedComment;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.global.data()),
+                                       reinterpret_cast<const unsigned char*>(signedComment.data()),
+                                       signedComment.size(), publicKey_.data()) == 0;
+}
+
+Outcome<std::string> MinisignVerifier::trustedComment(const std::string& signatureBase64) const {
+    using Result = Outcome<std::string>;
+    auto signature = readSignature(signatureBase64);
+    if (!signature) return Result::failure(signature.error());
+    if (!commentHolds(signature.value())) {
+        return Result::failure("Vertrauenswürdiger Kommentar der Signatur ist ungültig");
+    }
+    return signature.value().trustedComment;
+}
+
+Outcome<std::string> MinisignVerifier::verify(std::span<const std::uint8_t> data,
+                                              const std::string& signatureBase64) const {
+    using Result = Outcome<std::string>;
+    auto signature = readSignature(signatureBase64);
+    if (!signature) return Result::failure(signature.error());
+    const std::string& raw = signature.value().raw;
     const auto* signatureBytes = reinterpret_cast<const unsigned char*>(raw.data() + 10);
 
     int checked;
-    if (algorithm == "ED") {
+    if (raw.compare(0, 2, "ED") == 0) {
         unsigned char digest[crypto_generichash_BYTES_MAX];
         crypto_generichash(digest, sizeof digest, data.data(), data.size(), nullptr, 0);
         checked = crypto_sign_verify_detached(signatureBytes, digest, sizeof digest, publicKey_.data());
@@ -100,15 +126,10 @@ Outcome<bool> MinisignVerifier::verify(std::span<const std::uint8_t> data,
         checked = crypto_sign_verify_detached(signatureBytes, data.data(), data.size(), publicKey_.data());
     }
     if (checked != 0) return Result::failure("Signatur des Update-Pakets ist ungültig");
-
-    std::string trustedComment = signatureLines[2].substr(kTrustedPrefix.size());
-    std::string signedComment = raw.substr(10, 64) + trustedComment;
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global.value().data()),
-                                    reinterpret_cast<const unsigned char*>(signedComment.data()),
-                                    signedComment.size(), publicKey_.data()) != 0) {
+    if (!commentHolds(signature.value())) {
         return Result::failure("Vertrauenswürdiger Kommentar der Signatur ist ungültig");
     }
-    return true;
+    return signature.value().trustedComment;
 }
 
 }  // namespace kestrun::host

@@ -17,11 +17,23 @@ class MinisignVerifier {
     /// `publicKeyBase64` is the base64 form of a whole public-key file (comment line and key line).
     static Outcome<MinisignVerifier> fromPublicKey(const std::string& publicKeyBase64);
 
-    /// `signatureBase64` is the base64 form of a whole signature file. The result is true on success,
-    /// otherwise the reason.
-    Outcome<bool> verify(std::span<const std::uint8_t> data, const std::string& signatureBase64) const;
+    /// `signatureBase64` is the base64 form of a whole signature file. The result is the verified trusted
+    /// comment on success, otherwise the reason.
+    Outcome<std::string> verify(std::span<const std::uint8_t> data, const std::string& signatureBase64) const;
+
+    /// The trusted comment of a signature file of this key, checked without the package, so the signed
+    /// version is known before anything is downloaded.
+    Outcome<std::string> trustedComment(const std::string& signatureBase64) const;
 
   private:
+    struct Signature {
+        std::string raw;  ///< algorithm, key id and the signature over the package
+        std::string trustedComment;
+        std::string global;  ///< the signature over `raw`'s signature and the trusted comment
+    };
+    Outcome<Signature> readSignature(const std::string& signatureBase64) const;
+    bool commentHolds(const Signature& signature) const;
+
     MinisignVerifier() = default;
     std::array<std::uint8_t, 8> keyId_{};
     std::array<std::uint8_t, 32> publicKey_{};

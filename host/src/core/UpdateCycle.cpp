@@ -1,5 +1,6 @@
 #include "core/UpdateCycle.hpp"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cctype>
 #include <iostream>
@@ -38,6 +39,19 @@ Outcome<Updater> setUp(const UpdaterSettings& settings) {
     return Updater{*current, std::move(verifier).value()};
 }
 
+/// The trusted comment back when it names exactly the `offered` version, otherwise why not.
+Outcome<std::string> signedVersionMatches(const std::string& trustedComment, const std::string& offered) {
+    using Result = Outcome<std::string>;
+    auto signedVersion = versionInTrustedComment(trustedComment);
+    if (!signedVersion) return Result::failure(signedVersion.error());
+    if (signedVersion.value().text() != offered) {
+        return Result::failure("Version im Update-Manifest (" + offered +
+                               ") stimmt nicht mit der signierten Version (" + signedVersion.value().text() +
+                               ") überein");
+    }
+    return trustedComment;
+}
+
 }  // namespace
 
 void StandardStreamsLog::out(const std::string& line) { std::cout << line << std::endl; }
@@ -64,19 +78,22 @@ void UpdateCycle::run() {
     const std::string offered = offer.value().version.text();
     log_.out("Update verfuegbar: " + settings_.currentVersion + " -> " + offered);
 
-    std::vector<std::uint8_t> bytes;
-    auto downloaded =
-        http_.download(offer.value().url, {"Accept: application/octet-stream"},
-                       [&](std::span<const std::uint8_t> chunk, std::optional<std::uint64_t> total) {
-                           bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-                           boost::json::object progress{{"downloaded", bytes.size()}, {"total", nullptr}};
-                           if (total) progress["total"] = *total;
-                           events_.emit("update-progress", boost::json::serialize(progress));
-                       });
-    Outcome<bool> verified = Outcome<bool>::failure(downloaded ? "" : downloaded.error());
+    // The manifest itself is not signed: only the trusted comment says which version was signed, so an
+    // older signed package cannot be offered under a newer number. It is checked before the download and
+    // again with the package.
+    const MinisignVerifier& verifier = updater.value().verifier;
+    auto signedComment = verifier.trustedComment(offer.value().signature);
+    Outcome<std::string> verified = signedComment ? signedVersionMatches(signedComment.value(), offered)
+                                                  : Outcome<std::string>::failure(signedComment.error());
+    Outcome<std::vector<std::uint8_t>> downloaded = Outcome<std::vector<std::uint8_t>>::failure("");
+    if (verified) {
+        downloaded = download(offer.value());
+        verified = Outcome<std::string>::failure(downloaded ? "" : downloaded.error());
+    }
     if (downloaded) {
         log_.out("Update im Hintergrund geladen, bereit zur Installation.");
-        verified = updater.value().verifier.verify(bytes, offer.value().signature);
+        verified = verifier.verify(downloaded.value(), offer.value().signature);
+        if (verified) verified = signedVersionMatches(verified.value(), offered);
     }
     if (!verified) {
         events_.emit("update-error", boost::json::serialize(boost::json::value(verified.error())));
@@ -84,8 +101,42 @@ void UpdateCycle::run() {
         return;
     }
 
-    slot_.put(PendingUpdate{settings_.currentVersion, std::move(offer).value(), std::move(bytes)});
+    slot_.put(
+        PendingUpdate{settings_.currentVersion, std::move(offer).value(), std::move(downloaded).value()});
     events_.emit("update-ready", boost::json::serialize(boost::json::value(offered)));
+}
+
+Outcome<std::vector<std::uint8_t>> UpdateCycle::download(const UpdateOffer& offer) {
+    using Result = Outcome<std::vector<std::uint8_t>>;
+    const std::uint64_t ceiling = settings_.packageCeiling;
+    if (offer.size && *offer.size > ceiling) {
+        return Result::failure("Update-Paket ist zu groß: " + std::to_string(*offer.size) +
+                               " Bytes (höchstens " + std::to_string(ceiling) + " Bytes)");
+    }
+    const std::uint64_t bound =
+        offer.size ? std::min(ceiling, *offer.size + settings_.packageMargin) : ceiling;
+    struct TooLarge {};
+    std::vector<std::uint8_t> bytes;
+    bool tooLarge = false;
+    auto downloaded =
+        http_.download(offer.url, {"Accept: application/octet-stream"},
+                       [&](std::span<const std::uint8_t> chunk, std::optional<std::uint64_t> total) {
+                           // Stopped before the bytes are kept, so an endless body never fills the memory.
+                           if ((total && *total > bound) || chunk.size() > bound - bytes.size()) {
+                               tooLarge = true;
+                               throw TooLarge{};
+                           }
+                           bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                           boost::json::object progress{{"downloaded", bytes.size()}, {"total", nullptr}};
+                           if (total) progress["total"] = *total;
+                           events_.emit("update-progress", boost::json::serialize(progress));
+                       });
+    if (tooLarge) {
+        return Result::failure("Update-Paket ist größer als erlaubt (mehr als " + std::to_string(bound) +
+                               " Bytes), Download abgebrochen");
+    }
+    if (!downloaded) return Result::failure(downloaded.error());
+    return bytes;
 }
 
 }  // namespace kestrun::host

@@ -18,6 +18,10 @@ class UpdateCycle {
     void run();
 
   private:
+    /// The package's bytes, or why they were not taken: a download past the manifest's `size` plus the
+    /// margin, or past the ceiling, is stopped while it arrives.
+    Outcome<std::vector<std::uint8_t>> download(const UpdateOffer& offer);
+
     UpdaterSettings settings_;
     HttpClient& http_;
     PendingUpdateSlot& slot_;

@@ -1,6 +1,7 @@
 #include "core/UpdateManifest.hpp"
 
 #include <boost/json.hpp>
+#include <sstream>
 
 namespace kestrun::host {
 
@@ -45,13 +46,43 @@ Outcome<UpdateOffer> parseUpdateManifest(const std::string& text, const std::str
     if (!url || !signature) {
         return Result::failure("Update-Manifest: Paket für " + target + " ohne \"url\" oder \"signature\"");
     }
+    std::optional<std::uint64_t> size;
+    if (const json::value* declared = entry->if_contains("size"); declared && !declared->is_null()) {
+        if (declared->is_uint64()) {
+            size = declared->get_uint64();
+        } else if (declared->is_int64() && declared->get_int64() >= 0) {
+            size = static_cast<std::uint64_t>(declared->get_int64());
+        } else {
+            return Result::failure("Update-Manifest: \"size\" des Pakets für " + target +
+                                   " ist keine ganze Zahl ab 0");
+        }
+    }
     return UpdateOffer{*version,
                        optionalText(manifest, "notes"),
                        optionalText(manifest, "pub_date"),
                        *url,
                        *signature,
                        target,
-                       text};
+                       text,
+                       size};
+}
+
+Outcome<SemanticVersion> versionInTrustedComment(const std::string& trustedComment) {
+    using Result = Outcome<SemanticVersion>;
+    constexpr std::string_view prefix = "version:";
+    std::istringstream tokens(trustedComment);
+    std::optional<SemanticVersion> found;
+    for (std::string token; tokens >> token;) {
+        if (!token.starts_with(prefix)) continue;
+        auto version = SemanticVersion::parse(std::string_view(token).substr(prefix.size()));
+        // Two versions in one comment leave it open which package was signed.
+        if (!version || found) {
+            return Result::failure("Signatur nennt keine eindeutige gültige Version: " + trustedComment);
+        }
+        found = version;
+    }
+    if (!found) return Result::failure("Signatur nennt keine Version des Update-Pakets");
+    return *found;
 }
 
 }  // namespace kestrun::host

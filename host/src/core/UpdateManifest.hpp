@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,10 +18,15 @@ struct UpdateOffer {
     std::string signature;  ///< base64 of the minisign signature file
     std::string target;
     std::string rawManifest;
+    std::optional<std::uint64_t> size;  ///< the package's size in bytes, when the manifest names it
 };
 
 /// Reads a manifest: the package for `target` comes from `platforms[target]`, or else from a top-level
-/// `url` and `signature`. A manifest with neither fails.
+/// `url` and `signature`, each with an optional `size` in bytes. A manifest with neither fails.
 Outcome<UpdateOffer> parseUpdateManifest(const std::string& text, const std::string& target);
+
+/// The package version a signature's trusted comment names: the token `version:X.Y.Z` among its
+/// whitespace-separated tokens (e.g. "version:0.1.38 linux-x86_64").
+Outcome<SemanticVersion> versionInTrustedComment(const std::string& trustedComment);
 
 }  // namespace kestrun::host

@@ -91,3 +91,33 @@ TEST(MinisignVerifier, RefusesAKeyThatIsNoMinisignKey) {
         EXPECT_FALSE(MinisignVerifier::fromPublicKey(key).ok()) << key;
     }
 }
+
+TEST(MinisignVerifier, ReadsTheTrustedCommentWithoutThePackage) {
+    const std::string signature = fixture("package.bin.minisig");
+    for (const char* file : {"package.bin.minisig", "package.bin.legacy.minisig"}) {
+        auto comment = verifierFor("key.pub").trustedComment(base64(fixture(file)));
+        ASSERT_TRUE(comment.ok()) << file << ": " << comment.error();
+        EXPECT_EQ(comment.value(), "kestrun test package") << file;
+        auto verified = verifierFor("key.pub").verify(bytes(fixture("package.bin")), base64(fixture(file)));
+        ASSERT_TRUE(verified.ok()) << file;
+        EXPECT_EQ(verified.value(), "kestrun test package") << file;
+    }
+    std::string relabelled = signature;
+    relabelled.replace(relabelled.find("kestrun test package"), 7, "KESTRUN");
+    struct Case {
+        const char* key;
+        std::string signatureBase64;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"key.pub", base64(relabelled), "Vertrauenswürdiger Kommentar der Signatur ist ungültig"},
+        {"other-key.pub", base64(signature), "Signatur stammt von einem anderen Schlüssel"},
+        {"key.pub", "%%%", "Signatur ist kein gültiges Base64"},
+        {"key.pub", base64("hello\nworld\n"), "Signatur ist keine minisign-Signaturdatei"},
+    };
+    for (const auto& c : cases) {
+        auto comment = verifierFor(c.key).trustedComment(c.signatureBase64);
+        ASSERT_FALSE(comment.ok()) << c.error;
+        EXPECT_EQ(comment.error(), c.error);
+    }
+}

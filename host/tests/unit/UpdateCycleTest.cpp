@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/json.hpp>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "TempFolder.hpp"
 #include "core/BridgeCommands.hpp"
@@ -90,6 +93,92 @@ class UpdateServer {
     std::string port_;
 };
 
+/// A minisign key made for this run, so the tests can sign the fixture package with any trusted comment.
+class TestSigner {
+  public:
+    TestSigner() {
+        if (sodium_init() < 0) throw std::runtime_error("libsodium");
+        crypto_sign_keypair(publicKey_, secretKey_);
+        randombytes_buf(keyId_, sizeof keyId_);
+    }
+
+    std::string publicKeyFile() const {
+        std::string key = "Ed" + std::string(reinterpret_cast<const char*>(keyId_), sizeof keyId_) +
+                          std::string(reinterpret_cast<const char*>(publicKey_), sizeof publicKey_);
+        return "untrusted comment: minisign public key\n" + base64(key) + "\n";
+    }
+
+    /// A pre-hashed minisign signature file of `data` with `trustedComment`.
+    std::string signatureFile(const std::string& data, const std::string& trustedComment) const {
+        unsigned char digest[crypto_generichash_BYTES_MAX];
+        crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
+                           data.size(), nullptr, 0);
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, digest, sizeof digest, secretKey_);
+        std::string raw(reinterpret_cast<const char*>(signature), sizeof signature);
+        std::string signedComment = raw + trustedComment;
+        unsigned char global[crypto_sign_BYTES];
+        crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(signedComment.data()),
+                             signedComment.size(), secretKey_);
+        return "untrusted comment: signature\n" +
+               base64("ED" + std::string(reinterpret_cast<const char*>(keyId_), sizeof keyId_) + raw) +
+               "\ntrusted comment: " + trustedComment + "\n" +
+               base64(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
+    }
+
+  private:
+    unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey_[crypto_sign_SECRETKEYBYTES];
+    unsigned char keyId_[8];
+};
+
+/// Plain HTTP on loopback that answers every request with `prefix` and then sends nothing more while the
+/// connection stays open: a stalled update server.
+class StallingServer {
+  public:
+    explicit StallingServer(std::string prefix) : prefix_(std::move(prefix)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("stalling server not started");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int client = accept(listener_, nullptr, nullptr);
+                if (client < 0) return;
+                clients_.push_back(client);
+                char request[4096];
+                if (!prefix_.empty() && ::read(client, request, sizeof request) > 0) {
+                    (void)::write(client, prefix_.data(), prefix_.size());
+                }
+            }
+        });
+    }
+    ~StallingServer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+        for (int client : clients_) close(client);
+    }
+
+    std::string url(const std::string& scheme) const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + "/stall";
+    }
+
+  private:
+    std::string prefix_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
 struct RecordedEvent {
     std::string name;
     json::value payload;
@@ -125,6 +214,7 @@ using Lines = std::vector<std::string>;
 class UpdateCycleTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
+        signer_ = new TestSigner();
         server_ = new UpdateServer();
         fs::copy_file(kFixtures / "package.bin", server_->root() / "package.bin");
         std::string tampered = read(kFixtures / "package.bin");
@@ -134,26 +224,36 @@ class UpdateCycleTest : public testing::Test {
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
+        delete signer_;
+        signer_ = nullptr;
     }
 
-    /// Serves a manifest offering `version` at `packagePath` with the fixture's signature.
-    std::string manifest(const std::string& name, const std::string& version,
-                         const std::string& packagePath) {
-        json::object body{{"version", version},
-                          {"notes", "Test"},
-                          {"platforms",
-                           {{"linux-x86_64",
-                             {{"url", server_->url(packagePath)},
-                              {"signature", base64(read(kFixtures / "package.bin.minisig"))}}}}}};
+    /// Serves a manifest offering `version` at `packageUrl` (a path on the update server or a whole
+    /// address), signed with the trusted comment "version:<version>" unless another one is given.
+    std::string manifest(const std::string& name, const std::string& version, const std::string& packageUrl,
+                         std::optional<std::string> trustedComment = std::nullopt,
+                         std::optional<std::uint64_t> size = std::nullopt) {
+        const std::string signature = signer_->signatureFile(read(kFixtures / "package.bin"),
+                                                             trustedComment.value_or("version:" + version));
+        json::object package{
+            {"url", packageUrl.find("://") == std::string::npos ? server_->url(packageUrl) : packageUrl},
+            {"signature", base64(signature)}};
+        if (size) package["size"] = *size;
+        json::object body{
+            {"version", version}, {"notes", "Test"}, {"platforms", {{"linux-x86_64", package}}}};
         std::ofstream(server_->root() / name) << json::serialize(body);
         return server_->url(name);
     }
 
-    void runCycle(const std::string& endpoint) {
-        UpdaterSettings settings{endpoint, base64(read(kFixtures / "key.pub")), "0.1.37", "linux-x86_64"};
-        UpdateCycle(settings, http_, slot_, events_, log_).run();
+    UpdaterSettings settingsFor(const std::string& endpoint) const {
+        return {endpoint, base64(signer_->publicKeyFile()), "0.1.37", "linux-x86_64"};
     }
 
+    void runCycle(const std::string& endpoint) {
+        UpdateCycle(settingsFor(endpoint), http_, slot_, events_, log_).run();
+    }
+
+    static TestSigner* signer_;
     static UpdateServer* server_;
     CurlHttpClient http_{server_->caBundle()};
     PendingUpdateSlot slot_;
@@ -162,6 +262,7 @@ class UpdateCycleTest : public testing::Test {
 };
 
 UpdateServer* UpdateCycleTest::server_ = nullptr;
+TestSigner* UpdateCycleTest::signer_ = nullptr;
 
 TEST_F(UpdateCycleTest, NoNewerVersionLogsAndSendsNothing) {
     for (const char* version : {"0.1.37", "0.1.36", "0.1.37-rc.1", "0.1.37+build.9"}) {
@@ -268,8 +369,7 @@ TEST_F(UpdateCycleTest, CheckFailuresAreLoggedWithoutEvents) {
     for (const auto& c : cases) {
         CurlHttpClient http(c.caBundle);
         RecordingLog log;
-        UpdaterSettings settings{c.endpoint, base64(read(kFixtures / "key.pub")), "0.1.37", "linux-x86_64"};
-        UpdateCycle(settings, http, slot_, events_, log).run();
+        UpdateCycle(settingsFor(c.endpoint), http, slot_, events_, log).run();
         ASSERT_EQ(log.errorLines.size(), 1U) << c.endpoint;
         EXPECT_TRUE(log.errorLines[0].starts_with(c.errorStart)) << log.errorLines[0];
         EXPECT_TRUE(log.outLines.empty());
@@ -325,4 +425,161 @@ TEST(UpdateLoop, RunsAPassAtOnceAndStopsWithoutWaitingForTheInterval) {
     }
     loop.stop();
     EXPECT_EQ(passes, 1);
+}
+
+TEST_F(UpdateCycleTest, APackagePastItsSizeBoundIsStoppedAndReported) {
+    const std::uint64_t packageSize = read(kFixtures / "package.bin").size();
+    struct Case {
+        const char* name;
+        std::string packagePath;
+        std::optional<std::uint64_t> size;
+        std::uint64_t margin;
+        std::uint64_t ceiling;
+        std::string error;  ///< empty: the package is stored
+        bool packageRequested;
+    };
+    const std::string over = "Update-Paket ist größer als erlaubt (mehr als ";
+    const Case cases[] = {
+        {"exactly the declared size", "package.bin", packageSize, 0, 1 << 20, "", true},
+        {"within the margin", "package.bin", packageSize - 5, 5, 1 << 20, "", true},
+        {"no size in the manifest", "package.bin", std::nullopt, 0, 1 << 20, "", true},
+        {"no size, exactly the ceiling", "package.bin?length=no", std::nullopt, 0, packageSize, "", true},
+        {"past size and margin", "package.bin", packageSize - 6, 5, 1 << 20,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"past size, no length header", "package.bin?length=no", 20, 0, 1 << 20,
+         over + "20 Bytes), Download abgebrochen", true},
+        {"no size, past the ceiling", "package.bin?length=no", std::nullopt, 1000, packageSize - 1,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"margin capped by the ceiling", "package.bin", packageSize - 1, 1000, packageSize - 1,
+         over + std::to_string(packageSize - 1) + " Bytes), Download abgebrochen", true},
+        {"declared size past the ceiling", "package.bin", 1ULL << 40, 0, 1 << 20,
+         "Update-Paket ist zu groß: 1099511627776 Bytes (höchstens 1048576 Bytes)", false},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        fs::remove(server_->log());
+        UpdaterSettings settings = settingsFor(manifest("sized.json", "0.1.38", c.packagePath, {}, c.size));
+        settings.packageMargin = c.margin;
+        settings.packageCeiling = c.ceiling;
+        UpdateCycle(settings, http_, slot, events, log).run();
+
+        EXPECT_EQ(read(server_->log()).find("/package.bin") != std::string::npos, c.packageRequested)
+            << c.name;
+        if (c.error.empty()) {
+            auto stored = slot.take();
+            ASSERT_TRUE(stored) << c.name << ": " << (log.errorLines.empty() ? "" : log.errorLines[0]);
+            EXPECT_EQ(stored->bytes.size(), packageSize) << c.name;
+            EXPECT_EQ(events.events.back().name, "update-ready") << c.name;
+            continue;
+        }
+        EXPECT_TRUE(slot.empty()) << c.name;
+        ASSERT_FALSE(events.events.empty()) << c.name;
+        EXPECT_EQ(events.events.back().name, "update-error") << c.name;
+        EXPECT_EQ(events.events.back().payload, json::value(c.error)) << c.name;
+        EXPECT_EQ(log.errorLines, Lines{"Update-Download fehlgeschlagen: " + c.error}) << c.name;
+        // No progress ever reports more than the bound let in.
+        for (const auto& event : events.named("update-progress")) {
+            EXPECT_LT(event.payload.at("downloaded").to_number<std::uint64_t>(), packageSize) << c.name;
+        }
+    }
+}
+
+TEST_F(UpdateCycleTest, OnlyTheVersionTheSignatureNamesIsStored) {
+    struct Case {
+        std::string offered;
+        std::string trustedComment;
+        std::string error;  ///< empty: stored; "-": not downloaded, nothing to install
+    };
+    const std::string mismatch =
+        "Version im Update-Manifest (0.1.38) stimmt nicht mit der signierten Version (";
+    const Case cases[] = {
+        {"0.1.38", "version:0.1.38", ""},
+        {"0.1.38", "timestamp:1700000000 version:0.1.38\tlinux-x86_64", ""},
+        {"0.1.38-rc.2", "version:0.1.38-rc.2", ""},
+        {"0.1.38", "version:0.1.36", mismatch + "0.1.36) überein"},
+        {"0.1.38", "version:0.1.37", mismatch + "0.1.37) überein"},
+        {"0.1.38", "version:0.1.39", mismatch + "0.1.39) überein"},
+        {"0.1.38", "version:0.1.38+other", mismatch + "0.1.38+other) überein"},
+        {"0.1.38", "kestrun test package", "Signatur nennt keine Version des Update-Pakets"},
+        {"0.1.38", "version:neu", "Signatur nennt keine eindeutige gültige Version: version:neu"},
+        {"0.1.38", "version:0.1.38 version:0.1.36",
+         "Signatur nennt keine eindeutige gültige Version: version:0.1.38 version:0.1.36"},
+        // A validly signed older or equal package, offered under its own number, is not even fetched.
+        {"0.1.36", "version:0.1.36", "-"},
+        {"0.1.37", "version:0.1.37", "-"},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        fs::remove(server_->log());
+        UpdateCycle(settingsFor(manifest("signed.json", c.offered, "package.bin", c.trustedComment)), http_,
+                    slot, events, log)
+            .run();
+        const std::string label = c.offered + " / " + c.trustedComment;
+        // The signed version is read from the manifest's signature, so a refused package is never fetched.
+        EXPECT_EQ(read(server_->log()).find("/package.bin") != std::string::npos, c.error.empty()) << label;
+        if (c.error.empty()) {
+            auto stored = slot.take();
+            ASSERT_TRUE(stored) << label << ": " << (log.errorLines.empty() ? "" : log.errorLines[0]);
+            EXPECT_EQ(stored->offer.version.text(), c.offered);
+            EXPECT_EQ(events.events.back().payload, json::value(c.offered)) << label;
+        } else if (c.error == "-") {
+            EXPECT_TRUE(slot.empty()) << label;
+            EXPECT_TRUE(events.events.empty()) << label;
+            EXPECT_EQ(log.outLines, Lines{"Kein Update verfuegbar, Kestrun ist aktuell."}) << label;
+        } else {
+            EXPECT_TRUE(slot.empty()) << label;
+            ASSERT_FALSE(events.events.empty()) << label;
+            ASSERT_EQ(events.events.size(), 1U) << label;
+            EXPECT_EQ(events.events.back().name, "update-error") << label;
+            EXPECT_EQ(events.events.back().payload, json::value(c.error)) << label;
+            EXPECT_EQ(log.errorLines, Lines{"Update-Download fehlgeschlagen: " + c.error}) << label;
+        }
+    }
+}
+
+TEST_F(UpdateCycleTest, AStalledServerDoesNotHoldTheCycle) {
+    // Short limits keep the test quick; a stalled transfer is given up by the same settings in production.
+    HttpTimeouts quick{std::chrono::milliseconds(1000), 1024, std::chrono::seconds(1),
+                       std::chrono::milliseconds(1500), std::chrono::milliseconds(60'000)};
+    CurlHttpClient http(server_->caBundle(), quick);
+    const std::string timedOut = "Update-Server antwortet nicht oder zu langsam (Zeitlimit überschritten)";
+
+    StallingServer silent("");
+    StallingServer trickling("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nabc");
+
+    struct Case {
+        const char* name;
+        std::string endpoint;
+        std::string logLine;
+        bool updateError;
+    };
+    const Case cases[] = {
+        {"manifest server accepts and says nothing", silent.url("https"),
+         "Update-Check fehlgeschlagen: " + timedOut, false},
+        {"package server sends a few bytes and stalls",
+         manifest("stalled.json", "0.1.38", trickling.url("http")),
+         "Update-Download fehlgeschlagen: " + timedOut, true},
+        {"package server says nothing", manifest("silent.json", "0.1.38", silent.url("http")),
+         "Update-Download fehlgeschlagen: " + timedOut, true},
+    };
+    for (const auto& c : cases) {
+        PendingUpdateSlot slot;
+        RecordingEvents events;
+        RecordingLog log;
+        UpdateCycle(settingsFor(c.endpoint), http, slot, events, log).run();
+        ASSERT_EQ(log.errorLines.size(), 1U) << c.name;
+        EXPECT_TRUE(log.errorLines[0].starts_with(c.logLine)) << c.name << ": " << log.errorLines[0];
+        EXPECT_TRUE(slot.empty()) << c.name;
+        if (c.updateError) {
+            ASSERT_FALSE(events.events.empty()) << c.name;
+            EXPECT_EQ(events.events.back().name, "update-error") << c.name;
+            EXPECT_EQ(events.events.back().payload, json::value(timedOut)) << c.name;
+        } else {
+            EXPECT_TRUE(events.events.empty()) << c.name;
+        }
+    }
 }

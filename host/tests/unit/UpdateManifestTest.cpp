@@ -47,6 +47,12 @@ TEST(UpdateManifest, FailsWithoutAPackageOrAVersion) {
         {R"({"version":"neu","url":"u","signature":"s"})",
          "Update-Manifest nennt keine gültige Version: neu"},
         {R"([1,2])", "Update-Manifest ist kein JSON-Objekt"},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":-1})",
+         "Update-Manifest: \"size\" des Pakets für linux-x86_64 ist keine ganze Zahl ab 0"},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":"12"})",
+         "Update-Manifest: \"size\" des Pakets für linux-x86_64 ist keine ganze Zahl ab 0"},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":1.5})",
+         "Update-Manifest: \"size\" des Pakets für linux-x86_64 ist keine ganze Zahl ab 0"},
     };
     for (const auto& [manifest, error] : cases) {
         auto offer = parseUpdateManifest(manifest, "linux-x86_64");
@@ -56,4 +62,24 @@ TEST(UpdateManifest, FailsWithoutAPackageOrAVersion) {
     auto broken = parseUpdateManifest("{\"version\":", "linux-x86_64");
     ASSERT_FALSE(broken.ok());
     EXPECT_TRUE(broken.error().starts_with("Update-Manifest ist kein gültiges JSON: ")) << broken.error();
+}
+
+TEST(UpdateManifest, ReadsTheOptionalSizeOfThePackage) {
+    struct Case {
+        const char* manifest;
+        std::optional<std::uint64_t> size;
+    };
+    const Case cases[] = {
+        {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s","size":1234}}})", 1234},
+        {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"u","signature":"s","size":0}}})", 0},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":18446744073709551615})",
+         18446744073709551615ULL},
+        {R"({"version":"1.0.0","url":"u","signature":"s"})", std::nullopt},
+        {R"({"version":"1.0.0","url":"u","signature":"s","size":null})", std::nullopt},
+    };
+    for (const auto& [manifest, size] : cases) {
+        auto offer = parseUpdateManifest(manifest, "linux-x86_64");
+        ASSERT_TRUE(offer.ok()) << manifest << ": " << offer.error();
+        EXPECT_EQ(offer.value().size, size) << manifest;
+    }
 }
