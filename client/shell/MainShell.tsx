@@ -22,7 +22,6 @@ import { voiceManager, voiceStore } from '../voice/voiceSession';
 import { useVoiceSession } from '../voice/voiceStore';
 import { ChannelContextMenu } from './ChannelContextMenu';
 import { DialogHost } from './dialogs';
-import { DiscoveryView } from './DiscoveryView';
 import { InviteBox } from './InviteBox';
 import { messageLinkTarget } from './MessageLinkPage';
 import { QuickSwitcher } from './QuickSwitcher';
@@ -43,6 +42,7 @@ interface Stores {
 
 // The call's views are fetched with the first voice action, like the voice server's kit, so the
 // initial script carries only the session itself.
+const DiscoveryView = lazy(() => import('./DiscoveryView').then((module) => ({ default: module.DiscoveryView })));
 const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ default: module.VoiceView })));
 const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
 // The settings and their tabs come with their first opening.
@@ -694,10 +694,12 @@ export function MainShell() {
       <ShellDmDialogs shell={store} />
       <ShellEvents shell={store} />
       {discoveryOpen ? (
-        <DiscoveryView
-          onClose={() => store.getState().closeDiscovery()}
-          onJoin={() => void store.getState().reloadServers()}
-        />
+        <Suspense fallback={null}>
+          <DiscoveryView
+            onClose={() => store.getState().closeDiscovery()}
+            onJoin={() => void store.getState().reloadServers()}
+          />
+        </Suspense>
       ) : null}
       {dragging ? <div className="file-drop-overlay">📎 Datei hier ablegen</div> : null}
       <ShellProfile shell={store} />
