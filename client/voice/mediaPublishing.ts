@@ -180,12 +180,7 @@ async function startBrowserShare(
   await local.setScreenShareEnabled(
     true,
     { resolution: { width, height, frameRate: fps }, contentHint: 'motion', audio: true },
-    // The kit takes a screen track's cap from `screenShareEncoding` only; the room's default would apply otherwise.
-    {
-      videoCodec: 'h264',
-      screenShareEncoding: encoding(width, height, fps),
-      degradationPreference: 'maintain-framerate',
-    },
+    { videoCodec: 'h264', videoEncoding: encoding(width, height, fps), degradationPreference: 'maintain-framerate' },
   );
   const track = local.getTrackPublication(sdk.TrackSource.ScreenShare)?.track;
   // The user stopped sharing through the web view's own control.
