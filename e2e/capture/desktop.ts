@@ -151,6 +151,8 @@ export class DesktopHost {
       ...process.env,
       ...env,
       KESTRUN_TEST_SCRIPT: script,
+      // The page script asks the test's own command server (another port) what to do next.
+      KESTRUN_TEST_BYPASS_CSP: '1',
       XDG_DATA_HOME: data('data'),
       XDG_CACHE_HOME: data('cache'),
       XDG_CONFIG_HOME: data('config'),

@@ -300,8 +300,8 @@ test('a native screen share from the desktop host reaches the other members with
     expect(log).toContain('kestrun-capture: session ended');
     expect(log).not.toContain(sharer.token);
 
-    // One window, by its X11 id: the host's own.
-    const hostWindow = windowId(display, 'Kestrun');
+    // One window, by its X11 id: the host's own, titled as the signed-in client titles its page.
+    const hostWindow = windowId(display, 'KESTRUN');
     commands.send(`share ${hostWindow}`);
     expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
     expect(await host.next()).toBe('started null');
