@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "HostConfig.hpp"
+#include "app/WindowLimits.hpp"
 #include "core/AppOrigin.hpp"
 #include "platform/Notifier.hpp"
 
@@ -57,6 +58,7 @@ void BrowserWindow::addPageSetup(std::string method, json::object params) {
 
 Outcome<bool> BrowserWindow::open(BrowserLaunch launch, bool firstStart) {
     firstStart_ = firstStart;
+    windowClass_ = launch.applicationId;
     launch.startUrl = blankStartPage();
     auto started = spawnBrowser(browserArguments(launch));
     if (!started) {
@@ -216,8 +218,7 @@ void BrowserWindow::onFirstLoad() {
     malloc_trim(0);
     // The start page is no place to go back to.
     sendToPage("Page.resetNavigationHistory", {}, reportFailure("Page.resetNavigationHistory"));
-    if (!firstStart_) return;
-    // The browser sizes the whole window; on the first start the page itself gets the initial size.
+    // The browser sizes the whole window; the limit and the first start's size are the page's.
     sendToPage(
         "Runtime.evaluate",
         {{"expression", "[outerWidth - innerWidth, outerHeight - innerHeight]"}, {"returnByValue", true}},
@@ -229,6 +230,12 @@ void BrowserWindow::onFirstLoad() {
                 const json::value& entry = value->get_array()[i];
                 return entry.is_number() ? static_cast<int>(entry.to_number<double>()) : 0;
             };
+            if (!setMinimumWindowSize(process_.pid, windowClass_, config::kMinimumWidth + frame(0),
+                                      config::kMinimumHeight + frame(1))) {
+                std::cerr << "Browserfenster: keine Mindestgröße gesetzt (kein X11-Fenster gefunden)"
+                          << std::endl;
+            }
+            if (!firstStart_) return;
             int width = config::kInitialWidth + frame(0);
             int height = config::kInitialHeight + frame(1);
             withWindow([this, width, height](long long windowId, const std::string& state) {
@@ -265,6 +272,14 @@ void BrowserWindow::minimise() {
     withWindow([this](long long windowId, const std::string&) {
         pipe_->send("Browser.setWindowBounds",
                     {{"windowId", windowId}, {"bounds", {{"windowState", "minimized"}}}}, {},
+                    reportFailure("Browser.setWindowBounds"));
+    });
+}
+
+void BrowserWindow::resize(int width, int height) {
+    withWindow([this, width, height](long long windowId, const std::string&) {
+        pipe_->send("Browser.setWindowBounds",
+                    {{"windowId", windowId}, {"bounds", {{"width", width}, {"height", height}}}}, {},
                     reportFailure("Browser.setWindowBounds"));
     });
 }

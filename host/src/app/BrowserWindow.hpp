@@ -52,6 +52,8 @@ class BrowserWindow : public PageConnection {
     void present();
     /// Minimises the window (test builds use it).
     void minimise();
+    /// Asks for a new outer size, as a user dragging its border would (test builds use it).
+    void resize(int width, int height);
     /// Closes the window as the user's close button does; the browser then ends.
     void closeWindow();
     /// Ends the browser and waits for it (a few seconds at most).
@@ -87,6 +89,7 @@ class BrowserWindow : public PageConnection {
     std::string documentScriptId_;
     bool scriptInFlight_ = false;
     std::set<std::string> strayTargets_;  ///< pages the window opened besides the app page
+    std::string windowClass_;
     bool firstStart_ = false;
     bool loadedOnce_ = false;
     bool appClosed_ = false;

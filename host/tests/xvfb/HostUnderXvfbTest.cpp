@@ -189,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(HostUnderXvfb, StartArguments,
                              return parameter.param.empty() ? "ByHand" : "WithAutostart";
                          });
 
+TEST_F(HostTest, TheWindowKeepsItsMinimumInnerSize) {
+    auto host = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  await waitFor(() => innerWidth === 1280 && innerHeight === 800, 'initial size');
+  for (const [width, height] of [[500, 300], [1400, 900]]) {
+    const before = `${innerWidth}x${innerHeight}`;
+    hostTest('resize', { width, height });
+    await waitFor(() => `${innerWidth}x${innerHeight}` !== before, 'resized');
+    await sleep(300);
+    log(`asked ${width}x${height} inner ${innerWidth}x${innerHeight}`);
+  }
+});)js");
+    EXPECT_EQ(expectLine(*host), "asked 500x300 inner 940x600");
+    // Larger is the user's choice; the browser's own title bar takes its part of the height.
+    std::string larger = expectLine(*host);
+    EXPECT_TRUE(larger.starts_with("asked 1400x900 inner 1400x")) << larger;
+}
+
 TEST_F(HostTest, InvokeResolvesWithTheResultOrRejectsWithTheText) {
     auto host = startHost(R"js(run(async () => {
   const bridge = window.__HOST_BRIDGE__;

@@ -18,8 +18,8 @@ constexpr const char* kBinding = "kestrunTest";
 /// Only in test builds, and only when KESTRUN_TEST_SCRIPT names a file (set by whoever starts the host,
 /// never by page content): runs that script in the app page after every load and offers it the binding
 /// "kestrunTest" to print result lines on standard output, to send a bridge event as the host would, and
-/// to minimise or close the window. The browser then offers stand-in cameras and microphones and accepts
-/// its media prompts by itself.
+/// to minimise, resize or close the window. The browser then offers stand-in cameras and microphones and
+/// accepts its media prompts by itself.
 class ScriptHooks : public TestDriverHooks {
   public:
     ScriptHooks(std::string script, bool bypassPolicy)
@@ -57,6 +57,12 @@ class ScriptHooks : public TestDriverHooks {
             if (!error) bridge_->emit(field("event"), json::serialize(eventPayload));
         } else if (op == "hide") {
             window_->minimise();
+        } else if (op == "resize") {
+            auto number = [&](const char* key) {
+                const json::value* value = request.if_contains(key);
+                return value != nullptr && value->is_int64() ? static_cast<int>(value->get_int64()) : 0;
+            };
+            window_->resize(number("width"), number("height"));
         } else if (op == "close") {
             window_->closeWindow();
         }
