@@ -43,7 +43,7 @@ else
     [[ $(id -u) == 0 ]] && sandbox=(--no-sandbox)
     chromium --app="$target" --user-data-dir="$work/profile" --no-first-run --no-default-browser-check \
         --disable-background-networking --disable-component-update --disable-default-apps --disable-sync \
-        --disable-features=Translate,MediaRouter,BackForwardCache --password-store=basic "${sandbox[@]}" \
+        --disable-features=Translate,MediaRouter,BackForwardCache --password-store=basic --autoplay-policy=no-user-gesture-required "${sandbox[@]}" \
         --remote-debugging-port="$port" > /dev/null 2>&1 &
     pid=$!
     node "$bench/page-shows.mjs" "$port" 'Willkommen zurück'

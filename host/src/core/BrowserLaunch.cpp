@@ -44,6 +44,8 @@ std::vector<std::string> browserArguments(const BrowserLaunch& launch) {
         "--disable-features=Translate,MediaRouter,BackForwardCache",
         // The client keeps nothing in cookies; without this the browser asks for the desktop keyring.
         "--password-store=basic",
+        // A desktop app sounds its message and mention tones from the start, not only after the first click.
+        "--autoplay-policy=no-user-gesture-required",
     };
     if (launch.windowSize) {
         arguments.push_back("--window-size=" + std::to_string(launch.windowSize->first) + "," +

@@ -39,6 +39,7 @@ TEST(BrowserArguments, AppModeOnAPipeWithTheHostsProfileAndClass) {
     EXPECT_TRUE(has(arguments, "--user-data-dir=/home/a/.local/share/org.kestrun.kestrun/browser"));
     EXPECT_TRUE(has(arguments, "--class=org.kestrun.kestrun"));
     EXPECT_TRUE(has(arguments, "--disable-background-networking"));
+    EXPECT_TRUE(has(arguments, "--autoplay-policy=no-user-gesture-required"));
     for (const auto& argument : arguments) {
         EXPECT_FALSE(argument.starts_with("--remote-debugging-port"))
             << "only the host may drive the browser";
