@@ -7,7 +7,7 @@ import { call, METRICS_TOKEN, register, repoRoot, startServer, type TestServer }
 
 let server: TestServer;
 beforeAll(async () => {
-  server = await startServer(['--max-body-bytes=65536', '--cors-origins=app://localhost,http://localhost:5173']);
+  server = await startServer(['--max-body-bytes=65536', '--cors-origins=https://kestrun.invalid,http://localhost:5173']);
 });
 afterAll(async () => {
   await server.stop();
@@ -46,7 +46,7 @@ describe('request handling', () => {
 });
 
 describe('cross-origin requests', () => {
-  it.each(['app://localhost', 'http://localhost:5173', 'the public URL'])(
+  it.each(['https://kestrun.invalid', 'http://localhost:5173', 'the public URL'])(
     'admits %s with Authorization and Content-Type',
     async (origin) => {
       const allowed = origin === 'the public URL' ? server.origin : origin;

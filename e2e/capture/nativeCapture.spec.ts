@@ -21,7 +21,7 @@ import {
 // and starts the native capture through the bridge (a window share calls the bridge directly). Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
 // that plays on the host's desktop; stopping the share removes both and ends the capture program.
 
-const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun');
+const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun-test-host');
 const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
 
 interface ScreenVideo {
@@ -49,7 +49,7 @@ function hostScript(
   return `
 const given = ${values};
 const hostTest = (op, fields) =>
-  window.webkit.messageHandlers.kestrunTest.postMessage(JSON.stringify({ op, ...fields }));
+  kestrunTest(JSON.stringify({ op, ...fields }));
 const log = (text) => hostTest('log', { text: String(text) });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const waitFor = async (check, what) => {
@@ -73,7 +73,7 @@ const nextCommand = async () => {
   }
 };
 (async () => {
-  if (location.origin !== 'app://localhost') return;
+  if (location.origin !== 'https://kestrun.invalid') return;
   if (localStorage.getItem('kestrun_token') !== given.token) {
     localStorage.setItem('kestrun_token', given.token);
     localStorage.setItem('kestrun_user', given.user);

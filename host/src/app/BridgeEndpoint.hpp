@@ -1,11 +1,10 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <atomic>
 #include <string>
 
 #include "app/MainThread.hpp"
+#include "app/PageConnection.hpp"
 #include "core/BridgeCommands.hpp"
 #include "core/UpdateEvents.hpp"
 #include "core/WorkerPool.hpp"
@@ -18,6 +17,9 @@ namespace kestrun::host {
 /// else on the main thread) and sends events to the page in the order they are emitted.
 class BridgeEndpoint : public EventSink {
   public:
+    /// The name of the page binding that carries the bridge script's calls to the host.
+    static constexpr const char* kBinding = "kestrunBridge";
+
     struct Facilities {
         BridgeCommands& commands;
         WorkerPool& workers;
@@ -30,26 +32,27 @@ class BridgeEndpoint : public EventSink {
 
     explicit BridgeEndpoint(Facilities facilities);
 
-    /// Injects the bridge script and registers the message handler; call before the first page load.
-    void attach(WebKitWebView* view);
-    /// The view is gone: events are dropped from now on.
+    /// Installs the bridge script for every new document; call before the first page load.
+    void attach(PageConnection& page);
+    /// The page is gone: events are dropped from now on.
     void detach();
+
+    /// One call of the bridge script from the script context `contextId`, which the caller has checked to
+    /// be the app's own top-level document. Main thread.
+    void handle(const std::string& message, long long contextId);
 
     /// Thread-safe. False when there is no page to send to.
     bool emit(const std::string& event, const std::string& payloadJson) override;
 
   private:
-    static gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                              gpointer self);
-    void handle(const std::string& message, JSCContext* context, WebKitScriptMessageReply* reply);
     void installScript();
+    void answer(long long callId, long long contextId, const CommandReply& reply);
 
     Facilities f_;
-    WebKitWebView* view_ = nullptr;
-    WebKitUserContentManager* content_ = nullptr;
+    PageConnection* page_ = nullptr;
     std::atomic<bool> attached_{false};
     std::string heldPermission_ = "default";
-    std::string key_;  ///< random per run; only the injected bridge script sends it
+    std::string key_;  ///< random per run; only the bridge script knows it
 };
 
 }  // namespace kestrun::host

@@ -1,14 +1,14 @@
 #include "app/HostApplication.hpp"
 
 #include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <string_view>
 
 #include "HostConfig.hpp"
-#include "app/AssetScheme.hpp"
-#include "app/MediaCapture.hpp"
-#include "app/TestDriverHooks.hpp"
+#include "core/BrowserLaunch.hpp"
 
 namespace kestrun::host {
 
@@ -35,13 +35,8 @@ std::filesystem::path writeIcon() {
     return path;
 }
 
-// The page is drawn on the CPU unless KESTRUN_GPU_COMPOSITING=1: a chat window gains little from compositing
-// on the graphics card, and without it the window's processes need about a third less memory.
-WebKitHardwareAccelerationPolicy compositingPolicy() {
-    const char* wanted = g_getenv("KESTRUN_GPU_COMPOSITING");
-    return wanted != nullptr && std::string_view(wanted) == "1" ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
+/// The browser's own profile: the host's XDG data folder, readable by the user only.
+std::filesystem::path browserProfile() { return userFolder(g_get_user_data_dir()) / "browser"; }
 
 }  // namespace
 
@@ -60,7 +55,8 @@ int HostApplication::run(int argc, char** argv) {
     g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
     g_signal_connect(application_, "shutdown", G_CALLBACK(onShutdown), this);
-    return g_application_run(G_APPLICATION(application_), argc, argv);
+    int status = g_application_run(G_APPLICATION(application_), argc, argv);
+    return status != 0 ? status : exitStatus_;
 }
 
 // Runs only in the first instance, after the single-instance guard has made it the primary one.
@@ -77,8 +73,11 @@ void HostApplication::onStartup(GApplication*, gpointer self) {
     if (const char* appImage = g_getenv("APPIMAGE"); appImage != nullptr && appImage[0] == '/') {
         install.appImage = std::filesystem::path(appImage);
     }
-    host->installer_ = std::make_unique<LinuxUpdateInstaller>(
-        std::move(install), host->arguments_, [host] { host->captureCommands_.stopScreenshare(); });
+    host->installer_ = std::make_unique<LinuxUpdateInstaller>(std::move(install), host->arguments_, [host] {
+        host->captureCommands_.stopScreenshare();
+        // The new host starts a browser on the same profile; this one has to be gone by then.
+        if (host->window_) host->window_->shutDown();
+    });
 
     // The three bridge commands, served by a worker pool.
     host->commands_ =
@@ -91,16 +90,18 @@ void HostApplication::onStartup(GApplication*, gpointer self) {
     host->createTrayIcon();
 }
 
-int HostApplication::onCommandLine(GApplication*, GApplicationCommandLine*, gpointer self) {
-    // The first start creates the window; a later start (handed over by a second process, whose arguments
+int HostApplication::onCommandLine(GApplication* application, GApplicationCommandLine*, gpointer self) {
+    // The first start opens the window; a later start (handed over by a second process, whose arguments
     // and working directory are ignored, "--autostart" included) only brings it forward.
     auto* host = static_cast<HostApplication*>(self);
-    if (host->window_ == nullptr) {
-        host->createMainWindow();
-        host->startUpdateLoop();
-    } else {
-        host->presentMainWindow();
+    if (host->window_) {
+        host->window_->present();
+        return 0;
     }
+    if (!host->openMainWindow()) return host->exitStatus_;
+    // The window is the browser's, not a GTK one: the application stays until the browser has ended.
+    g_application_hold(application);
+    host->startUpdateLoop();
     return 0;
 }
 
@@ -108,6 +109,7 @@ void HostApplication::onShutdown(GApplication*, gpointer self) {
     auto* host = static_cast<HostApplication*>(self);
     if (host->bridge_) host->bridge_->detach();
     host->captureCommands_.stopScreenshare();
+    if (host->window_) host->window_->shutDown();
     host->http_.cancel();
     if (host->updateLoop_) host->updateLoop_->stop();
     host->workers_.reset();
@@ -127,49 +129,70 @@ void HostApplication::createTrayIcon() {
     tray_ = G_OBJECT(indicator);
 }
 
-void HostApplication::createMainWindow() {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", userFolder(g_get_user_data_dir()).c_str(), "base-cache-directory",
-        userFolder(g_get_user_cache_dir()).c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    registerAssetScheme(context, assets_);
+bool HostApplication::openMainWindow() {
+    const char* setting = g_getenv("KESTRUN_BROWSER");
+    const char* searchPath = g_getenv("PATH");
+    auto browser = findBrowser(setting != nullptr ? setting : "", searchPath != nullptr ? searchPath : "");
+    if (!browser) {
+        std::cerr << "Fehler beim Starten der Kestrun-App: " << browser.error() << std::endl;
+        exitStatus_ = 1;
+        return false;
+    }
+    std::filesystem::path profile = browserProfile();
+    std::error_code error;
+    bool firstStart = !std::filesystem::exists(profile, error);
+    std::filesystem::create_directories(profile, error);
+    std::filesystem::permissions(profile, std::filesystem::perms::owner_all, error);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-    g_object_unref(context);
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                     compositingPolicy());
-    bridge_->attach(view_);
-    enableMediaCapture(view_);
-    installTestDriverHooks(view_, *bridge_);
+    testHooks_ = testDriverHooks();
+    window_ = std::make_unique<BrowserWindow>(
+        assets_, mainThread_,
+        BrowserWindow::Callbacks{
+            [this](const std::string& binding, const std::string& payload, long long contextId) {
+                if (binding == BridgeEndpoint::kBinding) {
+                    bridge_->handle(payload, contextId);
+                } else if (testHooks_ && binding == TestDriverHooks::kBinding) {
+                    testHooks_->handle(payload);
+                }
+            },
+            [this](const std::string& url) {
+                if (std::string failure = urlOpener_.open(url); !failure.empty())
+                    std::cerr << "Adresse konnte nicht geöffnet werden: " << failure << std::endl;
+            },
+            [this](bool closedByUser, int exitCode) { onWindowEnded(closedByUser, exitCode); }});
+    bridge_->attach(*window_);
+    if (testHooks_) testHooks_->attach(*window_, *bridge_);
 
-    window_ = gtk_application_window_new(application_);
-    gtk_widget_set_name(window_, config::kWindowLabel);
-    gtk_window_set_role(GTK_WINDOW(window_), config::kWindowLabel);
-    gtk_window_set_title(GTK_WINDOW(window_), config::kWindowTitle);
-    gtk_window_set_default_size(GTK_WINDOW(window_), config::kInitialWidth, config::kInitialHeight);
-    GdkGeometry minimum{};
-    minimum.min_width = config::kMinimumWidth;
-    minimum.min_height = config::kMinimumHeight;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    gtk_window_set_icon_from_file(GTK_WINDOW(window_), iconPath_.c_str(), nullptr);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         auto* host = static_cast<HostApplication*>(self);
-                         host->bridge_->detach();
-                         host->window_ = nullptr;
-                         host->view_ = nullptr;
-                     }),
-                     this);
-
-    webkit_web_view_load_uri(view_, config::kStartPage);
-    gtk_widget_show_all(window_);
+    BrowserLaunch launch{browser.value(), profile, config::kApplicationId, {}, std::nullopt,
+                         geteuid() == 0,  {}};
+    if (firstStart) launch.windowSize = std::pair{config::kInitialWidth, config::kInitialHeight};
+    if (testHooks_) launch.extraFlags = testHooks_->browserFlags();
+    if (launch.asRoot) {
+        std::cerr
+            << "Kestrun läuft als root: Chromium startet dafür ohne seine Sandbox. Starte Kestrun besser "
+               "als gewöhnlicher Benutzer."
+            << std::endl;
+    }
+    auto opened = window_->open(std::move(launch), firstStart);
+    if (!opened) {
+        std::cerr << "Fehler beim Starten der Kestrun-App: " << opened.error() << std::endl;
+        bridge_->detach();
+        window_.reset();
+        exitStatus_ = 1;
+        return false;
+    }
+    return true;
 }
 
-void HostApplication::presentMainWindow() {
-    if (window_ == nullptr) return;
-    gtk_widget_show(window_);
-    gtk_window_present(GTK_WINDOW(window_));
+void HostApplication::onWindowEnded(bool closedByUser, int exitCode) {
+    bridge_->detach();
+    captureCommands_.stopScreenshare();
+    if (!closedByUser) {
+        std::cerr << "Kestrun wird beendet: das Chromium-Fenster wurde unerwartet beendet (Exit-Code "
+                  << exitCode << ")." << std::endl;
+        exitStatus_ = 1;
+    }
+    g_application_release(G_APPLICATION(application_));
 }
 
 void HostApplication::startUpdateLoop() {

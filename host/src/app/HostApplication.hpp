@@ -1,15 +1,16 @@
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/BridgeEndpoint.hpp"
+#include "app/BrowserWindow.hpp"
 #include "app/DesktopNotifier.hpp"
 #include "app/MainThread.hpp"
+#include "app/TestDriverHooks.hpp"
 #include "core/AssetTable.hpp"
 #include "core/BridgeCommands.hpp"
 #include "core/CaptureCommands.hpp"
@@ -24,14 +25,15 @@
 
 namespace kestrun::host {
 
-/// The desktop host: single-instance guard, facilities, bridge commands, tray, main window and the update
-/// loop, started in that order.
+/// The desktop host: single-instance guard, facilities, bridge commands, tray, main window (the browser
+/// it drives) and the update loop, started in that order.
 class HostApplication {
   public:
     HostApplication(std::vector<std::string> arguments, std::filesystem::path executable);
     ~HostApplication();
 
-    /// Runs until the main window is closed; a second start hands over and returns 0 at once.
+    /// Runs until the main window is closed (0) or its browser ended on its own (1); a second start hands
+    /// over and returns 0 at once.
     int run(int argc, char** argv);
 
   private:
@@ -40,8 +42,8 @@ class HostApplication {
     static void onShutdown(GApplication* application, gpointer self);
 
     void createTrayIcon();
-    void createMainWindow();
-    void presentMainWindow();
+    bool openMainWindow();
+    void onWindowEnded(bool closedByUser, int exitCode);
     void startUpdateLoop();
 
     std::vector<std::string> arguments_;
@@ -49,9 +51,10 @@ class HostApplication {
     std::filesystem::path iconPath_;
     AssetTable assets_;
     GtkApplication* application_ = nullptr;
-    GtkWidget* window_ = nullptr;
-    WebKitWebView* view_ = nullptr;
     GObject* tray_ = nullptr;
+    std::unique_ptr<BrowserWindow> window_;
+    std::unique_ptr<TestDriverHooks> testHooks_;
+    int exitStatus_ = 0;
 
     PendingUpdateSlot pendingUpdates_;
     CaptureSlot capture_;

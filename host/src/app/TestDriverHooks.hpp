@@ -1,15 +1,29 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/BridgeEndpoint.hpp"
+#include "app/BrowserWindow.hpp"
 
 namespace kestrun::host {
 
-/// Only when KESTRUN_TEST_SCRIPT names a file (set by whoever starts the host, never by page content):
-/// runs that script in the page after every load and offers it a "kestrunTest" channel to print result
-/// lines on standard output, to send a bridge event as the host would, and to hide or close the window.
-/// The web view then also offers stand-in capture devices.
-void installTestDriverHooks(WebKitWebView* view, BridgeEndpoint& bridge);
+/// What a test build of the host adds so that tests can drive the real window; the shipped host is
+/// linked without it and none of this exists there.
+class TestDriverHooks {
+  public:
+    virtual ~TestDriverHooks() = default;
+    /// Extra flags for the browser (stand-in cameras and microphones).
+    virtual std::vector<std::string> browserFlags() const = 0;
+    /// Registers the test binding and the script that runs after every load of the app page.
+    virtual void attach(BrowserWindow& window, BridgeEndpoint& bridge) = 0;
+    /// A call on the test binding.
+    virtual void handle(const std::string& payload) = 0;
+    static constexpr const char* kBinding = "kestrunTest";
+};
+
+/// In a test build: the hooks when KESTRUN_TEST_SCRIPT names a script, else none. In the shipped host: none.
+std::unique_ptr<TestDriverHooks> testDriverHooks();
 
 }  // namespace kestrun::host

@@ -1,21 +1,26 @@
-// Runs in the page before any page script (injected at document start by the host). Defines
-// __HOST_BRIDGE__, the Notification replacement and the external-link rule. The host calls this function
-// with its current state, e.g. { "notificationPermission": "default", "key": "…" }. The key of this run
-// proves to the host that a call comes from this script; it stays inside this function.
+// Runs in every new document before its own scripts (the host adds it to the window's browser). Defines
+// __HOST_BRIDGE__, the Notification replacement and the external-link rule in the app's own top-level
+// document; everywhere else it only takes the host's binding away. The host calls this function with its
+// current state, e.g. { "notificationPermission": "default", "key": "…", "origin": "https://…",
+// "binding": "kestrunBridge" }. The key of this run proves to the host that a call comes from this script;
+// it stays inside this function, as does the binding.
 (function (state) {
   'use strict';
-  const handler = window.webkit.messageHandlers.kestrunBridge;
-  const postMessage = handler.postMessage.bind(handler);
+  const binding = window[state.binding];
+  delete window[state.binding];
+  if (typeof binding !== 'function' || window.top !== window || location.origin !== state.origin) return;
   const stringify = JSON.stringify;
-  const parse = JSON.parse;
   const key = state.key;
 
-  // Every host call answers with JSON text: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
-  const call = async (message) => {
-    const reply = parse(await postMessage(stringify({ ...message, key })));
-    if (reply.ok) return reply.value;
-    throw reply.error;
-  };
+  // Every host call is answered through __reply with {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+  const pending = new Map();
+  let nextCall = 1;
+  const call = (message) =>
+    new Promise((resolve, reject) => {
+      const id = nextCall++;
+      pending.set(id, { resolve, reject });
+      binding(stringify({ ...message, key, call: id }));
+    });
 
   const listeners = new Map();
   let nextListenerId = 1;
@@ -60,6 +65,15 @@
       }
     },
   });
+  Object.defineProperty(bridge, '__reply', {
+    value(id, reply) {
+      const waiting = pending.get(id);
+      if (!waiting) return;
+      pending.delete(id);
+      if (reply.ok) waiting.resolve(reply.value);
+      else waiting.reject(reply.error);
+    },
+  });
   Object.defineProperty(window, '__HOST_BRIDGE__', { value: Object.freeze(bridge) });
 
   // Notifications go to the desktop; the permission is the host's answer.
@@ -81,7 +95,7 @@
       this.onclose = null;
       this.onerror = null;
       this.onshow = null;
-      call({ op: 'notify', title: String(title), options: JSON.parse(JSON.stringify(sent)) }).catch(() => {});
+      call({ op: 'notify', title: String(title), options: JSON.parse(stringify(sent)) }).catch(() => {});
     }
     static get permission() {
       return permission;

@@ -18,7 +18,7 @@ struct Config {
     std::string public_url;  // empty: http:// followed by the listen address
     std::string smtp;        // empty: mails go to the outbox folder
     std::string mail_from = "Kestrun <no-reply@localhost>";
-    std::vector<std::string> cors_origins = {"app://localhost"};  // the desktop host's page
+    std::vector<std::string> cors_origins = {"https://kestrun.invalid"};  // the desktop host's page
     // 0: derived from the processors the process may run on (defaultThreadCounts)
     unsigned io_threads = 0;
     unsigned worker_threads = 0;
