@@ -7,7 +7,10 @@ import { call, METRICS_TOKEN, register, repoRoot, startServer, type TestServer }
 
 let server: TestServer;
 beforeAll(async () => {
-  server = await startServer(['--max-body-bytes=65536', '--cors-origins=https://kestrun.invalid,http://localhost:5173']);
+  server = await startServer([
+    '--max-body-bytes=65536',
+    '--cors-origins=https://kestrun.invalid,http://localhost:5173',
+  ]);
 });
 afterAll(async () => {
   await server.stop();
