@@ -1,8 +1,10 @@
+import type { APIRequestContext } from '@playwright/test';
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { SignedUp } from '../browser/support/community';
+import { registerThroughApi, SERVER_ORIGIN, uniqueAccount } from '../browser/support/server';
 
 // The desktop that the native screen share captures: a private X server, a private sound server whose
 // default output is a null sink playing a tone, and the desktop host under a private session bus.
@@ -139,6 +141,9 @@ export async function startSound(folder: string): Promise<Sound> {
   return { server, tone, env: { PULSE_SERVER: `unix:${socket}` } };
 }
 
+/** The browser the host under test shows its window in: Chromium as the namespace needs it. */
+const hostBrowser = path.join(path.dirname(fileURLToPath(import.meta.url)), 'host-browser.sh');
+
 /** The desktop host with a page script, reporting through its "KESTRUN-TEST " output lines. */
 export class DesktopHost {
   readonly process: Background;
@@ -149,6 +154,7 @@ export class DesktopHost {
     const data = (name: string) => path.join(folder, name);
     this.process = start('kestrun', 'dbus-run-session', ['--', binary], {
       ...process.env,
+      KESTRUN_BROWSER: hostBrowser,
       ...env,
       KESTRUN_TEST_SCRIPT: script,
       XDG_DATA_HOME: data('data'),
@@ -173,52 +179,59 @@ export class DesktopHost {
       await sleep(50);
     }
     const line = this.lines[this.seen++]!;
-    if (line.startsWith('error ')) throw new Error(`the host's page failed: ${line}`);
+    if (line.startsWith('error ')) {
+      throw new Error(`the host's page failed: ${line}\nthe host's output:\n${this.process.output.join('\n')}`);
+    }
     return line;
   }
 }
 
-/** Tells the host's page script what to do next: it polls GET /command on this server for "<number> <command>". */
+/**
+ * Tells the host's page script what to do next. The page may reach only the backend and the voice server (its
+ * content policy), so the commands go through the backend: a conductor account of the test's own, in no
+ * server and nobody's friend, carries "<number> <command>" as its profile text, which the page polls.
+ */
 export class PageCommands {
-  private constructor(
-    readonly server: Server,
-    private readonly current: { command: string },
-  ) {}
-
-  static async start(): Promise<PageCommands> {
-    const current = { command: '0 wait' };
-    const server = createServer((_request, response) => {
-      response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
-      response.end(current.command);
-    });
-    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-    return new PageCommands(server, current);
-  }
-
-  get url(): string {
-    return `http://127.0.0.1:${(this.server.address() as AddressInfo).port}/command`;
-  }
-
   private sent = 0;
 
-  send(command: string) {
-    this.sent += 1;
-    this.current.command = `${this.sent} ${command}`;
+  private constructor(
+    private readonly request: APIRequestContext,
+    private readonly conductor: SignedUp,
+  ) {}
+
+  static async start(request: APIRequestContext): Promise<PageCommands> {
+    return new PageCommands(request, await registerThroughApi(request, uniqueAccount('conductor')));
   }
 
-  close() {
-    this.server.close();
+  /** The profile the page reads its commands from. */
+  get url(): string {
+    return `${SERVER_ORIGIN}/api/users/${this.conductor.user.id}/profile`;
+  }
+
+  async send(command: string) {
+    this.sent += 1;
+    const answer = await this.request.patch(`${SERVER_ORIGIN}/api/users/me`, {
+      headers: { Authorization: `Bearer ${this.conductor.token}` },
+      data: { bio: `${this.sent} ${command}` },
+    });
+    if (!answer.ok()) throw new Error(`the command "${command}" was not taken: ${await answer.text()}`);
   }
 }
 
-/** The id of the largest X11 window titled `title` on `display` (toolkits add small hidden ones of that name). */
-export function windowId(display: string, title: string): number {
-  const tree = spawnSync('xwininfo', ['-root', '-tree'], {
-    env: { ...process.env, DISPLAY: display },
-  }).stdout.toString();
+/**
+ * The id of the largest shown X11 window of the class `windowClass` on `display` (browsers and toolkits add
+ * hidden ones of that class, some as large as the window itself).
+ */
+export function windowId(display: string, windowClass: string): number {
+  const env = { ...process.env, DISPLAY: display };
+  const tree = spawnSync('xwininfo', ['-root', '-tree'], { env }).stdout.toString();
+  const shown = (id: number) =>
+    spawnSync('xwininfo', ['-id', String(id)], { env })
+      .stdout.toString()
+      .includes('Map State: IsViewable');
   const windows = tree
     .split('\n')
-    .filter((line) => line.includes(` "${title}": `))
+    .filter((line) => line.includes(` "${windowClass}")`))
     .map((line) => {
       const size = /\)\s+(\d+)x(\d+)[+-]/.exec(line);
       return {
@@ -226,8 +239,9 @@ export function windowId(display: string, title: string): number {
         area: size ? Number(size[1]) * Number(size[2]) : 0,
       };
     })
+    .filter((window) => shown(window.id))
     .sort((a, b) => b.area - a.area);
-  if (!windows[0]) throw new Error(`no window "${title}" on ${display}:\n${tree}`);
+  if (!windows[0]) throw new Error(`no window of the class "${windowClass}" on ${display}:\n${tree}`);
   return windows[0].id;
 }
 
