@@ -1,9 +1,10 @@
 import type { APIRequestContext } from '@playwright/test';
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { SignedUp } from '../browser/support/community';
+import { repoRoot } from '../browser/support/playwrightSetup';
 import { registerThroughApi, SERVER_ORIGIN, uniqueAccount } from '../browser/support/server';
 
 // The desktop that the native screen share captures: a private X server, a private sound server whose
@@ -50,9 +51,17 @@ function signalGroup(pid: number, signal: NodeJS.Signals) {
   }
 }
 
-function start(name: string, command: string, args: string[], env: NodeJS.ProcessEnv, fd3 = false): Background {
+function start(
+  name: string,
+  command: string,
+  args: string[],
+  env: NodeJS.ProcessEnv,
+  fd3 = false,
+  cwd?: string,
+): Background {
   const child = spawn(command, args, {
     env,
+    cwd,
     detached: true,
     stdio: fd3 ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
   });
@@ -141,6 +150,10 @@ export async function startSound(folder: string): Promise<Sound> {
   return { server, tone, env: { PULSE_SERVER: `unix:${socket}` } };
 }
 
+/** The test build of the desktop host, and the capture program installed beside it. */
+export const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun-test-host');
+export const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
+
 /** The browser the host under test shows its window in: Chromium as the namespace needs it. */
 const hostBrowser = path.join(path.dirname(fileURLToPath(import.meta.url)), 'host-browser.sh');
 
@@ -150,23 +163,66 @@ export class DesktopHost {
   private readonly lines: string[] = [];
   private seen = 0;
 
-  constructor(binary: string, folder: string, script: string, env: Record<string, string>) {
+  constructor(
+    binary: string,
+    private readonly folder: string,
+    private readonly script: string,
+    env: Record<string, string>,
+  ) {
     const data = (name: string) => path.join(folder, name);
-    this.process = start('kestrun', 'dbus-run-session', ['--', binary], {
-      ...process.env,
-      KESTRUN_BROWSER: hostBrowser,
-      ...env,
-      KESTRUN_TEST_SCRIPT: script,
-      XDG_DATA_HOME: data('data'),
-      XDG_CACHE_HOME: data('cache'),
-      XDG_CONFIG_HOME: data('config'),
-      XDG_STATE_HOME: data('state'),
-    });
+    this.process = start(
+      'kestrun',
+      'dbus-run-session',
+      ['--', binary],
+      {
+        ...process.env,
+        KESTRUN_BROWSER: hostBrowser,
+        ...env,
+        KESTRUN_TEST_SCRIPT: script,
+        XDG_DATA_HOME: data('data'),
+        XDG_CACHE_HOME: data('cache'),
+        XDG_CONFIG_HOME: data('config'),
+        XDG_STATE_HOME: data('state'),
+      },
+      false,
+      folder,
+    );
     this.process.child.stdout?.on('data', (chunk: Buffer) => {
       for (const line of chunk.toString().split('\n')) {
         if (line.startsWith('KESTRUN-TEST ')) this.lines.push(line.slice('KESTRUN-TEST '.length));
       }
     });
+  }
+
+  /**
+   * Every process still running that the host started, itself included, however far down: its browser with
+   * all of the browser's helpers, the capture program, the session bus. The host runs in its test folder, and
+   * they all inherit that working folder and the host's environment with this host's own script path in it.
+   * Either mark is enough: the browser writes its process titles over its environment, and a daemon may
+   * change its folder.
+   */
+  processes(): { pid: number; program: string; commandLine: string[] }[] {
+    const mark = `KESTRUN_TEST_SCRIPT=${this.script}`;
+    const home = realpathSync(this.folder);
+    const inFolder = (folder: string) => folder === home || folder.startsWith(`${home}/`);
+    const found: { pid: number; program: string; commandLine: string[] }[] = [];
+    for (const entry of readdirSync('/proc')) {
+      const pid = Number(entry);
+      if (!Number.isInteger(pid)) continue;
+      try {
+        const marked =
+          inFolder(readlinkSync(`/proc/${pid}/cwd`)) ||
+          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark);
+        if (!marked) continue;
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue;
+        const commandLine = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
+        found.push({ pid, program: path.basename(readlinkSync(`/proc/${pid}/exe`)), commandLine });
+      } catch {
+        // ended meanwhile, or not ours to read
+      }
+    }
+    return found;
   }
 
   /** The next report line; fails on a reported page error or after `timeout` ms. */

@@ -7,8 +7,10 @@ import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/
 import { repoRoot } from '../browser/support/playwrightSetup';
 import { registerThroughApi } from '../browser/support/server';
 import {
+  captureBinary,
   childrenRunning,
   DesktopHost,
+  hostBinary,
   PageCommands,
   startSound,
   startXvfb,
@@ -21,9 +23,6 @@ import { hostPageScript } from './hostPage';
 // channel and shares through its stream button, which obtains the screen-share ingress from the backend
 // and starts the native capture through the bridge (a window share calls the bridge directly). Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
 // that plays on the host's desktop; stopping the share removes both and ends the capture program.
-
-const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun-test-host');
-const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
 
 interface ScreenVideo {
   framesDecoded: number;
