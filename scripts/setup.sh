@@ -9,7 +9,8 @@ packages=(
     libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
     libsoci-dev libsqlite3-dev libpq-dev libsodium-dev libssl-dev libcurl4-openssl-dev
     libspdlog-dev libcli11-dev libtomlplusplus-dev libgtest-dev libgumbo-dev libhiredis-dev libicu-dev
-    libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
+    libgtk-3-dev libayatana-appindicator3-dev libbrotli-dev
+    chromium  # the desktop host shows its window in it
     clang-format fonts-noto-color-emoji
     # The desktop host's screen capture: GStreamer to build kestrun-capture, its plug-ins to run it.
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libx11-dev libxrandr-dev
@@ -20,8 +21,8 @@ packages=(
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 if [[ "${KESTRUN_SETUP_TESTS:-0}" == 1 ]]; then
-    packages+=(postgresql-15 sqlite3 chromium python3-aiosmtpd fonts-dejavu-core)
-    packages+=(xvfb xauth dbus minisign openssl python3 iproute2)
+    packages+=(postgresql-15 sqlite3 python3-aiosmtpd fonts-dejavu-core)
+    packages+=(xvfb xauth dbus minisign openssl python3 iproute2 openbox)
     packages+=(pulseaudio pulseaudio-utils gstreamer1.0-tools x11-utils python3-gi)
     # scripts/cluster.sh: the cluster bus and the load balancer in front of the nodes.
     packages+=(redis-server haproxy)

@@ -161,10 +161,21 @@ void BrowserWindow::preparePage() {
     sendToPage("Runtime.enable", {}, reportFailure("Runtime.enable"));
     sendToPage("Page.enable", {}, reportFailure("Page.enable"));
     if (!documentScript_.empty()) setDocumentScript(documentScript_);
+    // Each grant replaces the origin's earlier ones. The backend is often on this machine or the local
+    // network, which a page of another address space may reach only with the network permissions; a
+    // browser that predates them refuses the whole list, so it is asked for without them then.
+    json::array permissions{"audioCapture", "videoCapture", "notifications"};
+    json::array withNetworks = permissions;
+    for (const char* network : {"localNetworkAccess", "loopbackNetwork", "localNetwork"})
+        withNetworks.push_back(network);
     pipe_->send("Browser.grantPermissions",
-                {{"origin", std::string(kAppOrigin)},
-                 {"permissions", json::array{"audioCapture", "videoCapture", "notifications"}}},
-                {}, reportFailure("Browser.grantPermissions"));
+                {{"origin", std::string(kAppOrigin)}, {"permissions", withNetworks}}, {},
+                [this, permissions](const json::object&, const std::string& error) {
+                    if (error.empty()) return;
+                    pipe_->send("Browser.grantPermissions",
+                                {{"origin", std::string(kAppOrigin)}, {"permissions", permissions}}, {},
+                                reportFailure("Browser.grantPermissions"));
+                });
     sendToPage("Page.navigate", {{"url", appStartPage()}}, reportFailure("Page.navigate"));
 }
 
@@ -184,8 +195,10 @@ void BrowserWindow::onRequestPaused(const json::object& params) {
                    reportFailure("Fetch.continueRequest"));
         return;
     }
-    sendToPage("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}},
-               reportFailure("Fetch.failRequest"));
+    // "No content" ends a navigation without leaving the page that started it; a failed request would show
+    // the browser's error page instead of the app.
+    sendToPage("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 204}, {"body", ""}},
+               reportFailure("Fetch.fulfillRequest"));
     if (isExternalLinkScheme(url) && callbacks_.openElsewhere) callbacks_.openElsewhere(url);
 }
 

@@ -151,8 +151,8 @@ bool HostApplication::openMainWindow() {
             [this](const std::string& binding, const std::string& payload, long long contextId) {
                 if (binding == BridgeEndpoint::kBinding) {
                     bridge_->handle(payload, contextId);
-                } else if (testHooks_ && binding == TestDriverHooks::kBinding) {
-                    testHooks_->handle(payload);
+                } else if (testHooks_) {
+                    testHooks_->handle(binding, payload);
                 }
             },
             [this](const std::string& url) {

@@ -18,9 +18,8 @@ class TestDriverHooks {
     virtual std::vector<std::string> browserFlags() const = 0;
     /// Registers the test binding and the script that runs after every load of the app page.
     virtual void attach(BrowserWindow& window, BridgeEndpoint& bridge) = 0;
-    /// A call on the test binding.
-    virtual void handle(const std::string& payload) = 0;
-    static constexpr const char* kBinding = "kestrunTest";
+    /// A call on a binding the hooks added; false when `binding` is not theirs.
+    virtual bool handle(const std::string& binding, const std::string& payload) = 0;
 };
 
 /// In a test build: the hooks when KESTRUN_TEST_SCRIPT names a script, else none. In the shipped host: none.

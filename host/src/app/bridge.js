@@ -124,7 +124,7 @@
     } catch {
       return;
     }
-    if (!external.has(url.protocol)) return;
+    if (!external.has(url.protocol) || url.origin === state.origin) return;
     if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     event.preventDefault();
     call({ op: 'openExternal', url: url.href }).catch((error) => console.error('[HostBridge]', error));

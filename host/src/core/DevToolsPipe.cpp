@@ -45,6 +45,8 @@ DevToolsPipe::DevToolsPipe(int toBrowser, int fromBrowser, Handlers handlers)
 
 DevToolsPipe::~DevToolsPipe() {
     close();
+    // The reader ends with the browser's end of the pipe, which the owner has seen to by now.
+    if (reader_.joinable()) reader_.join();
     if (fromBrowser_ >= 0) ::close(fromBrowser_);
 }
 
@@ -67,15 +69,11 @@ void DevToolsPipe::send(std::string_view method, json::object params, const std:
 }
 
 void DevToolsPipe::close() {
-    {
-        std::lock_guard lock(mutex_);
-        if (open_) {
-            open_ = false;
-            ::close(toBrowser_);
-            toBrowser_ = -1;
-        }
-    }
-    if (reader_.joinable() && reader_.get_id() != std::this_thread::get_id()) reader_.join();
+    std::lock_guard lock(mutex_);
+    if (!open_) return;
+    open_ = false;
+    ::close(toBrowser_);
+    toBrowser_ = -1;
 }
 
 void DevToolsPipe::readFrames() {

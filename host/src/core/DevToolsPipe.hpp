@@ -28,7 +28,7 @@ class DevToolsPipe {
         std::function<void()> closed;
     };
 
-    /// Takes ownership of both descriptors.
+    /// Takes ownership of both descriptors. Destroy it only once the browser has ended.
     DevToolsPipe(int toBrowser, int fromBrowser, Handlers handlers);
     ~DevToolsPipe();
     DevToolsPipe(const DevToolsPipe&) = delete;
@@ -39,7 +39,8 @@ class DevToolsPipe {
     void send(std::string_view method, boost::json::object params, const std::string& sessionId = {},
               Answer answer = {});
 
-    /// Closes the host's end (the browser ends when it reads the end) and waits for the reader.
+    /// Closes the host's end: the browser ends when it reads the end. The reader goes on until the
+    /// browser's end closes, at the latest when the browser has ended; the destructor waits for it.
     void close();
 
   private:

@@ -12,6 +12,8 @@ namespace json = boost::json;
 
 namespace {
 
+constexpr const char* kBinding = "kestrunTest";
+
 /// Only in test builds, and only when KESTRUN_TEST_SCRIPT names a file (set by whoever starts the host,
 /// never by page content): runs that script in the app page after every load and offers it the binding
 /// "kestrunTest" to print result lines on standard output, to send a bridge event as the host would, and
@@ -32,10 +34,11 @@ class ScriptHooks : public TestDriverHooks {
         window.onLoad([this] { window_->evaluate(script_); });
     }
 
-    void handle(const std::string& payload) override {
+    bool handle(const std::string& binding, const std::string& payload) override {
+        if (binding != kBinding) return false;
         boost::system::error_code error;
         json::value parsed = json::parse(payload, error);
-        if (error || !parsed.is_object()) return;
+        if (error || !parsed.is_object()) return true;
         const json::object& request = parsed.get_object();
         auto field = [&](const char* key) {
             const json::value* value = request.if_contains(key);
@@ -52,6 +55,7 @@ class ScriptHooks : public TestDriverHooks {
         } else if (op == "close") {
             window_->closeWindow();
         }
+        return true;
     }
 
   private:
