@@ -36,7 +36,7 @@ const rows = [
   ['list_first_ms', 'message list, 10,000 messages: first render ms', null, '', { atMost: 150 }],
   ['list_append_ms', 'message list: append one, median ms', null, '', { atMost: 16 }],
   ['script_gzip_kb', "client's initial script, gzip kB", null, '', { atMost: 150 }],
-  ['host_pss_mib', 'desktop host PSS MiB (all processes)', 'reference', 'Chromium --app', { ratioAtMost: 0.6 }],
+  ['host_pss_mib', 'desktop host PSS MiB (all processes)', 'reference', 'Chromium --app', { ratioAtMost: 1.05 }],
 ];
 
 const table = [['figure', 'kestrun', 'reference', 'ratio', 'goal', 'met']];

@@ -180,12 +180,12 @@ script_row() {
 # --- Desktop host memory beside Chromium --app ----------------------------------------------------------------
 host_row() {
     local port=$((base + 7)) run
-    [[ -x "$build/host/kestrun" ]] || ninja -C "$build" kestrun > /dev/null
+    [[ -x "$build/host/kestrun-test-host" ]] || ninja -C "$build" kestrun-test-host > /dev/null
     [[ -f client/dist/index.html ]] || (cd client && npx vite build > /dev/null)
     start_kestrun "$port"
     for run in $(seq 1 "$runs"); do
-        record host_pss_mib kestrun "$run" "$(bench/host-pss.sh host "$build/host/kestrun" "$((base + 8))")"
-        record host_pss_mib reference "$run" "$(bench/host-pss.sh chromium "http://127.0.0.1:$port/" "$((base + 8))")"
+        record host_pss_mib kestrun "$run" "$(bench/host-pss.sh host "$build/host/kestrun-test-host" "$((base + 8))" | cut -d" " -f1)"
+        record host_pss_mib reference "$run" "$(bench/host-pss.sh chromium "http://127.0.0.1:$port/" "$((base + 8))" | cut -d" " -f1)"
     done
     stop "$server"
 }

@@ -1,71 +1,45 @@
 #!/usr/bin/env bash
-# Measures the desktop host under Xvfb: time from start to the first paint of the client, resident memory
-# once the client has loaded (the host process and the web view's helper processes), and the executable's size.
+# The desktop host beside a plain Chromium --app window on the same client: memory (PSS of every process of
+# the window, the host included) and the time from start to the drawn sign-in screen, under Xvfb; and the
+# executable's size. Goals: at most 1.05× the plain window's memory (the host adds only itself), drawn within
+# 1.5 s on two cores (run it as `taskset -c 0,1 bench/host-startup.sh` for that figure).
 #   bench/host-startup.sh [runs]
-# KESTRUN_BUILD_DIR selects the build folder (default build/).
+# KESTRUN_BUILD_DIR selects the build folder (default build/); the test build of the host is measured,
+# whose one addition is the script that reports the drawn screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-5}"
 build="${KESTRUN_BUILD_DIR:-build}"
 [[ "$build" = /* ]] || build="$PWD/$build"
-host="$build/host/kestrun"
-[[ -x "$host" ]] || scripts/build.sh
+host="$build/host/kestrun-test-host"
+[[ -x "$host" && -f client/dist/index.html ]] || BUILD_TESTING=ON scripts/build.sh
 
-work=$(mktemp -d /tmp/kestrun-host-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+export BENCH_SCRATCH="${BENCH_SCRATCH:-$(mktemp -d /tmp/kestrun-host-bench.XXXXXX)}"
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+"$build/server/kestrun-server" --listen "127.0.0.1:$port" --data-dir "$BENCH_SCRATCH/server" --web-root client/dist \
+    --log-level warn &
+server=$!
+trap 'kill "$server" 2> /dev/null; wait "$server" 2> /dev/null; rm -rf "$BENCH_SCRATCH"' EXIT
+for _ in $(seq 1 100); do curl -fs "http://127.0.0.1:$port/api/healthz" > /dev/null && break; sleep 0.05; done
 
-# Reports once the sign-in screen is on screen: two animation frames after its text is in the page.
-cat > "$work/painted.js" <<'JS'
-(async () => {
-  while (!(document.body && document.body.innerText.includes('Willkommen zurück'))) {
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  const paint = performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint');
-  window.webkit.messageHandlers.kestrunTest.postMessage(JSON.stringify({
-    op: 'log', text: `painted fcp=${paint ? Math.round(paint.startTime) : 'n/a'}`,
-  }));
-})();
-JS
-
-cat > "$work/one-run.sh" <<'SH'
-#!/usr/bin/env bash
-# One start inside Xvfb and a session bus: prints "<ms to paint> <fcp ms> <host rss kB> <total rss kB>".
-set -euo pipefail
-host="$1"
-work="$2"
-rm -rf "$work/home"
-mkdir -p "$work/home/cache"
-export XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache" XDG_CONFIG_HOME="$work/home/config"
-export KESTRUN_TEST_SCRIPT="$work/painted.js"
-start=$(date +%s%N)
-"$host" > "$work/out.txt" 2> /dev/null &
-pid=$!
-for _ in $(seq 1 3000); do
-    grep -q 'KESTRUN-TEST painted' "$work/out.txt" && break
-    sleep 0.01
-done
-end=$(date +%s%N)
-line=$(grep -o 'fcp=[0-9n/a]*' "$work/out.txt" || echo 'fcp=n/a')
-sleep 2
-rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2> /dev/null || echo 0; }
-tree() { echo "$1"; for child in $(pgrep -P "$1"); do tree "$child"; done; }
-own=$(rss "$pid")
-total=0
-for process in $(tree "$pid"); do total=$((total + $(rss "$process"))); done
-kill "$pid"
-wait "$pid" 2> /dev/null || true
-echo "$(((end - start) / 1000000)) ${line#fcp=} $own $total"
-SH
-chmod +x "$work/one-run.sh"
-
-echo "kestrun: $(stat -c %s "$host") bytes ($(strip -o "$work/stripped" "$host" && stat -c %s "$work/stripped") stripped)"
-echo "run  start-to-paint-ms  first-contentful-paint-ms  host-rss-kB  host+webview-rss-kB"
-results=()
+echo "kestrun: $(stat -c %s "$build/host/kestrun") bytes ($(strip -o "$BENCH_SCRATCH/stripped" "$build/host/kestrun" && stat -c %s "$BENCH_SCRATCH/stripped") stripped)"
+echo "run  host-PSS-MiB  host-ms-to-paint  chromium-PSS-MiB  chromium-ms-to-paint"
+rows=()
 for run in $(seq 1 "$runs"); do
-    result=$(xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" dbus-run-session -- \
-        "$work/one-run.sh" "$host" "$work" 2> /dev/null | tail -n 1)
-    results+=("$result")
-    printf '%3d  %s\n' "$run" "$result"
+    read -r host_mib host_ms < <(bench/host-pss.sh host "$host" "$(free_port)")
+    read -r plain_mib plain_ms < <(bench/host-pss.sh chromium "http://127.0.0.1:$port/" "$(free_port)")
+    rows+=("$host_mib $host_ms $plain_mib $plain_ms")
+    printf '%3d  %12s  %16s  %16s  %20s\n' "$run" "$host_mib" "$host_ms" "$plain_mib" "$plain_ms"
 done
-printf '%s\n' "${results[@]}" | sort -n | awk -v n="$runs" '{ a[NR] = $0 } END { print "median: " a[int((n + 1) / 2)] " (by start-to-paint)" }'
+printf '%s\n' "${rows[@]}" | awk -v n="$runs" '
+    { hm[NR] = $1; ht[NR] = $2; pm[NR] = $3; pt[NR] = $4 }
+    function median(a,   i, j, t, c) {
+        for (i = 1; i <= n; i++) c[i] = a[i]
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (c[j] < c[i]) { t = c[i]; c[i] = c[j]; c[j] = t }
+        return c[int((n + 1) / 2)]
+    }
+    END {
+        printf "median: host %.1f MiB, %d ms; chromium --app %.1f MiB, %d ms; host/chromium memory %.2fx (goal <= 1.05x)\n",
+            median(hm), median(ht), median(pm), median(pt), median(hm) / median(pm)
+    }'

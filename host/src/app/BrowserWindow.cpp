@@ -1,5 +1,7 @@
 #include "app/BrowserWindow.hpp"
 
+#include <malloc.h>
+
 #include <boost/json.hpp>
 #include <iostream>
 
@@ -204,6 +206,9 @@ void BrowserWindow::onRequestPaused(const json::object& params) {
 
 void BrowserWindow::onFirstLoad() {
     loadedOnce_ = true;
+    // Serving the client passed a few megabytes through the heap (decompressed, encoded, framed); hand them
+    // back instead of keeping them for the rest of the session.
+    malloc_trim(0);
     // The start page is no place to go back to.
     sendToPage("Page.resetNavigationHistory", {}, reportFailure("Page.resetNavigationHistory"));
     if (!firstStart_) return;

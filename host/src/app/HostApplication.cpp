@@ -1,6 +1,8 @@
 #include "app/HostApplication.hpp"
 
+#include <glib-unix.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -55,6 +57,17 @@ int HostApplication::run(int argc, char** argv) {
     g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
     g_signal_connect(application_, "shutdown", G_CALLBACK(onShutdown), this);
+    // Ended from outside (the session logs out, Ctrl+C): the same orderly end as closing the window, so the
+    // browser has let go of its profile and the capture has stopped before the host is gone.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        g_unix_signal_add(
+            signal,
+            +[](gpointer application) -> gboolean {
+                g_application_quit(G_APPLICATION(application));
+                return G_SOURCE_CONTINUE;
+            },
+            application_);
+    }
     int status = g_application_run(G_APPLICATION(application_), argc, argv);
     return status != 0 ? status : exitStatus_;
 }

@@ -40,7 +40,8 @@ std::vector<std::string> browserArguments(const BrowserLaunch& launch) {
         "--disable-component-update",
         "--disable-default-apps",
         "--disable-sync",
-        "--disable-features=Translate,MediaRouter",
+        // No page to go back to is kept alive: the start page would hold a renderer of its own.
+        "--disable-features=Translate,MediaRouter,BackForwardCache",
         // The client keeps nothing in cookies; without this the browser asks for the desktop keyring.
         "--password-store=basic",
     };

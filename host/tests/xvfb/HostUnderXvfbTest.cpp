@@ -499,6 +499,20 @@ TEST_F(HostTest, ClosingTheWindowEndsTheProcessAndItsBrowser) {
         << "a browser process of the host's profile outlived the host";
 }
 
+TEST_F(HostTest, EndedFromOutsideTheHostTakesItsBrowserAlong) {
+    auto host = startHost(R"js(run(async () => {
+  await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
+  log('loaded');
+});)js");
+    ASSERT_EQ(expectLine(*host), "loaded");
+    kill(host->pid(), SIGTERM);
+    auto exitCode = host->waitForExit();
+    ASSERT_TRUE(exitCode);
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(processesMentioning((folder_ / "data").string()), std::vector<int>{})
+        << "the browser still used the profile after the host had ended";
+}
+
 TEST_F(HostTest, ABrowserThatEndsOnItsOwnEndsTheHostWithItsMessage) {
     auto host = startHost(R"js(run(async () => {
   await waitFor(() => pageText().includes('Willkommen zurück'), 'sign-in screen');
