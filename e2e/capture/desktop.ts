@@ -244,8 +244,9 @@ export class DesktopHost {
 
 /**
  * Tells the host's page script what to do next. The page may reach only the backend and the voice server (its
- * content policy), so the commands go through the backend: a conductor account of the test's own, in no
- * server and nobody's friend, carries "<number> <command>" as its profile text, which the page polls.
+ * content policy, which stays in force so that the tests also show it admits everything a call needs), so the
+ * commands go through the backend: a conductor account of the test's own, in no server and nobody's friend,
+ * carries "<number> <command>" as its profile text, which the page polls.
  */
 export class PageCommands {
   private sent = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string_view>
 
 namespace kestrun::host {
 
@@ -21,7 +22,8 @@ constexpr const char* kBinding = "kestrunTest";
 /// its media prompts by itself.
 class ScriptHooks : public TestDriverHooks {
   public:
-    explicit ScriptHooks(std::string script) : script_(std::move(script)) {}
+    ScriptHooks(std::string script, bool bypassPolicy)
+        : script_(std::move(script)), bypassPolicy_(bypassPolicy) {}
 
     std::vector<std::string> browserFlags() const override {
         return {"--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"};
@@ -31,6 +33,9 @@ class ScriptHooks : public TestDriverHooks {
         window_ = &window;
         bridge_ = &bridge;
         window.addBinding(kBinding);
+        // A test that talks to helpers of its own on other ports (KESTRUN_TEST_BYPASS_CSP=1) lifts the page's
+        // content security policy; the window tests keep it.
+        if (bypassPolicy_) window.addPageSetup("Page.setBypassCSP", {{"enabled", true}});
         window.onLoad([this] { window_->evaluate(script_); });
     }
 
@@ -60,6 +65,7 @@ class ScriptHooks : public TestDriverHooks {
 
   private:
     std::string script_;
+    bool bypassPolicy_;
     BrowserWindow* window_ = nullptr;
     BridgeEndpoint* bridge_ = nullptr;
 };
@@ -74,8 +80,10 @@ std::unique_ptr<TestDriverHooks> testDriverHooks() {
         std::cerr << "Testskript nicht lesbar: " << path << std::endl;
         return nullptr;
     }
+    const char* bypass = std::getenv("KESTRUN_TEST_BYPASS_CSP");
     return std::make_unique<ScriptHooks>(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+        bypass != nullptr && std::string_view(bypass) == "1");
 }
 
 }  // namespace kestrun::host
