@@ -45,6 +45,8 @@ let restore: () => void;
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => undefined);
+  // The test page has no WebRTC of its own; a browser that can talk is stood in for.
+  vi.stubGlobal('RTCPeerConnection', class {});
   kit.log.length = 0;
   kit.rooms.length = 0;
   kit.leaveGate = null;
@@ -66,6 +68,7 @@ beforeEach(() => {
 afterEach(async () => {
   layoutStore.getState().set('sidebarPosition', 'left');
   kit.leaveGate = null;
+  vi.unstubAllGlobals();
   await voiceManager.disconnect();
   await settleRequests();
   restore();

@@ -10,6 +10,7 @@ import { FakeWebSocket } from '../core/testing/fakeWebSocket';
 import { startUnreadTracking, unreadStore } from '../core/unreadStore';
 import { DialogHost } from './dialogs';
 import { createShellStore } from './shellStore';
+import { ToastHost } from './toasts';
 import { resetShellWorld, settleRequests, shellWithChat, textChannel } from './testing/shellHarness';
 
 const me = { id: 'u-me', username: 'alice' };
@@ -195,6 +196,10 @@ describe('selections', () => {
 describe('voice', () => {
   const voiceChannel = { id: 'v1', server_id: 's-a', name: 'Lobby', type: 'voice', position: 1 } as const;
 
+  // The test page has no WebRTC of its own; a browser that can talk is stood in for.
+  beforeEach(() => vi.stubGlobal('RTCPeerConnection', class {}));
+  afterEach(() => vi.unstubAllGlobals());
+
   function inVoice() {
     const store = createShellStore();
     store.getState().startUp('tok-1');
@@ -219,6 +224,25 @@ describe('voice', () => {
     // Choosing it again while in it sends nothing more.
     store.getState().selectChannel(voiceChannel);
     expect(voiceFrames()).toHaveLength(1);
+  });
+
+  it('without WebRTC takes no seat: no join is sent, the view stays shut and the German reason shows', () => {
+    vi.stubGlobal('RTCPeerConnection', undefined);
+    render(createElement(ToastHost));
+    let world!: ReturnType<typeof inVoice>;
+    act(() => {
+      world = inVoice();
+    });
+    const { store, voiceFrames } = world;
+    expect(voiceFrames()).toEqual([]);
+    expect(store.getState().activeVoiceChannel).toBeNull();
+    expect(store.getState().selectedChannel?.id).toBe('a1');
+    expect(gatewayStore.getState().myVoiceChannelId).toBeNull();
+    expect(
+      screen.getByText(
+        /Sprachkanäle brauchen WebRTC, das diese Ansicht nicht bietet\. Öffne Kestrun in einem aktuellen Browser\./,
+      ),
+    ).toBeInTheDocument();
   });
 
   it('a text channel closes the voice view but announces no leave', () => {

@@ -32,6 +32,9 @@ import * as serverRequests from './serverRequests';
 import { showToast } from './toasts';
 import * as userRequests from './userRequests';
 
+export const NO_WEBRTC_TEXT =
+  'Sprachkanäle brauchen WebRTC, das diese Ansicht nicht bietet. Öffne Kestrun in einem aktuellen Browser.';
+
 export interface MenuAt<T> {
   x: number;
   y: number;
@@ -496,6 +499,11 @@ export function createShellStore(): ShellStore {
       selectChannel(channel) {
         set({ forumPost: null });
         if (channel.type === 'voice') {
+          // Without WebRTC the room can never be reached: a seat taken here would show the user as present.
+          if (typeof globalThis.RTCPeerConnection !== 'function') {
+            showToast(NO_WEBRTC_TEXT, 'error', 6000);
+            return;
+          }
           set({ activeVoiceChannel: channel, selectedChannel: null, selectedDm: null });
           gatewayStore.getState().broadcastVoiceJoin(channel.id);
           return;

@@ -126,6 +126,42 @@ describe('connect', () => {
   });
 });
 
+describe('microphone choice', () => {
+  it('opens the chosen microphone at the join, and the system default when none is chosen', async () => {
+    const chosen = setUp();
+    await chosen.manager.connect(lobby.id, 'tok', { audioDevice: 'mic-usb' }, lobby);
+    expect(chosen.latest().localParticipant.micCaptures).toEqual([{ deviceId: 'mic-usb' }]);
+    const plain = await connected();
+    expect(plain.room.localParticipant.micCaptures).toEqual([undefined]);
+  });
+
+  it('switches the sent microphone when the choice changes during a call, and only then', async () => {
+    const { manager, room, log } = await connected();
+    log.length = 0;
+    manager.updateSettings({ audioDevice: 'mic-headset', fps: 60 });
+    await Promise.resolve();
+    manager.updateSettings({ audioDevice: 'mic-headset', fps: 30 });
+    manager.updateSettings({ audioDevice: '' });
+    await Promise.resolve();
+    expect(log).toEqual(['switch audioinput mic-headset', 'switch audioinput default']);
+    expect(room.localParticipant.micCaptures).toHaveLength(1);
+  });
+
+  it('keeps the call going when the switch is refused, and a choice made before the join waits for it', async () => {
+    const { manager, room, log } = await connected();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    room.switchFailure = new Error('NotReadableError');
+    manager.updateSettings({ audioDevice: 'mic-broken' });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(manager.getState().connected).toBe(true);
+    expect(vi.mocked(console.warn)).toHaveBeenCalled();
+    const idle = setUp();
+    idle.manager.updateSettings({ audioDevice: 'mic-later' });
+    expect(idle.log).toEqual([]);
+    expect(log.filter((line) => line.startsWith('switch'))).toEqual(['switch audioinput mic-broken']);
+  });
+});
+
 describe('state snapshots', () => {
   it('hands every subscriber a fresh copy, which the manager never changes afterwards', async () => {
     const { manager, seen } = await connected();

@@ -145,7 +145,9 @@ export class VoiceManager {
       return;
     }
     // Every session starts with the microphone live, unmuted and undeafened.
-    await room.localParticipant.setMicrophoneEnabled(true);
+    // The chosen microphone is opened from the start; empty leaves the system default.
+    const microphone = this.settings.audioDevice;
+    await room.localParticipant.setMicrophoneEnabled(true, microphone ? { deviceId: microphone } : undefined);
     if (this.room !== room) return;
     this.state = { ...this.state, connected: true };
     this.rebuildParticipants();
@@ -232,7 +234,22 @@ export class VoiceManager {
 
   updateSettings(partial: Partial<VoiceSettings>): void {
     console.log(LOG, 'updateSettings:', partial);
+    const previousMicrophone = this.settings.audioDevice ?? '';
     this.settings = { ...this.settings, ...partial };
+    const microphone = this.settings.audioDevice ?? '';
+    if (this.room && this.state.connected && microphone !== previousMicrophone) void this.switchMicrophone(microphone);
+  }
+
+  /** Sends the chosen microphone from now on; empty is the system default. */
+  private async switchMicrophone(deviceId: string): Promise<void> {
+    const room = this.room;
+    if (!room) return;
+    try {
+      await room.switchActiveDevice('audioinput', deviceId || 'default');
+    } catch (error) {
+      // The previous microphone stays live: a failed switch never leaves the call silent.
+      console.warn(LOG, 'Mikrofon konnte nicht gewechselt werden:', error);
+    }
   }
 
   setUserVolume(identity: Id, percent: number): void {

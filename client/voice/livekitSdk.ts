@@ -28,7 +28,7 @@ export interface ParticipantLike {
 }
 
 export interface LocalParticipantLike extends ParticipantLike {
-  setMicrophoneEnabled(enabled: boolean): Promise<unknown>;
+  setMicrophoneEnabled(enabled: boolean, capture?: { deviceId?: string }): Promise<unknown>;
   setCameraEnabled(enabled: boolean, capture?: VideoCaptureOptions, publish?: TrackPublishOptions): Promise<unknown>;
   setScreenShareEnabled(
     enabled: boolean,

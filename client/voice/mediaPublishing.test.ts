@@ -221,7 +221,7 @@ describe('screen share in the browser', () => {
         capture: { resolution: { width: 1920, height: 1080, frameRate: 60 }, contentHint: 'motion', audio: true },
         publish: {
           videoCodec: 'h264',
-          videoEncoding: { maxBitrate: 10_000_000, maxFramerate: 60, priority: 'high' },
+          screenShareEncoding: { maxBitrate: 10_000_000, maxFramerate: 60, priority: 'high' },
           degradationPreference: 'maintain-framerate',
         },
       },
@@ -230,6 +230,21 @@ describe('screen share in the browser', () => {
     expect(last().participants[0]?.isScreenShareEnabled).toBe(true);
     expect(logged()).toContainEqual(['[VoiceManager]', 'Screenshare:', screen1080.quality, 60]);
     expect(manager._statsInterval).not.toBeNull();
+  });
+
+  it.each([
+    ['480p at 15', { width: 854, height: 480, fps: 15 }, 1_000_000],
+    ['720p at 30', { width: 1280, height: 720, fps: 30 }, 3_000_000],
+    ['4K at 60', { width: 3840, height: 2160, fps: 60 }, 39_800_000],
+  ])('caps a %s share at the preset’s own bitrate and rate, not the room’s default', async (_, preset, bitrate) => {
+    const { manager, local } = await connected();
+    await manager.setScreenShare(true, {
+      quality: { value: 'x', width: preset.width, height: preset.height },
+      fps: preset.fps,
+    });
+    expect(local.calls[0]?.publish).toMatchObject({
+      screenShareEncoding: { maxBitrate: bitrate, maxFramerate: preset.fps },
+    });
   });
 
   it('falls back to 1280 × 720 at 30 fps', async () => {

@@ -180,7 +180,12 @@ async function startBrowserShare(
   await local.setScreenShareEnabled(
     true,
     { resolution: { width, height, frameRate: fps }, contentHint: 'motion', audio: true },
-    { videoCodec: 'h264', videoEncoding: encoding(width, height, fps), degradationPreference: 'maintain-framerate' },
+    // The kit takes a screen track's cap from `screenShareEncoding` only; the room's default would apply otherwise.
+    {
+      videoCodec: 'h264',
+      screenShareEncoding: encoding(width, height, fps),
+      degradationPreference: 'maintain-framerate',
+    },
   );
   const track = local.getTrackPublication(sdk.TrackSource.ScreenShare)?.track;
   // The user stopped sharing through the web view's own control.

@@ -91,3 +91,25 @@ it('reads screen audio apart from microphones, and the inbound video of every re
     { identity: 'u-anna', source: 'screen', bytesReceived: 0, framesDecoded: 0, frameWidth: 0, frameHeight: 0 },
   ]);
 });
+
+it('hands out the received audio track of one participant and source, to be listened to', async () => {
+  const kit = fakeLivekit('u-me');
+  const manager = new VoiceManager(kit.deps);
+  const target = page(true);
+  installVoiceTestHooks(target, manager, kit.deps.loadSdk);
+  const hooks = target.__kestrunVoice;
+  expect(await hooks?.inboundAudioTrack('u-anna')).toBeUndefined();
+
+  await manager.connect('v-1', 'tok', {}, { id: 'v-1', name: 'Lobby', server_id: 's-1', type: 'voice' });
+  const room = kit.latest();
+  const anna = room.join('u-anna');
+  const annasMicrophone = anna.addAudio('Microphone');
+  const annasScreen = anna.addAudio('ScreenShareAudio');
+  const bensMicrophone = room.join('u-ben').addAudio('Microphone');
+
+  expect(await hooks?.inboundAudioTrack('u-anna')).toBe(annasMicrophone.track?.mediaStreamTrack);
+  expect(await hooks?.inboundAudioTrack('u-anna', 'screen')).toBe(annasScreen.track?.mediaStreamTrack);
+  expect(await hooks?.inboundAudioTrack('u-ben')).toBe(bensMicrophone.track?.mediaStreamTrack);
+  expect(await hooks?.inboundAudioTrack('u-ben', 'screen')).toBeUndefined();
+  expect(await hooks?.inboundAudioTrack('u-me')).toBeUndefined();
+});

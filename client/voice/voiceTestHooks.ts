@@ -10,6 +10,10 @@
 //                                        reported); `playing` is false while the track is switched off
 //                                        here, as deafening does.
 //   window.__kestrunVoice.inboundAudio('screen')  the same for each remote screen-share audio track
+//   window.__kestrunVoice.inboundAudioTrack(identity, source?)  resolves the received microphone (or screen)
+//                                        track of that remote participant, or undefined: a test listens to it
+//                                        to tell a sound from silence, which the statistics only tell while
+//                                        the page has somewhere to play it
 //   window.__kestrunVoice.inboundVideo() resolves one entry per remote camera and screen track shown in the
 //                                        session: { identity, source ("camera" or "screen"), bytesReceived,
 //                                        framesDecoded, frameWidth, frameHeight } ("inbound-rtp" of kind video)
@@ -41,6 +45,7 @@ export interface VoiceTestHooks {
   state(): VoiceSessionState;
   channelId(): string | null;
   inboundAudio(source?: 'microphone' | 'screen'): Promise<InboundAudioStats[]>;
+  inboundAudioTrack(identity: string, source?: 'microphone' | 'screen'): Promise<MediaStreamTrack | undefined>;
   inboundVideo(): Promise<InboundVideoStats[]>;
 }
 
@@ -100,23 +105,31 @@ async function inboundVideoOf(
 }
 
 export function createVoiceTestHooks(manager: VoiceManager, loadSdk: () => Promise<LivekitSdk>): VoiceTestHooks {
-  return Object.freeze({
+  /** Each remote participant's received audio track of that source, with the participant's identity. */
+  async function receivedAudio(source: 'microphone' | 'screen'): Promise<[string, TrackLike][]> {
+    const room = manager.room;
+    if (!room) return [];
+    const sources = (await loadSdk()).TrackSource;
+    const wanted = source === 'screen' ? sources.ScreenShareAudio : sources.Microphone;
+    const found: [string, TrackLike][] = [];
+    for (const participant of room.remoteParticipants.values()) {
+      for (const publication of participant.audioTrackPublications.values()) {
+        if (publication.track && publication.source === wanted) found.push([participant.identity, publication.track]);
+      }
+    }
+    return found;
+  }
+
+  const hooks: VoiceTestHooks = {
     state: () => manager.getState(),
     channelId: () => manager.currentChannelId,
     async inboundAudio(source = 'microphone') {
-      const room = manager.room;
-      if (!room) return [];
-      const sources = (await loadSdk()).TrackSource;
-      const wanted = source === 'screen' ? sources.ScreenShareAudio : sources.Microphone;
-      const reads: Promise<InboundAudioStats>[] = [];
-      for (const participant of room.remoteParticipants.values()) {
-        for (const publication of participant.audioTrackPublications.values()) {
-          if (publication.track && publication.source === wanted) {
-            reads.push(inboundOf(participant.identity, publication.track));
-          }
-        }
-      }
+      const reads = (await receivedAudio(source)).map(([identity, track]) => inboundOf(identity, track));
       return Promise.all(reads);
+    },
+    async inboundAudioTrack(identity, source = 'microphone') {
+      const found = (await receivedAudio(source)).find(([owner]) => owner === identity);
+      return found?.[1].mediaStreamTrack;
     },
     async inboundVideo() {
       const own = manager.room?.localParticipant.identity;
@@ -132,7 +145,8 @@ export function createVoiceTestHooks(manager: VoiceManager, loadSdk: () => Promi
       }
       return Promise.all(reads);
     },
-  });
+  };
+  return Object.freeze(hooks);
 }
 
 /** Puts the hooks on the page when a test asked for them; otherwise does nothing. */

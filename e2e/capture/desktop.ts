@@ -1,8 +1,11 @@
+import type { APIRequestContext } from '@playwright/test';
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { SignedUp } from '../browser/support/community';
+import { repoRoot } from '../browser/support/playwrightSetup';
+import { registerThroughApi, SERVER_ORIGIN, uniqueAccount } from '../browser/support/server';
 
 // The desktop that the native screen share captures: a private X server, a private sound server whose
 // default output is a null sink playing a tone, and the desktop host under a private session bus.
@@ -48,9 +51,17 @@ function signalGroup(pid: number, signal: NodeJS.Signals) {
   }
 }
 
-function start(name: string, command: string, args: string[], env: NodeJS.ProcessEnv, fd3 = false): Background {
+function start(
+  name: string,
+  command: string,
+  args: string[],
+  env: NodeJS.ProcessEnv,
+  fd3 = false,
+  cwd?: string,
+): Background {
   const child = spawn(command, args, {
     env,
+    cwd,
     detached: true,
     stdio: fd3 ? ['ignore', 'pipe', 'pipe', 'pipe'] : ['ignore', 'pipe', 'pipe'],
   });
@@ -139,30 +150,79 @@ export async function startSound(folder: string): Promise<Sound> {
   return { server, tone, env: { PULSE_SERVER: `unix:${socket}` } };
 }
 
+/** The test build of the desktop host, and the capture program installed beside it. */
+export const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun-test-host');
+export const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
+
+/** The browser the host under test shows its window in: Chromium as the namespace needs it. */
+const hostBrowser = path.join(path.dirname(fileURLToPath(import.meta.url)), 'host-browser.sh');
+
 /** The desktop host with a page script, reporting through its "KESTRUN-TEST " output lines. */
 export class DesktopHost {
   readonly process: Background;
   private readonly lines: string[] = [];
   private seen = 0;
 
-  constructor(binary: string, folder: string, script: string, env: Record<string, string>) {
+  constructor(
+    binary: string,
+    private readonly folder: string,
+    private readonly script: string,
+    env: Record<string, string>,
+  ) {
     const data = (name: string) => path.join(folder, name);
-    this.process = start('kestrun', 'dbus-run-session', ['--', binary], {
-      ...process.env,
-      ...env,
-      KESTRUN_TEST_SCRIPT: script,
-      // The page script asks the test's own command server (another port) what to do next.
-      KESTRUN_TEST_BYPASS_CSP: '1',
-      XDG_DATA_HOME: data('data'),
-      XDG_CACHE_HOME: data('cache'),
-      XDG_CONFIG_HOME: data('config'),
-      XDG_STATE_HOME: data('state'),
-    });
+    this.process = start(
+      'kestrun',
+      'dbus-run-session',
+      ['--', binary],
+      {
+        ...process.env,
+        KESTRUN_BROWSER: hostBrowser,
+        ...env,
+        KESTRUN_TEST_SCRIPT: script,
+        XDG_DATA_HOME: data('data'),
+        XDG_CACHE_HOME: data('cache'),
+        XDG_CONFIG_HOME: data('config'),
+        XDG_STATE_HOME: data('state'),
+      },
+      false,
+      folder,
+    );
     this.process.child.stdout?.on('data', (chunk: Buffer) => {
       for (const line of chunk.toString().split('\n')) {
         if (line.startsWith('KESTRUN-TEST ')) this.lines.push(line.slice('KESTRUN-TEST '.length));
       }
     });
+  }
+
+  /**
+   * Every process still running that the host started, itself included, however far down: its browser with
+   * all of the browser's helpers, the capture program, the session bus. The host runs in its test folder, and
+   * they all inherit that working folder and the host's environment with this host's own script path in it.
+   * Either mark is enough: the browser writes its process titles over its environment, and a daemon may
+   * change its folder.
+   */
+  processes(): { pid: number; program: string; commandLine: string[] }[] {
+    const mark = `KESTRUN_TEST_SCRIPT=${this.script}`;
+    const home = realpathSync(this.folder);
+    const inFolder = (folder: string) => folder === home || folder.startsWith(`${home}/`);
+    const found: { pid: number; program: string; commandLine: string[] }[] = [];
+    for (const entry of readdirSync('/proc')) {
+      const pid = Number(entry);
+      if (!Number.isInteger(pid)) continue;
+      try {
+        const marked =
+          inFolder(readlinkSync(`/proc/${pid}/cwd`)) ||
+          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark);
+        if (!marked) continue;
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue;
+        const commandLine = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
+        found.push({ pid, program: path.basename(readlinkSync(`/proc/${pid}/exe`)), commandLine });
+      } catch {
+        // ended meanwhile, or not ours to read
+      }
+    }
+    return found;
   }
 
   /** The next report line; fails on a reported page error or after `timeout` ms. */
@@ -175,52 +235,60 @@ export class DesktopHost {
       await sleep(50);
     }
     const line = this.lines[this.seen++]!;
-    if (line.startsWith('error ')) throw new Error(`the host's page failed: ${line}`);
+    if (line.startsWith('error ')) {
+      throw new Error(`the host's page failed: ${line}\nthe host's output:\n${this.process.output.join('\n')}`);
+    }
     return line;
   }
 }
 
-/** Tells the host's page script what to do next: it polls GET /command on this server for "<number> <command>". */
+/**
+ * Tells the host's page script what to do next. The page may reach only the backend and the voice server (its
+ * content policy, which stays in force so that the tests also show it admits everything a call needs), so the
+ * commands go through the backend: a conductor account of the test's own, in no server and nobody's friend,
+ * carries "<number> <command>" as its profile text, which the page polls.
+ */
 export class PageCommands {
-  private constructor(
-    readonly server: Server,
-    private readonly current: { command: string },
-  ) {}
-
-  static async start(): Promise<PageCommands> {
-    const current = { command: '0 wait' };
-    const server = createServer((_request, response) => {
-      response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
-      response.end(current.command);
-    });
-    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-    return new PageCommands(server, current);
-  }
-
-  get url(): string {
-    return `http://127.0.0.1:${(this.server.address() as AddressInfo).port}/command`;
-  }
-
   private sent = 0;
 
-  send(command: string) {
-    this.sent += 1;
-    this.current.command = `${this.sent} ${command}`;
+  private constructor(
+    private readonly request: APIRequestContext,
+    private readonly conductor: SignedUp,
+  ) {}
+
+  static async start(request: APIRequestContext): Promise<PageCommands> {
+    return new PageCommands(request, await registerThroughApi(request, uniqueAccount('conductor')));
   }
 
-  close() {
-    this.server.close();
+  /** The profile the page reads its commands from. */
+  get url(): string {
+    return `${SERVER_ORIGIN}/api/users/${this.conductor.user.id}/profile`;
+  }
+
+  async send(command: string) {
+    this.sent += 1;
+    const answer = await this.request.patch(`${SERVER_ORIGIN}/api/users/me`, {
+      headers: { Authorization: `Bearer ${this.conductor.token}` },
+      data: { bio: `${this.sent} ${command}` },
+    });
+    if (!answer.ok()) throw new Error(`the command "${command}" was not taken: ${await answer.text()}`);
   }
 }
 
-/** The id of the largest X11 window titled `title` on `display` (toolkits add small hidden ones of that name). */
-export function windowId(display: string, title: string): number {
-  const tree = spawnSync('xwininfo', ['-root', '-tree'], {
-    env: { ...process.env, DISPLAY: display },
-  }).stdout.toString();
+/**
+ * The id of the largest shown X11 window of the class `windowClass` on `display` (browsers and toolkits add
+ * hidden ones of that class, some as large as the window itself).
+ */
+export function windowId(display: string, windowClass: string): number {
+  const env = { ...process.env, DISPLAY: display };
+  const tree = spawnSync('xwininfo', ['-root', '-tree'], { env }).stdout.toString();
+  const shown = (id: number) =>
+    spawnSync('xwininfo', ['-id', String(id)], { env })
+      .stdout.toString()
+      .includes('Map State: IsViewable');
   const windows = tree
     .split('\n')
-    .filter((line) => line.includes(` "${title}": `))
+    .filter((line) => line.includes(` "${windowClass}")`))
     .map((line) => {
       const size = /\)\s+(\d+)x(\d+)[+-]/.exec(line);
       return {
@@ -228,8 +296,9 @@ export function windowId(display: string, title: string): number {
         area: size ? Number(size[1]) * Number(size[2]) : 0,
       };
     })
+    .filter((window) => shown(window.id))
     .sort((a, b) => b.area - a.area);
-  if (!windows[0]) throw new Error(`no window "${title}" on ${display}:\n${tree}`);
+  if (!windows[0]) throw new Error(`no window of the class "${windowClass}" on ${display}:\n${tree}`);
   return windows[0].id;
 }
 

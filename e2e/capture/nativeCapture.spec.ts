@@ -5,134 +5,29 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { channelsOf, createServer, joinServer, type SignedUp } from '../browser/support/community';
 import { repoRoot } from '../browser/support/playwrightSetup';
-import { registerThroughApi, SERVER_ORIGIN } from '../browser/support/server';
+import { registerThroughApi } from '../browser/support/server';
 import {
+  captureBinary,
   childrenRunning,
   DesktopHost,
+  hostBinary,
   PageCommands,
   startSound,
   startXvfb,
   windowId,
   type Background,
 } from './desktop';
+import { hostPageScript } from './hostPage';
 
 // A member shares the screen from the desktop host: the host's own client signs in, joins the voice
 // channel and shares through its stream button, which obtains the screen-share ingress from the backend
 // and starts the native capture through the bridge (a window share calls the bridge directly). Another member, in Chromium, receives the "<user id>-screen" participant's video and the tone
 // that plays on the host's desktop; stopping the share removes both and ends the capture program.
 
-const hostBinary = path.resolve(repoRoot, process.env.KESTRUN_HOST_BIN ?? 'build/host/kestrun-test-host');
-const captureBinary = path.join(path.dirname(hostBinary), 'kestrun-capture');
-
 interface ScreenVideo {
   framesDecoded: number;
   frameWidth: number;
   frameHeight: number;
-}
-
-/** The page script the host runs after every load: sign in, join, share, stop on command. */
-function hostScript(
-  sharer: SignedUp,
-  serverName: string,
-  channel: { id: string; name: string },
-  commands: string,
-): string {
-  const values = JSON.stringify({
-    token: sharer.token,
-    user: JSON.stringify(sharer.user),
-    serverName,
-    channelId: channel.id,
-    channelName: channel.name,
-    commands,
-    api: `${SERVER_ORIGIN}/api`,
-  });
-  return `
-const given = ${values};
-const hostTest = (op, fields) =>
-  kestrunTest(JSON.stringify({ op, ...fields }));
-const log = (text) => hostTest('log', { text: String(text) });
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const waitFor = async (check, what) => {
-  for (let i = 0; i < 600; i += 1) {
-    const value = check();
-    if (value) return value;
-    await sleep(100);
-  }
-  throw new Error('Zeitüberschreitung: ' + what);
-};
-let lastCommand = 0;
-const nextCommand = async () => {
-  for (;;) {
-    const text = await fetch(given.commands).then((answer) => answer.text()).catch(() => '0 wait');
-    const [number, ...words] = text.split(' ');
-    if (Number(number) > lastCommand) {
-      lastCommand = Number(number);
-      return words;
-    }
-    await sleep(200);
-  }
-};
-(async () => {
-  if (location.origin !== 'https://kestrun.invalid') return;
-  if (localStorage.getItem('kestrun_token') !== given.token) {
-    localStorage.setItem('kestrun_token', given.token);
-    localStorage.setItem('kestrun_user', given.user);
-    localStorage.setItem('kestrun_video_settings', JSON.stringify(
-      { screenQuality: '720p', screenWidth: 1280, screenHeight: 720, screenFps: 30 }));
-    location.href = '/app';
-    return;
-  }
-  const serverButton = await waitFor(
-    () => document.querySelector('button[aria-label=' + JSON.stringify(given.serverName) + ']'), 'server');
-  serverButton.click();
-  const channel = await waitFor(
-    () => [...document.querySelectorAll('.channel-name')].find((name) => name.textContent === given.channelName),
-    'voice channel');
-  channel.click();
-  await waitFor(() => document.querySelector('[data-testid="voice-view"][data-channel-id="' + given.channelId + '"]'),
-    'voice view');
-  log('joined');
-  // The backend seats the member once the client has entered the room; until then it refuses the ingress.
-  const ingress = async () => {
-    for (let i = 0; ; i += 1) {
-      const answer = await fetch(given.api + '/voice/screenshare-ingress', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + given.token },
-        body: JSON.stringify({ channelId: given.channelId }),
-      });
-      if (answer.status !== 403 || i === 150) return { status: answer.status, ...(await answer.json()) };
-      await sleep(200);
-    }
-  };
-  const streamButton = () => document.querySelector('[data-testid="voice-stream"]');
-  for (;;) {
-    const [command, value] = await nextCommand();
-    if (command === 'share' && value === 'monitor') {
-      // As a member would: the stream button, through the client's own native share.
-      const { status } = await ingress(); // waits until the backend has the member seated
-      log('seated ' + status);
-      streamButton().click();
-      await waitFor(() => streamButton().textContent.includes('Stopp'), 'stream button on');
-      log('sharing');
-    } else if (command === 'unshare') {
-      streamButton().click();
-      await waitFor(() => streamButton().textContent.includes('Stream'), 'stream button off');
-      log('not sharing');
-    } else if (command === 'share') {
-      const { status, whipUrl, bearerToken } = await ingress();
-      log('ingress ' + status + ' ' + whipUrl);
-      const target = value === 'monitor'
-        ? { captureType: 'monitor', hwnd: null, monitorIndex: 0, width: 1280, height: 720, fps: 30, bitrateKbps: 3300 }
-        : { captureType: 'window', hwnd: Number(value), monitorIndex: 0, width: 640, height: 360, fps: 15,
-            bitrateKbps: 900 };
-      log('started ' + JSON.stringify(await window.__HOST_BRIDGE__.invoke('start_screenshare',
-        { whipUrl, bearerToken, ...target })));
-    } else if (command === 'close') {
-      hostTest('close', {});
-    }
-  }
-})().catch((error) => log('error ' + (error && error.stack ? error.stack : error)));
-`;
 }
 
 async function openApp(browser: Browser, user: SignedUp): Promise<Page> {
@@ -229,14 +124,14 @@ test('a native screen share from the desktop host reaches the other members with
 
   const folder = mkdtempSync(path.join(tmpdir(), 'kestrun-capture-desktop-'));
   const started: Background[] = [];
-  const commands = await PageCommands.start();
+  const commands = await PageCommands.start(request);
   try {
     const { server: xvfb, display } = await startXvfb(1920, 1080);
     started.push(xvfb);
     const sound = await startSound(folder);
     started.push(sound.tone, sound.server);
     const script = path.join(folder, 'host-script.js');
-    writeFileSync(script, hostScript(sharer, server.name, voice, commands.url));
+    writeFileSync(script, hostPageScript(sharer, server.name, voice, commands.url));
     const host = new DesktopHost(hostBinary, folder, script, { DISPLAY: display, ...sound.env });
     started.unshift(host.process);
 
@@ -247,7 +142,7 @@ test('a native screen share from the desktop host reaches the other members with
     await expect(page.getByTestId('voice-view')).toHaveAttribute('data-channel-id', voice.id);
 
     expect(await host.next(60_000)).toBe('joined');
-    commands.send('share monitor');
+    await commands.send('share monitor');
     expect(await host.next()).toBe('seated 200');
     expect(await host.next()).toBe('sharing');
 
@@ -287,7 +182,7 @@ test('a native screen share from the desktop host reaches the other members with
     expect(await screenSoundLevel(page, sharer.user.id)).toBeGreaterThan(0.1);
 
     // Stopping ends the capture program and the share disappears for the viewer.
-    commands.send('unshare');
+    await commands.send('unshare');
     expect(await host.next()).toBe('not sharing');
     expect(existsSync(`/proc/${monitorShare[0]!.pid}`)).toBe(false);
     await expect
@@ -300,9 +195,9 @@ test('a native screen share from the desktop host reaches the other members with
     expect(log).toContain('kestrun-capture: session ended');
     expect(log).not.toContain(sharer.token);
 
-    // One window, by its X11 id: the host's own, titled as the signed-in client titles its page.
-    const hostWindow = windowId(display, 'KESTRUN');
-    commands.send(`share ${hostWindow}`);
+    // One window, by its X11 id: the host's own.
+    const hostWindow = windowId(display, 'org.kestrun.kestrun');
+    await commands.send(`share ${hostWindow}`);
     expect(await host.next()).toBe('ingress 200 http://127.0.0.1:7880/whip/v1');
     expect(await host.next()).toBe('started null');
     const windowShare = childrenRunning(program, host.process.pid);
@@ -316,14 +211,13 @@ test('a native screen share from the desktop host reaches the other members with
     await expectFramesOf(page, sharer.user.id, [640, 360], 10);
 
     // Closing the host ends the capture with it.
-    commands.send('close');
+    await commands.send('close');
     await expect.poll(() => host.process.running(), { timeout: 15_000 }).toBe(false);
     expect(existsSync(`/proc/${windowShare[0]!.pid}`)).toBe(false);
     await page.context().close();
   } finally {
     const captureLog = path.join(folder, 'state', 'kestrun', 'kestrun-capture.log');
     if (existsSync(captureLog)) await test.info().attach('kestrun-capture.log', { path: captureLog });
-    commands.close();
     for (const program of started) await program.stop();
     rmSync(folder, { recursive: true, force: true });
   }

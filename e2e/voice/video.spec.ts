@@ -1,23 +1,10 @@
 import { expect, test, type Page } from '@playwright/test';
 import { channelsOf, createServer, joinServer } from '../browser/support/community';
 import { registerThroughApi } from '../browser/support/server';
-import { openApp, openServer, tileOf } from './voiceApp';
+import { framesPerSecond, inboundVideo, openApp, openServer, tileOf } from './voiceApp';
 
 // Camera and screen share in the browser, through the real voice server. Chromium's fake devices stand in
 // for the camera and for the picked screen (a moving test picture, with a tone as the screen's audio).
-
-/** What this page decodes of `identity`'s camera or screen; undefined while none arrives. */
-async function inboundVideo(page: Page, identity: string, source: 'camera' | 'screen') {
-  const all = await page.evaluate(() => window.__kestrunVoice!.inboundVideo());
-  return all.find((entry) => entry.identity === identity && entry.source === source);
-}
-
-/** Frames of `identity`'s camera or screen that this page decoded over a second. */
-async function framesPerSecond(page: Page, identity: string, source: 'camera' | 'screen'): Promise<number> {
-  const before = (await inboundVideo(page, identity, source))?.framesDecoded ?? 0;
-  await page.waitForTimeout(1000);
-  return ((await inboundVideo(page, identity, source))?.framesDecoded ?? 0) - before;
-}
 
 /** The picture size of the video element in that surface once it plays; 0 while it shows nothing. */
 async function shownWidth(page: Page, userId: string, surface: string): Promise<number> {

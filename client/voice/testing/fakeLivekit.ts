@@ -135,8 +135,12 @@ export class FakeLocalParticipant extends FakeParticipant implements LocalPartic
   ) {
     super(identity, identity);
   }
-  setMicrophoneEnabled(enabled: boolean): Promise<void> {
+  /** The capture options of every microphone call, in order. */
+  readonly micCaptures: ({ deviceId?: string } | undefined)[] = [];
+
+  setMicrophoneEnabled(enabled: boolean, capture?: { deviceId?: string }): Promise<void> {
     this.log.push(`mic ${enabled ? 'on' : 'off'}`);
+    this.micCaptures.push(capture);
     this.isMicrophoneEnabled = enabled;
     return Promise.resolve();
   }
