@@ -52,10 +52,6 @@ void BrowserWindow::addBinding(std::string name) { bindings_.push_back(std::move
 
 void BrowserWindow::onLoad(std::function<void()> listener) { loadListeners_.push_back(std::move(listener)); }
 
-void BrowserWindow::addPageSetup(std::string method, json::object params) {
-    pageSetup_.emplace_back(std::move(method), std::move(params));
-}
-
 Outcome<bool> BrowserWindow::open(BrowserLaunch launch, bool firstStart) {
     firstStart_ = firstStart;
     windowClass_ = launch.applicationId;
@@ -169,7 +165,6 @@ void BrowserWindow::preparePage() {
     sendToPage("Runtime.enable", {}, reportFailure("Runtime.enable"));
     sendToPage("Page.enable", {}, reportFailure("Page.enable"));
     if (!documentScript_.empty()) setDocumentScript(documentScript_);
-    for (const auto& [method, params] : pageSetup_) sendToPage(method, params, reportFailure(method));
     // Each grant replaces the origin's earlier ones. The backend is often on this machine or the local
     // network, which a page of another address space may reach only with the network permissions; a
     // browser that predates them refuses the whole list, so it is asked for without them then.

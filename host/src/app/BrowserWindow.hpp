@@ -42,8 +42,6 @@ class BrowserWindow : public PageConnection {
     void addBinding(std::string name);
     /// Runs after every load of the app page (test builds use it); before open().
     void onLoad(std::function<void()> listener);
-    /// A DevTools command for the app page, sent before its first load (test builds use it); before open().
-    void addPageSetup(std::string method, boost::json::object params);
 
     /// Starts the browser on the start page and loads the client; the failure in German.
     Outcome<bool> open(BrowserLaunch launch, bool firstStart);
@@ -79,7 +77,6 @@ class BrowserWindow : public PageConnection {
     std::string policy_;
     std::vector<std::string> bindings_;
     std::vector<std::function<void()>> loadListeners_;
-    std::vector<std::pair<std::string, boost::json::object>> pageSetup_;
     BrowserProcess process_;
     std::unique_ptr<DevToolsPipe> pipe_;
     std::string appTarget_;

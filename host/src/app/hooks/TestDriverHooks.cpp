@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <string_view>
 
 namespace kestrun::host {
 
@@ -22,8 +21,7 @@ constexpr const char* kBinding = "kestrunTest";
 /// accepts its media prompts by itself.
 class ScriptHooks : public TestDriverHooks {
   public:
-    ScriptHooks(std::string script, bool bypassPolicy)
-        : script_(std::move(script)), bypassPolicy_(bypassPolicy) {}
+    explicit ScriptHooks(std::string script) : script_(std::move(script)) {}
 
     std::vector<std::string> browserFlags() const override {
         return {"--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"};
@@ -33,9 +31,6 @@ class ScriptHooks : public TestDriverHooks {
         window_ = &window;
         bridge_ = &bridge;
         window.addBinding(kBinding);
-        // A test that talks to helpers of its own on other ports (KESTRUN_TEST_BYPASS_CSP=1) lifts the page's
-        // content security policy; the window tests keep it.
-        if (bypassPolicy_) window.addPageSetup("Page.setBypassCSP", {{"enabled", true}});
         window.onLoad([this] { window_->evaluate(script_); });
     }
 
@@ -71,7 +66,6 @@ class ScriptHooks : public TestDriverHooks {
 
   private:
     std::string script_;
-    bool bypassPolicy_;
     BrowserWindow* window_ = nullptr;
     BridgeEndpoint* bridge_ = nullptr;
 };
@@ -86,10 +80,8 @@ std::unique_ptr<TestDriverHooks> testDriverHooks() {
         std::cerr << "Testskript nicht lesbar: " << path << std::endl;
         return nullptr;
     }
-    const char* bypass = std::getenv("KESTRUN_TEST_BYPASS_CSP");
     return std::make_unique<ScriptHooks>(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-        bypass != nullptr && std::string_view(bypass) == "1");
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 }  // namespace kestrun::host
