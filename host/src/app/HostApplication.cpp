@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 
 #include "HostConfig.hpp"
@@ -39,6 +40,20 @@ std::filesystem::path writeIcon() {
 
 /// The browser's own profile: the host's XDG data folder, readable by the user only.
 std::filesystem::path browserProfile() { return userFolder(g_get_user_data_dir()) / "browser"; }
+
+/// Written before every start, while the browser does not run: it rewrites the file itself on exit.
+void keepPasswordsOutOfProfile(const std::filesystem::path& profile) {
+    std::filesystem::path file = profile / "Default" / "Preferences";
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::string current;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << preferencesWithoutPasswordSaving(current);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+}
 
 }  // namespace
 
@@ -156,6 +171,7 @@ bool HostApplication::openMainWindow() {
     bool firstStart = !std::filesystem::exists(profile, error);
     std::filesystem::create_directories(profile, error);
     std::filesystem::permissions(profile, std::filesystem::perms::owner_all, error);
+    keepPasswordsOutOfProfile(profile);
 
     testHooks_ = testDriverHooks();
     window_ = std::make_unique<BrowserWindow>(

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <boost/json.hpp>
+
 namespace kestrun::host {
 
 namespace {
@@ -76,6 +78,20 @@ Outcome<std::filesystem::path> findBrowser(std::string_view setting, std::string
         "Kein Chromium-Browser gefunden: Kestrun zeigt sein Fenster mit Chromium. Installiere das Paket "
         "„chromium“ (sudo apt install chromium) oder nenne einen Chromium-Browser mit der Variablen "
         "KESTRUN_BROWSER.");
+}
+
+std::string preferencesWithoutPasswordSaving(const std::string& current) {
+    namespace json = boost::json;
+    boost::system::error_code error;
+    json::value parsed = current.empty() ? json::value(json::object()) : json::parse(current, error);
+    if (error || !parsed.is_object())
+        parsed = json::object();  // a damaged file would be reset by the browser too
+    json::object& preferences = parsed.get_object();
+    preferences["credentials_enable_service"] = false;
+    json::value& profile = preferences["profile"];
+    if (!profile.is_object()) profile = json::object();
+    profile.get_object()["password_manager_enabled"] = false;
+    return json::serialize(parsed);
 }
 
 std::string blankStartPage() {

@@ -31,6 +31,11 @@ std::vector<std::string> browserArguments(const BrowserLaunch& launch);
 /// `searchPath`. The failure says in German what to install or set.
 Outcome<std::filesystem::path> findBrowser(std::string_view setting, std::string_view searchPath);
 
+/// The browser profile's "Default/Preferences" text (`current`, empty when there is none yet) with the
+/// browser's password saving switched off: the client signs in with its own token, and a password the
+/// browser kept would lie in the profile under a key that is no secret. Everything else stays as it was.
+std::string preferencesWithoutPasswordSaving(const std::string& current);
+
 /// The page the window shows before the client is served: the client's own background, so the start does
 /// not flash white.
 std::string blankStartPage();

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <boost/json.hpp>
 #include <fstream>
 
 #include "TempFolder.hpp"
@@ -98,5 +99,20 @@ TEST(FindBrowser, PrefersTheSettingThenDebiansChromiumThenTheUsualNames) {
             ASSERT_TRUE(result) << result.error();
             EXPECT_EQ(result.value(), found);
         }
+    }
+}
+
+TEST(PreferencesWithoutPasswordSaving, SwitchesItOffAndKeepsTheRest) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", R"({"credentials_enable_service":false,"profile":{"password_manager_enabled":false}})"},
+        {"kaputt{", R"({"credentials_enable_service":false,"profile":{"password_manager_enabled":false}})"},
+        {R"({"browser":{"window_placement":{"left":10}},"credentials_enable_service":true,"profile":{"name":"A","password_manager_enabled":true}})",
+         R"({"browser":{"window_placement":{"left":10}},"credentials_enable_service":false,"profile":{"name":"A","password_manager_enabled":false}})"},
+        {R"({"profile":7})",
+         R"({"profile":{"password_manager_enabled":false},"credentials_enable_service":false})"},
+    };
+    for (const auto& [current, expected] : cases) {
+        EXPECT_EQ(boost::json::parse(preferencesWithoutPasswordSaving(current)), boost::json::parse(expected))
+            << current;
     }
 }
