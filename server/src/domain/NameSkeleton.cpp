@@ -1,5 +1,6 @@
 #include "domain/NameSkeleton.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/uspoof.h>
@@ -34,11 +35,14 @@ const Unicode& unicode() {
 
 // Full-width and other compatibility forms become their plain letters, then the look-alike mapping. Case
 // is folded only after it: a Cyrillic "В" looks like "B", its small form "в" like nothing Latin. The
-// mapping yields capitals ("0" becomes "O"), so it runs once more on the folded text.
+// mapping yields capitals ("0" becomes "O"), so it runs once more on the folded text. Names compare
+// regardless of case, so the mapping starts from the capitals: a small "i" has no look-alike, its capital
+// looks like "l", and "mika" must meet "MIKA" as "в" meets "B".
 icu::UnicodeString lookAlikeForm(const icu::UnicodeString& name) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString form;
     icu::UnicodeString plain = unicode().compatible->normalize(name, status);
+    plain.toUpper(icu::Locale::getRoot());
     uspoof_getSkeletonUnicodeString(unicode().spoof, 0, plain, form, &status);
     plain = unicode().folded->normalize(form, status);
     uspoof_getSkeletonUnicodeString(unicode().spoof, 0, plain, form, &status);

@@ -20,8 +20,12 @@ TEST(NameSkeleton, LookAlikeNamesMeetAndDistinctNamesStayApart) {
         {"0wner", "Owner", true},
         {"0wner", "owner", true},  // names are unique regardless of case, so look-alikes are too
         {"Owner", "owner", true},
-        {"adm1n", "admln", true},  // "1" and "l" look alike, "i" and "l" do not
-        {"adm1n", "admin", false},
+        {"adm1n", "admln", true},  // "1" and "l" look alike
+        {"adm1n", "admin", true},  // and so do "ADM1N" and "ADMIN", names being the same in any case
+        {"mika", "MIKA", true},
+        {"Mika", "mIka", true},
+        {"\u0432\u0435\u0440\u0430", "BEPA", true},  // Cyrillic small вера, capital ВЕРА looks like BEPA
+        {"Straße", "STRASSE", true},
         {"Ⅰnfo", "Info", true},           // Roman numeral one and capital I
         {"ｏｗｎｅｒ", "owner", true},    // full-width letters
         {"pa\u0443pal", "paypal", true},  // Cyrillic у
