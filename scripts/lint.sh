@@ -18,6 +18,8 @@ check() {
 check "clang-format" bash -c 'cpp_files=$(find server host fuzz -name "*.cpp" -o -name "*.hpp" 2>/dev/null); [[ -z "$cpp_files" ]] || clang-format --dry-run -Werror $cpp_files'
 check "layers" python3 scripts/check-layers.py
 check "layer check catches wrong-way includes" scripts/check-layers-test.sh
+check "client import circles" node scripts/check-import-cycles.mjs client
+check "import circle check catches circles" scripts/check-import-cycles-test.sh
 check "prettier" npm run --silent format:check
 check "eslint" npm run --silent lint
 check "typescript" npm run --silent typecheck

@@ -1,23 +1,18 @@
-import { lazy, Suspense, useEffect, type ComponentType } from 'react';
+import { Suspense, useEffect, type ComponentType } from 'react';
 import { Navigate, Route, Routes, useNavigate } from 'react-router';
+import { lazyView } from '../core/lazyView';
 import { sessionStore, useSessionStore } from '../core/sessionStore';
 import { MainShell } from './MainShell';
 
 // The screens around the signed-in app are fetched when one of them is shown, so a signed-in start loads
 // the shell alone.
-const LoginScreen = lazy(() => import('./LoginScreen').then((module) => ({ default: module.LoginScreen })));
-const RegisterScreen = lazy(() => import('./RegisterScreen').then((module) => ({ default: module.RegisterScreen })));
-const ForgotPasswordScreen = lazy(() =>
-  import('./ForgotPasswordScreen').then((module) => ({ default: module.ForgotPasswordScreen })),
-);
-const ResetPasswordScreen = lazy(() =>
-  import('./ResetPasswordScreen').then((module) => ({ default: module.ResetPasswordScreen })),
-);
-const ConfirmEmailScreen = lazy(() =>
-  import('./ConfirmEmailScreen').then((module) => ({ default: module.ConfirmEmailScreen })),
-);
-const InvitePage = lazy(() => import('./InvitePage').then((module) => ({ default: module.InvitePage })));
-const MessageLinkPage = lazy(() => import('./MessageLinkPage').then((module) => ({ default: module.MessageLinkPage })));
+const LoginScreen = lazyView(() => import('./LoginScreen'), 'LoginScreen');
+const RegisterScreen = lazyView(() => import('./RegisterScreen'), 'RegisterScreen');
+const ForgotPasswordScreen = lazyView(() => import('./ForgotPasswordScreen'), 'ForgotPasswordScreen');
+const ResetPasswordScreen = lazyView(() => import('./ResetPasswordScreen'), 'ResetPasswordScreen');
+const ConfirmEmailScreen = lazyView(() => import('./ConfirmEmailScreen'), 'ConfirmEmailScreen');
+const InvitePage = lazyView(() => import('./InvitePage'), 'InvitePage');
+const MessageLinkPage = lazyView(() => import('./MessageLinkPage'), 'MessageLinkPage');
 
 /** Each screen of the paths around the signed-in app. */
 const SCREENS: readonly (readonly [path: string, Screen: ComponentType])[] = [

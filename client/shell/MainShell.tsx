@@ -1,7 +1,7 @@
 // The signed-in view at "/app": opens the gateway, loads the user's lists, holds the selection and lays
 // out the top bar, the sidebar and the chat area. Every part subscribes to the fields it shows, so a
 // change in one part (a keystroke in the composer) renders only that part.
-import { lazy, Suspense, useEffect, useLayoutEffect, useMemo, useState, type DragEvent } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useMemo, useState, type DragEvent } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { ChannelList } from '../chat/ChannelList';
@@ -12,6 +12,7 @@ import { isOwner as ownsServer } from '../core/access';
 import { requestNotificationPermissionOnce } from '../core/desktopNotification';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import { gatewayStore, useGatewayStore } from '../core/gatewayStore';
+import { lazyView } from '../core/lazyView';
 import { mediaUrl } from '../core/mediaUrl';
 import type { Server } from '../core/records';
 import { sessionStore, useSessionStore } from '../core/sessionStore';
@@ -42,38 +43,26 @@ interface Stores {
 
 // The call's views are fetched with the first voice action, like the voice server's kit, so the
 // initial script carries only the session itself.
-const DiscoveryView = lazy(() => import('./DiscoveryView').then((module) => ({ default: module.DiscoveryView })));
-const VoiceView = lazy(() => import('../voice/VoiceView').then((module) => ({ default: module.VoiceView })));
-const VoiceMiniBar = lazy(() => import('../voice/VoiceMiniBar').then((module) => ({ default: module.VoiceMiniBar })));
+const DiscoveryView = lazyView(() => import('./DiscoveryView'), 'DiscoveryView');
+const VoiceView = lazyView(() => import('../voice/VoiceView'), 'VoiceView');
+const VoiceMiniBar = lazyView(() => import('../voice/VoiceMiniBar'), 'VoiceMiniBar');
 // The settings and their tabs come with their first opening.
-const SettingsHost = lazy(() => import('./SettingsHost').then((module) => ({ default: module.SettingsHost })));
+const SettingsHost = lazyView(() => import('./SettingsHost'), 'SettingsHost');
 // The member list with its menu and the owner's moderation comes with the first selected server.
-const ShellMemberPanel = lazy(() =>
-  import('./ShellMemberPanel').then((module) => ({ default: module.ShellMemberPanel })),
-);
+const ShellMemberPanel = lazyView(() => import('./ShellMemberPanel'), 'ShellMemberPanel');
 
 // The conversation lists and the dialogs around direct messages come with their first showing.
-const ConversationList = lazy(() =>
-  import('./ConversationList').then((module) => ({ default: module.ConversationList })),
-);
-const FriendsDialog = lazy(() => import('./FriendsDialog').then((module) => ({ default: module.FriendsDialog })));
-const NewConversationDialog = lazy(() =>
-  import('./NewConversationDialog').then((module) => ({ default: module.NewConversationDialog })),
-);
+const ConversationList = lazyView(() => import('./ConversationList'), 'ConversationList');
+const FriendsDialog = lazyView(() => import('./FriendsDialog'), 'FriendsDialog');
+const NewConversationDialog = lazyView(() => import('./NewConversationDialog'), 'NewConversationDialog');
 
 // The owner's dialogs come with the first opening of one of them.
-const ServerSettingsHost = lazy(() =>
-  import('./OwnerDialogs').then((module) => ({ default: module.ServerSettingsHost })),
-);
-const ChannelCreationHost = lazy(() =>
-  import('./OwnerDialogs').then((module) => ({ default: module.ChannelCreationHost })),
-);
-const ChannelSettingsHost = lazy(() =>
-  import('./OwnerDialogs').then((module) => ({ default: module.ChannelSettingsHost })),
-);
+const ServerSettingsHost = lazyView(() => import('./OwnerDialogs'), 'ServerSettingsHost');
+const ChannelCreationHost = lazyView(() => import('./OwnerDialogs'), 'ChannelCreationHost');
+const ChannelSettingsHost = lazyView(() => import('./OwnerDialogs'), 'ChannelSettingsHost');
 
 // A forum's list and posts come with the first forum channel opened.
-const ForumHost = lazy(() => import('./ForumHost').then((module) => ({ default: module.ForumHost })));
+const ForumHost = lazyView(() => import('./ForumHost'), 'ForumHost');
 
 /** The page's one voice session, which outlives every mount of the shell. */
 const voice: VoiceHandle = { store: voiceStore, manager: voiceManager };
@@ -496,10 +485,10 @@ function ShellOwnerDialogs({ shell: store }: { shell: ShellStore }) {
 }
 
 // The searches and the bookmarks and pins panels come with the first opening of one of them.
-const MessageSearchHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.MessageSearchHost })));
-const LiveSearchHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.LiveSearchHost })));
-const BookmarksHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.BookmarksHost })));
-const PinsHost = lazy(() => import('./SearchViews').then((module) => ({ default: module.PinsHost })));
+const MessageSearchHost = lazyView(() => import('./SearchViews'), 'MessageSearchHost');
+const LiveSearchHost = lazyView(() => import('./SearchViews'), 'LiveSearchHost');
+const BookmarksHost = lazyView(() => import('./SearchViews'), 'BookmarksHost');
+const PinsHost = lazyView(() => import('./SearchViews'), 'PinsHost');
 
 /** The live search lies in front of the quick switcher, so it comes after it. */
 function ShellSearchViews({ shell: store, chat }: Stores) {
@@ -519,9 +508,7 @@ function ShellSearchViews({ shell: store, chat }: Stores) {
 }
 
 // The events view comes with its first opening.
-const ServerEventsView = lazy(() =>
-  import('../events/ServerEventsView').then((module) => ({ default: module.ServerEventsView })),
-);
+const ServerEventsView = lazyView(() => import('../events/ServerEventsView'), 'ServerEventsView');
 
 function ShellEvents({ shell: store }: { shell: ShellStore }) {
   const open = useStore(store, (state) => state.eventsOpen);
@@ -544,7 +531,7 @@ function ShellEvents({ shell: store }: { shell: ShellStore }) {
 }
 
 // The full profile comes with its first opening.
-const ProfilePopup = lazy(() => import('./ProfilePopup').then((module) => ({ default: module.ProfilePopup })));
+const ProfilePopup = lazyView(() => import('./ProfilePopup'), 'ProfilePopup');
 
 function ShellProfile({ shell: store }: { shell: ShellStore }) {
   const profileUserId = useStore(store, (state) => state.profileUserId);

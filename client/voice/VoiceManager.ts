@@ -77,7 +77,7 @@ function toParticipant(participant: ParticipantLike, isLocal: boolean): VoicePar
   };
 }
 
-export class VoiceManager {
+export class VoiceManager implements MediaPublishing.PublishingSession {
   room: RoomLike | null = null;
   currentChannelId: Id | null = null;
   settings: VoiceSettings = { ...INITIAL_VOICE_SETTINGS };

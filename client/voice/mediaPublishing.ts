@@ -4,14 +4,33 @@ import { config } from '../core/config';
 import { TOKEN_KEY } from '../core/apiClient';
 import { hostBridge, type HostBridge } from '../core/hostBridge';
 import { sounds } from '../core/sounds';
-import type { LivekitSdk, RoomLike } from './livekitSdk';
+import type { Id } from '../core/records';
+import type { LivekitSdk, RoomLike, TrackLike } from './livekitSdk';
 import { autoBitrateKbps } from './qualityPresets';
 import { captureTargetFromDeviceId, pickNativeSource, type CaptureTarget } from './screenCapture';
 import { streamDiagLines } from './streamDiag';
-import type { VoiceManager } from './VoiceManager';
 import type { VoiceSettings } from './voiceTypes';
 
 const LOG = '[VoiceManager]';
+
+/**
+ * What camera and screen share read and change of the voice session. Declared here rather than taken from
+ * `VoiceManager`, which loads this module, so that the two never import each other.
+ */
+export interface PublishingSession {
+  readonly room: RoomLike | null;
+  readonly currentChannelId: Id | null;
+  readonly settings: VoiceSettings;
+  cameraEnabled: boolean;
+  _nativeScreenshareActive: boolean;
+  _nativeScreenAudio: MediaStreamTrack | null;
+  setScreenShare(on: boolean): Promise<void>;
+  _setOwnCamera(track: TrackLike | null): void;
+  _setOwnScreen(track: TrackLike | null): void;
+  _rebuildParticipants(): void;
+  _startStreamStatsDebug(): void;
+  _stopStreamStatsDebug(): void;
+}
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -27,7 +46,7 @@ function encoding(width: number, height: number, fps: number) {
 }
 
 export async function setCamera(
-  manager: VoiceManager,
+  manager: PublishingSession,
   room: RoomLike,
   sdk: LivekitSdk,
   on: boolean,
@@ -120,7 +139,7 @@ async function requestIngress(channelId: string): Promise<{ whipUrl: string; bea
 }
 
 async function startNativeShare(
-  manager: VoiceManager,
+  manager: PublishingSession,
   room: RoomLike,
   sdk: LivekitSdk,
   bridge: HostBridge,
@@ -170,7 +189,7 @@ async function startNativeShare(
 }
 
 async function startBrowserShare(
-  manager: VoiceManager,
+  manager: PublishingSession,
   room: RoomLike,
   sdk: LivekitSdk,
   size: { width: number; height: number; fps: number },
@@ -202,7 +221,7 @@ async function startBrowserShare(
 }
 
 export async function setScreenShare(
-  manager: VoiceManager,
+  manager: PublishingSession,
   room: RoomLike,
   sdk: LivekitSdk,
   on: boolean,
@@ -231,7 +250,7 @@ export async function setScreenShare(
 }
 
 /** Ends the host's native capture and the page's screen audio that went with it. */
-export async function endNativeShare(manager: VoiceManager, room: RoomLike | null): Promise<void> {
+export async function endNativeShare(manager: PublishingSession, room: RoomLike | null): Promise<void> {
   manager._nativeScreenshareActive = false;
   try {
     await hostBridge()?.invoke('stop_screenshare');
@@ -249,7 +268,7 @@ export async function endNativeShare(manager: VoiceManager, room: RoomLike | nul
   audio.stop();
 }
 
-async function stopScreenShare(manager: VoiceManager, room: RoomLike): Promise<void> {
+async function stopScreenShare(manager: PublishingSession, room: RoomLike): Promise<void> {
   manager._stopStreamStatsDebug();
   manager._setOwnScreen(null);
   if (manager._nativeScreenshareActive) {

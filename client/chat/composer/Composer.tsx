@@ -1,6 +1,7 @@
 // The composer area below the message list: pending attachment, reply target, toolbar, text and send.
-import { lazy, Suspense, useCallback, useRef, useState, type RefObject } from 'react';
+import { Suspense, useCallback, useRef, useState, type RefObject } from 'react';
 import type { GifServiceConfig } from '../../core/config';
+import { lazyView } from '../../core/lazyView';
 import type { AvailableSticker, Id, Role } from '../../core/records';
 import { EmojiPicker } from '../../shell/EmojiPicker';
 import { showToast } from '../../shell/toasts';
@@ -10,10 +11,8 @@ import { MessageInput } from './MessageInput';
 import { SLASH_COMMANDS } from './slashCommands';
 
 // Opened seldom, so they come with their first opening and the initial script does not carry them.
-const GifPicker = lazy(() => import('../pickers/GifPicker').then((module) => ({ default: module.GifPicker })));
-const StickerPicker = lazy(() =>
-  import('../pickers/StickerPicker').then((module) => ({ default: module.StickerPicker })),
-);
+const GifPicker = lazyView(() => import('../pickers/GifPicker'), 'GifPicker');
+const StickerPicker = lazyView(() => import('../pickers/StickerPicker'), 'StickerPicker');
 
 /** What the "GIF" button says and shows when the build names no GIF service. */
 export const GIF_SEARCH_OFF = 'Die GIF-Suche ist für diesen Client nicht eingerichtet.';
