@@ -142,6 +142,23 @@ describe('the road of one message', () => {
   });
 });
 
+describe('the order frames keep', () => {
+  // Tests that a frame does not come rely on this order; were a change delivered later than the answer
+  // to its request or its frame, a missing frame would prove nothing.
+  it('queues what a request changes before its answer, and what a frame causes before the next answer', async () => {
+    const [a, b] = await Promise.all([signIn(owner), signIn(member)]);
+    await Promise.all([follow(a, general), follow(b, general)]);
+    const created = await createChannel('reihenfolge');
+    await b.caughtUp();
+    expect(b.received('channel_created').map((frame) => (frame.channel as Channel).id)).toEqual([created.id]);
+
+    a.send({ type: 'typing' });
+    await a.caughtUp();
+    await b.caughtUp();
+    expect(b.received('typing').map((frame) => frame.userId)).toEqual([owner.user.id]);
+  });
+});
+
 describe('editing and deleting', () => {
   it('lets authors edit and lets only authors and the owner delete', async () => {
     const [a, b] = await Promise.all([signIn(owner), signIn(member)]);

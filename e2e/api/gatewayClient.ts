@@ -99,7 +99,8 @@ export class GatewayClient {
    * the probe asks to edit a message that does not exist, which the server answers in turn and which changes
    * nothing, and a connection's frames arrive in the order they were queued. Changes made through a request
    * are queued before its answer, so once the answer is in, a frame they would have caused is here or never
-   * comes. A closed connection gets nothing more.
+   * comes. A closed connection gets nothing more. A refusal with the probe's text that the test has not
+   * taken yet would pass for its answer: take the refusals a test expects with `next` before.
    */
   async caughtUp(timeoutMs = 5000): Promise<void> {
     if (this.closed) return;
