@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, OpenClients, settle, type Frame } from './gatewayClient';
+import { caughtUp, GatewayClient, OpenClients, type Frame } from './gatewayClient';
 import { call, newCommunity, register, startServer, uniqueAccount, type Account, type TestServer } from './testServer';
 
 // One client floods; the limits refuse it and nobody else. `production` keeps the server's own limits, `brief`
@@ -179,7 +179,7 @@ describe('messages per user', () => {
     bystander.send({ type: 'send_message', content: 'Ich darf noch', replyTo: null, attachment: null });
     const delivered = await bystander.next('new_message', (frame) => messageOf(frame).content === 'Ich darf noch');
     expect(messageOf(delivered).user_id).toBe(member.user.id);
-    await settle();
+    await caughtUp(flooder);
     expect(flooder.received('new_message').map((frame) => messageOf(frame).content)).not.toContain('eine zu viel');
   });
 

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, settle, type GatewayClient } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows, type GatewayClient } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -330,7 +330,7 @@ describe('AutoMod', () => {
         await reader.next('new_message', (f) => (f.message as Message).content === content);
       }
     }
-    await settle();
+    await caughtUp(reader);
     expect(reader.received('new_message').map((frame) => (frame.message as Message).content)).not.toContain(
       'So ein ÄRGER!',
     );
@@ -390,7 +390,7 @@ describe('AutoMod', () => {
         writer.send({ type: 'send_message', content: `${tag} ${i}`, replyTo: null, attachment: null });
       for (let i = 0; i < delivered; i += 1)
         await writer.next('new_message', (f) => (f.message as Message).content === `${tag} ${i}`);
-      await settle();
+      await caughtUp(writer);
       const blocked = writer.received('automod_blocked');
       expect(blocked).toHaveLength(sends - delivered);
       for (const frame of blocked) expect(frame.reason).toMatch(/zu schnell/);

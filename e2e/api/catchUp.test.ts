@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, settle, type Frame, type GatewayClient } from './gatewayClient';
+import { caughtUp, OpenClients, type Frame, type GatewayClient } from './gatewayClient';
 import { newCommunity, register, startServer, type Account, type TestServer } from './testServer';
 
 // A client that comes back after a lost connection names the last message it holds when it re-joins, and
@@ -91,7 +91,7 @@ describe('a re-join naming the last message held', () => {
     const history = await client.next('message_history');
     expect(Object.keys(history).sort()).toEqual(['messages', 'type']);
     expect(messagesOf(history).map((message) => message.content)).toEqual(sent.slice(-PAGE));
-    await settle();
+    await caughtUp(client);
     expect(client.received('message_history')).toEqual([]);
   }, 30_000);
 
@@ -104,7 +104,7 @@ describe('a re-join naming the last message held', () => {
     expect(pages.map((page) => messagesOf(page).length)).toEqual([100, 50]);
     expect(messages.map((message) => message.content)).toEqual(sent);
     expect(new Set(messages.map((message) => message.id)).size).toBe(150);
-    await settle();
+    await caughtUp(back);
     expect(back.received('message_history')).toEqual([]);
     // Live messages follow the pages as before.
     const live = await sendMany(await writer(), 1, 'danach');
@@ -128,7 +128,7 @@ describe('a re-join naming the last message held', () => {
     expect(history.olderMissed).toBe(true);
     expect(history.afterMessageId).toBeUndefined();
     expect(messagesOf(history).map((message) => message.content)).toEqual(sent.slice(-PAGE));
-    await settle();
+    await caughtUp(back);
     expect(back.received('message_history')).toEqual([]);
   }, 60_000);
 
@@ -167,7 +167,7 @@ describe('a re-join naming the last message held', () => {
   it('drops a join whose last message is no text, as any malformed frame', async () => {
     const back = await open.signIn(server, member.token);
     back.send({ type: 'join_channel', channelId, afterMessageId: 42 });
-    await settle();
+    await caughtUp(back);
     expect(back.received('message_history')).toEqual([]);
     expect(back.closed).toBe(false);
   });
@@ -175,15 +175,19 @@ describe('a re-join naming the last message held', () => {
   it('gets the pages of a repeated join only once while the last is on its way', async () => {
     const lastSeen = await memberLastSeen();
     // Pages of about 400 kB: the socket buffers hold only a few of them before the writer waits.
-    const sent = await sendMany(await writer(), 150, 'lang', 'send_message', 4000);
+    const watcher = await writer();
+    const sent = await sendMany(watcher, 150, 'lang', 'send_message', 4000);
     const back = await open.signIn(server, member.token);
     back.pauseReading();
     for (let i = 0; i < 40; i += 1) back.send({ type: 'join_channel', channelId, afterMessageId: lastSeen });
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    // The client reads nothing now; its typing, relayed to the channel's other followers, tells that the
+    // server has taken every join before it.
+    back.send({ type: 'typing' });
+    await watcher.next('typing', (frame) => frame.userId === member.user.id, 10_000);
     back.resumeReading();
     const { messages } = await catchUpPages(back, 'message_history', lastSeen, 150);
     expect(messages.map((message) => message.content)).toEqual(sent);
-    await settle();
+    await caughtUp(back);
     // Those the socket took before the writer had to wait were answered again; the others cost nothing.
     expect(back.received('message_history').length).toBeLessThan(40);
     expect(back.closed).toBe(false);

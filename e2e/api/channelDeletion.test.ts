@@ -1,7 +1,7 @@
 import { randomUUID } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { grantRole, hideFromEveryone, OpenClients, settle, queryRows, type GatewayClient } from './gatewayClient';
+import { caughtUp, grantRole, hideFromEveryone, OpenClients, queryRows, type GatewayClient } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -132,7 +132,7 @@ describe('deleting a channel', () => {
       userId: owner.user.id,
       channelId: null,
     });
-    await settle();
+    await caughtUp(memberClient);
     expect(memberClient.received('channel_deleted')).toEqual([]);
     expect(rowsOf('permission_overwrites', `channel_id = '${hidden.id}'`)).toBe(0);
   });

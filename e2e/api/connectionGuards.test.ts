@@ -6,6 +6,7 @@ import WebSocket from 'ws';
 
 import { GatewayClient } from './gatewayClient';
 import { register, startServer, type TestServer } from './testServer';
+import { until } from './waits';
 
 // What connections cost before they have said who they are: a time limit for the request header and for
 // the gateway's authentication, a bound per client address, and an accept loop that neither spins nor floods
@@ -129,6 +130,11 @@ describe('time limits before a connection has said who it is', () => {
     await server.stop();
   });
 
+  /** Resolves once the header time limit has struck a connection opened now, which says nothing at all. */
+  async function pastHeaderLimit(): Promise<void> {
+    expect(await untilClosed(await connectFrom(server), 5000)).toBe('');
+  }
+
   it('closes a WebSocket that does not authenticate in time, and keeps one that did', async () => {
     const account = await register(server, 'Zeitig');
     const signedIn = await GatewayClient.signIn(server, account.token);
@@ -139,8 +145,8 @@ describe('time limits before a connection has said who it is', () => {
       code: 1008,
       reason: 'Keine Anmeldung in der erlaubten Zeit. Die Verbindung wurde getrennt.',
     });
-    // The signed-in one outlives the time limit and still answers.
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    // The signed-in one, opened first, outlives the time limit and still answers.
+    await signedIn.caughtUp();
     expect(signedIn.closed).toBe(false);
     signedIn.send({ type: 'auth', token: account.token }); // ignored once signed in; the socket stays
     signedIn.close();
@@ -163,7 +169,7 @@ describe('time limits before a connection has said who it is', () => {
       `POST /api/auth/login HTTP/1.1\r\nHost: kestrun\r\nContent-Type: application/json\r\n` +
         `Content-Length: ${body.length}\r\n\r\n${body.slice(0, 10)}`,
     );
-    await new Promise((resolve) => setTimeout(resolve, 1500)); // past the header time limit
+    await pastHeaderLimit();
     socket.write(body.slice(10));
     const answer = await nextAnswer(socket);
     expect(statusOf(answer)).toBe(401);
@@ -179,7 +185,7 @@ describe('time limits before a connection has said who it is', () => {
     const socket = await connectFrom(server);
     socket.write(healthRequest(true));
     expect(statusOf(await nextAnswer(socket))).toBe(200);
-    await new Promise((resolve) => setTimeout(resolve, 1500)); // past the header time limit
+    await pastHeaderLimit();
     expect(socket.destroyed).toBe(false);
     socket.write(healthRequest(true));
     expect(statusOf(await nextAnswer(socket))).toBe(200);
@@ -214,8 +220,7 @@ describe('connections per address that have not authenticated', () => {
 
     // One held connection ends: its address may open one again.
     held[0]!.destroy();
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    expect(await healthFrom(server, flooder)).toBe(200);
+    await until(async () => (await healthFrom(server, flooder)) === 200, 'the address may connect again');
   });
 
   it('makes room by closing a keep-alive connection that waits for its next request', async () => {

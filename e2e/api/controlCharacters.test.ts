@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, settle, type Frame } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows, type Frame } from './gatewayClient';
 import { call, newCommunity, register, startServer, uniqueAccount, type Account, type TestServer } from './testServer';
 
 const texts = {
@@ -294,7 +294,7 @@ describe('control characters in gateway frames', () => {
       const refused = await client.next(refusal);
       expect(refused.error, JSON.stringify(control)).toBe(texts.control);
     }
-    await settle();
+    await caughtUp(client);
     expect(client.received('new_message')).toEqual([]);
     expect(client.received('message_edited')).toEqual([]);
     expect(client.received('new_dm')).toEqual([]);

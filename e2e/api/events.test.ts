@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, runSql, settle } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows, runSql } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface ServerEvent {
@@ -327,7 +327,7 @@ describe('ending', () => {
     expect((await call(server, 'DELETE', `${eventsPath()}/${event.id}`, undefined, owner.token)).status).toBe(200);
     const frame = await memberClient.next('event_cancelled', (each) => each.eventId === event.id);
     expect(frame).toEqual({ type: 'event_cancelled', serverId, eventId: event.id });
-    await settle();
+    await caughtUp(strangerClient);
     expect(strangerClient.received('event_cancelled')).toEqual([]);
   });
 

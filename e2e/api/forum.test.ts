@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
-import { OpenClients, queryRows, settle } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -496,7 +496,7 @@ describe('replies and live changes', () => {
       },
     });
     expect(await follower.next('new_thread_message')).toEqual(echoed);
-    await settle();
+    await caughtUp(elsewhere, hidden, sender);
     expect(elsewhere.received('new_thread_message')).toEqual([]);
     expect(hidden.received('new_thread_message')).toEqual([]);
     expect(sender.received('new_thread_message')).toEqual([]);
@@ -553,7 +553,7 @@ describe('replies and live changes', () => {
         expect((await postOf(member, post.id))[field]).toBe(expected);
       }
     }
-    await settle();
+    await caughtUp(hidden);
     expect([...hidden.received('forum_post_pinned'), ...hidden.received('forum_post_archived')]).toEqual([]);
   });
 
@@ -571,7 +571,7 @@ describe('replies and live changes', () => {
       channelId: forum.id,
       error: archivedText,
     });
-    await settle();
+    await caughtUp(client);
     expect(client.received('new_thread_message')).toEqual([]);
 
     await archive();

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, hideFromEveryone, OpenClients, runSql, settle, type Frame } from './gatewayClient';
+import { caughtUp, GatewayClient, hideFromEveryone, OpenClients, runSql, type Frame } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
 
 interface Channel {
@@ -87,7 +87,7 @@ describe('the road of one message', () => {
       reactions: [],
       poll: null,
     });
-    await settle();
+    await caughtUp(d);
     expect(d.received('new_message')).toEqual([]);
   });
 
@@ -121,7 +121,7 @@ describe('the road of one message', () => {
     const mention = await b.next('mention');
     expect(mention).toMatchObject({ channelId: general.id, message: { content: `hallo @${name.toLowerCase()}` } });
     await c.next('new_message', (f) => messageOf(f).content === `hallo @${name.toLowerCase()}`);
-    await settle();
+    await caughtUp(b, c);
     expect(b.received('mention')).toEqual([]);
     expect(c.received('mention')).toEqual([]);
   });
@@ -136,9 +136,26 @@ describe('the road of one message', () => {
       username: owner.user.username,
       dm: false,
     });
-    await settle();
+    await caughtUp(a, c);
     expect(a.received('typing')).toEqual([]);
     expect(c.received('typing')).toEqual([]);
+  });
+});
+
+describe('the order frames keep', () => {
+  // Tests that a frame does not come rely on this order; were a change delivered later than the answer
+  // to its request or its frame, a missing frame would prove nothing.
+  it('queues what a request changes before its answer, and what a frame causes before the next answer', async () => {
+    const [a, b] = await Promise.all([signIn(owner), signIn(member)]);
+    await Promise.all([follow(a, general), follow(b, general)]);
+    const created = await createChannel('reihenfolge');
+    await b.caughtUp();
+    expect(b.received('channel_created').map((frame) => (frame.channel as Channel).id)).toEqual([created.id]);
+
+    a.send({ type: 'typing' });
+    await a.caughtUp();
+    await b.caughtUp();
+    expect(b.received('typing').map((frame) => frame.userId)).toEqual([owner.user.id]);
   });
 });
 
@@ -163,7 +180,7 @@ describe('editing and deleting', () => {
 
     a.send({ type: 'delete_message', messageId: memberMessage.id });
     expect(await b.next('message_deleted')).toEqual({ type: 'message_deleted', messageId: memberMessage.id });
-    await settle();
+    await caughtUp(a, b);
     expect(a.received('message_edited').concat(b.received('message_edited'))).toHaveLength(1);
     expect(a.received('message_deleted')).toHaveLength(1);
   });
@@ -182,7 +199,7 @@ describe('rights in channels', () => {
     await follow(a, hidden);
     a.send({ type: 'send_message', content: 'geheim', replyTo: null, attachment: null });
     await a.next('new_message');
-    await settle();
+    await caughtUp(b);
     expect(b.received('message_history')).toEqual([]);
     expect(b.received('new_message')).toEqual([]);
   });
@@ -222,7 +239,7 @@ describe('rights in channels', () => {
     c.send({ type: 'send_message', content: 'still?', replyTo: null, attachment: null });
     expect(await c.next('timeout_active')).toEqual({ type: 'timeout_active', until });
     runSql(server, `UPDATE members SET timeout_until = NULL WHERE user_id = '${bystander.user.id}'`);
-    await settle();
+    await caughtUp(c);
     expect(c.received('new_message')).toEqual([]);
   });
 });

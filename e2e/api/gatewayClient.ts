@@ -94,6 +94,25 @@ export class GatewayClient {
     return this.frames.filter((frame) => frame.type === type);
   }
 
+  /**
+   * Resolves once every frame the server had queued for this client before it read this probe has arrived:
+   * the probe asks to edit a message that does not exist, which the server answers in turn and which changes
+   * nothing, and a connection's frames arrive in the order they were queued. Changes made through a request
+   * are queued before its answer, so once the answer is in, a frame they would have caused is here or never
+   * comes. A closed connection gets nothing more. A refusal with the probe's text that the test has not
+   * taken yet would pass for its answer: take the refusals a test expects with `next` before.
+   */
+  async caughtUp(timeoutMs = 5000): Promise<void> {
+    if (this.closed) return;
+    this.send({ type: 'edit_message', messageId: randomUUID(), content: 'Probe' });
+    // Past its frame allowance the connection is refused the probe instead, just as much in turn.
+    await this.next(
+      'message_error',
+      (frame) => PROBE_ANSWERS.some((answer) => answer.test(String(frame.error))),
+      timeoutMs,
+    );
+  }
+
   async waitForClose(timeoutMs = 5000): Promise<boolean> {
     const deadline = Date.now() + timeoutMs;
     while (!this.closed && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
@@ -119,8 +138,18 @@ export class GatewayClient {
   }
 }
 
-/** Frames that must not arrive are looked for after this pause, once the frames that must arrive are in. */
+/**
+ * A fixed pause before frames that must not arrive are looked for. Only for frames that cross nodes over the
+ * cluster bus, where no answer on one connection marks what another node has sent; on one node use `caughtUp`.
+ */
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+
+const PROBE_ANSWERS = [/^Nachricht nicht gefunden\.$/, /^Zu viele Aktionen in kurzer Zeit\./];
+
+/** Resolves once each client has every frame the server had queued for it: see `GatewayClient.caughtUp`. */
+export async function caughtUp(...clients: GatewayClient[]): Promise<void> {
+  await Promise.all(clients.map((client) => client.caughtUp()));
+}
 
 /** Runs one SQL statement on the server's database, for states no request can set up yet. */
 export function runSql(server: TestServer, statement: string): void {

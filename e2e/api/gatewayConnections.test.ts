@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { GatewayClient, OpenClients, type Frame } from './gatewayClient';
-import { call, metricsText, register, startServer, type Account, type TestServer } from './testServer';
+import { call, metricValue, register, startServer, type Account, type TestServer } from './testServer';
 
 // What the server holds for gateway connections, read from its metrics while connections come and go.
 
@@ -28,12 +28,7 @@ function contentOf(frame: Frame): string {
   return (frame.message as { content: string }).content;
 }
 
-async function metric(name: string): Promise<number> {
-  const text = await metricsText(server);
-  const match = new RegExp(`^${name} (\\d+)$`, 'm').exec(text);
-  if (!match) throw new Error(`no ${name} in the metrics:\n${text}`);
-  return Number(match[1]);
-}
+const metric = (name: string) => metricValue(server, name);
 
 /** The metric once it reads `expected`, or its last reading when it does not get there within the time. */
 async function settledMetric(name: string, expected: number, timeoutMs = 5000): Promise<number> {

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { OpenClients, type Frame } from './gatewayClient';
-import { call, metricsText, newCommunity, register, startServer, type Account, type TestServer } from './testServer';
+import { call, metricValue, newCommunity, register, startServer, type Account, type TestServer } from './testServer';
 
 // What connections whose clients stop reading may make the server hold: history answers coalesce, one
 // connection past its byte limit is cut, and so is the one holding the most when all together pass theirs,
@@ -60,10 +60,8 @@ class Stage {
     client.send({ type: 'join_channel', channelId: this.channels[tag] });
   }
 
-  async metric(name: string): Promise<number> {
-    const match = new RegExp(`^${name} (\\d+)$`, 'm').exec(await metricsText(this.server));
-    if (!match) throw new Error(`no ${name} in the metrics`);
-    return Number(match[1]);
+  metric(name: string): Promise<number> {
+    return metricValue(this.server, name);
   }
 
   /** Whether the REST API and another member's gateway still answer. */
@@ -106,12 +104,18 @@ describe('one connection', () => {
 
   it('gets one history per channel while one is unsent, and the last is of the channel joined last', async () => {
     const cutsBefore = await stage.metric(slowReaderCuts);
+    const watcher = await stage.signIn(stage.bystander);
+    stage.join(watcher, 'c');
+    await watcher.next('message_history');
     const reader = await stage.signIn(stage.member);
     reader.pauseReading();
     // Each of these answers alone would be past the byte limit twice over.
     for (let i = 0; i < 150; i += 1) stage.join(reader, 'a');
     stage.join(reader, 'c');
-    await pause(1500);
+    // The reader takes in nothing now; its typing, relayed to the other followers of "c", tells that the
+    // server has taken every join before it.
+    reader.send({ type: 'typing' });
+    await watcher.next('typing', (frame) => frame.userId === stage.member.user.id, 10_000);
     reader.resumeReading();
     expect(historyTag(await reader.next('message_history', (frame) => historyTag(frame) === 'c', 10_000))).toBe('c');
     const earlier = reader.received('message_history');

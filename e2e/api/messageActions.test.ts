@@ -2,8 +2,9 @@ import { randomUUID } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
-import { grantRole, OpenClients, queryRows, runSql, settle } from './gatewayClient';
+import { caughtUp, grantRole, OpenClients, queryRows, runSql } from './gatewayClient';
 import { call, register, startServer, type Account, type TestServer } from './testServer';
+import { expectNoFrameWithin } from './waits';
 
 interface Channel {
   id: string;
@@ -268,21 +269,24 @@ describe('polls', () => {
     const watcher = await signIn(voter);
     await follow(watcher, general);
     const poll = await postPoll(sender, 'Gleich vorbei?');
+    const later = await postPoll(sender, 'Etwas später vorbei?');
     expect((await vote(voter, poll, 1)).status).toBe(200);
     await sender.next('poll_update');
     await watcher.next('poll_update');
     runSql(server, `UPDATE polls SET expires_at = '2020-01-01T00:00:00.000Z' WHERE id = '${poll.poll.id}'`);
 
-    const ended = (client: GatewayClient) =>
-      client.next('poll_update', (frame) => frame.messageId === poll.id, 12_000).then((frame) => frame.poll as Poll);
+    const ended = (client: GatewayClient, of: Message = poll) =>
+      client.next('poll_update', (frame) => frame.messageId === of.id, 12_000).then((frame) => frame.poll as Poll);
     const [forOwner, forVoter] = await Promise.all([ended(sender), ended(watcher)]);
     expect(forOwner.closed).toBe(true);
     expect(forVoter.closed).toBe(true);
     expect(forOwner.options.map((option) => option.voted_by_me)).toEqual([false, false, false]);
     expect(forVoter.options.map((option) => option.voted_by_me)).toEqual([false, true, false]);
-    // Told once: the sweep does not close it again.
-    await new Promise((resolve) => setTimeout(resolve, 6_000));
-    expect(sender.received('poll_update').filter((frame) => frame.messageId === poll.id)).toEqual([]);
+    // Told once: the sweep does not close it again. A poll that ends only now is closed by a later sweep,
+    // which would have told of the first once more by the time its own end has come, or just after.
+    runSql(server, `UPDATE polls SET expires_at = '2020-01-01T00:00:00.000Z' WHERE id = '${later.poll.id}'`);
+    expect((await ended(sender, later)).closed).toBe(true);
+    await expectNoFrameWithin(sender, 'poll_update', (frame) => frame.messageId === poll.id, 200);
   }, 30_000);
 
   it('refuses options and polls that do not belong to the message', async () => {
@@ -535,7 +539,7 @@ describe('kick and ban', () => {
     expect((await members(owner)).map((m) => m.id)).not.toContain(target.user.id);
 
     await post(sender, 'Nach dem Kick');
-    await settle();
+    await caughtUp(targetClient);
     expect(targetClient.received('new_message')).toEqual([]);
     // A kick is no ban: the invite still works.
     await join(target);

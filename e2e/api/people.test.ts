@@ -2,8 +2,9 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, runSql, settle, type Frame, type GatewayClient } from './gatewayClient';
-import { call, register, startServer, type Account, type TestServer } from './testServer';
+import { caughtUp, OpenClients, queryRows, runSql, type Frame, type GatewayClient } from './gatewayClient';
+import { call, metricValue, register, startServer, type Account, type TestServer } from './testServer';
+import { until } from './waits';
 
 interface Friendship {
   id: string;
@@ -107,7 +108,7 @@ describe('friendships', () => {
     expect(await aliceLive.next('friend_accepted')).toMatchObject({ userId: bob.user.id });
     expect((await friendships(alice)).map((f) => [f.status, f.is_sender])).toEqual([['accepted', true]]);
     expect((await friendships(bob)).map((f) => [f.status, f.is_sender])).toEqual([['accepted', false]]);
-    await settle();
+    await caughtUp(aliceLive, bobLive);
     expect(aliceLive.received('friend_request')).toEqual([]);
     expect(bobLive.received('friend_accepted')).toEqual([]);
 
@@ -201,8 +202,14 @@ describe('presence between friends', () => {
     expect(await dirkBack.next('user_offline')).toMatchObject({ userId: carla.user.id });
     const carlaThird = await signIn(carla);
     expect(userIds(await carlaThird.next('online_users_list'))).toEqual([carla.user.id]);
+    // The server's end of a connection is its own work: the session count falling marks it done.
+    const live = await metricValue(server, 'kestrun_gateway_sessions_live');
     dirkBack.close();
-    await settle();
+    await until(
+      async () => (await metricValue(server, 'kestrun_gateway_sessions_live')) < live,
+      "the server ends dirk's connection",
+    );
+    await caughtUp(carlaLive);
     expect(carlaLive.received('user_offline')).toEqual([]);
   });
 });
@@ -287,7 +294,7 @@ describe('who may write whom', () => {
       expect(storedDms(sender, receiver)).toBe(1);
     } else {
       expect(await out.next('dm_error')).toEqual({ type: 'dm_error', error: refusal });
-      await settle();
+      await caughtUp(into, out);
       expect(into.received('new_dm')).toEqual([]);
       expect(out.received('new_dm')).toEqual([]);
       expect(storedDms(sender, receiver)).toBe(0);
@@ -482,7 +489,7 @@ describe('the own record', () => {
       const frame: Frame = await client.next('user_updated', (f) => (f.user as { id: string }).id === self.user.id);
       expect(frame.user).toEqual(expected);
     }
-    await settle();
+    await caughtUp(strangerLive, mateLive);
     expect(strangerLive.received('user_updated')).toEqual([]);
     expect(JSON.stringify(mateLive.received('user_updated'))).not.toContain(self.email);
   });

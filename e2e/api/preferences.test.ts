@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, runSql, settle } from './gatewayClient';
+import { caughtUp, OpenClients, runSql } from './gatewayClient';
 import { call, register, startServer, type TestServer } from './testServer';
 
 let server: TestServer;
@@ -143,7 +143,7 @@ describe('ordering', () => {
     expect(reordered.status).toBe(200);
     expect(await memberClient.next('categories_reordered')).toEqual({ type: 'categories_reordered', serverId });
     expect((await channels()).categories.map((c) => c.id)).toEqual([second.id, category.id]);
-    await settle();
+    await caughtUp(ownerClient);
     expect(ownerClient.received('channels_reordered')).toEqual([]);
   });
 

@@ -1,7 +1,7 @@
 import { randomUUID } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, settle } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows } from './gatewayClient';
 import { call, register, startServer, type Account, type ApiAnswer, type TestServer } from './testServer';
 
 interface Role {
@@ -400,7 +400,7 @@ describe('editing roles', () => {
         await memberClient.next('channel_created', (frame) => (frame.channel as Channel).id === channelId),
       ).toMatchObject({ serverId, channel: { id: channelId } });
     expect(await channelIds(member)).toEqual(seen);
-    await settle();
+    await caughtUp(seniorClient);
     expect(seniorClient.received('channel_deleted')).toEqual([]);
     expect(seniorClient.received('channel_created')).toEqual([]);
   });
@@ -654,7 +654,7 @@ describe('member roles', () => {
       channelId: room.id,
     });
     expect(await channelIds(member)).not.toContain(room.id);
-    await settle();
+    await caughtUp(seniorClient);
     expect(seniorClient.received('channel_created')).toEqual([]);
     expect(seniorClient.received('channel_deleted')).toEqual([]);
   });
@@ -694,7 +694,7 @@ describe('channel overwrites', () => {
     for (const client of [memberClient, managerClient])
       expect(await client.next('channel_created')).toMatchObject({ serverId, channel: { id: room.id } });
     expect(await list()).toEqual([]);
-    await settle();
+    await caughtUp(ownerClient);
     expect(ownerClient.received('channel_created')).toEqual([]);
     expect(ownerClient.received('channel_deleted')).toEqual([]);
   });
@@ -725,7 +725,7 @@ describe('channel overwrites', () => {
     });
     ownerClient.send({ type: 'edit_message', messageId, content: 'Jetzt geschlossen' });
     await ownerClient.next('message_edited');
-    await settle();
+    await caughtUp(memberClient);
     expect(memberClient.received('message_edited')).toEqual([]);
   });
 

@@ -14,6 +14,7 @@ import {
   uniqueAccount,
   type TestServer,
 } from './testServer';
+import { until } from './waits';
 
 // Everything a server says at its most talkative, about flows that handle every kind of secret, holds none
 // of them. The secrets of the configuration are random per run, so no other text can contain them.
@@ -38,14 +39,6 @@ const secrets = new Map<string, string>();
 function wholeLog(of: TestServer): string {
   const files = readdirSync(of.dataDir, { recursive: true, encoding: 'utf8' }).filter((name) => name.endsWith('.log'));
   return [of.output(), ...files.map((name) => readFileSync(path.join(of.dataDir, name), 'utf8'))].join('\n');
-}
-
-async function until(done: () => boolean, what: string) {
-  const deadline = Date.now() + 10_000;
-  while (!done()) {
-    if (Date.now() > deadline) throw new Error(`no ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
 }
 
 beforeAll(async () => {

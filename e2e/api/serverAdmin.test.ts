@@ -1,7 +1,7 @@
 import { randomUUID } from 'node:crypto';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { OpenClients, queryRows, runSql, settle } from './gatewayClient';
+import { caughtUp, OpenClients, queryRows, runSql } from './gatewayClient';
 import { call, register, startServer, type Account, type ApiAnswer, type TestServer } from './testServer';
 
 const KICK_MEMBERS = 8;
@@ -226,7 +226,7 @@ describe('banning', () => {
       expectRefusal(answer, status, error);
     }
     expect(await watcher.next('refresh_members')).toEqual({ type: 'refresh_members', serverId: id });
-    await settle();
+    await caughtUp(watcher);
     expect(watcher.received('refresh_members')).toEqual([]);
     expect(count('bans', `server_id = '${id}' AND user_id = '${target.user.id}'`)).toBe(0);
     const [unbanned] = rows(

@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { GatewayClient, OpenClients, settle } from './gatewayClient';
+import { caughtUp, GatewayClient, OpenClients } from './gatewayClient';
 import {
   call,
   linkToken,
@@ -91,7 +91,7 @@ describe.each([
 
     partnerSide.send({ type: 'send_dm', content: 'kommt nicht an', replyTo: null, attachment: null });
     expect((await partnerSide.next('new_dm')).message).toMatchObject({ content: 'kommt nicht an' });
-    await settle();
+    await caughtUp(first, second, partnerSide);
     expect(first.received('new_dm')).toEqual([]);
     expect(second.received('new_dm')).toEqual([]);
     expect(second.received('message_history')).toEqual([]);

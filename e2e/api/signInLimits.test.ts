@@ -142,7 +142,10 @@ describe('password-reset mails', () => {
     expect(fromOwner.body).toEqual(neutral.body);
     const mails = await outboxMailsReaching(server, owner.email, 5);
     expect(mails).toHaveLength(5);
-    await sleep(300);
+    // Mails leave one after another: once a mail asked for afterwards is out, none is left behind it.
+    const later = await register(server, 'Danach');
+    expect((await forgot('203.0.113.10', later.email)).status).toBe(200);
+    expect(await outboxMailsReaching(server, later.email, 1)).toHaveLength(1);
     expect(outboxMailsTo(server, owner.email)).toHaveLength(5);
 
     // The owner's link is the newest and works.

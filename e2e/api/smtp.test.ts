@@ -1,10 +1,12 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import net from 'node:net';
 import path from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 
 import { call, freePort, linkToken, register, startServer, type TestServer } from './testServer';
+import { until } from './waits';
 
 // Mails go through a real SMTP server on loopback when one is configured.
 let sink: ChildProcess;
@@ -21,7 +23,7 @@ beforeAll(async () => {
       stdio: 'ignore',
     },
   );
-  await new Promise((resolve) => setTimeout(resolve, 800));
+  await until(() => accepts(port), 'the SMTP sink listens');
   server = await startServer([`--smtp=smtp://127.0.0.1:${port}`, '--mail-from=Kestrun <konto@kestrun.test>']);
 });
 
@@ -31,18 +33,29 @@ afterAll(async () => {
   rmSync(maildir, { recursive: true, force: true });
 });
 
+/** Whether something listens on the loopback port. */
+function accepts(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
 async function deliveredMails(): Promise<string[]> {
   const folder = path.join(maildir, 'mail', 'new');
-  for (let i = 0; i < 100; i += 1) {
+  const files = await until((): string[] | undefined => {
     try {
-      const files = readdirSync(folder);
-      if (files.length > 0) return files.map((file) => readFileSync(path.join(folder, file), 'utf8'));
+      const names = readdirSync(folder);
+      return names.length > 0 ? names : undefined;
     } catch {
-      // not created yet
+      return undefined; // not created yet
     }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return [];
+  }, 'a delivered mail');
+  return files.map((file) => readFileSync(path.join(folder, file), 'utf8'));
 }
 
 it('delivers the reset mail through SMTP instead of the outbox', async () => {

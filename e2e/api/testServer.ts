@@ -44,6 +44,14 @@ export async function metricsText(server: TestServer): Promise<string> {
   return response.text();
 }
 
+/** The value of one of the server's own metrics, a line "<name> <value>" without labels. */
+export async function metricValue(server: TestServer, name: string): Promise<number> {
+  const text = await metricsText(server);
+  const match = new RegExp(`^${name} (\\d+)$`, 'm').exec(text);
+  if (!match) throw new Error(`no ${name} in the metrics:\n${text}`);
+  return Number(match[1]);
+}
+
 /** A kestrun-server process, answering on its origin once `launchServer` resolves. */
 export interface ServerProcess {
   process: ChildProcess;

@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { OpenClients } from './gatewayClient';
 import { newCommunity, register, startServer, type Account, type TestServer } from './testServer';
+import { until } from './waits';
 
 interface Stored {
   url: string;
@@ -53,12 +54,7 @@ function age(url: string) {
 }
 
 async function goneWithin(url: string, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if ((await served(url)) === 404) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`${url} is still served`);
+  await until(async () => (await served(url)) === 404, `${url} is no longer served`, { timeoutMs, everyMs: 100 });
 }
 
 beforeAll(async () => {

@@ -5,7 +5,7 @@ import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import type { GatewayClient } from './gatewayClient';
-import { OpenClients, settle } from './gatewayClient';
+import { caughtUp, OpenClients } from './gatewayClient';
 import {
   call,
   freePort,
@@ -374,7 +374,7 @@ describe('attachments in messages', () => {
         error: 'Dieser Anhang kann nicht gesendet werden.',
       });
     }
-    await settle();
+    await caughtUp(client);
     expect(client.received('new_message')).toEqual([]);
 
     send(client, ' ', { ...stored, isSpoiler: true });
@@ -404,7 +404,7 @@ describe('attachments in messages', () => {
     expect((await client.next('message_error')).error).toBe(
       'In diesem Kanal müssen Nachrichten ein Bild, ein Video oder ein GIF enthalten.',
     );
-    await settle();
+    await caughtUp(client);
     expect(client.received('new_message')).toEqual([]);
 
     send(client, 'schön', { ...picture, isSpoiler: false });
