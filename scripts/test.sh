@@ -106,7 +106,7 @@ for name in "${postgres_suites[@]}"; do ! chosen "$name" || needs_postgres=1; do
 if ((needs_postgres)); then
     pgdir=$(mktemp -d /tmp/kestrun-pg.XXXXXX)
     chmod 755 "$pgdir"
-    trap 'scripts/postgres.sh stop "$pgdir"; rm -rf "$pgdir"' EXIT
+    trap 'scripts/postgres.sh stop "$pgdir/pg"; rm -rf "$pgdir"' EXIT
     pgport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     pgurl=$(scripts/postgres.sh start "$pgdir/pg" "$pgport") || exit 1
 fi
