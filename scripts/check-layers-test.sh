@@ -42,5 +42,31 @@ plant server/src/transport/HttpServer.hpp api/Application.hpp "transport may not
 plant server/src/gateway/Hub.cpp cluster/RedisBus.hpp "gateway may not include cluster"
 plant server/src/domain/ChatService.hpp cluster/RedisSharedLimit.hpp "domain may not include cluster"
 plant host/src/core/WorkerPool.cpp app/MainThread.hpp "core may not include app"
+plant host/src/core/BridgeCommands.hpp platform/linux/XdgAutostart.hpp "core may not include platform/linux"
+plant host/src/platform/linux/XdgAutostart.cpp app/MainThread.hpp "platform/linux may not include app"
 plant server/src/domain/Validation.cpp "<unicode/uspoof.h>" "may include <unicode/…>"
+plant server/src/api/Json.cpp "<boost/asio/ip/tcp.hpp>" "only server/src/transport/ may include <boost/asio…>"
+plant server/src/gateway/Gateway.cpp "<boost/beast/websocket.hpp>" "only server/src/transport/ may include <boost/beast…>"
+plant server/src/main.cpp "<boost/asio.hpp>" "only server/src/transport/ may include <boost/asio…>"
+plant host/src/core/DevToolsPipe.cpp "<boost/beast.hpp>" "only server/src/transport/ may include <boost/beast…>"
+
+# A table in which two folders may include each other is refused, whatever the files include.
+output=$(python3 - "$copy" << 'EOF'
+import importlib.util
+import pathlib
+import sys
+
+spec = importlib.util.spec_from_file_location("layers", "scripts/check-layers.py")
+layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(layers)
+table = {base: {folder: set(targets) for folder, targets in folders.items()} for base, folders in layers.LAYERS.items()}
+table["host/src"]["core"].add("platform/linux")
+print("\n".join(layers.check(pathlib.Path(sys.argv[1]), table)))
+EOF
+)
+if [[ "$output" != *"host/src: the layer table has a cycle: core → platform/linux → core"* ]]; then
+    echo "a layer table in which core and platform/linux include each other was not refused:"
+    echo "$output"
+    failed=1
+fi
 exit "$failed"

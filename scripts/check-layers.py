@@ -5,7 +5,9 @@ Usage: check-layers.py [ROOT]   (ROOT defaults to the repository)
 
 Each folder below server/src and host/src lists the folders it may include from; a file includes its own
 folder freely. An include of another folder that is not listed is a wrong-way include, reported with its
-file and line. Files directly in src/ (the programs' main) may include anything.
+file and line. Files directly in src/ (the programs' main) may include any folder. The table itself may hold
+no cycle: two folders that may include each other, directly or through others, are one layer in two places.
+Some libraries belong to one file or one folder; an include of them elsewhere is reported too.
 """
 import pathlib
 import re
@@ -32,11 +34,13 @@ LAYERS = {
         "http": set(),
         "ops": set(),
     },
+    # In the host, core holds the logic and the interfaces it needs from the operating system (Autostart,
+    # CaptureProcess, Notifier, UpdateInstaller) as its ports; platform/linux implements them, and app wires
+    # the implementations into core.
     "host/src": {
-        "app": {"core", "platform", "platform/linux"},
-        "core": {"platform"},
-        "platform": {"core"},
-        "platform/linux": {"platform", "core"},
+        "app": {"core", "platform/linux"},
+        "core": set(),
+        "platform/linux": {"core"},
     },
 }
 
@@ -46,6 +50,40 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # serves the look-alike form of names alone.
 LIBRARY_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>/]+)/')
 LIBRARY_OWNERS = {"unicode": {"server/src/domain/NameSkeleton.cpp"}}
+
+# Libraries that only one folder may include: Asio and Beast stay in the transport, so everything above it
+# sees plain request and response values and compiles without their headers.
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
+FOLDER_LIBRARY_OWNERS = {"boost/asio": "server/src/transport", "boost/beast": "server/src/transport"}
+
+
+def folder_library_of(header: str) -> str | None:
+    """The folder-owned library that a header such as boost/asio/ip/tcp.hpp or boost/beast.hpp belongs to."""
+    for library in FOLDER_LIBRARY_OWNERS:
+        if header == library or header.startswith((library + "/", library + ".")):
+            return library
+    return None
+
+
+def table_cycles(layers: dict) -> list[str]:
+    """One line for each cycle in the tables: a folder that may reach itself through the folders it includes."""
+    problems = []
+    for base, table in layers.items():
+        reported = set()
+        for start in sorted(table):
+            # Depth-first walk from start; a path back to start is a cycle, reported once by its set of folders.
+            stack = [(start, [start])]
+            while stack:
+                folder, path = stack.pop()
+                for target in sorted(table.get(folder, ())):
+                    if target == start:
+                        members = frozenset(path)
+                        if members not in reported:
+                            reported.add(members)
+                            problems.append(f"{base}: the layer table has a cycle: {' → '.join(path + [start])}")
+                    elif target not in path:
+                        stack.append((target, path + [target]))
+    return problems
 
 
 def folder_of(relative: str, table: dict) -> str | None:
@@ -58,9 +96,9 @@ def folder_of(relative: str, table: dict) -> str | None:
     return None
 
 
-def check(root: pathlib.Path) -> list[str]:
-    problems = []
-    for base, table in LAYERS.items():
+def check(root: pathlib.Path, layers: dict = LAYERS) -> list[str]:
+    problems = table_cycles(layers)
+    for base, table in layers.items():
         source_root = root / base
         if not source_root.is_dir():
             continue
@@ -72,9 +110,13 @@ def check(root: pathlib.Path) -> list[str]:
             if "/" in relative and own is None:
                 problems.append(f"{base}/{relative}: folder is missing from the layer table")
                 continue
-            if own is None:
-                continue  # a program's main
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), start=1):
+                header = ANY_INCLUDE.match(line)
+                owned = folder_library_of(header.group(1)) if header else None
+                if owned and f"{base}/{own}" != FOLDER_LIBRARY_OWNERS[owned]:
+                    problems.append(f"{base}/{relative}:{number}: only {FOLDER_LIBRARY_OWNERS[owned]}/ "
+                                    f"may include <{owned}…> (<{header.group(1)}>)")
+                    continue
                 library = LIBRARY_INCLUDE.match(line)
                 if library and library.group(1) in LIBRARY_OWNERS:
                     if f"{base}/{relative}" not in LIBRARY_OWNERS[library.group(1)]:
@@ -83,7 +125,7 @@ def check(root: pathlib.Path) -> list[str]:
                                         f"may include <{library.group(1)}/…>")
                     continue
                 match = INCLUDE.match(line)
-                if not match or "/" not in match.group(1):
+                if own is None or not match or "/" not in match.group(1):  # a program's main includes any folder
                     continue
                 target = folder_of(match.group(1), table)
                 if target is None or target == own or target in table[own]:

@@ -1,10 +1,12 @@
 // Sums the JUnit XML files of every suite into one closing line: "N passed, N failed, N skipped".
-// A suite that wrote no file counts as one failure, so a runner that crashed early cannot look green.
+//   node scripts/summarize-junit.mjs FOLDER [REQUIRED…]
+// Each REQUIRED name (scripts/test.sh passes those of the suites it ran) must have written FOLDER/NAME.xml;
+// one that did not counts as one failure, so a runner that crashed early cannot look green.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 const folder = process.argv[2] ?? 'test-results';
-const expected = ['lint', 'server-unit', 'api-sqlite', 'api-postgresql', 'client-unit', 'host-xvfb', 'e2e-browser'];
+const expected = process.argv.slice(3);
 
 let passed = 0;
 let failed = 0;

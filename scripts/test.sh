@@ -5,8 +5,92 @@
 # browser tests in Chromium, voice among them through the real voice server in a network namespace of its own,
 # and the desktop host's native screen share watched from Chromium there.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
+#   scripts/test.sh                        sets up, builds and runs every suite
+#   scripts/test.sh --only NAME [--only …] the same set-up and build, then only the named suites
+#   scripts/test.sh --help                 lists the suites' names
 set -uo pipefail
 cd "$(dirname "$0")/.."
+
+# The suites in the order they run: short name, title, the JUnit file (in test-results/, without .xml) the
+# summary requires of it or "-", and the command. `with_postgres VAR` hands the command the throw-away
+# PostgreSQL's URL in VAR; it is started only when a chosen suite needs it.
+suites() {
+    suite lint "Format and lint" lint scripts/lint.sh
+    suite unit "C++ unit tests" server-unit with_postgres KESTRUN_TEST_POSTGRES \
+        ctest --test-dir build --output-on-failure --parallel "$(nproc)" --output-junit "$results/server-unit.xml"
+    suite api-sqlite "API tests on SQLite" api-sqlite env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e
+    suite api-postgresql "API tests on PostgreSQL" api-postgresql with_postgres KESTRUN_TEST_DATABASE \
+        env KESTRUN_API_SUITE=postgresql npm run --silent test:api -w e2e
+    suite cluster "Two nodes on PostgreSQL and Redis" - npm run --silent test:cluster -w e2e
+    suite client "Client unit tests" client-unit npm run --silent test:unit
+    suite host "Desktop host under Xvfb" host-xvfb host/tests/run-xvfb.sh
+    suite browser "Browser tests" e2e-browser npm run --silent test:browser -w e2e
+    suite voice "Voice in the browser" - npm run --silent test:voice -w e2e
+    suite capture "Screen share from the desktop host" - npm run --silent test:capture -w e2e
+}
+
+# First pass over the table: learn the names, titles and needs without running anything.
+names=() titles=() postgres_suites=()
+results="" pgurl=""
+suite() {
+    names+=("$1")
+    titles+=("$2")
+    [[ "$4" != with_postgres ]] || postgres_suites+=("$1")
+}
+suites
+
+usage() {
+    echo "usage: scripts/test.sh [--only SUITE]…   (without --only: every suite)"
+    echo "suites, in the order they run:"
+    local i
+    for i in "${!names[@]}"; do printf '  %-16s %s\n' "${names[$i]}" "${titles[$i]}"; done
+}
+
+known() {
+    local name
+    for name in "${names[@]}"; do [[ "$name" != "$1" ]] || return 0; done
+    return 1
+}
+
+only=()
+while (($#)); do
+    case "$1" in
+    --help | -h)
+        usage
+        exit 0
+        ;;
+    --only | --only=*)
+        if [[ "$1" == --only=* ]]; then
+            choice="${1#--only=}"
+        elif (($# > 1)); then
+            choice="$2"
+            shift
+        else
+            echo "scripts/test.sh: --only needs a suite's name; the suites are: ${names[*]}" >&2
+            exit 2
+        fi
+        if ! known "$choice"; then
+            echo "scripts/test.sh: unknown suite \"$choice\"; the suites are: ${names[*]}" >&2
+            exit 2
+        fi
+        only+=("$choice")
+        ;;
+    *)
+        echo "scripts/test.sh: unknown argument \"$1\"" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+    shift
+done
+
+chosen() {
+    ((${#only[@]} == 0)) && return 0
+    local name
+    for name in "${only[@]}"; do [[ "$name" != "$1" ]] || return 0; done
+    return 1
+}
+
 export KESTRUN_SETUP_TESTS=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 scripts/setup.sh || exit 1
 # The browser tests hand the GIF picker's requests for this address to a stand-in of the GIF service.
@@ -17,34 +101,36 @@ rm -rf "$results"
 mkdir -p "$results"
 export JUNIT_DIR="$results"
 
-pgdir=$(mktemp -d /tmp/kestrun-pg.XXXXXX)
-chmod 755 "$pgdir"
-trap 'scripts/postgres.sh stop "$pgdir"; rm -rf "$pgdir"' EXIT
-pgport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-pgurl=$(scripts/postgres.sh start "$pgdir/pg" "$pgport") || exit 1
+needs_postgres=0
+for name in "${postgres_suites[@]}"; do ! chosen "$name" || needs_postgres=1; done
+if ((needs_postgres)); then
+    pgdir=$(mktemp -d /tmp/kestrun-pg.XXXXXX)
+    chmod 755 "$pgdir"
+    trap 'scripts/postgres.sh stop "$pgdir/pg"; rm -rf "$pgdir"' EXIT
+    pgport=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    pgurl=$(scripts/postgres.sh start "$pgdir/pg" "$pgport") || exit 1
+fi
 
-status=0
-suite() {
-    local name="$1"
+with_postgres() {
+    local variable="$1"
     shift
-    echo
-    echo "=== $name"
-    "$@" || status=1
+    env "$variable=$pgurl" "$@"
 }
 
-suite "Format and lint" scripts/lint.sh
-suite "C++ unit tests" env KESTRUN_TEST_POSTGRES="$pgurl" \
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" --output-junit "$results/server-unit.xml"
-suite "API tests on SQLite" env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e
-suite "API tests on PostgreSQL" env KESTRUN_API_SUITE=postgresql KESTRUN_TEST_DATABASE="$pgurl" \
-    npm run --silent test:api -w e2e
-suite "Two nodes on PostgreSQL and Redis" npm run --silent test:cluster -w e2e
-suite "Client unit tests" npm run --silent test:unit
-suite "Desktop host under Xvfb" host/tests/run-xvfb.sh
-suite "Browser tests" npm run --silent test:browser -w e2e
-suite "Voice in the browser" npm run --silent test:voice -w e2e
-suite "Screen share from the desktop host" npm run --silent test:capture -w e2e
+# Second pass: run the chosen suites and note the results files the summary must find.
+status=0
+required=()
+suite() {
+    local title="$2" junit="$3"
+    chosen "$1" || return 0
+    shift 3
+    [[ "$junit" == - ]] || required+=("$junit")
+    echo
+    echo "=== $title"
+    "$@" || status=1
+}
+suites
 
 echo
-node scripts/summarize-junit.mjs "$results" || status=1
+node scripts/summarize-junit.mjs "$results" "${required[@]}" || status=1
 exit "$status"

@@ -5,11 +5,11 @@
 
 #include "app/MainThread.hpp"
 #include "app/PageConnection.hpp"
+#include "core/Autostart.hpp"
 #include "core/BridgeCommands.hpp"
+#include "core/Notifier.hpp"
 #include "core/UpdateEvents.hpp"
 #include "core/WorkerPool.hpp"
-#include "platform/Autostart.hpp"
-#include "platform/Notifier.hpp"
 
 namespace kestrun::host {
 

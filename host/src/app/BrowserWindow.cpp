@@ -8,7 +8,7 @@
 #include "HostConfig.hpp"
 #include "app/WindowLimits.hpp"
 #include "core/AppOrigin.hpp"
-#include "platform/Notifier.hpp"
+#include "core/Notifier.hpp"
 
 namespace kestrun::host {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Notifier.hpp"
+#include "core/Notifier.hpp"
 
 namespace kestrun::host {
 

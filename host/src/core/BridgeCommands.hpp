@@ -4,7 +4,7 @@
 
 #include "core/CaptureCommands.hpp"
 #include "core/PendingUpdate.hpp"
-#include "platform/UpdateInstaller.hpp"
+#include "core/UpdateInstaller.hpp"
 
 namespace kestrun::host {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/CaptureProcess.hpp"
 #include "core/Outcome.hpp"
 #include "core/ScreenshareArguments.hpp"
-#include "platform/CaptureProcess.hpp"
 
 namespace kestrun::host {
 

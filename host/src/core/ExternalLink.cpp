@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "platform/Notifier.hpp"
+#include "core/Notifier.hpp"
 
 namespace kestrun::host {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CaptureProcess.hpp"
+#include "core/CaptureProcess.hpp"
 
 namespace kestrun::host {
 

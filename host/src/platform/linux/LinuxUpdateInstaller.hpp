@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/UpdateInstaller.hpp"
+#include "core/UpdateInstaller.hpp"
 
 namespace kestrun::host {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/Autostart.hpp"
+#include "core/Autostart.hpp"
 
 namespace kestrun::host {
 
