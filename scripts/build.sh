@@ -8,4 +8,6 @@ npm run build --silent
 testing="${BUILD_TESTING:-OFF}"
 cmake -S . -B build -G Ninja -DBUILD_TESTING="$testing" > build.cmake.log 2>&1 || { cat build.cmake.log; exit 1; }
 rm -f build.cmake.log
-cmake --build build --parallel "$(nproc)"
+jobs=$(nproc)
+((jobs <= 32)) || jobs=32  # compilers beyond that wait on the disk and the linker
+cmake --build build --parallel "$jobs"

@@ -10,6 +10,10 @@
 #   scripts/test.sh --help                 lists the suites' names
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# As many test processes as cores, at most 16: a big machine gains little past that and the servers the
+# tests start would crowd it.
+jobs=$(nproc)
+((jobs <= 16)) || jobs=16
 
 # The suites in the order they run: short name, title, the JUnit file (in test-results/, without .xml) the
 # summary requires of it or "-", and the command. `with_postgres VAR` hands the command the throw-away
@@ -17,7 +21,7 @@ cd "$(dirname "$0")/.."
 suites() {
     suite lint "Format and lint" lint scripts/lint.sh
     suite unit "C++ unit tests" server-unit with_postgres KESTRUN_TEST_POSTGRES \
-        ctest --test-dir build --output-on-failure --parallel "$(nproc)" --output-junit "$results/server-unit.xml"
+        ctest --test-dir build --output-on-failure --parallel "$jobs" --output-junit "$results/server-unit.xml"
     suite api-sqlite "API tests on SQLite" api-sqlite env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e
     suite api-postgresql "API tests on PostgreSQL" api-postgresql with_postgres KESTRUN_TEST_DATABASE \
         env KESTRUN_API_SUITE=postgresql npm run --silent test:api -w e2e
