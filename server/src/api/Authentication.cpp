@@ -27,10 +27,9 @@ HeadCheck uploadHeadCheck(domain::AuthService& auth, domain::UsageLimits& usage)
     };
 }
 
-void SignedInRoutes::add(const std::string& method, const std::string& pattern, SignedInHandler handler,
-                         HeadCheck headCheck) {
+void SignedInRoutes::add(RouteDescription route, SignedInHandler handler, HeadCheck headCheck) {
     router_.add(
-        method, pattern,
+        std::move(route),
         [&auth = auth_, handler = std::move(handler)](const http::Request& request,
                                                       const RouteParams& params) {
             model::User user = requireUser(auth, request);

@@ -32,22 +32,26 @@ struct SignedInCall {
 using SignedInHandler = std::function<http::Response(const SignedInCall&)>;
 
 // Adds routes that only signed-in users reach: each handler runs after the bearer token named a user.
+// Each route is added with its summary; POST and PATCH name the body they read.
 class SignedInRoutes {
   public:
     SignedInRoutes(Router& router, domain::AuthService& auth) : router_(router), auth_(auth) {}
 
-    void get(const std::string& pattern, SignedInHandler handler) { add("GET", pattern, std::move(handler)); }
-    void post(const std::string& pattern, SignedInHandler handler) {
-        add("POST", pattern, std::move(handler));
+    void get(const std::string& pattern, const std::string& summary, SignedInHandler handler) {
+        add({"GET", pattern, summary}, std::move(handler));
     }
-    void patch(const std::string& pattern, SignedInHandler handler) {
-        add("PATCH", pattern, std::move(handler));
+    void post(const std::string& pattern, const std::string& summary, BodyKind body,
+              SignedInHandler handler) {
+        add({"POST", pattern, summary, body}, std::move(handler));
     }
-    void remove(const std::string& pattern, SignedInHandler handler) {
-        add("DELETE", pattern, std::move(handler));
+    void patch(const std::string& pattern, const std::string& summary, BodyKind body,
+               SignedInHandler handler) {
+        add({"PATCH", pattern, summary, body}, std::move(handler));
     }
-    void add(const std::string& method, const std::string& pattern, SignedInHandler handler,
-             HeadCheck headCheck = nullptr);
+    void remove(const std::string& pattern, const std::string& summary, SignedInHandler handler) {
+        add({"DELETE", pattern, summary}, std::move(handler));
+    }
+    void add(RouteDescription route, SignedInHandler handler, HeadCheck headCheck = nullptr);
 
   private:
     Router& router_;

@@ -51,22 +51,9 @@ model::AutoModSettings autoModSettingsOf(const boost::json::object& body, model:
 void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webhooks& webhooks,
                          domain::ReactionRoles& reactionRoles, domain::AutoMod& autoMod,
                          domain::AuditLog& auditLog) {
-    router.describe({
-        {"GET", "/servers/:id/audit-log", "A server's audit log, newest first", BodyKind::None},
-        {"GET", "/channels/:channelId/webhooks", "A channel's webhooks", BodyKind::None},
-        {"POST", "/channels/:channelId/webhooks", "Create a webhook", BodyKind::Json},
-        {"DELETE", "/webhooks/:webhookId", "Delete a webhook", BodyKind::None},
-        {"POST", "/webhooks/:webhookId/:token", "Post a message through a webhook", BodyKind::Json},
-        {"GET", "/servers/:id/reaction-roles", "A server's reaction roles", BodyKind::None},
-        {"POST", "/servers/:id/reaction-roles", "Bind a reaction to a role", BodyKind::Json},
-        {"POST", "/servers/:id/reaction-roles/post", "Post a message with reaction roles", BodyKind::Json},
-        {"DELETE", "/servers/:id/reaction-roles/:reactionRoleId", "Remove a reaction role", BodyKind::None},
-        {"GET", "/servers/:id/automod", "A server's AutoMod settings", BodyKind::None},
-        {"PUT", "/servers/:id/automod", "Change a server's AutoMod settings", BodyKind::Json},
-    });
     SignedInRoutes routes(router, auth);
 
-    routes.get("/servers/:id/audit-log", [&](const SignedInCall& call) {
+    routes.get("/servers/:id/audit-log", "A server's audit log, newest first", [&](const SignedInCall& call) {
         const std::string& query = call.request.query;
         return jsonResponse(
             200, wire::listToJson(auditLog.page(call.user.id, call.param("id"), queryValue(query, "before"),
@@ -74,22 +61,23 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                                   wire::auditLogLineToJson));
     });
 
-    routes.get("/channels/:channelId/webhooks", [&](const SignedInCall& call) {
+    routes.get("/channels/:channelId/webhooks", "A channel's webhooks", [&](const SignedInCall& call) {
         return jsonResponse(
             200, wire::listToJson(webhooks.list(call.user.id, call.param("channelId")), wire::webhookToJson));
     });
-    routes.post("/channels/:channelId/webhooks", [&](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        return jsonResponse(
-            201, wire::issuedWebhookToJson(webhooks.create(call.user.id, call.param("channelId"),
-                                                           optionalString(body, "name").value_or(""))));
-    });
-    routes.remove("/webhooks/:webhookId", [&](const SignedInCall& call) {
+    routes.post(
+        "/channels/:channelId/webhooks", "Create a webhook", BodyKind::Json, [&](const SignedInCall& call) {
+            auto body = parseObject(call.request);
+            return jsonResponse(
+                201, wire::issuedWebhookToJson(webhooks.create(call.user.id, call.param("channelId"),
+                                                               optionalString(body, "name").value_or(""))));
+        });
+    routes.remove("/webhooks/:webhookId", "Delete a webhook", [&](const SignedInCall& call) {
         webhooks.remove(call.user.id, call.param("webhookId"));
         return successResponse();
     });
     // The address outside programs post to: the token in it is the only key.
-    router.add("POST", "/webhooks/:webhookId/:token",
+    router.add({"POST", "/webhooks/:webhookId/:token", "Post a message through a webhook", BodyKind::Json},
                [&](const http::Request& request, const RouteParams& params) {
                    auto body = parseObject(request);
                    model::WebhookPost post{requireString(body, "content"), optionalString(body, "username"),
@@ -99,11 +87,11 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                });
 
     const std::string bindings = "/servers/:id/reaction-roles";
-    routes.get(bindings, [&](const SignedInCall& call) {
+    routes.get(bindings, "A server's reaction roles", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(reactionRoles.list(call.user.id, call.param("id")),
                                                   wire::reactionRoleToJson));
     });
-    routes.post(bindings, [&](const SignedInCall& call) {
+    routes.post(bindings, "Bind a reaction to a role", BodyKind::Json, [&](const SignedInCall& call) {
         auto body = parseObject(call.request);
         reactionRoles.bind(call.user.id, call.param("id"), optionalString(body, "channelId").value_or(""),
                            optionalString(body, "messageId").value_or(""),
@@ -111,35 +99,40 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                            optionalString(body, "roleId").value_or(""));
         return successResponse();
     });
-    routes.post(bindings + "/post", [&](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        std::vector<model::ReactionRolePair> pairs;
-        if (body.contains("pairs")) {
-            for (const auto& entry : requireArray(body, "pairs")) {
-                const auto& pair = requireObject(entry, "pairs");
-                pairs.push_back({optionalString(pair, "emoji").value_or(""),
-                                 optionalString(pair, "roleId").value_or("")});
-            }
-        }
-        reactionRoles.post(call.user, call.param("id"), optionalString(body, "channelId").value_or(""),
-                           optionalString(body, "content").value_or(""), pairs);
-        return successResponse();
-    });
-    routes.remove(bindings + "/:reactionRoleId", [&](const SignedInCall& call) {
+    routes.post(bindings + "/post", "Post a message with reaction roles", BodyKind::Json,
+                [&](const SignedInCall& call) {
+                    auto body = parseObject(call.request);
+                    std::vector<model::ReactionRolePair> pairs;
+                    if (body.contains("pairs")) {
+                        for (const auto& entry : requireArray(body, "pairs")) {
+                            const auto& pair = requireObject(entry, "pairs");
+                            pairs.push_back({optionalString(pair, "emoji").value_or(""),
+                                             optionalString(pair, "roleId").value_or("")});
+                        }
+                    }
+                    reactionRoles.post(call.user, call.param("id"),
+                                       optionalString(body, "channelId").value_or(""),
+                                       optionalString(body, "content").value_or(""), pairs);
+                    return successResponse();
+                });
+    routes.remove(bindings + "/:reactionRoleId", "Remove a reaction role", [&](const SignedInCall& call) {
         reactionRoles.remove(call.user.id, call.param("id"), call.param("reactionRoleId"));
         return successResponse();
     });
 
-    routes.get("/servers/:id/automod", [&](const SignedInCall& call) {
+    routes.get("/servers/:id/automod", "A server's AutoMod settings", [&](const SignedInCall& call) {
         return jsonResponse(200,
                             wire::autoModSettingsToJson(autoMod.settings(call.user.id, call.param("id"))));
     });
-    routes.add("PUT", "/servers/:id/automod", [&](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        const std::string& serverId = call.param("id");
-        model::AutoModSettings wanted = autoModSettingsOf(body, autoMod.settings(call.user.id, serverId));
-        return jsonResponse(200, wire::autoModSettingsToJson(autoMod.save(call.user.id, serverId, wanted)));
-    });
+    routes.add({"PUT", "/servers/:id/automod", "Change a server's AutoMod settings", BodyKind::Json},
+               [&](const SignedInCall& call) {
+                   auto body = parseObject(call.request);
+                   const std::string& serverId = call.param("id");
+                   model::AutoModSettings wanted =
+                       autoModSettingsOf(body, autoMod.settings(call.user.id, serverId));
+                   return jsonResponse(
+                       200, wire::autoModSettingsToJson(autoMod.save(call.user.id, serverId, wanted)));
+               });
 }
 
 }  // namespace kestrun::api

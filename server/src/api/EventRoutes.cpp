@@ -8,23 +8,14 @@
 namespace kestrun::api {
 
 void addEventRoutes(Router& router, domain::AuthService& auth, domain::EventService& events) {
-    router.describe({
-        {"GET", "/servers/:id/events", "A server's planned events", BodyKind::None},
-        {"POST", "/servers/:id/events", "Plan an event", BodyKind::Json},
-        {"DELETE", "/servers/:id/events/:eventId", "Cancel an event", BodyKind::None},
-        {"POST", "/servers/:id/events/:eventId/participate", "Mark the own interest in an event",
-         BodyKind::None},
-        {"DELETE", "/servers/:id/events/:eventId/participate", "Drop the own interest in an event",
-         BodyKind::None},
-    });
     SignedInRoutes routes(router, auth);
     const std::string list = "/servers/:id/events";
     const std::string one = list + "/:eventId";
-    routes.get(list, [&](const SignedInCall& call) {
+    routes.get(list, "A server's planned events", [&](const SignedInCall& call) {
         return jsonResponse(
             200, wire::listToJson(events.events(call.user.id, call.param("id")), wire::serverEventToJson));
     });
-    routes.post(list, [&](const SignedInCall& call) {
+    routes.post(list, "Plan an event", BodyKind::Json, [&](const SignedInCall& call) {
         auto body = parseObject(call.request);
         // Left-out fields reach the rules as blanks, so the refusal names what is missing in plain words.
         model::NewServerEvent request{
@@ -34,15 +25,16 @@ void addEventRoutes(Router& router, domain::AuthService& auth, domain::EventServ
         return jsonResponse(201,
                             wire::serverEventToJson(events.create(call.user.id, call.param("id"), request)));
     });
-    routes.remove(one, [&](const SignedInCall& call) {
+    routes.remove(one, "Cancel an event", [&](const SignedInCall& call) {
         events.remove(call.user.id, call.param("id"), call.param("eventId"));
         return successResponse();
     });
-    routes.post(one + "/participate", [&](const SignedInCall& call) {
-        events.markInterest(call.user.id, call.param("id"), call.param("eventId"));
-        return successResponse();
-    });
-    routes.remove(one + "/participate", [&](const SignedInCall& call) {
+    routes.post(one + "/participate", "Mark the own interest in an event", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    events.markInterest(call.user.id, call.param("id"), call.param("eventId"));
+                    return successResponse();
+                });
+    routes.remove(one + "/participate", "Drop the own interest in an event", [&](const SignedInCall& call) {
         events.dropInterest(call.user.id, call.param("id"), call.param("eventId"));
         return successResponse();
     });

@@ -39,26 +39,13 @@ std::optional<model::Attachment> attachmentOf(const boost::json::object& body) {
 }  // namespace
 
 void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumService& forums) {
-    router.describe({
-        {"GET", "/channels/:channelId/forum/posts", "A forum's posts", BodyKind::None},
-        {"POST", "/channels/:channelId/forum/posts", "Start a forum post", BodyKind::Json},
-        {"GET", "/channels/:channelId/forum/tags", "A forum's tags", BodyKind::None},
-        {"POST", "/channels/:channelId/forum/tags", "Create a forum tag", BodyKind::Json},
-        {"DELETE", "/channels/:channelId/forum/tags/:tagId", "Delete a forum tag", BodyKind::None},
-        {"GET", "/channels/:channelId/forum/view-prefs", "The own view of a forum", BodyKind::None},
-        {"PUT", "/channels/:channelId/forum/view-prefs", "Store the own view of a forum", BodyKind::Json},
-        {"POST", "/forum/posts/:postId/upvote", "Toggle the own upvote of a post", BodyKind::None},
-        {"POST", "/forum/posts/:postId/pin", "Pin or unpin a post", BodyKind::None},
-        {"POST", "/forum/posts/:postId/archive", "Archive or reopen a post", BodyKind::None},
-        {"GET", "/threads/:postId/messages", "The replies of a post", BodyKind::None},
-    });
     SignedInRoutes routes(router, auth);
     const std::string forum = "/channels/:channelId/forum";
-    routes.get(forum + "/posts", [&](const SignedInCall& call) {
+    routes.get(forum + "/posts", "A forum's posts", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(forums.posts(call.user.id, call.param("channelId")),
                                                   wire::forumPostToJson));
     });
-    routes.post(forum + "/posts", [&](const SignedInCall& call) {
+    routes.post(forum + "/posts", "Start a forum post", BodyKind::Json, [&](const SignedInCall& call) {
         auto body = parseObject(call.request);
         model::NewForumPost request{requireString(body, "title"),
                                     optionalString(body, "content").value_or(""), tagIdsOf(body),
@@ -66,43 +53,47 @@ void addForumRoutes(Router& router, domain::AuthService& auth, domain::ForumServ
         return jsonResponse(
             201, wire::forumPostToJson(forums.createPost(call.user, call.param("channelId"), request)));
     });
-    routes.get(forum + "/tags", [&](const SignedInCall& call) {
+    routes.get(forum + "/tags", "A forum's tags", [&](const SignedInCall& call) {
         return jsonResponse(
             200, wire::listToJson(forums.tags(call.user.id, call.param("channelId")), wire::forumTagToJson));
     });
-    routes.post(forum + "/tags", [&](const SignedInCall& call) {
+    routes.post(forum + "/tags", "Create a forum tag", BodyKind::Json, [&](const SignedInCall& call) {
         auto body = parseObject(call.request);
         return jsonResponse(201, wire::forumTagToJson(forums.addTag(call.user.id, call.param("channelId"),
                                                                     requireString(body, "name"),
                                                                     optionalString(body, "emoji"))));
     });
-    routes.remove(forum + "/tags/:tagId", [&](const SignedInCall& call) {
+    routes.remove(forum + "/tags/:tagId", "Delete a forum tag", [&](const SignedInCall& call) {
         forums.removeTag(call.user.id, call.param("channelId"), call.param("tagId"));
         return successResponse();
     });
-    routes.get(forum + "/view-prefs", [&](const SignedInCall& call) {
+    routes.get(forum + "/view-prefs", "The own view of a forum", [&](const SignedInCall& call) {
         return jsonResponse(
             200, wire::forumViewPrefsToJson(forums.viewPrefs(call.user.id, call.param("channelId"))));
     });
-    routes.add("PUT", forum + "/view-prefs", [&](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        forums.saveViewPrefs(call.user.id, call.param("channelId"), requireString(body, "viewMode"),
-                             requireString(body, "sortMode"));
-        return successResponse();
-    });
-    routes.post("/forum/posts/:postId/upvote", [&](const SignedInCall& call) {
-        forums.toggleUpvote(call.user.id, call.param("postId"));
-        return successResponse();
-    });
-    routes.post("/forum/posts/:postId/pin", [&](const SignedInCall& call) {
-        forums.togglePinned(call.user.id, call.param("postId"));
-        return successResponse();
-    });
-    routes.post("/forum/posts/:postId/archive", [&](const SignedInCall& call) {
-        forums.toggleArchived(call.user.id, call.param("postId"));
-        return successResponse();
-    });
-    routes.get("/threads/:postId/messages", [&](const SignedInCall& call) {
+    routes.add({"PUT", forum + "/view-prefs", "Store the own view of a forum", BodyKind::Json},
+               [&](const SignedInCall& call) {
+                   auto body = parseObject(call.request);
+                   forums.saveViewPrefs(call.user.id, call.param("channelId"),
+                                        requireString(body, "viewMode"), requireString(body, "sortMode"));
+                   return successResponse();
+               });
+    routes.post("/forum/posts/:postId/upvote", "Toggle the own upvote of a post", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    forums.toggleUpvote(call.user.id, call.param("postId"));
+                    return successResponse();
+                });
+    routes.post("/forum/posts/:postId/pin", "Pin or unpin a post", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    forums.togglePinned(call.user.id, call.param("postId"));
+                    return successResponse();
+                });
+    routes.post("/forum/posts/:postId/archive", "Archive or reopen a post", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    forums.toggleArchived(call.user.id, call.param("postId"));
+                    return successResponse();
+                });
+    routes.get("/threads/:postId/messages", "The replies of a post", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(forums.replies(call.user.id, call.param("postId")),
                                                   wire::threadMessageToJson));
     });

@@ -24,36 +24,32 @@ model::ChannelChanges channelChangesOf(const boost::json::object& body) {
 
 void addModerationRoutes(Router& router, domain::AuthService& auth, domain::MemberModeration& moderation,
                          domain::ChannelSettings& channelSettings) {
-    router.describe({
-        {"PATCH", "/servers/:serverId/members/me/nickname", "Set the own nickname on a server",
-         BodyKind::Json},
-        {"PATCH", "/servers/:serverId/channels/:channelId", "Change a channel's settings", BodyKind::Json},
-        {"DELETE", "/servers/:serverId/members/:userId", "Kick a member", BodyKind::None},
-        {"POST", "/servers/:serverId/bans/:userId", "Ban a member", BodyKind::Json},
-    });
     SignedInRoutes routes(router, auth);
-    routes.patch("/servers/:serverId/members/me/nickname", [&](const SignedInCall& call) {
-        // Null, like a blank text, takes the nickname away.
-        auto nickname = optionalString(parseObject(call.request), "nickname").value_or("");
-        moderation.setNickname(call.param("serverId"), call.user.id, nickname);
-        return successResponse();
-    });
-    routes.patch("/servers/:serverId/channels/:channelId", [&](const SignedInCall& call) {
-        auto changes = channelChangesOf(parseObject(call.request));
-        return jsonResponse(
-            200, wire::channelToJson(channelSettings.update(call.param("serverId"), call.param("channelId"),
-                                                            call.user.id, changes)));
-    });
-    routes.remove("/servers/:serverId/members/:userId", [&](const SignedInCall& call) {
+    routes.patch("/servers/:serverId/members/me/nickname", "Set the own nickname on a server", BodyKind::Json,
+                 [&](const SignedInCall& call) {
+                     // Null, like a blank text, takes the nickname away.
+                     auto nickname = optionalString(parseObject(call.request), "nickname").value_or("");
+                     moderation.setNickname(call.param("serverId"), call.user.id, nickname);
+                     return successResponse();
+                 });
+    routes.patch("/servers/:serverId/channels/:channelId", "Change a channel's settings", BodyKind::Json,
+                 [&](const SignedInCall& call) {
+                     auto changes = channelChangesOf(parseObject(call.request));
+                     return jsonResponse(
+                         200, wire::channelToJson(channelSettings.update(
+                                  call.param("serverId"), call.param("channelId"), call.user.id, changes)));
+                 });
+    routes.remove("/servers/:serverId/members/:userId", "Kick a member", [&](const SignedInCall& call) {
         moderation.kick(call.param("serverId"), call.user.id, call.param("userId"));
         return successResponse();
     });
-    routes.post("/servers/:serverId/bans/:userId", [&](const SignedInCall& call) {
-        // The member menu may send no body at all.
-        auto reason = optionalString(parseOptionalObject(call.request), "reason").value_or("");
-        moderation.ban(call.param("serverId"), call.user.id, call.param("userId"), reason);
-        return successResponse();
-    });
+    routes.post("/servers/:serverId/bans/:userId", "Ban a member", BodyKind::Json,
+                [&](const SignedInCall& call) {
+                    // The member menu may send no body at all.
+                    auto reason = optionalString(parseOptionalObject(call.request), "reason").value_or("");
+                    moderation.ban(call.param("serverId"), call.user.id, call.param("userId"), reason);
+                    return successResponse();
+                });
 }
 
 }  // namespace kestrun::api

@@ -8,15 +8,14 @@
 namespace kestrun::api {
 
 void addOpenApiRoutes(Router& router, const std::vector<std::string>& gatewayFrameTypes) {
-    router.describe({{"GET", "/openapi.json", "This description of the REST API"}});
     auto document = std::make_shared<std::string>();
-    router.add("GET", "/openapi.json", [document](const http::Request&, const RouteParams&) {
-        http::Response response;
-        response.body = *document;
-        return response;
-    });
-    // Written once, after every other route is in; listing() refuses a route table whose descriptions
-    // differ from its routes, so such a server never starts.
+    router.add({"GET", "/openapi.json", "This description of the REST API", BodyKind::None},
+               [document](const http::Request&, const RouteParams&) {
+                   http::Response response;
+                   response.body = *document;
+                   return response;
+               });
+    // Written once, after every other route is in.
     *document = boost::json::serialize(openApiDocument(router.listing(), gatewayFrameTypes, KESTRUN_VERSION));
 }
 

@@ -8,17 +8,13 @@ namespace kestrun::api {
 
 void addOpsRoutes(Router& router, const ops::Metrics& metrics, std::function<bool()> databaseReachable,
                   std::string metricsToken) {
-    router.describe({
-        {"GET", "/healthz", "Whether the server and its database answer", BodyKind::None},
-        {"GET", "/metrics", "Prometheus metrics, for the holder of the metrics token", BodyKind::None},
-    });
-    router.add("GET", "/healthz",
+    router.add({"GET", "/healthz", "Whether the server and its database answer", BodyKind::None},
                [check = std::move(databaseReachable)](const http::Request&, const RouteParams&) {
                    bool reachable = check();
                    return jsonResponse(reachable ? 200 : 503, wire::healthToJson(reachable));
                });
     router.add(
-        "GET", "/metrics",
+        {"GET", "/metrics", "Prometheus metrics, for the holder of the metrics token", BodyKind::None},
         [&metrics, token = std::move(metricsToken)](const http::Request& request, const RouteParams&) {
             if (token.empty())
                 return errorResponse(404, "Die Metriken sind nicht freigegeben (Einstellung metrics-token).");

@@ -38,61 +38,58 @@ boost::json::object overwriteToJson(const model::PermissionOverwrite& overwrite)
 }  // namespace
 
 void addRoleRoutes(Router& router, domain::AuthService& auth, domain::RoleService& roles) {
-    router.describe({
-        {"POST", "/servers/:serverId/roles", "Create a role", BodyKind::Json},
-        {"PATCH", "/servers/:serverId/roles/reorder", "Reorder roles", BodyKind::Json},
-        {"PATCH", "/servers/:serverId/roles/:roleId", "Change a role", BodyKind::Json},
-        {"DELETE", "/servers/:serverId/roles/:roleId", "Delete a role", BodyKind::None},
-        {"GET", "/servers/:serverId/members/:userId/roles", "A member's roles", BodyKind::None},
-        {"POST", "/servers/:serverId/members/:userId/roles/:roleId", "Give a member a role", BodyKind::None},
-        {"DELETE", "/servers/:serverId/members/:userId/roles/:roleId", "Take a role from a member",
-         BodyKind::None},
-        {"GET", "/channels/:channelId/permissions", "A channel's permission overwrites", BodyKind::None},
-        {"PUT", "/channels/:channelId/permissions/:roleId", "Set a role's overwrite in a channel",
-         BodyKind::Json},
-    });
     SignedInRoutes routes(router, auth);
-    routes.post("/servers/:serverId/roles", [&](const SignedInCall& call) {
+    routes.post("/servers/:serverId/roles", "Create a role", BodyKind::Json, [&](const SignedInCall& call) {
         auto draft = roleDraftOf(parseObject(call.request));
         return jsonResponse(201, wire::roleToJson(roles.create(call.param("serverId"), call.user.id, draft)));
     });
     // The literal segment is matched before ":roleId".
-    routes.patch("/servers/:serverId/roles/reorder", [&](const SignedInCall& call) {
-        roles.reorder(call.param("serverId"), call.user.id, roleIdsOf(parseObject(call.request)));
-        return successResponse();
-    });
-    routes.patch("/servers/:serverId/roles/:roleId", [&](const SignedInCall& call) {
-        auto draft = roleDraftOf(parseObject(call.request));
-        return jsonResponse(200, wire::roleToJson(roles.update(call.param("serverId"), call.param("roleId"),
-                                                               call.user.id, draft)));
-    });
-    routes.remove("/servers/:serverId/roles/:roleId", [&](const SignedInCall& call) {
+    routes.patch(
+        "/servers/:serverId/roles/reorder", "Reorder roles", BodyKind::Json, [&](const SignedInCall& call) {
+            roles.reorder(call.param("serverId"), call.user.id, roleIdsOf(parseObject(call.request)));
+            return successResponse();
+        });
+    routes.patch(
+        "/servers/:serverId/roles/:roleId", "Change a role", BodyKind::Json, [&](const SignedInCall& call) {
+            auto draft = roleDraftOf(parseObject(call.request));
+            return jsonResponse(200, wire::roleToJson(roles.update(
+                                         call.param("serverId"), call.param("roleId"), call.user.id, draft)));
+        });
+    routes.remove("/servers/:serverId/roles/:roleId", "Delete a role", [&](const SignedInCall& call) {
         roles.remove(call.param("serverId"), call.param("roleId"), call.user.id);
         return successResponse();
     });
-    routes.get("/servers/:serverId/members/:userId/roles", [&](const SignedInCall& call) {
+    routes.get("/servers/:serverId/members/:userId/roles", "A member's roles", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(roles.memberRoles(call.param("serverId"),
                                                                     call.param("userId"), call.user.id),
                                                   wire::roleToJson));
     });
-    routes.post("/servers/:serverId/members/:userId/roles/:roleId", [&](const SignedInCall& call) {
-        roles.give(call.param("serverId"), call.param("userId"), call.param("roleId"), call.user.id);
-        return successResponse();
-    });
-    routes.remove("/servers/:serverId/members/:userId/roles/:roleId", [&](const SignedInCall& call) {
-        roles.take(call.param("serverId"), call.param("userId"), call.param("roleId"), call.user.id);
-        return successResponse();
-    });
-    routes.get("/channels/:channelId/permissions", [&](const SignedInCall& call) {
-        return jsonResponse(
-            200, wire::listToJson(roles.overwrites(call.param("channelId"), call.user.id), overwriteToJson));
-    });
-    routes.add("PUT", "/channels/:channelId/permissions/:roleId", [&](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        roles.setOverwrite(call.param("channelId"), call.param("roleId"), call.user.id,
-                           requireInteger(body, "allow"), requireInteger(body, "deny"));
-        return successResponse();
-    });
+    routes.post("/servers/:serverId/members/:userId/roles/:roleId", "Give a member a role", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    roles.give(call.param("serverId"), call.param("userId"), call.param("roleId"),
+                               call.user.id);
+                    return successResponse();
+                });
+    routes.remove("/servers/:serverId/members/:userId/roles/:roleId", "Take a role from a member",
+                  [&](const SignedInCall& call) {
+                      roles.take(call.param("serverId"), call.param("userId"), call.param("roleId"),
+                                 call.user.id);
+                      return successResponse();
+                  });
+    routes.get("/channels/:channelId/permissions", "A channel's permission overwrites",
+               [&](const SignedInCall& call) {
+                   return jsonResponse(
+                       200, wire::listToJson(roles.overwrites(call.param("channelId"), call.user.id),
+                                             overwriteToJson));
+               });
+    routes.add({"PUT", "/channels/:channelId/permissions/:roleId", "Set a role's overwrite in a channel",
+                BodyKind::Json},
+               [&](const SignedInCall& call) {
+                   auto body = parseObject(call.request);
+                   roles.setOverwrite(call.param("channelId"), call.param("roleId"), call.user.id,
+                                      requireInteger(body, "allow"), requireInteger(body, "deny"));
+                   return successResponse();
+               });
 }
 
 }  // namespace kestrun::api

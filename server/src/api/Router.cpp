@@ -82,50 +82,28 @@ bool Router::morePrecise(const Route& a, const Route& b) {
     return false;
 }
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler, HeadCheck headCheck,
-                 Access access) {
-    Route route{method, pattern, {}, std::move(handler), std::move(headCheck), access};
+void Router::add(RouteDescription description, Handler handler, HeadCheck headCheck, Access access) {
+    Route route{std::move(description), {}, std::move(handler), std::move(headCheck), access};
+    const std::string &method = route.description.method, &pattern = route.description.pattern;
     if (!splitPath(pattern, route.segments)) throw std::logic_error("malformed route pattern " + pattern);
     for (const Route& other : routes_) {
-        if (other.method != method || other.segments.size() != route.segments.size()) continue;
+        if (other.description.method != method || other.segments.size() != route.segments.size()) continue;
         bool sameShape = true;
         for (std::size_t i = 0; i < route.segments.size() && sameShape; ++i) {
             const std::string &mine = route.segments[i], &theirs = other.segments[i];
             sameShape = isParameter(mine) ? isParameter(theirs) : mine == theirs;
         }
-        if (sameShape) throw std::logic_error(method + " " + pattern + " repeats " + other.pattern);
+        if (sameShape)
+            throw std::logic_error(method + " " + pattern + " repeats " + other.description.pattern);
     }
     // Kept ordered by precision, so matching can stop at the first route that fits.
     auto place = std::upper_bound(routes_.begin(), routes_.end(), route, morePrecise);
     routes_.insert(place, std::move(route));
 }
 
-void Router::describe(const std::vector<RouteDescription>& descriptions) {
-    for (const RouteDescription& description : descriptions) {
-        if (!descriptions_.emplace(std::pair(description.method, description.pattern), description).second)
-            throw std::logic_error(description.method + " " + description.pattern + " is described twice");
-    }
-}
-
 std::vector<Router::Listing> Router::listing() const {
     std::vector<Listing> listed;
-    std::string mismatches;
-    std::set<std::pair<std::string, std::string>> routed;
-    for (const Route& route : routes_) {
-        routed.emplace(route.method, route.pattern);
-        auto description = descriptions_.find({route.method, route.pattern});
-        if (description == descriptions_.end()) {
-            mismatches += "\n  " + route.method + " " + route.pattern + " has no description";
-            continue;
-        }
-        listed.push_back({route.access, description->second});
-    }
-    for (const auto& [key, description] : descriptions_) {
-        if (!routed.contains(key))
-            mismatches += "\n  " + key.first + " " + key.second + " is described but not routed";
-    }
-    if (!mismatches.empty())
-        throw std::logic_error("the route table and its descriptions differ:" + mismatches);
+    for (const Route& route : routes_) listed.push_back({route.access, route.description});
     std::sort(listed.begin(), listed.end(), [](const Listing& a, const Listing& b) {
         return std::tie(a.description.pattern, a.description.method) <
                std::tie(b.description.pattern, b.description.method);
@@ -152,17 +130,18 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
             }
         }
         if (!matches) continue;
-        if (route.method != method) {
+        const std::string& routeMethod = route.description.method;
+        if (routeMethod != method) {
             // A path may fit a literal route and a parameter route of the same method: named once.
-            if (!allowed.contains(route.method)) {
-                allowed.insert(route.method);
-                result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + route.method;
+            if (!allowed.contains(routeMethod)) {
+                allowed.insert(routeMethod);
+                result.allowedMethods += (result.allowedMethods.empty() ? "" : ", ") + routeMethod;
             }
             continue;
         }
         result.handler = &route.handler;
         if (route.headCheck) result.headCheck = &route.headCheck;
-        result.pattern = route.pattern;
+        result.pattern = route.description.pattern;
         result.params = std::move(params);
         result.allowedMethods.clear();
         return result;

@@ -22,8 +22,8 @@ enum class Access { Public, SignedIn, OwnToken };
 // What a route reads as its request body.
 enum class BodyKind { None, Json, Multipart };
 
-// What a route is for, as the API's published description shows it. Each feature family keeps the
-// descriptions of its routes beside them.
+// A route as the API's published description shows it: given where the route is added, so that no
+// route answers without one and no description names a route that does not answer.
 struct RouteDescription {
     std::string method;
     std::string pattern;
@@ -39,18 +39,14 @@ class Router {
   public:
     // Throws std::logic_error for a route whose method and shape another route has already (parameter
     // names aside), which could never be reached: a mistake of the route table, caught at start-up.
-    void add(const std::string& method, const std::string& pattern, Handler handler,
-             HeadCheck headCheck = nullptr, Access access = Access::Public);
-    // Throws std::logic_error for a second description of the same method and pattern.
-    void describe(const std::vector<RouteDescription>& descriptions);
+    void add(RouteDescription description, Handler handler, HeadCheck headCheck = nullptr,
+             Access access = Access::Public);
 
     struct Listing {
         Access access = Access::Public;
         RouteDescription description;
     };
-    // Every route with its description, ordered by pattern and method. Throws std::logic_error naming
-    // each route without a description and each description without a route, so that the published
-    // description can never drift from the routes that answer.
+    // Every route with its description, ordered by pattern and method.
     std::vector<Listing> listing() const;
 
     struct Match {
@@ -70,8 +66,7 @@ class Router {
 
   private:
     struct Route {
-        std::string method;
-        std::string pattern;
+        RouteDescription description;
         std::vector<std::string> segments;
         Handler handler;
         HeadCheck headCheck;
@@ -80,7 +75,6 @@ class Router {
     // Literal segments before parameters, from the left; the first route that matches is the answer.
     static bool morePrecise(const Route& a, const Route& b);
     std::vector<Route> routes_;
-    std::map<std::pair<std::string, std::string>, RouteDescription> descriptions_;  // by method and pattern
 };
 
 // Splits a raw path into its percent-decoded segments; returns false for a malformed path.

@@ -26,16 +26,15 @@ std::optional<int> limitOf(const std::string& query) {
 }  // namespace
 
 void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageSearch& search) {
-    router.describe({
-        {"GET", "/servers/:serverId/search", "Search a server's messages", BodyKind::None},
-    });
-    SignedInRoutes(router, auth).get("/servers/:serverId/search", [&search](const SignedInCall& call) {
-        const std::string& query = call.request.query;
-        domain::SearchQuestion question{queryValue(query, "q").value_or(""), queryValue(query, "channelId"),
-                                        queryValue(query, "from"), queryValue(query, "has"), limitOf(query)};
-        auto hits = search.search(call.user.id, call.param("serverId"), question);
-        return jsonResponse(200, {{"results", wire::listToJson(hits, wire::searchHitToJson)}});
-    });
+    SignedInRoutes(router, auth)
+        .get("/servers/:serverId/search", "Search a server's messages", [&search](const SignedInCall& call) {
+            const std::string& query = call.request.query;
+            domain::SearchQuestion question{queryValue(query, "q").value_or(""),
+                                            queryValue(query, "channelId"), queryValue(query, "from"),
+                                            queryValue(query, "has"), limitOf(query)};
+            auto hits = search.search(call.user.id, call.param("serverId"), question);
+            return jsonResponse(200, {{"results", wire::listToJson(hits, wire::searchHitToJson)}});
+        });
 }
 
 }  // namespace kestrun::api

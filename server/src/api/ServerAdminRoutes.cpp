@@ -46,50 +46,43 @@ http::Response keepServerPicture(const SignedInCall& call, domain::ServerAdmin& 
 void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::ServerAdmin& admin,
                           domain::MemberModeration& moderation, const media::UploadStore& uploads,
                           domain::UsageLimits& usage) {
-    router.describe({
-        {"PATCH", "/servers/:serverId", "Change a server's settings", BodyKind::Json},
-        {"DELETE", "/servers/:serverId", "Delete a server", BodyKind::None},
-        {"POST", "/servers/:serverId/members/:userId/timeout", "Time a member out, or end the timeout",
-         BodyKind::Json},
-        {"GET", "/servers/:serverId/bans", "A server's bans", BodyKind::None},
-        {"DELETE", "/servers/:serverId/bans/:userId", "Lift a ban", BodyKind::None},
-        {"POST", "/upload/server-icon/:serverId", "Upload a server icon", BodyKind::Multipart},
-        {"POST", "/upload/server-banner/:serverId", "Upload a server banner", BodyKind::Multipart},
-    });
     SignedInRoutes routes(router, auth);
-    routes.patch("/servers/:serverId", [&](const SignedInCall& call) {
-        boost::json::object body = parseObject(call.request);
-        model::Server server =
-            admin.update(call.param("serverId"), call.user.id, optionalString(body, "name"),
-                         optionalString(body, "description"), optionalWide(body, "banner_height"));
-        return jsonResponse(200, wire::serverToJson(server));
-    });
-    routes.remove("/servers/:serverId", [&](const SignedInCall& call) {
+    routes.patch(
+        "/servers/:serverId", "Change a server's settings", BodyKind::Json, [&](const SignedInCall& call) {
+            boost::json::object body = parseObject(call.request);
+            model::Server server =
+                admin.update(call.param("serverId"), call.user.id, optionalString(body, "name"),
+                             optionalString(body, "description"), optionalWide(body, "banner_height"));
+            return jsonResponse(200, wire::serverToJson(server));
+        });
+    routes.remove("/servers/:serverId", "Delete a server", [&](const SignedInCall& call) {
         admin.remove(call.param("serverId"), call.user.id);
         return successResponse();
     });
-    routes.post("/servers/:serverId/members/:userId/timeout", [&](const SignedInCall& call) {
-        auto minutes = optionalInteger(parseObject(call.request), "durationMinutes");
-        if (!minutes)
-            throw Refusal(RefusalKind::BadRequest, "Bitte gib die Dauer des Timeouts in Minuten an.");
-        moderation.timeout(call.param("serverId"), call.user.id, call.param("userId"), *minutes);
-        return successResponse();
-    });
-    routes.get("/servers/:serverId/bans", [&](const SignedInCall& call) {
+    routes.post("/servers/:serverId/members/:userId/timeout", "Time a member out, or end the timeout",
+                BodyKind::Json, [&](const SignedInCall& call) {
+                    auto minutes = optionalInteger(parseObject(call.request), "durationMinutes");
+                    if (!minutes)
+                        throw Refusal(RefusalKind::BadRequest,
+                                      "Bitte gib die Dauer des Timeouts in Minuten an.");
+                    moderation.timeout(call.param("serverId"), call.user.id, call.param("userId"), *minutes);
+                    return successResponse();
+                });
+    routes.get("/servers/:serverId/bans", "A server's bans", [&](const SignedInCall& call) {
         return jsonResponse(200, bansToJson(moderation.bans(call.param("serverId"), call.user.id)));
     });
-    routes.remove("/servers/:serverId/bans/:userId", [&](const SignedInCall& call) {
+    routes.remove("/servers/:serverId/bans/:userId", "Lift a ban", [&](const SignedInCall& call) {
         moderation.unban(call.param("serverId"), call.user.id, call.param("userId"));
         return successResponse();
     });
     routes.add(
-        "POST", "/upload/server-icon/:serverId",
+        {"POST", "/upload/server-icon/:serverId", "Upload a server icon", BodyKind::Multipart},
         [&](const SignedInCall& call) {
             return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Icon, "icon");
         },
         uploadHeadCheck(auth, usage));
     routes.add(
-        "POST", "/upload/server-banner/:serverId",
+        {"POST", "/upload/server-banner/:serverId", "Upload a server banner", BodyKind::Multipart},
         [&](const SignedInCall& call) {
             return keepServerPicture(call, admin, uploads, domain::ServerAdmin::Picture::Banner, "banner");
         },

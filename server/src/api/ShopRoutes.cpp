@@ -8,24 +8,18 @@
 namespace kestrun::api {
 
 void addShopRoutes(Router& router, domain::AuthService& auth, domain::ShopService& shop) {
-    router.describe({
-        {"GET", "/shop/items", "The shop's catalogue", BodyKind::None},
-        {"POST", "/shop/items/:key/claim", "Claim a free item", BodyKind::None},
-        {"GET", "/users/me/inventory", "The own items", BodyKind::None},
-        {"GET", "/users/:userId/inventory", "A user's items", BodyKind::None},
-    });
     SignedInRoutes routes(router, auth);
-    routes.get("/shop/items", [&](const SignedInCall& call) {
+    routes.get("/shop/items", "The shop's catalogue", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(shop.items(call.user.id), wire::shopItemToJson));
     });
-    routes.post("/shop/items/:key/claim", [&](const SignedInCall& call) {
+    routes.post("/shop/items/:key/claim", "Claim a free item", BodyKind::None, [&](const SignedInCall& call) {
         shop.claim(call.user.id, call.param("key"));
         return successResponse();
     });
-    routes.get("/users/me/inventory", [&](const SignedInCall& call) {
+    routes.get("/users/me/inventory", "The own items", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::listToJson(shop.inventory(call.user.id), wire::inventoryItemToJson));
     });
-    routes.get("/users/:userId/inventory", [&](const SignedInCall& call) {
+    routes.get("/users/:userId/inventory", "A user's items", [&](const SignedInCall& call) {
         return jsonResponse(
             200, wire::listToJson(shop.inventory(call.param("userId")), wire::inventoryItemToJson));
     });

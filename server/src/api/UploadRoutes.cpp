@@ -65,13 +65,9 @@ http::Response storedFileResponse(const media::StoredFile& stored, const std::st
 
 void addUploadRoutes(Router& router, domain::AuthService& auth, const media::UploadStore& uploads,
                      domain::UsageLimits& usage) {
-    router.describe({
-        {"POST", "/upload/attachment", "Upload a message attachment", BodyKind::Multipart},
-        {"GET", "/uploads/:name", "An uploaded file", BodyKind::None},
-    });
     SignedInRoutes(router, auth)
         .add(
-            "POST", "/upload/attachment",
+            {"POST", "/upload/attachment", "Upload a message attachment", BodyKind::Multipart},
             [&](const SignedInCall& call) {
                 media::TempFile content = uploads.temporaryFile();
                 FilePart part = receiveFile(call.request, content, "file", uploads.maxFileBytes());
@@ -84,11 +80,12 @@ void addUploadRoutes(Router& router, domain::AuthService& auth, const media::Upl
             },
             uploadHeadCheck(auth, usage));
     // Without sign-in: pictures and videos are loaded by elements that cannot send the bearer header.
-    router.add("GET", "/uploads/:name", [&uploads](const http::Request& request, const RouteParams& params) {
-        auto stored = uploads.find(params.at("name"));
-        if (!stored) return errorResponse(404, "Datei nicht gefunden.");
-        return storedFileResponse(*stored, request.header("range"));
-    });
+    router.add({"GET", "/uploads/:name", "An uploaded file", BodyKind::None},
+               [&uploads](const http::Request& request, const RouteParams& params) {
+                   auto stored = uploads.find(params.at("name"));
+                   if (!stored) return errorResponse(404, "Datei nicht gefunden.");
+                   return storedFileResponse(*stored, request.header("range"));
+               });
 }
 
 }  // namespace kestrun::api

@@ -106,47 +106,43 @@ model::SettingsPatch settingsPatchOf(const boost::json::object& body) {
 
 void addUserRoutes(Router& router, domain::AuthService& auth, domain::ProfileService& profiles,
                    const media::UploadStore& uploads, domain::UsageLimits& usage) {
-    router.describe({
-        {"GET", "/users/me", "The own user record", BodyKind::None},
-        {"PATCH", "/users/me", "Change fields of the own profile", BodyKind::Json},
-        {"POST", "/users/me/change-email", "Start changing the own e-mail address", BodyKind::Json},
-        {"GET", "/users/me/settings", "The own settings", BodyKind::None},
-        {"PATCH", "/users/me/settings", "Change one own setting", BodyKind::Json},
-        {"GET", "/users/:userId/profile", "A user's profile", BodyKind::None},
-        {"POST", "/upload/avatar", "Upload the own avatar", BodyKind::Multipart},
-        {"POST", "/upload/banner", "Upload the own profile banner", BodyKind::Multipart},
-    });
     SignedInRoutes routes(router, auth);
-    routes.get("/users/me", [](const SignedInCall& call) {
+    routes.get("/users/me", "The own user record", [](const SignedInCall& call) {
         return jsonResponse(200, wire::userToJson(call.user, wire::EmailField::Include));
     });
-    routes.patch("/users/me", [&](const SignedInCall& call) {
-        model::User updated = profiles.update(call.user, profilePatchOf(parseObject(call.request)));
-        return jsonResponse(200, wire::userToJson(updated, wire::EmailField::Include));
-    });
-    routes.post("/users/me/change-email", [&auth](const SignedInCall& call) {
-        auto body = parseObject(call.request);
-        auto newEmail = requireString(body, "newEmail");
-        auto password = requireString(body, "password");
-        return jsonResponse(200, wire::noticeToJson(auth.requestEmailChange(call.user, newEmail, password,
-                                                                            call.request.remote_address)));
-    });
-    routes.get("/users/me/settings", [&](const SignedInCall& call) {
+    routes.patch(
+        "/users/me", "Change fields of the own profile", BodyKind::Json, [&](const SignedInCall& call) {
+            model::User updated = profiles.update(call.user, profilePatchOf(parseObject(call.request)));
+            return jsonResponse(200, wire::userToJson(updated, wire::EmailField::Include));
+        });
+    routes.post("/users/me/change-email", "Start changing the own e-mail address", BodyKind::Json,
+                [&auth](const SignedInCall& call) {
+                    auto body = parseObject(call.request);
+                    auto newEmail = requireString(body, "newEmail");
+                    auto password = requireString(body, "password");
+                    return jsonResponse(
+                        200, wire::noticeToJson(auth.requestEmailChange(call.user, newEmail, password,
+                                                                        call.request.remote_address)));
+                });
+    routes.get("/users/me/settings", "The own settings", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::settingsToJson(profiles.settings(call.user.id)));
     });
-    routes.patch("/users/me/settings", [&](const SignedInCall& call) {
-        auto settings = profiles.changeSettings(call.user, settingsPatchOf(parseObject(call.request)));
-        return jsonResponse(200, wire::settingsToJson(settings));
-    });
-    routes.get("/users/:userId/profile", [&](const SignedInCall& call) {
+    routes.patch(
+        "/users/me/settings", "Change one own setting", BodyKind::Json, [&](const SignedInCall& call) {
+            auto settings = profiles.changeSettings(call.user, settingsPatchOf(parseObject(call.request)));
+            return jsonResponse(200, wire::settingsToJson(settings));
+        });
+    routes.get("/users/:userId/profile", "A user's profile", [&](const SignedInCall& call) {
         return jsonResponse(200, wire::userToJson(profiles.profile(call.user.id, call.param("userId")),
                                                   wire::EmailField::Omit));
     });
     for (const auto picture :
          {domain::ProfileService::Picture::Avatar, domain::ProfileService::Picture::Banner}) {
-        const char* name = picture == domain::ProfileService::Picture::Avatar ? "avatar" : "banner";
+        const bool avatar = picture == domain::ProfileService::Picture::Avatar;
+        const char* name = avatar ? "avatar" : "banner";
         routes.add(
-            "POST", std::string("/upload/") + name,
+            {"POST", std::string("/upload/") + name,
+             avatar ? "Upload the own avatar" : "Upload the own profile banner", BodyKind::Multipart},
             [&, picture, name](const SignedInCall& call) {
                 std::string path = keepPicture(call.request, uploads, "file", kMaxProfilePictureBytes);
                 profiles.setPicture(call.user, picture, path);

@@ -22,10 +22,10 @@ std::string run(const api::Router::Match& match) {
 
 TEST(Router, MatchesLiteralAndParameterSegments) {
     api::Router router;
-    router.add("GET", "/servers", named("list"));
-    router.add("POST", "/servers", named("create"));
-    router.add("GET", "/servers/invite/:code", named("invite"));
-    router.add("POST", "/servers/:serverId/leave", named("leave"));
+    router.add({"GET", "/servers", "list"}, named("list"));
+    router.add({"POST", "/servers", "create"}, named("create"));
+    router.add({"GET", "/servers/invite/:code", "invite"}, named("invite"));
+    router.add({"POST", "/servers/:serverId/leave", "leave"}, named("leave"));
 
     struct Case {
         std::string method, path, handler, param, value, allowed;
@@ -56,17 +56,17 @@ TEST(Router, MatchesLiteralAndParameterSegments) {
 
 TEST(Router, ReportsThePatternForMetrics) {
     api::Router router;
-    router.add("GET", "/users/:id/profile", named("profile"));
+    router.add({"GET", "/users/:id/profile", "profile"}, named("profile"));
     EXPECT_EQ(router.match("GET", "/users/abc/profile").pattern, "/users/:id/profile");
 }
 
 TEST(Router, PrefersLiteralSegmentsOverParametersWhateverTheOrderOfAdding) {
     api::Router router;
-    router.add("GET", "/servers/:serverId/roles/:roleId", named("role"));
-    router.add("POST", "/servers/:serverId/roles/reorder", named("reorder"));
-    router.add("GET", "/servers/:serverId/roles/reorder", named("order"));
-    router.add("GET", "/:anything/x/y/z", named("catch-all"));
-    router.add("GET", "/servers/:serverId/:what/z", named("what"));
+    router.add({"GET", "/servers/:serverId/roles/:roleId", "role"}, named("role"));
+    router.add({"POST", "/servers/:serverId/roles/reorder", "reorder"}, named("reorder"));
+    router.add({"GET", "/servers/:serverId/roles/reorder", "order"}, named("order"));
+    router.add({"GET", "/:anything/x/y/z", "catch-all"}, named("catch-all"));
+    router.add({"GET", "/servers/:serverId/:what/z", "what"}, named("what"));
 
     struct Case {
         std::string method, path, handler;
@@ -88,30 +88,30 @@ TEST(Router, PrefersLiteralSegmentsOverParametersWhateverTheOrderOfAdding) {
 
 TEST(Router, RefusesRoutesThatCouldNeverBeReached) {
     api::Router router;
-    router.add("GET", "/servers/:serverId/members", named("members"));
-    router.add("POST", "/servers/:serverId/members", named("add"));  // another method is no repeat
-    EXPECT_THROW(router.add("GET", "/servers/:serverId/members", named("again")), std::logic_error);
-    EXPECT_THROW(router.add("GET", "/servers/:id/members", named("renamed")), std::logic_error);
-    EXPECT_THROW(router.add("GET", "/servers/:serverId/members/", named("slash")), std::logic_error);
-    EXPECT_NO_THROW(router.add("GET", "/servers/me/members", named("literal")));
+    router.add({"GET", "/servers/:serverId/members", "members"}, named("members"));
+    router.add({"POST", "/servers/:serverId/members", "add"}, named("add"));  // another method is no repeat
+    EXPECT_THROW(router.add({"GET", "/servers/:serverId/members", "again"}, named("again")),
+                 std::logic_error);
+    EXPECT_THROW(router.add({"GET", "/servers/:id/members", "renamed"}, named("renamed")), std::logic_error);
+    EXPECT_THROW(router.add({"GET", "/servers/:serverId/members/", "slash"}, named("slash")),
+                 std::logic_error);
+    EXPECT_NO_THROW(router.add({"GET", "/servers/me/members", "literal"}, named("literal")));
     EXPECT_EQ(run(router.match("GET", "/servers/me/members")), "literal");
     EXPECT_EQ(run(router.match("GET", "/servers/42/members")), "members");
 }
 
 TEST(Router, ListsEachRouteWithItsDescriptionInPathOrder) {
     api::Router router;
-    router.add("POST", "/servers", named("create"), nullptr, api::Access::SignedIn);
-    router.add("GET", "/servers/invite/:code", named("invite"));
-    router.add("GET", "/servers", named("list"), nullptr, api::Access::SignedIn);
-    router.describe({
-        {"GET", "/servers", "The own servers"},
-        {"POST", "/servers", "Create a server", api::BodyKind::Json},
-        {"GET", "/servers/invite/:code", "What an invite leads to"},
-    });
+    router.add({"POST", "/servers", "Create a server", api::BodyKind::Json}, named("create"), nullptr,
+               api::Access::SignedIn);
+    router.add({"GET", "/servers/invite/:code", "What an invite leads to"}, named("invite"));
+    router.add({"GET", "/servers", "The own servers"}, named("list"), nullptr, api::Access::SignedIn);
 
     auto listed = router.listing();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].description.method + " " + listed[0].description.pattern, "GET /servers");
+    EXPECT_EQ(listed[0].description.summary, "The own servers");
+    EXPECT_EQ(listed[0].description.body, api::BodyKind::None);
     EXPECT_EQ(listed[1].description.method + " " + listed[1].description.pattern, "POST /servers");
     EXPECT_EQ(listed[1].description.summary, "Create a server");
     EXPECT_EQ(listed[1].description.body, api::BodyKind::Json);
@@ -120,51 +120,24 @@ TEST(Router, ListsEachRouteWithItsDescriptionInPathOrder) {
     EXPECT_EQ(listed[2].access, api::Access::Public);
 }
 
-TEST(Router, RefusesToListWhenRoutesAndDescriptionsDiffer) {
-    const api::RouteDescription list{"GET", "/servers", "The own servers"};
-    const api::RouteDescription create{"POST", "/servers", "Create a server"};
-    const api::RouteDescription member{"GET", "/members/:memberId", "A member"};
-    struct Case {
-        std::string name;
-        std::vector<api::RouteDescription> descriptions;
-        std::string named;  // what the refusal must name
-    };
-    const std::vector<Case> cases = {
-        {"a route without description", {list, member}, "POST /servers has no description"},
-        {"a description without route",
-         {list, create, member, {"DELETE", "/servers", "Gone"}},
-         "DELETE /servers is described but not routed"},
-        {"another parameter name described",
-         {list, create, {"GET", "/members/:id", "A member"}},
-         "GET /members/:memberId has no description"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        api::Router router;
-        router.add("GET", "/servers", named("list"));
-        router.add("POST", "/servers", named("create"));
-        router.add("GET", "/members/:memberId", named("member"));
-        router.describe(c.descriptions);
-        try {
-            router.listing();
-            ADD_FAILURE() << "listed a route table that differs from its descriptions";
-        } catch (const std::logic_error& error) {
-            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
-        }
-    }
-}
-
-TEST(Router, RefusesASecondDescriptionOfARoute) {
+TEST(Router, ARefusedRouteIsNeitherMatchedNorListed) {
     api::Router router;
-    router.describe({{"GET", "/servers", "The own servers"}});
-    EXPECT_THROW(router.describe({{"GET", "/servers", "Again"}}), std::logic_error);
+    router.add({"GET", "/servers/:serverId", "A server"}, named("server"));
+    EXPECT_THROW(router.add({"GET", "/servers/:id", "The same server again"}, named("again")),
+                 std::logic_error);
+    EXPECT_THROW(router.add({"GET", "servers", "No leading slash"}, named("malformed")), std::logic_error);
+
+    auto listed = router.listing();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].description.summary, "A server");
+    EXPECT_EQ(run(router.match("GET", "/servers/7")), "server");
 }
 
 TEST(Router, LoggedPathHidesEverySegmentThatStandsForAToken) {
     api::Router router;
-    router.add("POST", "/webhooks/:webhookId/:token", named("post"));
-    router.add("GET", "/servers/:serverId/invites/:inviteToken", named("invite"));
-    router.add("GET", "/servers/:serverId", named("server"));
+    router.add({"POST", "/webhooks/:webhookId/:token", "post"}, named("post"));
+    router.add({"GET", "/servers/:serverId/invites/:inviteToken", "invite"}, named("invite"));
+    router.add({"GET", "/servers/:serverId", "server"}, named("server"));
 
     struct Case {
         std::string path;
