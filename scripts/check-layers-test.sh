@@ -69,4 +69,24 @@ if [[ "$output" != *"host/src: the layer table has a cycle: core → platform/li
     echo "$output"
     failed=1
 fi
+
+# The server's table file refuses a line without its colon and a folder listed as included that has no line.
+table_case() {
+    local table="$1" expected="$2"
+    printf '%s\n' "$table" > "$copy/layers.txt"
+    output=$(python3 -c 'import importlib.util, pathlib, sys
+spec = importlib.util.spec_from_file_location("layers", "scripts/check-layers.py")
+layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(layers)
+layers.read_table(pathlib.Path(sys.argv[1]))' "$copy/layers.txt" 2>&1)
+    local code=$?
+    if ((code == 0)) || [[ "$output" != *"$expected"* ]]; then
+        echo "the table \"$table\" was not refused as \"$expected\" (exit $code):"
+        echo "$output"
+        failed=1
+    fi
+}
+table_case "domain store" 'expected one line "folder: folders" per folder'
+table_case $'domain: store\nstore: model\nmodel:\ndomain: model' 'expected one line "folder: folders" per folder'
+table_case $'domain: store model\nstore:' "domain may include model, which has no line of its own"
 exit "$failed"

@@ -13,27 +13,30 @@ import pathlib
 import re
 import sys
 
-# Calls go down: transport → api and gateway → wire → domain → store, with model/ and the utilities
-# (http, ops, media) below everything. The cluster bus sits at the edge beside transport: it implements
-# what the gateway and the domain declare for sharing with other nodes, on Redis.
+
+def read_table(path: pathlib.Path) -> dict:
+    """A layer table from its text file: one line "folder: folders it may include", # starts a comment."""
+    table = {}
+    for number, line in enumerate(path.read_text().splitlines(), start=1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        folder, colon, targets = line.partition(":")
+        if not colon or not folder.strip() or folder.strip() in table:
+            raise SystemExit(f"{path}:{number}: expected one line \"folder: folders\" per folder, got {line!r}")
+        table[folder.strip()] = set(targets.split())
+    for folder, targets in table.items():
+        for target in sorted(targets - table.keys()):
+            raise SystemExit(f"{path}: {folder} may include {target}, which has no line of its own")
+    return table
+
+
+# The server's table lives beside its sources, where server/CMakeLists.txt reads it too to link one library
+# per folder: the include check here and the link check of the build cannot disagree.
+SERVER_LAYERS = pathlib.Path(__file__).resolve().parent.parent / "server" / "src" / "layers.txt"
+
 LAYERS = {
-    "server/src": {
-        "transport": {"http", "ops", "media"},
-        "cluster": {"gateway", "domain", "ops"},
-        "api": {"wire", "domain", "preview", "model", "http", "ops", "media"},
-        "gateway": {"wire", "domain", "model", "http", "ops"},
-        "wire": {"domain", "model"},
-        "preview": {"domain", "model"},
-        "mail": {"domain", "model"},
-        "domain": {"store", "model", "media"},
-        "store": {"model"},
-        "config": {"preview"},
-        "admin": {"config", "domain", "store", "model", "media"},
-        "media": set(),
-        "model": set(),
-        "http": set(),
-        "ops": set(),
-    },
+    "server/src": read_table(SERVER_LAYERS),
     # In the host, core holds the logic and the interfaces it needs from the operating system (Autostart,
     # CaptureProcess, Notifier, UpdateInstaller) as its ports; platform/linux implements them, and app wires
     # the implementations into core.
