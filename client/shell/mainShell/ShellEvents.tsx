@@ -7,6 +7,7 @@ import type { ShellStore } from '../shellStore';
 // The events view comes with its first opening.
 const ServerEventsView = lazyView(() => import('../../events/ServerEventsView'), 'ServerEventsView');
 
+/** The selected server's events while open. */
 export function ShellEvents({ shell: store }: { shell: ShellStore }) {
   const open = useStore(store, (state) => state.eventsOpen);
   const server = useStore(store, (state) => state.selectedServer);

@@ -6,6 +6,7 @@ import type { ShellStore } from '../shellStore';
 // The full profile comes with its first opening.
 const ProfilePopup = lazyView(() => import('../ProfilePopup'), 'ProfilePopup');
 
+/** A user's full profile while open; its message button opens the conversation with them. */
 export function ShellProfile({ shell: store }: { shell: ShellStore }) {
   const profileUserId = useStore(store, (state) => state.profileUserId);
   const serverId = useStore(store, (state) => state.selectedServer?.id ?? null);
