@@ -5,7 +5,7 @@ import tseslint from 'typescript-eslint';
 
 // The client's folder rules. Paths are matched as written in the import, so each pattern allows any
 // number of leading "../" and then names the folder it forbids.
-const FEATURES = ['chat', 'voice', 'admin', 'settings', 'forum', 'search', 'events', 'shop'];
+const FEATURES = ['auth', 'chat', 'voice', 'admin', 'settings', 'forum', 'search', 'events', 'shop'];
 /** The shell's shared UI pieces, which every feature may use. */
 const SHARED_SHELL_PIECES = [
   'Avatar',
@@ -74,7 +74,7 @@ const boundaries = [
     ignores: TESTS,
     rules: restrictedImports(
       {
-        regex: '^(\\.\\./)+(chat|voice|admin|forum|search|events|shop)(/|$)',
+        regex: `^(\\.\\./)+(${FEATURES.filter((feature) => feature !== 'settings').join('|')})(/|$)`,
         message: "The shell's state and logic import no feature; a view wires the features in.",
       },
       {

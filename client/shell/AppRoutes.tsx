@@ -6,11 +6,11 @@ import { MainShell } from './MainShell';
 
 // The screens around the signed-in app are fetched when one of them is shown, so a signed-in start loads
 // the shell alone.
-const LoginScreen = lazyView(() => import('./LoginScreen'), 'LoginScreen');
-const RegisterScreen = lazyView(() => import('./RegisterScreen'), 'RegisterScreen');
-const ForgotPasswordScreen = lazyView(() => import('./ForgotPasswordScreen'), 'ForgotPasswordScreen');
-const ResetPasswordScreen = lazyView(() => import('./ResetPasswordScreen'), 'ResetPasswordScreen');
-const ConfirmEmailScreen = lazyView(() => import('./ConfirmEmailScreen'), 'ConfirmEmailScreen');
+const LoginScreen = lazyView(() => import('../auth/LoginScreen'), 'LoginScreen');
+const RegisterScreen = lazyView(() => import('../auth/RegisterScreen'), 'RegisterScreen');
+const ForgotPasswordScreen = lazyView(() => import('../auth/ForgotPasswordScreen'), 'ForgotPasswordScreen');
+const ResetPasswordScreen = lazyView(() => import('../auth/ResetPasswordScreen'), 'ResetPasswordScreen');
+const ConfirmEmailScreen = lazyView(() => import('../auth/ConfirmEmailScreen'), 'ConfirmEmailScreen');
 const InvitePage = lazyView(() => import('./InvitePage'), 'InvitePage');
 const MessageLinkPage = lazyView(() => import('./MessageLinkPage'), 'MessageLinkPage');
 

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { FakeWebSocket } from '../core/testing/fakeWebSocket';
-import { renderApp } from './testing/renderApp';
+import { renderApp } from '../shell/testing/renderApp';
 
 const alice = { id: 'u-1', username: 'alice' };
 
