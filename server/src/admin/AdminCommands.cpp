@@ -13,9 +13,9 @@
 #include "domain/MailSender.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
-#include "store/CommunityRepository.hpp"
 #include "store/Database.hpp"
 #include "store/Migrations.hpp"
+#include "store/ServerRepository.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::admin {
@@ -102,9 +102,9 @@ int resetPassword(Setting& setting, const std::vector<std::string>& arguments, s
 
 int makeOwner(Setting& setting, const std::vector<std::string>& arguments, std::istream&, std::ostream& out,
               std::ostream& err) {
-    store::CommunityRepository community(setting.database);
+    store::ServerRepository servers(setting.database);
     store::UserRepository users(setting.database);
-    auto server = community.server(arguments[0]);
+    auto server = servers.server(arguments[0]);
     if (!server) {
         err << "make-owner: no server has the id " << arguments[0] << "\n";
         return 1;
@@ -114,7 +114,7 @@ int makeOwner(Setting& setting, const std::vector<std::string>& arguments, std::
         err << "make-owner: no account has the address " << arguments[1] << "\n";
         return 1;
     }
-    community.transferOwnership(server->id, account->user.id, domain::isoTimestamp());
+    servers.transferOwnership(server->id, account->user.id, domain::isoTimestamp());
     out << account->user.username << " now owns " << server->name << "\n";
     return 0;
 }

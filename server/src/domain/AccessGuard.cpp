@@ -4,12 +4,15 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MembershipRepository.hpp"
 
 namespace kestrun::domain {
 
 AccessGuard::AccessGuard(store::Database& database, PermissionCache& permissions)
-    : community_(std::make_unique<store::CommunityRepository>(database)), permissions_(permissions) {}
+    : channels_(std::make_unique<store::ChannelRepository>(database)),
+      memberships_(std::make_unique<store::MembershipRepository>(database)),
+      permissions_(permissions) {}
 
 AccessGuard::~AccessGuard() = default;
 
@@ -35,7 +38,7 @@ model::MemberStanding AccessGuard::requireOwner(const std::string& serverId, con
 
 ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, const std::string& userId,
                                                std::int64_t right) {
-    auto found = community_->channel(channelId);
+    auto found = channels_->channel(channelId);
     if (!found) throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     ChannelAudience rights = audience(*found);
     std::int64_t bits = rights.bits(userId);
@@ -46,11 +49,11 @@ ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, con
 }
 
 void AccessGuard::refuseWhileTimedOut(const std::string& serverId, const std::string& userId) {
-    domain::refuseWhileTimedOut(*community_, serverId, userId);
+    domain::refuseWhileTimedOut(*memberships_, serverId, userId);
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel) {
-    return audience(channel, community_->overwrites(channel.id));
+    return audience(channel, channels_->overwrites(channel.id));
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel,
@@ -63,12 +66,12 @@ std::int64_t AccessGuard::channelBits(const model::Channel& channel, const std::
 }
 
 bool AccessGuard::sees(const std::string& channelId, const std::string& userId) {
-    auto found = community_->channel(channelId);
+    auto found = channels_->channel(channelId);
     return found && audience(*found).sees(userId);
 }
 
 std::optional<model::Channel> AccessGuard::channel(const std::string& channelId) {
-    return community_->channel(channelId);
+    return channels_->channel(channelId);
 }
 
 }  // namespace kestrun::domain

@@ -9,7 +9,8 @@
 #include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
-class CommunityRepository;
+class ChannelRepository;
+class MembershipRepository;
 class Database;
 }  // namespace kestrun::store
 
@@ -55,7 +56,8 @@ class AccessGuard {
     std::optional<model::Channel> channel(const std::string& channelId);
 
   private:
-    std::unique_ptr<store::CommunityRepository> community_;
+    std::unique_ptr<store::ChannelRepository> channels_;
+    std::unique_ptr<store::MembershipRepository> memberships_;
     PermissionCache& permissions_;
 };
 

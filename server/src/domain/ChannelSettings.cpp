@@ -47,7 +47,7 @@ model::Channel withChanges(model::Channel channel, const model::ChannelChanges& 
 }
 
 ChannelSettings::ChannelSettings(store::Database& database, AccessGuard& access, ChangeSink& changes)
-    : access_(access), changes_(changes), community_(database), audit_(database) {}
+    : access_(access), changes_(changes), channels_(database), audit_(database) {}
 
 model::Channel ChannelSettings::update(const std::string& serverId, const std::string& channelId,
                                        const std::string& userId, const model::ChannelChanges& changes) {
@@ -57,7 +57,7 @@ model::Channel ChannelSettings::update(const std::string& serverId, const std::s
     if (!has(access.bits, permission::MANAGE_CHANNELS))
         throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
     model::Channel changed = withChanges(access.channel, changes);
-    community_.updateChannelSettings(changed);
+    channels_.updateChannelSettings(changed);
     changes_.publish(model::change::ChannelUpdated{changed});
     audit_.record(serverId, userId, "channel_updated", {{"channelId", changed.id}, {"name", changed.name}});
     return changed;

@@ -5,7 +5,7 @@
 
 #include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -35,7 +35,7 @@ class ChannelSettings {
   private:
     AccessGuard& access_;
     ChangeSink& changes_;
-    store::CommunityRepository community_;
+    store::ChannelRepository channels_;
     AuditTrail audit_;
 };
 

@@ -110,7 +110,7 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
       autoMod_(autoMod),
       messages_(database),
       users_(database),
-      community_(database),
+      memberships_(database),
       people_(database),
       audit_(database),
       limits_(limits),
@@ -153,7 +153,7 @@ ChatService::WritableChannel ChatService::writableChannel(const model::User& aut
     bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
     if (channel->is_announcement && !admin)
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
-    refuseWhileTimedOut(community_, channel->server_id, author.id);
+    refuseWhileTimedOut(memberships_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
     bool paced = channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES);
     // Told early, before any other refusal; the place is taken when the message is stored.
@@ -212,7 +212,7 @@ std::vector<std::string> ChatService::mentionedElsewise(const model::Message& me
     if (names.empty()) return mentioned;
     std::vector<std::string> wanted;
     for (const auto& name : names) wanted.push_back(lower(name));
-    for (const auto& member : community_.members(channel.server_id)) {
+    for (const auto& member : memberships_.members(channel.server_id)) {
         const std::string& name = member.user.username;
         if (member.user.id == authorId) continue;
         // Clients count a "new_message" whose text holds "@" and the exact name as a mention themselves;
@@ -424,7 +424,7 @@ model::VoiceEntry ChatService::voiceChannel(const std::string& userId, const std
     std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
     if (!channel || channel->type != model::ChannelType::Voice || !has(bits, permission::SEE_CHANNELS))
         throw Refusal(RefusalKind::NotFound, "Diesen Voice-Channel gibt es nicht.");
-    refuseWhileTimedOut(community_, channel->server_id, userId);
+    refuseWhileTimedOut(memberships_, channel->server_id, userId);
     return {std::move(*channel), has(bits, permission::IGNORE_VOICE_LIMIT)};
 }
 

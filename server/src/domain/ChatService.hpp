@@ -15,7 +15,7 @@
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
 #include "model/ServerAutomation.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/MessageRepository.hpp"
 #include "store/PeopleRepository.hpp"
 #include "store/UserRepository.hpp"
@@ -96,7 +96,7 @@ class ChatService {
     AutoMod& autoMod_;
     store::MessageRepository messages_;
     store::UserRepository users_;
-    store::CommunityRepository community_;
+    store::MembershipRepository memberships_;
     store::PeopleRepository people_;
     AuditTrail audit_;
     SharedLimit& limits_;

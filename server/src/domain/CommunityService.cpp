@@ -21,13 +21,16 @@ CommunityService::CommunityService(store::Database& database, AccessGuard& acces
     : access_(access),
       permissions_(permissions),
       changes_(changes),
-      community_(database),
+      servers_(database),
+      memberships_(database),
+      channels_(database),
+      roles_(database),
       users_(database),
       people_(database),
       audit_(database) {}
 
 std::vector<model::Server> CommunityService::serversOf(const std::string& userId) {
-    return community_.serversOf(userId);
+    return servers_.serversOf(userId);
 }
 
 model::Server CommunityService::createServer(const model::User& owner, const std::string& name) {
@@ -42,17 +45,17 @@ model::Server CommunityService::createServer(const model::User& owner, const std
     model::Channel text{newUuid(), server.id, "allgemein", model::ChannelType::Text};
     model::Channel voice{newUuid(), server.id, "Sprachkanal", model::ChannelType::Voice};
     voice.position = 1;
-    community_.createServer(server, everyone, {text, voice}, server.updated_at);
+    servers_.createServer(server, everyone, {text, voice}, server.updated_at);
     permissions_.invalidate(server.id);
     changes_.publish(model::change::MemberJoined{server.id, owner.id});
-    return *community_.server(server.id);
+    return *servers_.server(server.id);
 }
 
 model::ChannelList CommunityService::visibleChannels(const std::string& serverId, const std::string& userId) {
     model::MemberStanding standing = access_.requireMember(serverId, userId);
-    auto overwrites = community_.overwritesOfServer(serverId);
-    model::ChannelList list{{}, community_.categories(serverId)};
-    for (auto& channel : community_.channels(serverId)) {
+    auto overwrites = channels_.overwritesOfServer(serverId);
+    model::ChannelList list{{}, channels_.categories(serverId)};
+    for (auto& channel : channels_.channels(serverId)) {
         if (has(channelPermissions(standing, overwrites[channel.id]), permission::SEE_CHANNELS))
             list.channels.push_back(std::move(channel));
     }
@@ -70,14 +73,14 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
     if (!type) throw Refusal(RefusalKind::BadRequest, "Unbekannter Kanaltyp.");
     channel.type = *type;
     if (request.category_id) {
-        auto category = community_.category(*request.category_id);
+        auto category = channels_.category(*request.category_id);
         if (!category || category->server_id != serverId)
             throw Refusal(RefusalKind::BadRequest, "Die Kategorie gibt es auf diesem Server nicht.");
         channel.category_id = request.category_id;
     }
     channel.is_announcement = textChannelFlag(channel.type, request.is_announcement);
     channel.media_only = textChannelFlag(channel.type, request.media_only);
-    model::Channel created = community_.createChannel(channel);
+    model::Channel created = channels_.createChannel(channel);
     changes_.publish(model::change::ChannelCreated{created});
     audit_.record(
         serverId, userId, "channel_created",
@@ -90,8 +93,8 @@ void CommunityService::deleteChannel(const std::string& serverId, const std::str
     ChannelAccess found = access_.requireChannelRight(channelId, userId, permission::MANAGE_CHANNELS);
     if (found.channel.server_id != serverId)
         throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
-    std::vector<model::PermissionOverwrite> overwrites = community_.overwrites(channelId);
-    community_.deleteChannel(channelId);
+    std::vector<model::PermissionOverwrite> overwrites = channels_.overwrites(channelId);
+    channels_.deleteChannel(channelId);
     audit_.record(serverId, userId, "channel_deleted",
                   {{"channelId", channelId}, {"name", found.channel.name}});
     changes_.publish(model::change::ChannelDeleted{std::move(found.channel), std::move(overwrites)});
@@ -104,7 +107,7 @@ model::Category CommunityService::createCategory(const std::string& serverId, co
                              requireName(name, "Bitte gib einen Kategorienamen ein.",
                                          "Der Kategoriename darf höchstens 100 Zeichen lang sein."),
                              0};
-    model::Category created = community_.createCategory(category);
+    model::Category created = channels_.createCategory(category);
     changes_.publish(model::change::CategoryCreated{created});
     audit_.record(serverId, userId, "category_created", {{"categoryId", created.id}, {"name", created.name}});
     return created;
@@ -112,7 +115,7 @@ model::Category CommunityService::createCategory(const std::string& serverId, co
 
 std::vector<model::Member> CommunityService::members(const std::string& serverId, const std::string& userId) {
     access_.requireMember(serverId, userId);
-    std::vector<model::Member> members = community_.members(serverId);
+    std::vector<model::Member> members = memberships_.members(serverId);
     std::set<std::string> hidden = people_.hiddenUserIds();
     for (model::Member& member : members) {
         if (member.user.id != userId && hidden.contains(member.user.id)) member.user.status = "offline";
@@ -122,31 +125,31 @@ std::vector<model::Member> CommunityService::members(const std::string& serverId
 
 std::vector<model::Role> CommunityService::roles(const std::string& serverId, const std::string& userId) {
     access_.requireMember(serverId, userId);
-    return community_.roles(serverId);
+    return roles_.roles(serverId);
 }
 
 model::Server CommunityService::invitePreview(const std::string& inviteCode) {
-    auto server = community_.serverByInvite(inviteCode);
+    auto server = servers_.serverByInvite(inviteCode);
     if (!server) throw Refusal(RefusalKind::NotFound, "Ungültiger oder abgelaufener Invite-Link");
     return *server;
 }
 
 model::Server CommunityService::join(const std::string& inviteCode, const std::string& userId) {
     model::Server server = invitePreview(inviteCode);
-    if (community_.isBanned(server.id, userId))
+    if (memberships_.isBanned(server.id, userId))
         throw Refusal(RefusalKind::Forbidden, "Du wurdest von diesem Server gebannt.");
-    if (community_.addMember(server.id, userId, isoTimestamp())) {
+    if (memberships_.addMember(server.id, userId, isoTimestamp())) {
         permissions_.invalidate(server.id);
         changes_.publish(model::change::MemberJoined{server.id, userId});
     }
-    return *community_.server(server.id);
+    return *servers_.server(server.id);
 }
 
 void CommunityService::leave(const std::string& serverId, const std::string& userId) {
     if (access_.requireMember(serverId, userId).owner)
         throw Refusal(RefusalKind::BadRequest,
                       "Als Besitzer kannst du deinen eigenen Server nicht verlassen.");
-    community_.removeMember(serverId, userId);
+    memberships_.removeMember(serverId, userId);
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MemberLeft{serverId, userId, model::change::MemberLeft::Cause::Left});
 }
@@ -156,14 +159,14 @@ std::vector<model::User> CommunityService::users(const std::string& viewerId) {
 }
 
 std::vector<std::string> CommunityService::serverIdsOf(const std::string& userId) {
-    return community_.serverIdsOf(userId);
+    return memberships_.serverIdsOf(userId);
 }
 
 void CommunityService::reorderChannels(const std::string& serverId, const std::string& userId,
                                        const std::vector<model::ChannelPlace>& places) {
     access_.requireOwner(serverId, userId);
-    auto channels = community_.channels(serverId);
-    auto categories = community_.categories(serverId);
+    auto channels = channels_.channels(serverId);
+    auto categories = channels_.categories(serverId);
     for (const auto& place : places) {
         bool known =
             std::any_of(channels.begin(), channels.end(), [&](const auto& c) { return c.id == place.id; });
@@ -174,14 +177,14 @@ void CommunityService::reorderChannels(const std::string& serverId, const std::s
             throw Refusal(RefusalKind::BadRequest,
                           "Die neue Reihenfolge passt nicht zu den Kanälen des Servers.");
     }
-    community_.placeChannels(places);
+    channels_.placeChannels(places);
     changes_.publish(model::change::ChannelsReordered{serverId, userId});
 }
 
 void CommunityService::reorderCategories(const std::string& serverId, const std::string& userId,
                                          const std::vector<model::CategoryPlace>& places) {
     access_.requireOwner(serverId, userId);
-    auto categories = community_.categories(serverId);
+    auto categories = channels_.categories(serverId);
     for (const auto& place : places) {
         bool known = std::any_of(categories.begin(), categories.end(),
                                  [&](const auto& c) { return c.id == place.id; });
@@ -189,17 +192,17 @@ void CommunityService::reorderCategories(const std::string& serverId, const std:
             throw Refusal(RefusalKind::BadRequest,
                           "Die neue Reihenfolge passt nicht zu den Kategorien des Servers.");
     }
-    community_.placeCategories(places);
+    channels_.placeCategories(places);
     changes_.publish(model::change::CategoriesReordered{serverId, userId});
 }
 
-std::vector<model::Server> CommunityService::publicServers() { return community_.publicServers(); }
+std::vector<model::Server> CommunityService::publicServers() { return servers_.publicServers(); }
 
 model::Server CommunityService::setVisibility(const std::string& serverId, const std::string& userId,
                                               bool isPublic) {
     access_.requireOwner(serverId, userId);
-    community_.setPublic(serverId, isPublic, isoTimestamp());
-    model::Server server = *community_.server(serverId);
+    servers_.setPublic(serverId, isPublic, isoTimestamp());
+    model::Server server = *servers_.server(serverId);
     changes_.publish(model::change::ServerUpdated{server});
     audit_.record(serverId, userId, "server_updated", {{"is_public", isPublic}});
     return server;

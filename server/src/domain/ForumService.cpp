@@ -34,7 +34,7 @@ ForumService::ForumService(store::Database& database, AccessGuard& access, Chang
       autoMod_(autoMod),
       usage_(usage),
       forums_(database),
-      community_(database) {}
+      memberships_(database) {}
 
 void ForumService::screen(const model::Channel& forum, const std::string& authorId, const std::string& text) {
     autoMod_.screenNewMessage(forum.server_id, authorId, access_.audience(forum).standing(authorId).owner,
@@ -61,7 +61,7 @@ ForumService::PostInForum ForumService::visiblePost(const std::string& userId, c
 void ForumService::checkWriter(const std::string& userId, const model::Channel& forum, std::int64_t bits) {
     if (!has(bits, permission::SEND_MESSAGES))
         throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Forum nicht schreiben.");
-    refuseWhileTimedOut(community_, forum.server_id, userId);
+    refuseWhileTimedOut(memberships_, forum.server_id, userId);
 }
 
 void ForumService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
@@ -129,7 +129,7 @@ model::ForumPost ForumService::createPost(const model::User& author, const std::
 
 void ForumService::toggleUpvote(const std::string& userId, const std::string& postId) {
     PostInForum found = visiblePost(userId, postId);
-    refuseWhileTimedOut(community_, found.channel.server_id, userId);
+    refuseWhileTimedOut(memberships_, found.channel.server_id, userId);
     forums_.toggleUpvote(found.post.id, userId);
 }
 

@@ -8,8 +8,8 @@
 #include "model/Community.hpp"
 #include "model/Forum.hpp"
 #include "model/User.hpp"
-#include "store/CommunityRepository.hpp"
 #include "store/ForumRepository.hpp"
+#include "store/MembershipRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -75,7 +75,7 @@ class ForumService {
     AutoMod& autoMod_;
     UsageLimits& usage_;  // posts and replies count as their author's messages
     store::ForumRepository forums_;
-    store::CommunityRepository community_;
+    store::MembershipRepository memberships_;
 };
 
 }  // namespace kestrun::domain

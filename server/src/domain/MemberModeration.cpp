@@ -36,7 +36,7 @@ MemberModeration::MemberModeration(store::Database& database, AccessGuard& acces
     : access_(access),
       permissions_(permissions),
       changes_(changes),
-      community_(database),
+      memberships_(database),
       users_(database),
       lookAlikes_(database),
       audit_(database) {}
@@ -65,7 +65,7 @@ void MemberModeration::kick(const std::string& serverId, const std::string& acto
     if (!permissions_.of(serverId)->standing(targetId).member)
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
     std::string name = nameOf(targetId);
-    community_.removeMember(serverId, targetId);
+    memberships_.removeMember(serverId, targetId);
     permissions_.invalidate(serverId);
     audit_.record(serverId, actorId, "member_kicked", {{"userId", targetId}, {"username", name}});
     changes_.publish(model::change::MemberLeft{serverId, targetId, model::change::MemberLeft::Cause::Kicked});
@@ -78,7 +78,7 @@ void MemberModeration::ban(const std::string& serverId, const std::string& actor
     std::string text = trim(reason);
     if (codePointCount(text) > kMaxBanReasonLength)
         throw Refusal(RefusalKind::BadRequest, "Der Grund darf höchstens 512 Zeichen lang sein.");
-    bool wasMember = community_.ban(serverId, targetId, newUuid(), text, isoTimestamp());
+    bool wasMember = memberships_.ban(serverId, targetId, newUuid(), text, isoTimestamp());
     audit_.record(serverId, actorId, "member_banned",
                   {{"userId", targetId}, {"username", name}, {"reason", text}});
     if (!wasMember) return;
@@ -94,7 +94,7 @@ void MemberModeration::timeout(const std::string& serverId, const std::string& a
                 "Du kannst dir nicht selbst einen Timeout geben.");
     std::optional<std::string> until;
     if (end) until = isoTimestamp(*end);
-    if (!community_.setTimeout(serverId, targetId, until))
+    if (!memberships_.setTimeout(serverId, targetId, until))
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
     boost::json::object details{{"userId", targetId}, {"username", nameOf(targetId)}, {"minutes", minutes}};
     details["until"] = until ? boost::json::value(*until) : boost::json::value(nullptr);
@@ -104,13 +104,13 @@ void MemberModeration::timeout(const std::string& serverId, const std::string& a
 
 std::vector<model::Ban> MemberModeration::bans(const std::string& serverId, const std::string& actorId) {
     access_.requireServerRight(serverId, actorId, permission::BAN_MEMBERS);
-    return community_.bans(serverId);
+    return memberships_.bans(serverId);
 }
 
 void MemberModeration::unban(const std::string& serverId, const std::string& actorId,
                              const std::string& targetId) {
     access_.requireServerRight(serverId, actorId, permission::BAN_MEMBERS);
-    if (!community_.unban(serverId, targetId))
+    if (!memberships_.unban(serverId, targetId))
         throw Refusal(RefusalKind::NotFound, "Dieser Benutzer ist auf dem Server nicht gebannt.");
     std::string name = users_.findById(targetId) ? users_.findById(targetId)->username : "";
     audit_.record(serverId, actorId, "member_unbanned", {{"userId", targetId}, {"username", name}});
@@ -123,7 +123,7 @@ void MemberModeration::setNickname(const std::string& serverId, const std::strin
     auto normalized = normalizeNickname(nickname);
     std::optional<std::string> skeleton;
     if (normalized) skeleton = lookAlikes_.checkNickname(*normalized, serverId, userId);
-    community_.setNickname(serverId, userId, normalized, skeleton);
+    memberships_.setNickname(serverId, userId, normalized, skeleton);
     changes_.publish(model::change::MembersChanged{serverId});
 }
 

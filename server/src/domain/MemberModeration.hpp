@@ -6,7 +6,7 @@
 #include "domain/AuditTrail.hpp"
 #include "domain/LookAlikeNames.hpp"
 #include "model/MemberStanding.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/UserRepository.hpp"
 
 namespace kestrun::store {
@@ -58,7 +58,7 @@ class MemberModeration {
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
-    store::CommunityRepository community_;
+    store::MembershipRepository memberships_;
     store::UserRepository users_;
     LookAlikeNames lookAlikes_;
     AuditTrail audit_;

@@ -4,7 +4,7 @@
 
 #include "domain/Clock.hpp"
 #include "domain/Refusal.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -26,9 +26,9 @@ std::string timeoutEndText(std::chrono::system_clock::time_point end) {
     return text;
 }
 
-void refuseWhileTimedOut(store::CommunityRepository& community, const std::string& serverId,
+void refuseWhileTimedOut(store::MembershipRepository& memberships, const std::string& serverId,
                          const std::string& userId) {
-    auto until = community.timeoutUntil(serverId, userId);
+    auto until = memberships.timeoutUntil(serverId, userId);
     if (!until) return;
     auto end = parseIsoTimestamp(*until);
     if (end && *end > std::chrono::system_clock::now()) throw Refusal::timedOut(*until, timeoutEndText(*end));

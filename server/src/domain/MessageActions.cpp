@@ -25,7 +25,7 @@ MessageActions::MessageActions(store::Database& database, AccessGuard& access, C
       messages_(database),
       actions_(database),
       preferences_(database),
-      community_(database) {}
+      memberships_(database) {}
 
 MessageActions::ChannelMessage MessageActions::visibleMessage(const std::string& userId,
                                                               const std::string& channelId,
@@ -64,7 +64,7 @@ const model::Poll& MessageActions::pollOf(const ChannelMessage& found, const std
 void MessageActions::toggleReaction(const std::string& userId, const std::string& channelId,
                                     const std::string& messageId, const std::string& emoji) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
-    refuseWhileTimedOut(community_, found.channel.server_id, userId);
+    refuseWhileTimedOut(memberships_, found.channel.server_id, userId);
     if (!acceptableReactionEmoji(emoji)) {
         throw Refusal(RefusalKind::BadRequest,
                       "Als Reaktion geht nur ein Emoji oder :name: eines Server-Emojis.");
@@ -80,7 +80,7 @@ void MessageActions::vote(const std::string& userId, const std::string& channelI
                           const std::string& optionId) {
     ChannelMessage found = visibleMessage(userId, channelId, messageId);
     // A vote speaks in the channel like a reaction: not while timed out.
-    refuseWhileTimedOut(community_, found.channel.server_id, userId);
+    refuseWhileTimedOut(memberships_, found.channel.server_id, userId);
     const model::Poll& poll = pollOf(found, pollId);
     bool known = std::any_of(poll.options.begin(), poll.options.end(),
                              [&](const model::PollOption& option) { return option.id == optionId; });

@@ -5,7 +5,7 @@
 
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/MessageActionRepository.hpp"
 #include "store/MessageRepository.hpp"
 #include "store/PreferenceRepository.hpp"
@@ -73,7 +73,7 @@ class MessageActions {
     store::MessageRepository messages_;
     store::MessageActionRepository actions_;
     store::PreferenceRepository preferences_;
-    store::CommunityRepository community_;
+    store::MembershipRepository memberships_;
 };
 
 }  // namespace kestrun::domain

@@ -40,7 +40,7 @@ std::optional<std::string> roleColorOf(const model::MemberStanding& standing) {
 }  // namespace
 
 MessageSearch::MessageSearch(store::Database& database, AccessGuard& access)
-    : access_(access), community_(database), messages_(database), people_(database) {}
+    : access_(access), channels_(database), messages_(database), people_(database) {}
 
 std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, const std::string& serverId,
                                                     const SearchQuestion& question) {
@@ -60,8 +60,8 @@ std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, c
 
     // Only channels the asker sees now; a named channel must be one of them.
     std::map<std::string, model::Channel> visible;
-    auto overwrites = community_.overwritesOfServer(serverId);
-    for (model::Channel& channel : community_.channels(serverId)) {
+    auto overwrites = channels_.overwritesOfServer(serverId);
+    for (model::Channel& channel : channels_.channels(serverId)) {
         if (access_.audience(channel, overwrites[channel.id]).sees(userId)) {
             visible.emplace(channel.id, std::move(channel));
         }

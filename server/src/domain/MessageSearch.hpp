@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/MessageSearch.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
 #include "store/MessageRepository.hpp"
 #include "store/PeopleRepository.hpp"
 
@@ -42,7 +42,7 @@ class MessageSearch {
 
   private:
     AccessGuard& access_;
-    store::CommunityRepository community_;
+    store::ChannelRepository channels_;
     store::MessageRepository messages_;
     store::PeopleRepository people_;
 };

@@ -1,7 +1,7 @@
 #include "domain/PermissionCache.hpp"
 
 #include "domain/Permissions.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -27,7 +27,7 @@ bool ChannelAudience::sees(const std::string& userId) const {
 }
 
 PermissionCache::PermissionCache(store::Database& database)
-    : community_(std::make_unique<store::CommunityRepository>(database)) {}
+    : memberships_(std::make_unique<store::MembershipRepository>(database)) {}
 
 PermissionCache::~PermissionCache() = default;
 
@@ -39,7 +39,7 @@ std::shared_ptr<const ServerPermissions> PermissionCache::of(const std::string& 
         generation = generation_;
     }
     std::unordered_map<std::string, model::MemberStanding> members;
-    for (auto& [userId, standing] : community_->standings(serverId))
+    for (auto& [userId, standing] : memberships_->standings(serverId))
         members.emplace(std::move(userId), std::move(standing));
     auto snapshot = std::make_shared<const ServerPermissions>(std::move(members));
     // A server without members does not exist: asking for made-up ids must not fill the cache.

@@ -12,7 +12,7 @@
 #include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
-class CommunityRepository;
+class MembershipRepository;
 class Database;
 }  // namespace kestrun::store
 
@@ -67,7 +67,7 @@ class PermissionCache {
     void onInvalidate(std::function<void(const std::string& serverId)> listener);
 
   private:
-    std::unique_ptr<store::CommunityRepository> community_;
+    std::unique_ptr<store::MembershipRepository> memberships_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<const ServerPermissions>> servers_;
     // Raised by every invalidation, so a snapshot read while one happened is not kept.

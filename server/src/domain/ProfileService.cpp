@@ -25,7 +25,7 @@ ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
       people_(database),
       lookAlikes_(database),
       users_(database),
-      community_(database),
+      memberships_(database),
       shop_(database) {}
 
 model::User ProfileService::reread(const std::string& userId) {
@@ -36,7 +36,7 @@ model::User ProfileService::reread(const std::string& userId) {
 
 void ProfileService::announce(const model::User& user, std::vector<std::string> fields) {
     if (fields.empty()) return;
-    changes_.publish(model::change::UserUpdated{user, std::move(fields), community_.serverIdsOf(user.id),
+    changes_.publish(model::change::UserUpdated{user, std::move(fields), memberships_.serverIdsOf(user.id),
                                                 people_.conversationPartners(user.id),
                                                 presenceHidden(user.id)});
 }

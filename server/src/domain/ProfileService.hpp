@@ -7,7 +7,7 @@
 #include "domain/LookAlikeNames.hpp"
 #include "model/People.hpp"
 #include "model/User.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/PeopleRepository.hpp"
 #include "store/ShopRepository.hpp"
 #include "store/UserRepository.hpp"
@@ -60,7 +60,7 @@ class ProfileService {
     store::PeopleRepository people_;
     LookAlikeNames lookAlikes_;
     store::UserRepository users_;
-    store::CommunityRepository community_;
+    store::MembershipRepository memberships_;
     store::ShopRepository shop_;
 };
 

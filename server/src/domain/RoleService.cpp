@@ -35,7 +35,8 @@ RoleService::RoleService(store::Database& database, AccessGuard& access, Permiss
     : access_(access),
       permissions_(permissions),
       changes_(changes),
-      community_(database),
+      channels_(database),
+      memberships_(database),
       roles_(database),
       audit_(database) {}
 
@@ -48,9 +49,9 @@ model::Role RoleService::requireRole(const std::string& serverId, const std::str
 void RoleService::announceRoleChange(const std::string& serverId, const Standings& before) {
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MembersChanged{serverId});
-    OverwritesByChannel overwrites = community_.overwritesOfServer(serverId);
-    publishSight(changes_, sightChanges(community_.channels(serverId), overwrites, before, overwrites,
-                                        community_.standings(serverId)));
+    OverwritesByChannel overwrites = channels_.overwritesOfServer(serverId);
+    publishSight(changes_, sightChanges(channels_.channels(serverId), overwrites, before, overwrites,
+                                        memberships_.standings(serverId)));
 }
 
 model::Role RoleService::create(const std::string& serverId, const std::string& actorId,
@@ -98,7 +99,7 @@ model::Role RoleService::update(const std::string& serverId, const std::string& 
     if (draft.icon) changed.icon = roleIcon(*draft.icon);
     if (!changesWithin(role.permissions, changed.permissions, actorBits))
         throw Refusal(RefusalKind::Forbidden, kBitsAbove);
-    Standings before = community_.standings(serverId);
+    Standings before = memberships_.standings(serverId);
     roles_.update(changed);
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, "role_updated", {{"roleId", changed.id}, {"name", changed.name}});
@@ -112,7 +113,7 @@ void RoleService::remove(const std::string& serverId, const std::string& roleId,
         throw Refusal(RefusalKind::BadRequest,
                       "Die everyone-Rolle gehört zu jedem Server und kann nicht gelöscht werden.");
     if (!ranksAbove(actor, role)) throw Refusal(RefusalKind::Forbidden, kRoleAbove);
-    Standings before = community_.standings(serverId);
+    Standings before = memberships_.standings(serverId);
     roles_.remove(roleId);
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, "role_deleted", {{"roleId", role.id}, {"name", role.name}});
@@ -122,7 +123,7 @@ void RoleService::reorder(const std::string& serverId, const std::string& actorI
                           const std::vector<std::string>& roleIds) {
     model::MemberStanding actor = access_.requireServerRight(serverId, actorId, permission::MANAGE_ROLES);
     std::vector<model::Role> roles;
-    for (auto& role : community_.roles(serverId)) {
+    for (auto& role : roles_.roles(serverId)) {
         if (!role.isEveryone()) roles.push_back(std::move(role));
     }
     roles_.place(rolePlaces(roles, roleIds, actor));
@@ -169,7 +170,7 @@ void RoleService::give(const std::string& serverId, const std::string& targetId,
     if (!changesWithin(0, role.permissions, serverPermissions(actor)))
         throw Refusal(RefusalKind::Forbidden,
                       "Du kannst keine Rolle vergeben, die Rechte hat, die dir fehlen.");
-    Standings before = community_.standings(serverId);
+    Standings before = memberships_.standings(serverId);
     if (!roles_.give(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, "member_role_added",
@@ -179,7 +180,7 @@ void RoleService::give(const std::string& serverId, const std::string& targetId,
 void RoleService::take(const std::string& serverId, const std::string& targetId, const std::string& roleId,
                        const std::string& actorId) {
     model::Role role = checkMemberRoleChange(serverId, targetId, roleId, actorId).second;
-    Standings before = community_.standings(serverId);
+    Standings before = memberships_.standings(serverId);
     if (!roles_.take(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, "member_role_removed",
@@ -196,7 +197,7 @@ bool RoleService::setThroughReaction(const std::string& serverId, const std::str
         return false;
     if (!ranksAbove(granter, *role) || !changesWithin(0, role->permissions, serverPermissions(granter)))
         return false;
-    Standings before = community_.standings(serverId);
+    Standings before = memberships_.standings(serverId);
     bool changed = held ? roles_.give(serverId, memberId, roleId) : roles_.take(serverId, memberId, roleId);
     if (changed) announceRoleChange(serverId, before);
     return changed;
@@ -205,7 +206,7 @@ bool RoleService::setThroughReaction(const std::string& serverId, const std::str
 std::vector<model::PermissionOverwrite> RoleService::overwrites(const std::string& channelId,
                                                                 const std::string& actorId) {
     access_.requireChannelRight(channelId, actorId, permission::MANAGE_ROLES);
-    return community_.overwrites(channelId);
+    return channels_.overwrites(channelId);
 }
 
 void RoleService::setOverwrite(const std::string& channelId, const std::string& roleId,
@@ -215,7 +216,7 @@ void RoleService::setOverwrite(const std::string& channelId, const std::string& 
     model::Role role = requireRole(serverId, roleId);
     model::PermissionOverwrite wanted = overwriteOf(roleId, allow, deny);
     if (!ranksAbove(access.standing, role)) throw Refusal(RefusalKind::Forbidden, kRoleAbove);
-    std::vector<model::PermissionOverwrite> before = community_.overwrites(channelId);
+    std::vector<model::PermissionOverwrite> before = channels_.overwrites(channelId);
     model::PermissionOverwrite held{roleId, 0, 0};
     for (const auto& overwrite : before) {
         if (overwrite.role_id == roleId) held = overwrite;
@@ -226,9 +227,9 @@ void RoleService::setOverwrite(const std::string& channelId, const std::string& 
                       "Du kannst nur Rechte erlauben oder verbieten, die du in diesem Kanal selbst hast.");
     roles_.setOverwrite(channelId, wanted);
     permissions_.invalidate(serverId);
-    Standings standings = community_.standings(serverId);
+    Standings standings = memberships_.standings(serverId);
     publishSight(changes_, sightChanges({access.channel}, {{channelId, before}}, standings,
-                                        {{channelId, community_.overwrites(channelId)}}, standings));
+                                        {{channelId, channels_.overwrites(channelId)}}, standings));
     audit_.record(serverId, actorId, "channel_permissions_updated",
                   {{"channelId", channelId},
                    {"channelName", access.channel.name},

@@ -9,7 +9,8 @@
 #include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
 #include "model/MemberStanding.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/RoleRepository.hpp"
 
 namespace kestrun::store {
@@ -89,7 +90,8 @@ class RoleService {
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
-    store::CommunityRepository community_;
+    store::ChannelRepository channels_;
+    store::MembershipRepository memberships_;
     store::RoleRepository roles_;
     AuditTrail audit_;
 };

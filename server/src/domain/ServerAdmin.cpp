@@ -41,7 +41,9 @@ ServerAdmin::ServerAdmin(store::Database& database, AccessGuard& access, Permiss
       permissions_(permissions),
       changes_(changes),
       uploads_(uploads),
-      community_(database),
+      servers_(database),
+      memberships_(database),
+      channels_(database),
       art_(database),
       people_(database),
       audit_(database) {}
@@ -51,11 +53,11 @@ model::Server ServerAdmin::update(const std::string& serverId, const std::string
                                   const std::optional<std::string>& description,
                                   const std::optional<std::int64_t>& bannerHeight) {
     access_.requireOwner(serverId, userId);
-    auto current = community_.server(serverId);
+    auto current = servers_.server(serverId);
     if (!current) throw Refusal(RefusalKind::NotFound, refusal_text::kServerNotFound);
     model::ServerChanges changes = serverChanges(*current, name, description, bannerHeight);
-    community_.updateServer(serverId, changes, isoTimestamp());
-    model::Server server = *community_.server(serverId);
+    servers_.updateServer(serverId, changes, isoTimestamp());
+    model::Server server = *servers_.server(serverId);
     boost::json::object details{{"name", server.name}};
     if (current->name != server.name) details["previousName"] = current->name;
     if (current->description != server.description) details["description"] = server.description;
@@ -73,8 +75,8 @@ model::Server ServerAdmin::setPicture(const std::string& serverId, const std::st
                                       const std::string& path) {
     access_.requireOwner(serverId, userId);
     const char* column = picture == Picture::Banner ? "banner" : "icon";
-    community_.setServerPicture(serverId, column, path, isoTimestamp());
-    model::Server server = *community_.server(serverId);
+    servers_.setServerPicture(serverId, column, path, isoTimestamp());
+    model::Server server = *servers_.server(serverId);
     audit_.record(serverId, userId, "server_updated", {{"name", server.name}, {column, path}});
     changes_.publish(model::change::ServerUpdated{server});
     return server;
@@ -83,17 +85,17 @@ model::Server ServerAdmin::setPicture(const std::string& serverId, const std::st
 void ServerAdmin::remove(const std::string& serverId, const std::string& userId) {
     access_.requireOwner(serverId, userId);
     model::change::ServerDeleted deleted{serverId, {}, {}};
-    for (const auto& [memberId, standing] : community_.standings(serverId))
+    for (const auto& [memberId, standing] : memberships_.standings(serverId))
         deleted.member_ids.push_back(memberId);
-    for (const model::Channel& channel : community_.channels(serverId))
+    for (const model::Channel& channel : channels_.channels(serverId))
         deleted.channel_ids.push_back(channel.id);
     std::vector<std::string> pictures = art_.urlsOfServer(serverId);
-    if (auto server = community_.server(serverId)) {
+    if (auto server = servers_.server(serverId)) {
         if (server->icon) pictures.push_back(*server->icon);
         if (server->banner) pictures.push_back(*server->banner);
     }
     // No audit entry: the audit log goes with the server.
-    community_.deleteServer(serverId);
+    servers_.deleteServer(serverId);
     for (const std::string& url : pictures) {
         if (!people_.uploadInUse(url)) uploads_.remove(url);
     }

@@ -6,9 +6,11 @@
 #include "domain/AuditTrail.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MembershipRepository.hpp"
 #include "store/PeopleRepository.hpp"
 #include "store/ServerArtRepository.hpp"
+#include "store/ServerRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -60,7 +62,9 @@ class ServerAdmin {
     PermissionCache& permissions_;
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
-    store::CommunityRepository community_;
+    store::ServerRepository servers_;
+    store::MembershipRepository memberships_;
+    store::ChannelRepository channels_;
     store::ServerArtRepository art_;
     store::PeopleRepository people_;
     AuditTrail audit_;

@@ -26,6 +26,16 @@ model::Role readRole(const RowReader& row) {
 
 }  // namespace
 
+std::vector<model::Role> RoleRepository::roles(const std::string& serverId) {
+    return database_.read([&](soci::session& sql) {
+        return selectAll<model::Role>(sql,
+                                      std::string("SELECT ") + kColumns +
+                                          " FROM roles r WHERE r.server_id = :server "
+                                          "ORDER BY r.position DESC, r.name",
+                                      readRole, serverId);
+    });
+}
+
 std::optional<model::Role> RoleRepository::role(const std::string& roleId) {
     return database_.read([&](soci::session& sql) {
         return selectOne<model::Role>(

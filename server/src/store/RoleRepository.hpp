@@ -17,6 +17,7 @@ class RoleRepository {
   public:
     explicit RoleRepository(Database& database) : database_(database) {}
 
+    std::vector<model::Role> roles(const std::string& serverId);  // highest position first
     std::optional<model::Role> role(const std::string& roleId);
     // Stores the role at position 1, directly above the everyone role, and moves every other role up by
     // one, in one transaction. Returns the stored role.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDatabase.hpp"
-#include "store/CommunityRepository.hpp"
+#include "store/ChannelRepository.hpp"
 #include "store/MessageRepository.hpp"
 #include "store/Migrations.hpp"
 #include "store/SearchWords.hpp"
@@ -96,7 +96,7 @@ TEST_P(MessageSearchStore, IndexesOlderMessagesAndFollowsEveryChange) {
     EXPECT_TRUE(found(messages, "köln").empty());
 
     // A deleted channel takes its messages out of the index; the index still agrees with the table.
-    store::CommunityRepository(test.database()).deleteChannel("c1");
+    store::ChannelRepository(test.database()).deleteChannel("c1");
     EXPECT_TRUE(found(messages, "abend").empty());
     if (GetParam() == "sqlite") {
         EXPECT_NO_THROW(test.database().write([](soci::session& sql) {
