@@ -99,6 +99,23 @@ describe('connect', () => {
     expect(manager.room).toBeNull();
   });
 
+  it('joins muted to listen when no microphone can be opened', async () => {
+    const { manager, deps, sdk, last } = setUp();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    deps.loadSdk = () =>
+      Promise.resolve({
+        ...sdk,
+        createRoom: (options) => {
+          const room = sdk.createRoom(options) as FakeRoom;
+          room.localParticipant.failures.microphone = new Error('NotFoundError: Requested device not found');
+          return room;
+        },
+      });
+    await manager.connect('v-1', 'tok', {}, lobby);
+    expect(last()).toMatchObject({ connected: true, muted: true, channel: lobby });
+    expect(vi.mocked(console.warn)).toHaveBeenCalled();
+  });
+
   it('a leave while the room is still joining ends that room once the join lands', async () => {
     const { manager, deps, sdk, rooms, log } = setUp();
     const gate = deferred();

@@ -147,9 +147,17 @@ export class VoiceManager implements MediaPublishing.PublishingSession {
     // Every session starts with the microphone live, unmuted and undeafened.
     // The chosen microphone is opened from the start; empty leaves the system default.
     const microphone = this.settings.audioDevice;
-    await room.localParticipant.setMicrophoneEnabled(true, microphone ? { deviceId: microphone } : undefined);
+    let muted = false;
+    try {
+      await room.localParticipant.setMicrophoneEnabled(true, microphone ? { deviceId: microphone } : undefined);
+    } catch (error) {
+      // No microphone to open (none plugged in, or the system refused it): the user still hears the room and
+      // joins muted; the microphone button tries again.
+      console.warn(LOG, 'Mikrofon nicht verfügbar, stumm beigetreten:', error);
+      muted = true;
+    }
     if (this.room !== room) return;
-    this.state = { ...this.state, connected: true };
+    this.state = { ...this.state, connected: true, muted };
     this.rebuildParticipants();
     this.notify();
   }

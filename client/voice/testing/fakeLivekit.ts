@@ -114,6 +114,7 @@ export class FakeParticipant implements ParticipantLike {
 
 /** What a test makes the kit refuse: the next camera or screen start, or publishing a page track. */
 export interface FakeFailures {
+  microphone?: Error;
   camera?: Error;
   screen?: Error;
   publish?: Error;
@@ -141,6 +142,7 @@ export class FakeLocalParticipant extends FakeParticipant implements LocalPartic
   setMicrophoneEnabled(enabled: boolean, capture?: { deviceId?: string }): Promise<void> {
     this.log.push(`mic ${enabled ? 'on' : 'off'}`);
     this.micCaptures.push(capture);
+    if (enabled && this.failures.microphone) return Promise.reject(this.failures.microphone);
     this.isMicrophoneEnabled = enabled;
     return Promise.resolve();
   }
