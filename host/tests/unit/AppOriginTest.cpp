@@ -1,4 +1,3 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -6,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Compressed.hpp"
 #include "core/AppOrigin.hpp"
 #include "core/BridgeGate.hpp"
 
@@ -13,15 +13,6 @@ using namespace kestrun::host;
 namespace json = boost::json;
 
 namespace {
-
-std::vector<unsigned char> compress(const std::string& text) {
-    std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 64);
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                          reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-    out.resize(size);
-    return out;
-}
 
 std::string header(const AppResponse& response, const std::string& name) {
     for (const auto& [key, value] : response.headers) {
@@ -32,10 +23,10 @@ std::string header(const AppResponse& response, const std::string& name) {
 
 class AppOriginTest : public testing::Test {
   protected:
-    std::vector<unsigned char> page_ = compress("<!doctype html><p>Start</p>");
-    std::vector<unsigned char> script_ = compress("console.log(1)");
-    std::vector<unsigned char> sources_ =
-        compress(R"json({"origins":["http://127.0.0.1:8080","ws://127.0.0.1:8080","wss://voice.example:8443",
+    std::vector<unsigned char> page_ = compressed("<!doctype html><p>Start</p>");
+    std::vector<unsigned char> script_ = compressed("console.log(1)");
+    std::vector<unsigned char> sources_ = compressed(
+        R"json({"origins":["http://127.0.0.1:8080","ws://127.0.0.1:8080","wss://voice.example:8443",
                     "javascript:alert(1)","http://evil.example;script-src *"]})json");
     std::vector<EmbeddedAsset> entries_{{"/index.html", page_.data(), page_.size()},
                                         {"/assets/index-1.js", script_.data(), script_.size()},

@@ -1,29 +1,20 @@
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Compressed.hpp"
 #include "core/AssetTable.hpp"
 
 using namespace kestrun::host;
 
 namespace {
 
-std::vector<unsigned char> compress(const std::string& text) {
-    std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(text.size()) + 64);
-    std::size_t size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                          reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data());
-    out.resize(size);
-    return out;
-}
-
 class AssetTableTest : public testing::Test {
   protected:
     std::string page_ = "<!doctype html><title>Kestrun</title><p>Größe</p>";
     std::string script_ = std::string(200000, 'x') + "console.log('ü')";
-    std::vector<unsigned char> pageBytes_ = compress(page_), scriptBytes_ = compress(script_);
+    std::vector<unsigned char> pageBytes_ = compressed(page_), scriptBytes_ = compressed(script_);
     const unsigned char broken_[4] = {1, 2, 3, 4};
     std::vector<EmbeddedAsset> entries_{{"/index.html", pageBytes_.data(), pageBytes_.size()},
                                         {"/assets/index-1.js", scriptBytes_.data(), scriptBytes_.size()},
