@@ -28,7 +28,7 @@ import { ShellTopBar } from './mainShell/ShellTopBar';
 import { leaveVoice, ShellVoiceMiniBar } from './mainShell/ShellVoice';
 import { Sidebar } from './mainShell/Sidebar';
 import { useTheme } from './mainShell/useTheme';
-import { messageLinkTarget } from './MessageLinkPage';
+import { messageLinkTarget } from './messageLinkTarget';
 import { createShellStore, SHELL_EVENTS, type ShellStore } from './shellStore';
 import { ToastHost } from './toasts';
 import { UserPanel } from './UserPanel';
