@@ -16,14 +16,7 @@ class CommunityStoreTest : public testing::TestWithParam<std::string> {
   protected:
     CommunityStoreTest() : test_(GetParam()) {
         store::migrate(test_.database());
-        test_.database().write([](soci::session& sql) {
-            for (const std::string id : {"anna", "bernd"}) {
-                std::string email = id + "@example.org";
-                sql << "INSERT INTO users (id, username, username_key, email, password_hash, created_at) "
-                       "VALUES (:id, :name, :key, :email, 'x', '2026-01-01T00:00:00.000Z')",
-                    soci::use(id), soci::use(id), soci::use(id), soci::use(email);
-            }
-        });
+        test_.database().write([](soci::session& sql) { insertUsers(sql, {"anna", "bernd"}); });
         model::Server server;
         server.id = "s";
         server.name = "Club";

@@ -13,12 +13,7 @@ class ForumRepositoryTest : public testing::TestWithParam<std::string> {
     ForumRepositoryTest() : test_(GetParam()) {
         store::migrate(test_.database());
         test_.database().write([](soci::session& sql) {
-            for (const std::string id : {"anna", "bernd"}) {
-                std::string email = id + "@example.org";
-                sql << "INSERT INTO users (id, username, username_key, email, password_hash, created_at) "
-                       "VALUES (:id, :name, :key, :email, 'x', '2026-01-01T00:00:00.000Z')",
-                    soci::use(id), soci::use(id), soci::use(id), soci::use(email);
-            }
+            insertUsers(sql, {"anna", "bernd"});
             sql << "INSERT INTO servers (id, name, invite_code, owner_id, created_at, updated_at) VALUES "
                    "('s', 'Server', 'code', 'anna', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')";
             sql << "INSERT INTO channels (id, server_id, name, type) VALUES ('forum', 's', 'fragen', "

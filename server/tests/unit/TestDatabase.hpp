@@ -19,6 +19,16 @@ inline std::vector<std::string> testEngines() {
     return engines;
 }
 
+// Accounts whose id is also their name, for store tests that only need someone to refer to.
+inline void insertUsers(soci::session& sql, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        std::string email = id + "@example.org";
+        sql << "INSERT INTO users (id, username, username_key, email, password_hash, created_at) "
+               "VALUES (:id, :name, :key, :email, 'x', '2026-01-01T00:00:00.000Z')",
+            soci::use(id), soci::use(id), soci::use(id), soci::use(email);
+    }
+}
+
 // An empty database of one engine, gone after the test: a file in a temporary folder, or a database of
 // its own on the PostgreSQL server.
 class TestDatabase {
