@@ -26,7 +26,8 @@ export default defineConfig({
     // One size and one pixel density, so that two runs give pictures of equal size.
     viewport: { width: 1280, height: 800 },
     deviceScaleFactor: 1,
-    launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
+    // Tiles are drawn whole: a tile redrawn in part can shade the edge of a rounded border a little differently.
+    launchOptions: { executablePath: chromiumPath, args: [...chromiumArgs, '--disable-partial-raster'] },
   },
   webServer: kestrunServer(dataDir),
 });
