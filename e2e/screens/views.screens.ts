@@ -6,14 +6,13 @@ import { SERVER_ORIGIN } from '../browser/support/server';
 
 // Seeds one small community with fixed names, then photographs each main view as its first user sees it.
 // Every run starts on a fresh data folder, so the same names, texts and order give the same pictures; what
-// still differs between runs (times of day, the blinking caret) is hidden.
+// still differs between runs (times of day, the blinking caret) is hidden. The date itself shows (a join date,
+// the day above the messages), so compare pictures taken on the same day.
 
 const outDir = process.env.KESTRUN_SCREENS_DIR;
 if (!outDir)
   throw new Error('KESTRUN_SCREENS_DIR is not set: start this through "npm run screens -w e2e -- <outdir>".');
 
-// The clock the page sees; message times come from the server and are masked.
-const PAGE_TIME = new Date('2027-01-04T10:00:00+01:00');
 const PASSWORD = 'sicheres-passwort-1';
 
 async function account(page: Page, username: string): Promise<SignedUp> {
@@ -51,7 +50,6 @@ async function shoot(page: Page, name: string, masks: Locator[] = []) {
 
 async function signedInPage(browser: Browser, user: SignedUp): Promise<Page> {
   const context = await browser.newContext();
-  await context.clock.install({ time: PAGE_TIME });
   await context.addInitScript(
     ({ token, record }) => {
       localStorage.setItem('kestrun_token', token);
@@ -68,7 +66,6 @@ async function signedInPage(browser: Browser, user: SignedUp): Promise<Page> {
 test('the main views', async ({ browser, page }) => {
   mkdirSync(outDir, { recursive: true });
 
-  await page.clock.install({ time: PAGE_TIME });
   await page.goto('/login');
   await expect(page.getByRole('button', { name: 'Einloggen' })).toBeVisible();
   await shoot(page, '01-sign-in');
@@ -195,5 +192,38 @@ test('the main views', async ({ browser, page }) => {
   await expect(app.getByTestId('voice-view')).toContainText('Verbinde...');
   await shoot(app, '15-voice');
 
+  // Views that come with chunks of their own. (The call's mini bar shows only once connected.)
+  await app.getByTitle('Suche (Ctrl+K)').click();
+  await app.getByPlaceholder('Server, Kanäle oder Nutzer suchen...').fill('plau');
+  await expect(app.locator('.quick-switcher-result', { hasText: 'plaudern' })).toBeVisible();
+  await shoot(app, '16-quick-switcher');
+  await app.keyboard.press('Escape');
+  await expect(app.getByPlaceholder('Server, Kanäle oder Nutzer suchen...')).toHaveCount(0);
+
+  await app.locator('.member-entry', { hasText: 'bernd' }).click();
+  const profile = app.getByRole('dialog', { name: 'Profil von bernd' });
+  await expect(profile).toBeVisible();
+  await shoot(app, '17-profile-popup');
+  await profile.getByRole('button', { name: 'Schließen' }).click();
+  await expect(profile).toHaveCount(0);
+
+  await app.locator('.topbar-button[title="Einstellungen"]').click();
+  await settings.getByRole('tab', { name: '📷 Video & Stream' }).click();
+  await expect(settings.getByRole('tab', { name: '📷 Video & Stream' })).toHaveAttribute('aria-selected', 'true');
+  // A running preview shows the generated camera, which moves: its picture is masked, the frame around it not.
+  await shoot(app, '18-settings-video', [app.locator('video')]);
+  await app.keyboard.press('Escape');
+  await expect(settings).toHaveCount(0);
+
+  await call(page, anna, 'PATCH', `/servers/${server.id}/visibility`, { is_public: true });
+  await app.locator('.server-tab[title="Server entdecken"]').click();
+  await expect(app.locator('.discovery-card', { hasText: 'Treffpunkt' })).toBeVisible();
+  await shoot(app, '19-discovery');
+
   await app.context().close();
+
+  // Signed out, an invitation shows the server and the way to sign in.
+  await page.goto(`/invite/${server.invite_code}`);
+  await expect(page.getByText('Treffpunkt')).toBeVisible();
+  await shoot(page, '20-invite-page');
 });
