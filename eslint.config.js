@@ -116,7 +116,7 @@ export default tseslint.config(
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ['e2e/**/*.ts', '*.{js,ts}'],
+    files: ['e2e/**/*.{ts,js}', '*.{js,ts}'],
     languageOptions: { globals: globals.node },
   },
   {

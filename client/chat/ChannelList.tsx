@@ -6,6 +6,7 @@ import type { Category, Channel, Id, User } from '../core/records';
 import { badgeText } from '../shell/unreadBadges';
 import { reorderCategories, reorderChannels } from './chatRequests';
 import { categoryOf, displayOrder, moveCategory, moveChannel, type DropSide } from './channelOrder';
+import './channelList.css';
 
 export interface ChannelListProps {
   categories: Category[];

@@ -25,6 +25,7 @@ import type { MessageActions, RowContext } from './messages/rowContext';
 import { TypingLine } from './messages/TypingLine';
 import { acceptedNsfwChannels, acceptNsfwChannel } from './nsfwAccepted';
 import { NsfwGate } from './NsfwGate';
+import './chat.css';
 
 interface Stores {
   host: ChatHostStore;

@@ -3,6 +3,7 @@ import type { Bookmark, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
 import { dateOnly, matchingBookmarks, textOrAttachment } from './resultText';
 import { removeBookmark } from './searchRequests';
+import './search.css';
 
 interface BookmarksPanelProps {
   bookmarks: readonly Bookmark[];

@@ -3,6 +3,7 @@ import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
 import { attachmentLineShort, dateAndTime, textOrAttachment } from './resultText';
 import { MIN_QUERY_LENGTH, searchMessages, type HasFilter, type SearchResult } from './searchRequests';
+import './search.css';
 
 /** The wait after the last change of the query or a filter before the search is sent. */
 export const LIVE_SEARCH_DELAY_MS = 400;

@@ -4,6 +4,7 @@ import { Avatar } from '../shell/Avatar';
 import { DialogFrame } from '../shell/DialogFrame';
 import { attachmentsLine, dayAndTime } from './resultText';
 import { MIN_QUERY_LENGTH, searchMessages, type HasFilter, type SearchResult } from './searchRequests';
+import './search.css';
 
 interface MessageSearchDialogProps {
   serverId: Id;

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { Id, Message } from '../core/records';
 import { channelPins } from './searchRequests';
+import './search.css';
 
 interface PinsPanelProps {
   channelId: Id;

@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import './contextMenu.css';
 
 /** Space kept between a menu and the window's edge. */
 const EDGE_GAP = 4;

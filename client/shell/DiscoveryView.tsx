@@ -4,6 +4,7 @@ import type { Id } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
 import { joinServer, publicServers, type PublicServer } from './serverRequests';
 import { showToast } from './toasts';
+import './discovery.css';
 
 interface DiscoveryViewProps {
   onClose: () => void;

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { Id, ServerEmoji } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
 import { serverEmojis } from './serverRequests';
+import './emojiPicker.css';
 
 export interface EmojiSet {
   name: string;

@@ -4,6 +4,8 @@ import { useNavigate, useParams } from 'react-router';
 import { errorText } from '../core/errorText';
 import { useSessionStore } from '../core/sessionStore';
 import { invitePreview, joinServer, type InvitePreview } from './serverRequests';
+import '../auth/auth.css';
+import './invitePage.css';
 
 export const JOINED_REDIRECT_MS = 1500;
 const INVALID_LINK = 'Ungültiger oder abgelaufener Invite-Link';

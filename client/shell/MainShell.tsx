@@ -32,6 +32,7 @@ import { messageLinkTarget } from './messageLinkTarget';
 import { createShellStore, SHELL_EVENTS, type ShellStore } from './shellStore';
 import { ToastHost } from './toasts';
 import { UserPanel } from './UserPanel';
+import './shell.css';
 
 interface Stores {
   shell: ShellStore;

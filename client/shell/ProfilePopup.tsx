@@ -10,6 +10,7 @@ import { useLayoutStore } from '../settings/layoutStore';
 import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
 import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
+import './profilePopup.css';
 
 export interface ProfilePopupProps {
   userId: Id;

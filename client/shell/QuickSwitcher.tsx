@@ -2,6 +2,7 @@ import { useState } from 'react';
 import type { Channel, Server, User } from '../core/records';
 import { Avatar } from './Avatar';
 import { quickSwitcherResults, type SwitcherResult } from './quickSwitcherResults';
+import './quickSwitcher.css';
 
 interface QuickSwitcherProps {
   servers: readonly Server[];

@@ -1,6 +1,7 @@
 // Short messages stacked on top of the page. Only the main shell mounts the host; calls made while no
 // host is mounted are dropped.
 import { useEffect, useState } from 'react';
+import './toasts.css';
 
 export type ToastType = 'info' | 'success' | 'error';
 

@@ -8,6 +8,7 @@ import { StreamStatsOverlay } from './StreamStatsOverlay';
 import { VideoSurface } from './VideoSurface';
 import { tileName } from './voiceLayout';
 import type { MediaTrackLike, VoiceParticipant } from './voiceTypes';
+import './voice.css';
 
 export interface ParticipantTileProps {
   participant: VoiceParticipant;

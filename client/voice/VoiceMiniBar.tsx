@@ -5,6 +5,7 @@ import { toggleDeafen, toggleMute } from './voiceControls';
 import type { VoiceHandle } from './voiceHandle';
 import { useVoiceSession } from './voiceStore';
 import type { VoiceChannelDescriptor } from './voiceTypes';
+import './voiceMiniBar.css';
 
 export interface VoiceMiniBarProps {
   voice: VoiceHandle;

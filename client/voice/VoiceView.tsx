@@ -14,6 +14,7 @@ import type { VoiceHandle } from './voiceHandle';
 import { gridClass, tileUser } from './voiceLayout';
 import { useVoiceSession } from './voiceStore';
 import { screenOwner, type VoiceSettings } from './voiceTypes';
+import './voice.css';
 
 export interface VoiceViewProps {
   voice: VoiceHandle;

@@ -9,6 +9,7 @@ import type { ComposerTarget, PendingAttachment, ReplyTarget } from './composerT
 import type { MentionUser } from './mentions';
 import { MessageInput } from './MessageInput';
 import { SLASH_COMMANDS } from './slashCommands';
+import './composer.css';
 
 // Opened seldom, so they come with their first opening and the initial script does not carry them.
 const GifPicker = lazyView(() => import('../pickers/GifPicker'), 'GifPicker');
