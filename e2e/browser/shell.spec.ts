@@ -50,7 +50,7 @@ test('a public server is found in the discovery and joined from there', async ({
   await expect(page.getByText('Keine öffentlichen Server gefunden')).toBeVisible();
   await page.getByPlaceholder('Server suchen...').fill(server.name.toLowerCase());
   const card = page.locator('.discovery-card', { hasText: server.name });
-  await expect(card.getByText('👥 1 Mitglieder')).toBeVisible();
+  await expect(card.getByText('👥 1 Mitglied')).toBeVisible();
   await card.getByRole('button', { name: 'Beitreten' }).click();
 
   await expect(page.getByRole('heading', { name: 'Server entdecken' })).toHaveCount(0);
