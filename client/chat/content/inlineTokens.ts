@@ -49,6 +49,9 @@ const INLINE_RULES: readonly InlineRule[] = [
   { kind: 'bold', pattern: /\*\*([^*]+)\*\*/gu },
   { kind: 'italic', pattern: /\*([^*]+)\*/gu },
   { kind: 'underline', pattern: /__([^_]+)__/gu },
+  // "_text_" is italic too ("/me" sends its words so), but only between word boundaries, so that the
+  // underscores inside names such as snake_case or anna_1 stay as typed.
+  { kind: 'italic', pattern: /(?<![\p{L}\p{N}_])_(?=\S)(.+?)(?<=\S)_(?![\p{L}\p{N}_])/gu },
   { kind: 'strike', pattern: /~~([^~]+)~~/gu },
   { kind: 'spoiler', pattern: /\|\|([^|]+)\|\|/gu },
   { kind: 'serverEmoji', pattern: new RegExp(SERVER_EMOJI_SOURCE, 'gu') },
