@@ -45,7 +45,9 @@ describe('fenced code blocks', () => {
     expect(button).toHaveTextContent('Kopiert ✓');
     expect(within(block).getByRole('status')).toHaveTextContent('Code kopiert');
 
-    act(() => vi.advanceTimersByTime(COPY_NOTICE_MS));
+    act(() => {
+      vi.advanceTimersByTime(COPY_NOTICE_MS);
+    });
     expect(button).toHaveTextContent('Kopieren');
     expect(within(block).getByRole('status')).toHaveTextContent('');
   });

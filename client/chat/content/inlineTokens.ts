@@ -1,5 +1,6 @@
 // The inline mark-up of one line as a flat list of tokens. Rules never nest: the captured text of a
 // rule is plain text, so markers inside it stay as typed.
+import { SERVER_EMOJI_SOURCE } from '../../core/serverEmojiText';
 
 export type InlineKind =
   | 'text'
@@ -35,9 +36,6 @@ interface InlineRule {
 
 /** Characters that make up a Unicode emoji run. */
 export const EMOJI_RUN_SOURCE = '[\\p{Extended_Pictographic}\\uFE0F\\u200D]+';
-
-/** ":" name ":" of a server emoji. */
-export const SERVER_EMOJI_SOURCE = ':([A-Za-z0-9_]+):';
 
 /** An http(s) address up to the next white space. */
 export const ADDRESS_SOURCE = 'https?:\\/\\/\\S+';
