@@ -19,6 +19,8 @@ const SHARED_SHELL_PIECES = [
   'presence',
   'CosmeticPreviewCard',
   'EmojiText',
+  'popoverPlacement',
+  'usePopoverPlacement',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 

@@ -20,7 +20,6 @@ import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';
 import { MessageList } from './messages/MessageList';
 import type { ListMessage } from './messages/messageRows';
-import { MENU_ROOM_PX, opensUpwards, PICKER_ROOM_PX } from './messages/menuPlacement';
 import type { MessageActions, RowContext } from './messages/rowContext';
 import { TypingLine } from './messages/TypingLine';
 import { acceptedNsfwChannels, acceptNsfwChannel } from './nsfwAccepted';
@@ -41,16 +40,11 @@ function rowActions({ host, chat }: Stores): MessageActions {
     openMenu(event, message) {
       event.preventDefault();
       const { clientX: x, clientY: y } = event;
-      ops().openMessageMenu({ x, y, subject: message, flipY: opensUpwards(y, window.innerHeight, MENU_ROOM_PX) });
+      ops().openMessageMenu({ x, y, subject: message });
     },
     openReactionPicker(event: MouseEvent, message) {
-      const { clientX: x, clientY: y } = event;
-      ops().toggleReactionPicker({
-        messageId: message.id,
-        x,
-        y,
-        flipY: opensUpwards(y, window.innerHeight, PICKER_ROOM_PX),
-      });
+      const { left, top, right, bottom } = event.currentTarget.getBoundingClientRect();
+      ops().toggleReactionPicker({ messageId: message.id, anchor: { left, top, right, bottom } });
     },
     reply: (message) => ops().startReply(message),
     startEdit: (message) => ops().startEdit(message),
@@ -268,7 +262,6 @@ function Conversation({ stores }: { stores: Stores }) {
         <MessageContextMenu
           x={messageMenu.x}
           y={messageMenu.y}
-          flipY={messageMenu.flipY}
           message={messageMenu.subject}
           currentUser={context.currentUser}
           isOwner={context.isOwner}
@@ -280,16 +273,14 @@ function Conversation({ stores }: { stores: Stores }) {
       {reactionPicker && reactingTo ? (
         <div
           className="reaction-picker"
-          style={
-            reactionPicker.flipY
-              ? { left: reactionPicker.x, bottom: window.innerHeight - reactionPicker.y }
-              : { left: reactionPicker.x, top: reactionPicker.y }
-          }
           // Tabs and emojis inside the picker are not the click elsewhere that closes it.
           onClick={(event) => event.stopPropagation()}
         >
           <EmojiPicker
-            openUpwards={reactionPicker.flipY}
+            anchor={reactionPicker.anchor}
+            // The button that opened it stays in view: the picker ends at its right edge.
+            align="end"
+            gap={4}
             onPick={(emoji) => {
               closeReactionPicker();
               void chat.getState().toggleReaction(reactingTo, emoji);

@@ -179,7 +179,7 @@ export function Composer(props: ComposerProps) {
           </button>
           {props.emojiPickerOpen ? (
             <EmojiPicker
-              openUpwards
+              side="above"
               serverId={props.serverId ?? undefined}
               onPick={pickEmoji}
               onClose={() => props.onEmojiPickerOpenChange(false)}
