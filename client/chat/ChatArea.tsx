@@ -1,10 +1,11 @@
 // The middle of the shell: the open channel or conversation with its list, typing line, composer,
 // menus and dialogs, or the placeholder. Reads the shell's selection through the host face and keeps
 // its own state in the chat store; each part subscribes only to the fields it shows.
-import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Suspense, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { canWrite, isOwner as ownsServer, memberPermissionBits, messageAuthorId } from '../core/access';
 import { config } from '../core/config';
+import { lazyView } from '../core/lazyView';
 import { useGatewayStore } from '../core/gatewayStore';
 import type { Id, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
@@ -14,7 +15,6 @@ import type { ChatHostStore } from './chatHost';
 import type { ChatStore } from './chatStore';
 import { Composer } from './composer/Composer';
 import type { ContentContext } from './content';
-import { EmojiPicker } from '../shell/EmojiPicker';
 import { CreatePollDialog } from './messages/CreatePollDialog';
 import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';
@@ -31,6 +31,9 @@ interface Stores {
 }
 
 const NO_MESSAGES: readonly ListMessage[] = [];
+
+// The reaction picker, with its emoji sets, comes with its first opening, out of the initial script.
+const EmojiPicker = lazyView(() => import('../shell/EmojiPicker'), 'EmojiPicker');
 
 /** The row actions: each calls the chat or the shell, so the object lives as long as their stores. */
 function rowActions({ host, chat }: Stores): MessageActions {
@@ -276,17 +279,19 @@ function Conversation({ stores }: { stores: Stores }) {
           // Tabs and emojis inside the picker are not the click elsewhere that closes it.
           onClick={(event) => event.stopPropagation()}
         >
-          <EmojiPicker
-            anchor={reactionPicker.anchor}
-            // The button that opened it stays in view: the picker ends at its right edge.
-            align="end"
-            gap={4}
-            onPick={(emoji) => {
-              closeReactionPicker();
-              void chat.getState().toggleReaction(reactingTo, emoji);
-            }}
-            onClose={closeReactionPicker}
-          />
+          <Suspense fallback={null}>
+            <EmojiPicker
+              anchor={reactionPicker.anchor}
+              // The button that opened it stays in view: the picker ends at its right edge.
+              align="end"
+              gap={4}
+              onPick={(emoji) => {
+                closeReactionPicker();
+                void chat.getState().toggleReaction(reactingTo, emoji);
+              }}
+              onClose={closeReactionPicker}
+            />
+          </Suspense>
         </div>
       ) : null}
       {forwardMessage ? (
