@@ -18,6 +18,9 @@ const SHARED_SHELL_PIECES = [
   'unreadBadges',
   'presence',
   'CosmeticPreviewCard',
+  'EmojiText',
+  'popoverPlacement',
+  'usePopoverPlacement',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 

@@ -95,8 +95,8 @@ it('saves all seven fields, gives the shell the changed channel and closes', asy
   const requests = backend();
   const { onUpdate, onClose } = open(textChannel);
   await userEvent.type(screen.getByRole('textbox', { name: 'Kanal-Name' }), ' Zwei');
-  await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Slowmode' }), '1 Stunden');
-  expect(screen.getByRole('combobox', { name: 'Slowmode' })).toHaveDisplayValue('1 Stunden');
+  await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Slowmode' }), '1 Stunde');
+  expect(screen.getByRole('combobox', { name: 'Slowmode' })).toHaveDisplayValue('1 Stunde');
   await userEvent.click(toggle('🔞 NSFW-Kanal'));
   await userEvent.click(toggle('📢 Ankündigungs-Kanal'));
   expect(toggle('🔞 NSFW-Kanal')).toHaveTextContent('AN');

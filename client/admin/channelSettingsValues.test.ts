@@ -33,10 +33,10 @@ it.each([
   [0, 'Deaktiviert'],
   [5, '5 Sekunden'],
   [30, '30 Sekunden'],
-  [60, '1 Minuten'],
+  [60, '1 Minute'],
   [120, '2 Minuten'],
   [1800, '30 Minuten'],
-  [3600, '1 Stunden'],
+  [3600, '1 Stunde'],
   [21600, '6 Stunden'],
 ])('slowmode %i reads "%s"', (seconds, label) => {
   expect(slowmodeLabel(seconds)).toBe(label);

@@ -229,6 +229,10 @@ export function ChannelList(props: ChannelListProps) {
 
   return (
     <div className="channel-list">
+      {/* Above the first category, so they never read as part of the last one. */}
+      <div className="category-body uncategorised" {...bodyDropHandlers(null)}>
+        {groups.uncategorised.map(channelRow)}
+      </div>
       {groups.categories.map(({ category, channels: list }) => {
         const isCollapsed = collapsed.get(category.id) ?? false;
         const dragged = drag?.type === 'category' && drag.id === category.id;
@@ -295,9 +299,6 @@ export function ChannelList(props: ChannelListProps) {
           </div>
         );
       })}
-      <div className="category-body uncategorised" {...bodyDropHandlers(null)}>
-        {groups.uncategorised.map(channelRow)}
-      </div>
     </div>
   );
 }

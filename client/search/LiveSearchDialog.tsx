@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { countText } from '../core/plural';
 import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
 import { attachmentLineShort, dateAndTime, textOrAttachment } from './resultText';
@@ -166,7 +167,7 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
                   <ResultEntry key={result.id} result={result} onOpen={() => onOpenChannel(result.channel_id)} />
                 ))}
               </ul>
-              <p className="live-search-count">{answer.results.length} Ergebnisse gefunden</p>
+              <p className="live-search-count">{countText(answer.results.length, 'Ergebnis', 'Ergebnisse')} gefunden</p>
             </>
           )}
         </div>

@@ -1,8 +1,6 @@
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import './contextMenu.css';
-
-/** Space kept between a menu and the window's edge. */
-const EDGE_GAP = 4;
+import { pointAnchor, usePopoverPlacement } from './usePopoverPlacement';
 
 interface ContextMenuProps {
   x: number;
@@ -10,36 +8,21 @@ interface ContextMenuProps {
   /** Shown above the items and naming the menu; a menu without one is named by `label`. */
   header?: string;
   label?: string;
-  /** Opens upwards: the bottom edge at the pointer. */
-  flipY?: boolean;
   onClose: () => void;
   children: ReactNode;
 }
 
 /** A menu at the pointer; a click on any item or on the box closes it. */
-export function ContextMenu({ x, y, header, label, flipY = false, onClose, children }: ContextMenuProps) {
+export function ContextMenu({ x, y, header, label, onClose, children }: ContextMenuProps) {
   const box = useRef<HTMLDivElement>(null);
-  // Opened near the right or bottom edge, the menu moves in until all of it is inside the window.
-  const [shift, setShift] = useState({ x: 0, y: 0 });
-  useLayoutEffect(() => {
-    const rect = box.current?.getBoundingClientRect();
-    if (!rect) return;
-    const overRight = x + rect.width - (window.innerWidth - EDGE_GAP);
-    const overBottom = flipY ? 0 : y + rect.height - (window.innerHeight - EDGE_GAP);
-    const next = {
-      x: Math.min(Math.max(0, overRight), Math.max(0, x - EDGE_GAP)),
-      y: Math.min(Math.max(0, overBottom), Math.max(0, y - EDGE_GAP)),
-    };
-    setShift((current) => (current.x === next.x && current.y === next.y ? current : next));
-  }, [x, y, flipY, children]);
-  const left = x - shift.x;
+  // Below and right of the pointer; above or left of it where the window has no room.
+  usePopoverPlacement(box, pointAnchor(x, y));
   return (
     <div
       ref={box}
       className="context-menu"
       role="menu"
       aria-label={header ?? label}
-      style={flipY ? { left, bottom: window.innerHeight - y } : { left, top: y - shift.y }}
       onClick={(event) => {
         event.stopPropagation();
         onClose();

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { errorText } from '../core/errorText';
+import { countText } from '../core/plural';
 import type { Id } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
 import { joinServer, publicServers, type PublicServer } from './serverRequests';
@@ -73,7 +74,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
               )}
               <h3>{server.name}</h3>
               {server.description ? <p>{server.description}</p> : null}
-              <div className="discovery-members">👥 {server.members} Mitglieder</div>
+              <div className="discovery-members">👥 {countText(server.members, 'Mitglied', 'Mitglieder')}</div>
               <button
                 type="button"
                 className="button-primary"

@@ -1,6 +1,6 @@
 // Any user's profile: banner, picture, presence, status line, activity, roles of the open server and,
 // for other users, the private note and the actions to write and to block.
-import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { cosmeticClassesOf, type InventoryItem } from '../core/cosmetics';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import { mediaUrl } from '../core/mediaUrl';
@@ -11,6 +11,7 @@ import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
 import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
 import './profilePopup.css';
+import { usePopoverPlacement } from './usePopoverPlacement';
 
 export interface ProfilePopupProps {
   userId: Id;
@@ -115,6 +116,17 @@ function NoteBox({ userId, loaded }: { userId: Id; loaded: string | null }) {
   );
 }
 
+/** The card in the middle of the window, kept inside it however small the window gets. */
+function PopupCard({ className, label, children }: { className: string; label: string; children: ReactNode }) {
+  const card = useRef<HTMLDivElement>(null);
+  usePopoverPlacement(card, null);
+  return (
+    <div ref={card} className={className} role="dialog" aria-label={label}>
+      {children}
+    </div>
+  );
+}
+
 export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = null }: ProfilePopupProps) {
   const ownId = useSessionStore((state) => state.user?.id);
   const themeAccent = useLayoutStore((state) => state.accentColor);
@@ -150,11 +162,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
 
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
-      <div
-        className={`profile-popup-card ${cosmetics.theme ?? ''}`}
-        role="dialog"
-        aria-label={`Profil von ${profile.username}`}
-      >
+      <PopupCard className={`profile-popup-card ${cosmetics.theme ?? ''}`} label={`Profil von ${profile.username}`}>
         <div
           className={`profile-popup-banner ${cosmetics.banner ?? ''}`}
           style={bannerStyle}
@@ -256,7 +264,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
             </>
           )}
         </div>
-      </div>
+      </PopupCard>
     </div>
   );
 }

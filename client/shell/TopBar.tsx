@@ -129,11 +129,6 @@ export function TopBar(props: TopBarProps) {
       <button type="button" className="topbar-button" title="Lesezeichen" onClick={props.onToggleBookmarks}>
         🔖
       </button>
-      {props.selectedServer ? (
-        <button type="button" className="topbar-button" title="Server entdecken" onClick={props.onOpenDiscovery}>
-          🧭
-        </button>
-      ) : null}
       {props.channelOpen ? (
         <>
           <button type="button" className="topbar-button" title="Pins" onClick={props.onTogglePins}>

@@ -94,7 +94,7 @@ test('search, bookmarks and pins each lead to their message in its channel', asy
   await other.keyboard.type('uchenrezept');
   const found = live.locator('.search-result', { hasText: 'Kuchenrezept für Samstag' });
   await expect(found).toContainText(`#${news.name}`);
-  await expect(live.getByText('1 Ergebnisse gefunden')).toBeVisible();
+  await expect(live.getByText('1 Ergebnis gefunden')).toBeVisible();
   await found.click();
   await expect(live).toHaveCount(0);
   await expect(other.getByRole('dialog', { name: 'Schnellsuche' })).toHaveCount(0);

@@ -1,6 +1,7 @@
 // What Enter or the send button does with the composer: slowmode and blank checks, slash commands, the
 // attachment upload, the gateway frame, and emptying the composer.
 import { errorText } from '../../core/errorText';
+import { countText } from '../../core/plural';
 import type { Id, OutgoingAttachment } from '../../core/records';
 import type { ConfirmOptions } from '../../shell/dialogs';
 import type { PendingAttachment, OpenChannel, ReplyTarget } from './composerTypes';
@@ -154,7 +155,7 @@ export async function runSendSteps(deps: SendStepDeps): Promise<void> {
 
   const slowmode = deps.getSlowmodeRemaining();
   if (slowmode > 0) {
-    deps.toast(`Slowmode aktiv! Noch ${slowmode} Sekunden warten.`, 'error');
+    deps.toast(`Slowmode aktiv! Noch ${countText(slowmode, 'Sekunde', 'Sekunden')} warten.`, 'error');
     return;
   }
 
