@@ -59,7 +59,8 @@ model::Channel ChannelSettings::update(const std::string& serverId, const std::s
     model::Channel changed = withChanges(access.channel, changes);
     channels_.updateChannelSettings(changed);
     changes_.publish(model::change::ChannelUpdated{changed});
-    audit_.record(serverId, userId, "channel_updated", {{"channelId", changed.id}, {"name", changed.name}});
+    audit_.record(serverId, userId, model::AuditAction::ChannelUpdated,
+                  {{"channelId", changed.id}, {"name", changed.name}});
     return changed;
 }
 
