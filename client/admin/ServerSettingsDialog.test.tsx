@@ -2,6 +2,7 @@ import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { config } from '../core/config';
+import { RENEW_QUESTION } from './InvitesTab';
 import { reloadPage } from './reloadPage';
 import type { ServerSettingsTabProps } from './ServerSettingsDialog';
 import {
@@ -185,6 +186,62 @@ describe('invites', () => {
     expect([field.selectionStart, field.selectionEnd]).toEqual([0, link.length]);
     await user.click(screen.getByRole('button', { name: '📋 Kopieren' }));
     expect(await navigator.clipboard.readText()).toBe(link);
+  });
+});
+
+describe('invite renewal', () => {
+  it('asks first, then shows and hands on the new link; the old one is gone', async () => {
+    const user = userEvent.setup();
+    const { onUpdate } = renderServerSettings();
+    await user.click(screen.getByRole('tab', { name: '📨 Einladungen' }));
+    const field = screen.getByRole('textbox', { name: 'Permanenter Invite-Link' });
+
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    const question = await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' });
+    expect(question).toHaveTextContent(RENEW_QUESTION);
+    await user.click(within(question).getByRole('button', { name: 'Abbrechen' }));
+    expect(sentRequests(backend)).not.toContain('POST /servers/s-1/invite-code');
+
+    backend.answers.set('POST /servers/s-1/invite-code', {
+      status: 200,
+      data: { ...testServer, invite_code: 'neu789' },
+    });
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' })).getByRole('button', {
+        name: 'Erneuern',
+      }),
+    );
+    await settle();
+    expect(sentRequests(backend).filter((request) => request.startsWith('POST'))).toEqual([
+      'POST /servers/s-1/invite-code',
+    ]);
+    expect(onUpdate).toHaveBeenCalledWith({ ...testServer, invite_code: 'neu789' });
+    expect(field).toHaveValue(`${window.location.origin}/invite/neu789`);
+    await user.click(screen.getByRole('button', { name: '📋 Kopieren' }));
+    expect(await navigator.clipboard.readText()).toBe(`${window.location.origin}/invite/neu789`);
+  });
+
+  it("shows the backend's refusal and keeps the link", async () => {
+    const user = userEvent.setup();
+    const { onUpdate } = renderServerSettings();
+    backend.answers.set('POST /servers/s-1/invite-code', {
+      status: 403,
+      data: { error: 'Nur der Besitzer des Servers darf das.' },
+    });
+    await user.click(screen.getByRole('tab', { name: '📨 Einladungen' }));
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' })).getByRole('button', {
+        name: 'Erneuern',
+      }),
+    );
+    expect(await screen.findByRole('alert')).toHaveTextContent('Nur der Besitzer des Servers darf das.');
+    expect(screen.getByRole('textbox', { name: 'Permanenter Invite-Link' })).toHaveValue(
+      `${window.location.origin}/invite/abc123`,
+    );
+    expect(onUpdate).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' })).toBeEnabled();
   });
 });
 
