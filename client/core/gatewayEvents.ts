@@ -27,6 +27,9 @@ export interface GatewayEventMap {
   channel_updated: Partial<Channel> & { id: Id };
   channel_deleted: Frame<'channel_deleted', { serverId: Id; channelId: Id }>;
   category_created: Frame<'category_created', { serverId: Id; category: Category }>;
+  category_updated: Frame<'category_updated', { serverId: Id; category: Category }>;
+  /** The category is gone; its channels stay, below all categories. */
+  category_deleted: Frame<'category_deleted', { serverId: Id; categoryId: Id }>;
   channels_reordered: Frame<'channels_reordered', { serverId: Id }>;
   categories_reordered: Frame<'categories_reordered', { serverId: Id }>;
   server_updated: Frame<'server_updated', { server: Partial<Server> & { id: Id } }>;

@@ -288,6 +288,8 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       'channel_created',
       'channel_deleted',
       'category_created',
+      'category_updated',
+      'category_deleted',
       'channels_reordered',
       'categories_reordered',
       'server_updated',

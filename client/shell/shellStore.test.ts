@@ -373,6 +373,43 @@ describe('window events', () => {
     },
   );
 
+  it('category_updated renames in place; category_deleted puts its channels below all categories and reloads', async () => {
+    const store = await withSelection();
+    const games = { id: 'k-1', name: 'Spiele', position: 0 };
+    const music = { id: 'k-2', name: 'Musik', position: 1 };
+    store.setState({
+      categories: [games, music],
+      channels: [
+        { ...textChannel('b1', 's-b'), category_id: 'k-1' },
+        { ...textChannel('b2', 's-b'), category_id: 'k-2' },
+      ],
+    });
+    const renamed = { ...games, name: 'Brettspiele' };
+    store
+      .getState()
+      .onGatewayEvent('category_updated', { type: 'category_updated', serverId: 's-b', category: renamed });
+    store.getState().onGatewayEvent('category_updated', {
+      type: 'category_updated',
+      serverId: 's-a',
+      category: { ...music, name: 'Fremd' },
+    });
+    expect(store.getState().categories).toEqual([renamed, music]);
+
+    store
+      .getState()
+      .onGatewayEvent('category_deleted', { type: 'category_deleted', serverId: 's-a', categoryId: 'k-2' });
+    expect(store.getState().categories).toHaveLength(2);
+    store
+      .getState()
+      .onGatewayEvent('category_deleted', { type: 'category_deleted', serverId: 's-b', categoryId: 'k-1' });
+    expect(store.getState().categories).toEqual([music]);
+    expect(store.getState().channels.map((channel) => [channel.id, channel.category_id])).toEqual([
+      ['b1', null],
+      ['b2', 'k-2'],
+    ]);
+    await vi.waitFor(() => expect(seen()).toEqual(['GET /servers/s-b/channels']));
+  });
+
   it('channel_created replaces by id or appends; channel_deleted drops the selection', async () => {
     const store = await withSelection();
     const renamed = { ...textChannel('b1', 's-b'), name: 'neu' };

@@ -63,6 +63,21 @@ export function createGatewaySlice(set: ShellSet, get: ShellGet): GatewayOperati
     category_created(detail) {
       if (detail.serverId === get().selectedServer?.id && detail.category) get().addCategory(detail.category);
     },
+    category_updated(detail) {
+      if (detail.serverId === get().selectedServer?.id && detail.category) get().addCategory(detail.category);
+    },
+    // The channels stay in view below all categories at once; the reload brings their new places.
+    category_deleted(detail) {
+      if (detail.serverId !== get().selectedServer?.id) return;
+      const { categories, channels } = get();
+      set({
+        categories: categories.filter((category) => category.id !== detail.categoryId),
+        channels: channels.map((channel) =>
+          channel.category_id === detail.categoryId ? { ...channel, category_id: null } : channel,
+        ),
+      });
+      void loadChannels(set, get, detail.serverId);
+    },
     channel_deleted(detail) {
       unreadStore.getState().forgetChannel(detail.serverId, detail.channelId);
       if (detail.serverId !== get().selectedServer?.id) return;

@@ -152,6 +152,18 @@ void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
                                                       {"category", wire::categoryToJson(change.category)}}));
 }
 
+void ChangeFrames::operator()(const model::change::CategoryUpdated& change) {
+    hub_.toServer(change.category.server_id, frameOf({{"type", "category_updated"},
+                                                      {"serverId", change.category.server_id},
+                                                      {"category", wire::categoryToJson(change.category)}}));
+}
+
+void ChangeFrames::operator()(const model::change::CategoryDeleted& change) {
+    hub_.toServer(change.server_id, frameOf({{"type", "category_deleted"},
+                                             {"serverId", change.server_id},
+                                             {"categoryId", change.category_id}}));
+}
+
 void ChangeFrames::operator()(const model::change::MemberJoined& change) {
     hub_.userJoinedServer(change.user_id, change.server_id);
     (*this)(model::change::MembersChanged{change.server_id});

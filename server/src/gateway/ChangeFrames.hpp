@@ -33,6 +33,8 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ChannelDeleted& change);
     void operator()(const model::change::ChannelSightChanged& change);
     void operator()(const model::change::CategoryCreated& change);
+    void operator()(const model::change::CategoryUpdated& change);
+    void operator()(const model::change::CategoryDeleted& change);
     void operator()(const model::change::MemberJoined& change);
     void operator()(const model::change::MemberLeft& change);
     void operator()(const model::change::MembersChanged& change);

@@ -86,6 +86,17 @@ struct CategoryCreated {
     Category category;
 };
 
+// A new name; the category keeps its place.
+struct CategoryUpdated {
+    Category category;
+};
+
+// The category is gone; its channels are below all categories now, after those that were there before.
+struct CategoryDeleted {
+    std::string server_id;
+    std::string category_id;
+};
+
 struct MemberJoined {
     std::string server_id;
     std::string user_id;
@@ -187,15 +198,14 @@ struct ServerEventRemoved {
 
 namespace kestrun::model {
 
-using Change =
-    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
-                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
-                 change::ChannelSightChanged, change::CategoryCreated, change::MemberJoined,
-                 change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
-                 change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted,
-                 change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
-                 change::UserUpdated, change::PresenceVisibilityChanged, change::ForumReplyCreated,
-                 change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
+using Change = std::variant<
+    change::MessageCreated, change::MessageEdited, change::MessageDeleted, change::DirectMessageCreated,
+    change::ReactionsChanged, change::PollChanged, change::PinChanged, change::ChannelCreated,
+    change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
+    change::CategoryUpdated, change::CategoryDeleted, change::MemberJoined, change::MemberLeft,
+    change::MembersChanged, change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
+    change::ServerDeleted, change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
+    change::UserUpdated, change::PresenceVisibilityChanged, change::ForumReplyCreated,
+    change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
 
 }  // namespace kestrun::model
