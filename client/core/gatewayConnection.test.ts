@@ -215,6 +215,62 @@ describe('closing and reconnecting', () => {
   });
 });
 
+describe('reconnecting', () => {
+  it('is off while the first connection is made and on from a lost one until the next auth_success', () => {
+    const { state } = createHarness();
+    state().connect('tok-1');
+    expect(state().reconnecting).toBe(false);
+    FakeWebSocket.latest().accept();
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+    expect(state().reconnecting).toBe(false);
+
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    // Every failed try keeps it on, also the socket that opens but is not yet signed in.
+    vi.advanceTimersByTime(3000);
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    vi.advanceTimersByTime(3000);
+    FakeWebSocket.latest().accept();
+    expect(state()).toMatchObject({ connection: 'open', reconnecting: true });
+
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+    expect(state()).toMatchObject({ connection: 'authenticated', reconnecting: false });
+  });
+
+  it('a first connection that fails counts as lost; a sign-out after it ends the reconnecting', () => {
+    const { state } = createHarness();
+    state().connect('tok-1');
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    state().disconnect();
+    expect(state().reconnecting).toBe(false);
+  });
+
+  it('a session ended by the backend is no reconnect', () => {
+    const { state } = createHarness();
+    const socket = authenticate(state);
+    socket.closeWith(4001, 'Deine Sitzung wurde beendet. Bitte melde dich erneut an.');
+    expect(state().reconnecting).toBe(false);
+  });
+});
+
+describe('sent or not', () => {
+  it('sendMessage and sendDm answer whether the frame went out', () => {
+    const { state } = createHarness();
+    const socket = authenticate(state);
+    expect(state().sendMessage('ohne Kanal')).toBe(false);
+    state().joinChannel('c-1');
+    expect(state().sendMessage('Hallo')).toBe(true);
+    state().joinDm('u-bob');
+    expect(state().sendDm('Hallo')).toBe(true);
+    socket.drop();
+    expect(state().sendDm('weg')).toBe(false);
+    state().joinChannel('c-1');
+    expect(state().sendMessage('weg')).toBe(false);
+  });
+});
+
 describe('refused operations', () => {
   const operations: [string, (state: GatewayState) => void][] = [
     ['joinChannel', (s) => s.joinChannel('c-2')],

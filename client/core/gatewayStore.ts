@@ -34,6 +34,11 @@ export interface GatewayFields {
   socket: WebSocket | null;
   authenticated: boolean;
   connection: GatewayConnection;
+  /**
+   * A connection was lost or could not be made and the store is trying again: true from that close until
+   * the next "auth_success". The first connect after sign-in is not counted, so the app does not flash it.
+   */
+  reconnecting: boolean;
   /** The text channel whose live messages the client follows. */
   currentChannel: Id | null;
   /** The other user of the direct conversation the client follows. */
@@ -67,7 +72,8 @@ export interface GatewayOperations {
    * these were missed too (`olderMissed` stays).
    */
   addOlder: (older: Message[], more: boolean) => void;
-  sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  /** False when nothing was sent: no channel followed, or the connection is not authenticated. */
+  sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => boolean;
   sendPoll: (
     question: string,
     options: string[],
@@ -79,7 +85,8 @@ export interface GatewayOperations {
   editMessage: (messageId: Id, content: string) => void;
   deleteMessage: (messageId: Id) => void;
   sendTyping: () => void;
-  sendDm: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  /** False when nothing was sent, as `sendMessage`. */
+  sendDm: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => boolean;
   broadcastVoiceJoin: (channelId: Id) => void;
   broadcastVoiceLeave: () => void;
 }
@@ -102,6 +109,7 @@ function initialFields(): GatewayFields {
     socket: null,
     authenticated: false,
     connection: 'closed',
+    reconnecting: false,
     currentChannel: null,
     currentDmWith: null,
     messages: [],
@@ -299,7 +307,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
     const handlers: Record<string, FrameHandler> = {
       auth_success() {
         toldRefusal = null;
-        set({ authenticated: true, connection: 'authenticated' });
+        set({ authenticated: true, connection: 'authenticated', reconnecting: false });
         clearTimeout(rejoinTimer);
         // A closed socket leaves the followed channel or conversation as it was; this restores the subscription.
         rejoinTimer = setTimeout(() => {
@@ -447,7 +455,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
           socket = new WebSocket(options.gatewayUrl);
         } catch (error) {
           console.error('[Store] gateway connection failed:', error);
-          set({ socket: null, authenticated: false, connection: 'closed' });
+          set({ socket: null, authenticated: false, connection: 'closed', reconnecting: true });
           scheduleReconnect(token);
           return;
         }
@@ -472,6 +480,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
             options.session.getState().endSession?.();
             return;
           }
+          set({ reconnecting: true });
           scheduleReconnect(token);
         });
       },
@@ -538,9 +547,11 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       sendMessage(content, replyTo = null, attachment = null) {
-        if (get().currentChannel === null) return;
+        if (get().currentChannel === null) return false;
         const frame: ClientFrame = { type: 'send_message', content, replyTo, attachment };
-        if (send(frame)) console.log('[Store] sendMessage payload:', frame);
+        if (!send(frame)) return false;
+        console.log('[Store] sendMessage payload:', frame);
+        return true;
       },
 
       sendPoll(question, options, allowMultiple = false, anonymous = false, durationHours = null, replyTo = null) {
@@ -563,8 +574,8 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       sendDm(content, replyTo = null, attachment = null) {
-        if (get().currentDmWith === null) return;
-        send({ type: 'send_dm', content, replyTo, attachment });
+        if (get().currentDmWith === null) return false;
+        return send({ type: 'send_dm', content, replyTo, attachment });
       },
 
       broadcastVoiceJoin(channelId) {
