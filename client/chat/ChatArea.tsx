@@ -1,10 +1,11 @@
 // The middle of the shell: the open channel or conversation with its list, typing line, composer,
 // menus and dialogs, or the placeholder. Reads the shell's selection through the host face and keeps
 // its own state in the chat store; each part subscribes only to the fields it shows.
-import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Suspense, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { canWrite, isOwner as ownsServer, memberPermissionBits, messageAuthorId } from '../core/access';
 import { config } from '../core/config';
+import { lazyView } from '../core/lazyView';
 import { useGatewayStore } from '../core/gatewayStore';
 import type { Id, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
@@ -15,7 +16,6 @@ import type { ChatStore } from './chatStore';
 import { Composer } from './composer/Composer';
 import type { ContentContext } from './content';
 import { EmojiPicker } from '../shell/EmojiPicker';
-import { CreatePollDialog } from './messages/CreatePollDialog';
 import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';
 import { MessageList } from './messages/MessageList';
@@ -25,6 +25,9 @@ import type { MessageActions, RowContext } from './messages/rowContext';
 import { TypingLine } from './messages/TypingLine';
 import { acceptedNsfwChannels, acceptNsfwChannel } from './nsfwAccepted';
 import { NsfwGate } from './NsfwGate';
+
+// Opened seldom, so it comes with its first opening and the initial script does not carry it.
+const CreatePollDialog = lazyView(() => import('./messages/CreatePollDialog'), 'CreatePollDialog');
 
 interface Stores {
   host: ChatHostStore;
@@ -309,10 +312,12 @@ function Conversation({ stores }: { stores: Stores }) {
         />
       ) : null}
       {pollDialogOpen ? (
-        <CreatePollDialog
-          onCreate={(poll) => chat.getState().createPoll(poll)}
-          onClose={() => chat.getState().closePollDialog()}
-        />
+        <Suspense fallback={null}>
+          <CreatePollDialog
+            onCreate={(poll) => chat.getState().createPoll(poll)}
+            onClose={() => chat.getState().closePollDialog()}
+          />
+        </Suspense>
       ) : null}
     </section>
   );
