@@ -221,3 +221,14 @@ it("another opened post shows only its own replies, even when the first one's li
   await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
   expect(replyTexts()).toEqual(['Zu Post zwei']);
 });
+
+it('shows the opening text in full above the replies, with its author', async () => {
+  backend({ 'p-1': { status: 200, data: [reply('r-1')] } });
+  const opening = `Erste Zeile\n${'lang '.repeat(200)}Ende`;
+  open(forumPost('p-1', { title: 'Frage', content: opening, preview_text: 'Erste Zeile', creator_name: 'anna' }));
+
+  const article = screen.getByRole('article', { name: 'Beitrag' });
+  expect(within(article).getByText('anna')).toBeInTheDocument();
+  expect(within(article).getByRole('paragraph').textContent).toBe(opening);
+  expect(await screen.findByText('Antwort r-1')).toBeInTheDocument();
+});

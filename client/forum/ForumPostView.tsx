@@ -151,6 +151,12 @@ export function ForumPostView({ post, isOwner, renderContent, onBack }: ForumPos
           </div>
         ) : null}
       </header>
+      {post.content ? (
+        <article className="forum-post-opening" aria-label="Beitrag">
+          <strong className="forum-reply-author">{post.creator_name}</strong>
+          {renderContent(post.content)}
+        </article>
+      ) : null}
       {loading ? <p className="forum-empty">Lädt...</p> : null}
       <ul className="forum-replies" ref={listRef} aria-label="Antworten">
         {thread.replies.map((reply) => (
