@@ -177,6 +177,26 @@ describe('closing and reconnecting', () => {
     expect(state().olderMissed).toBe(false);
   });
 
+  it('a message sent right after reconnecting joins first, and the re-join is not sent twice', () => {
+    const { state } = createHarness();
+    const first = authenticate(state);
+    state().joinChannel('c-1');
+    first.receive({ type: 'message_history', messages: [message('m-1')] });
+    first.drop();
+    vi.advanceTimersByTime(3000);
+    const second = FakeWebSocket.latest();
+    second.accept();
+    second.receive({ type: 'auth_success' });
+
+    expect(state().sendMessage('Sofort')).toBe(true);
+    vi.advanceTimersByTime(500);
+
+    expect(second.frames().slice(1)).toEqual([
+      { type: 'join_channel', channelId: 'c-1', afterMessageId: 'm-1' },
+      { type: 'send_message', content: 'Sofort', replyTo: null, attachment: null },
+    ]);
+  });
+
   it('a followed conversation is joined again the same way', () => {
     const { state } = createHarness();
     // With nothing followed, "auth_success" joins nothing.

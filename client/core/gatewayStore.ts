@@ -174,10 +174,22 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       emitGatewayEvent('connection_refused', { reason: event.reason });
     }
 
-    /** Sends a chat frame; silently refused unless the connection is authenticated. */
+    function rejoin(): void {
+      clearTimeout(rejoinTimer);
+      rejoinTimer = undefined;
+      const { currentChannel, currentDmWith } = get();
+      if (currentChannel !== null) get().joinChannel(currentChannel);
+      if (currentDmWith !== null) get().joinDm(currentDmWith);
+    }
+
+    /**
+     * Sends a chat frame; silently refused unless the connection is authenticated. A message sent before the
+     * re-join is due joins first: the backend applies the frames in order and would refuse it otherwise.
+     */
     function send(frame: ClientFrame): boolean {
       const { socket, authenticated } = get();
       if (!socket || !authenticated || socket.readyState !== OPEN) return false;
+      if (rejoinTimer !== undefined && frame.type !== 'join_channel' && frame.type !== 'join_dm') rejoin();
       socket.send(JSON.stringify(frame));
       return true;
     }
@@ -310,12 +322,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
         set({ authenticated: true, connection: 'authenticated', reconnecting: false });
         clearTimeout(rejoinTimer);
         // A closed socket leaves the followed channel or conversation as it was; this restores the subscription.
-        rejoinTimer = setTimeout(() => {
-          rejoinTimer = undefined;
-          const { currentChannel, currentDmWith } = get();
-          if (currentChannel !== null) get().joinChannel(currentChannel);
-          if (currentDmWith !== null) get().joinDm(currentDmWith);
-        }, REJOIN_DELAY_MS);
+        rejoinTimer = setTimeout(rejoin, REJOIN_DELAY_MS);
       },
       online_users_list(frame) {
         const users = listOf<User>(frame.users);
