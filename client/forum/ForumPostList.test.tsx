@@ -18,7 +18,7 @@ interface Answers {
   tags?: FakeAnswer;
   prefs?: FakeAnswer;
   upvote?: FakeAnswer;
-  created?: FakeAnswer;
+  created?: FakeAnswer | Promise<FakeAnswer>;
 }
 
 function backend(answers: Answers = {}): RecordedRequest[] {
@@ -258,4 +258,29 @@ it("follows other members' posts, replies, upvotes and pins live while the list 
   const old = cards()[1]!;
   expect(within(old).getByText(replyCountText(1))).toBeInTheDocument();
   expect(within(old).getByRole('button', { name: '▲ 2' })).toHaveAttribute('aria-pressed', 'false');
+});
+
+it('the own new post shows once when its frame comes before the answer to its creation', async () => {
+  FakeWebSocket.install();
+  gatewayStore.getState().connect('tok-1');
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  onTestFinished(() => {
+    gatewayStore.getState().disconnect();
+    vi.unstubAllGlobals();
+  });
+  let answerCreation: (answer: FakeAnswer) => void = () => {};
+  const mine = forumPost('mine', { title: 'Meiner' });
+  backend({ created: new Promise((resolve) => (answerCreation = resolve)) });
+  showList();
+  await screen.findByText(EMPTY_TEXT);
+
+  await userEvent.click(screen.getByRole('button', { name: '+ Neuer Post' }));
+  await userEvent.type(screen.getByPlaceholderText("Worum geht's?"), 'Meiner');
+  await userEvent.click(screen.getByRole('button', { name: 'Erstellen' }));
+  act(() => socket.receive({ type: 'forum_post_created', channelId: 'c-forum', post: mine }));
+  await act(async () => answerCreation({ status: 201, data: mine }));
+
+  await vi.waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+  expect(cardTitles()).toEqual(['Meiner']);
 });

@@ -174,7 +174,8 @@ export function ForumPostList({ channelId, tagFilter, onTagFilterChange, onOpenP
         <CreatePostDialog
           channelId={channelId}
           tags={tags}
-          onCreated={(post) => setPosts((held) => [post, ...held])}
+          // The backend's frame of the new post may have come first.
+          onCreated={(post) => setPosts((held) => [post, ...held.filter((entry) => entry.id !== post.id)])}
           onClose={() => setCreating(false)}
         />
       ) : null}

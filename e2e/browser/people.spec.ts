@@ -98,7 +98,9 @@ test('"Nur Freunde" keeps a stranger out while a friend still gets through', asy
   await expect(strangerApp.page.getByRole('status')).toContainText(
     'Dieser Nutzer nimmt nur Direktnachrichten von Freunden an.',
   );
-  await expect(strangerApp.page.getByText('Hallo Unbekannter')).toHaveCount(0);
+  await expect(strangerApp.page.locator('.chat-message', { hasText: 'Hallo Unbekannter' })).toHaveCount(0);
+  // The refused text is back in the composer, not lost.
+  await expect(strangerApp.page.locator('.chat-input-form textarea')).toHaveValue('Hallo Unbekannter');
 
   const friendApp = await openAppAs(browser, friend);
   await writeTo(friendApp.page, bernd, 'Hallo Freund');
