@@ -102,9 +102,9 @@ describe('a change that outlives the page', () => {
     const sent: Request[] = [];
     vi.stubGlobal(
       'fetch',
-      vi.fn(async (request: Request) => {
+      vi.fn((request: Request) => {
         sent.push(request);
-        return new Response('{}', { status: 200, headers: { 'Content-Type': 'application/json' } });
+        return Promise.resolve(new Response('{}', { status: 200, headers: { 'Content-Type': 'application/json' } }));
       }),
     );
 

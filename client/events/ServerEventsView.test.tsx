@@ -136,7 +136,10 @@ it('a second click while the first is unanswered sends and counts nothing more',
   const event = await row('Turnier');
   await userEvent.click(within(event).getByRole('button', { name: 'Interessiert' }));
   await userEvent.click(within(event).getByRole('button', { name: 'Interessiert' }));
-  await act(async () => answer({ status: 200, data: {} }));
+  await act(async () => {
+    answer({ status: 200, data: {} });
+    await Promise.resolve();
+  });
 
   expect(event).toHaveTextContent('👥 2 interessiert');
   expect(sent(requests)).toEqual([['POST', '/servers/s-1/events/e-1/participate', undefined]]);

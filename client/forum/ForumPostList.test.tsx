@@ -279,7 +279,10 @@ it('the own new post shows once when its frame comes before the answer to its cr
   await userEvent.type(screen.getByPlaceholderText("Worum geht's?"), 'Meiner');
   await userEvent.click(screen.getByRole('button', { name: 'Erstellen' }));
   act(() => socket.receive({ type: 'forum_post_created', channelId: 'c-forum', post: mine }));
-  await act(async () => answerCreation({ status: 201, data: mine }));
+  await act(async () => {
+    answerCreation({ status: 201, data: mine });
+    await Promise.resolve();
+  });
 
   await vi.waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
   expect(cardTitles()).toEqual(['Meiner']);

@@ -400,7 +400,7 @@ describe('window events', () => {
 });
 
 describe('the channels each server tab counts', () => {
-  it('a channel created during the session counts at once, in a server on screen or not, once each', async () => {
+  it('a channel created during the session counts at once, in a server on screen or not, once each', () => {
     const store = createShellStore();
     store.setState({ servers: [serverA, serverB], selectedServer: serverB });
     unreadStore.getState().setServerChannelIds(new Map([['s-a', ['a1']]]));

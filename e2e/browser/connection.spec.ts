@@ -108,18 +108,25 @@ test('text typed while a refusal is on its way is kept beside the refused one', 
 
   // The refusal is held back until the next text is typed, as on a slow network.
   await app.page.addInitScript(() => {
-    const original = WebSocket.prototype.addEventListener;
+    type Add = (this: EventTarget, type: string, listener: unknown, options?: unknown) => void;
+    const original = Object.getOwnPropertyDescriptor(EventTarget.prototype, 'addEventListener')?.value as Add;
     const held: (() => void)[] = [];
     Object.assign(window, { __held: held, __release: () => held.splice(0).forEach((deliver) => deliver()) });
-    WebSocket.prototype.addEventListener = function (this: WebSocket, ...args: Parameters<typeof original>) {
-      const [type, listener, options] = args;
-      if (type !== 'message' || typeof listener !== 'function') return original.apply(this, args);
+    WebSocket.prototype.addEventListener = function (
+      this: WebSocket,
+      type: string,
+      listener: unknown,
+      options?: unknown,
+    ) {
+      const add = (...args: [string, unknown, unknown]) => original.call(this, ...args);
+      if (type !== 'message' || typeof listener !== 'function') return add(type, listener, options);
+      const deliver = listener as (event: Event) => void;
       const holding = (event: Event) => {
-        const data = (event as MessageEvent).data;
-        if (typeof data === 'string' && data.includes('"automod_blocked"')) held.push(() => listener.call(this, event));
-        else listener.call(this, event);
+        const data: unknown = (event as MessageEvent).data;
+        if (typeof data === 'string' && data.includes('"automod_blocked"')) held.push(() => deliver.call(this, event));
+        else deliver.call(this, event);
       };
-      return original.call(this, type, holding, options);
+      return add(type, holding, options);
     };
   });
   await app.page.reload();
