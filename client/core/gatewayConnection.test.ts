@@ -197,6 +197,26 @@ describe('closing and reconnecting', () => {
     ]);
   });
 
+  it('a join made right after reconnecting stands for the re-join, which is then not sent', () => {
+    const { state } = createHarness();
+    const first = authenticate(state);
+    state().joinChannel('c-1');
+    first.drop();
+    vi.advanceTimersByTime(3000);
+    const second = FakeWebSocket.latest();
+    second.accept();
+    second.receive({ type: 'auth_success' });
+
+    state().joinChannel('c-2');
+    vi.advanceTimersByTime(500);
+    state().sendMessage('Hier');
+
+    expect(second.frames().slice(1)).toEqual([
+      { type: 'join_channel', channelId: 'c-2' },
+      { type: 'send_message', content: 'Hier', replyTo: null, attachment: null },
+    ]);
+  });
+
   it('a followed conversation is joined again the same way', () => {
     const { state } = createHarness();
     // With nothing followed, "auth_success" joins nothing.

@@ -183,13 +183,19 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
     }
 
     /**
-     * Sends a chat frame; silently refused unless the connection is authenticated. A message sent before the
+     * Sends a chat frame; silently refused unless the connection is authenticated. A frame sent before the
      * re-join is due joins first: the backend applies the frames in order and would refuse it otherwise.
      */
     function send(frame: ClientFrame): boolean {
       const { socket, authenticated } = get();
       if (!socket || !authenticated || socket.readyState !== OPEN) return false;
-      if (rejoinTimer !== undefined && frame.type !== 'join_channel' && frame.type !== 'join_dm') rejoin();
+      if (frame.type === 'join_channel' || frame.type === 'join_dm') {
+        // A join made since "auth_success" follows what the re-join would have restored.
+        clearTimeout(rejoinTimer);
+        rejoinTimer = undefined;
+      } else if (rejoinTimer !== undefined) {
+        rejoin();
+      }
       socket.send(JSON.stringify(frame));
       return true;
     }
