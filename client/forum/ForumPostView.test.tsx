@@ -125,6 +125,23 @@ it('sends the trimmed reply on Enter or "Senden" on the socket and shows it once
   expect(replyTexts()).toEqual(['Danke!']);
 });
 
+it('a refused reply comes back into the input, before anything typed since', async () => {
+  backend();
+  open();
+  await userEvent.type(input()!, 'Zu schnell{Enter}');
+  const refusal = { type: 'message_error', error: 'Zu viele Aktionen in kurzer Zeit.', refused: 'send_message' };
+  deliver({ ...refusal, content: 'Zu schnell', threadId: 'p-1' });
+  expect(input()).toHaveValue('Zu schnell');
+
+  await userEvent.clear(input()!);
+  await userEvent.type(input()!, 'Neu');
+  deliver({ ...refusal, content: 'Zweiter', threadId: 'p-1' });
+  // Refusals of another post, or of a chat message, are not this input's.
+  deliver({ ...refusal, content: 'Woanders', threadId: 'p-other' });
+  deliver({ ...refusal, content: 'Im Chat' });
+  expect(input()).toHaveValue('Zweiter Neu');
+});
+
 it('a reply echoed before the list arrives keeps one place', async () => {
   let answer: (value: FakeAnswer) => void = () => {};
   backend({ 'p-1': new Promise((resolve) => (answer = resolve)) });
