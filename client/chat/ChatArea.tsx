@@ -15,7 +15,6 @@ import type { ChatHostStore } from './chatHost';
 import type { ChatStore } from './chatStore';
 import { Composer } from './composer/Composer';
 import type { ContentContext } from './content';
-import { CreatePollDialog } from './messages/CreatePollDialog';
 import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';
 import { MessageList } from './messages/MessageList';
@@ -25,6 +24,9 @@ import { TypingLine } from './messages/TypingLine';
 import { acceptedNsfwChannels, acceptNsfwChannel } from './nsfwAccepted';
 import { NsfwGate } from './NsfwGate';
 import './chat.css';
+
+// Opened seldom, so it comes with its first opening and the initial script does not carry it.
+const CreatePollDialog = lazyView(() => import('./messages/CreatePollDialog'), 'CreatePollDialog');
 
 interface Stores {
   host: ChatHostStore;
@@ -306,10 +308,12 @@ function Conversation({ stores }: { stores: Stores }) {
         />
       ) : null}
       {pollDialogOpen ? (
-        <CreatePollDialog
-          onCreate={(poll) => chat.getState().createPoll(poll)}
-          onClose={() => chat.getState().closePollDialog()}
-        />
+        <Suspense fallback={null}>
+          <CreatePollDialog
+            onCreate={(poll) => chat.getState().createPoll(poll)}
+            onClose={() => chat.getState().closePollDialog()}
+          />
+        </Suspense>
       ) : null}
     </section>
   );

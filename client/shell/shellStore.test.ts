@@ -436,6 +436,42 @@ describe('window events', () => {
   });
 });
 
+describe('the channels each server tab counts', () => {
+  it('a channel created during the session counts at once, in a server on screen or not, once each', () => {
+    const store = createShellStore();
+    store.setState({ servers: [serverA, serverB], selectedServer: serverB });
+    unreadStore.getState().setServerChannelIds(new Map([['s-a', ['a1']]]));
+    const created = (serverId: string, id: string) =>
+      store.getState().onGatewayEvent('channel_created', {
+        type: 'channel_created',
+        serverId,
+        channel: textChannel(id, serverId),
+      });
+    created('s-a', 'a9');
+    created('s-a', 'a9');
+    created('s-b', 'b7');
+    // The own channel dialog adds its channel without waiting for the frame.
+    store.getState().addChannel(textChannel('b8', 's-b'));
+
+    expect([...unreadStore.getState().serverChannelIds]).toEqual([
+      ['s-a', ['a1', 'a9']],
+      ['s-b', ['b7', 'b8']],
+    ]);
+  });
+
+  it('a server joined or created during the session counts its channels once they load', async () => {
+    const store = createShellStore();
+    store.setState({ servers: [serverB] });
+    unreadStore.getState().setServerChannelIds(new Map([['s-b', ['b1']]]));
+    // As after joining by invite or creating it: the new server is put into the list and opened.
+    store.setState({ servers: [serverB, serverA] });
+    store.getState().selectServer(serverA);
+
+    await vi.waitFor(() => expect(unreadStore.getState().serverChannelIds.get('s-a')).toEqual(['a1', 'a2']));
+    expect(unreadStore.getState().serverChannelIds.get('s-b')).toEqual(['b1']);
+  });
+});
+
 describe('actions behind dialogs', () => {
   beforeEach(() => {
     render(createElement(DialogHost));

@@ -58,6 +58,7 @@ export function createGatewaySlice(set: ShellSet, get: ShellGet): GatewayOperati
       showToast(REMOVAL_TEXTS[detail.type], 'error', 5000);
     },
     channel_created(detail) {
+      if (detail.channel) unreadStore.getState().listChannel(detail.serverId, detail.channel.id);
       if (detail.serverId === get().selectedServer?.id && detail.channel) get().addChannel(detail.channel);
     },
     category_created(detail) {

@@ -47,6 +47,8 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::FriendshipEnded& change);
     void operator()(const model::change::UserUpdated& change);
     void operator()(const model::change::PresenceVisibilityChanged& change);
+    void operator()(const model::change::ForumPostCreated& change);
+    void operator()(const model::change::ForumPostUpvoted& change);
     void operator()(const model::change::ForumReplyCreated& change);
     void operator()(const model::change::ForumPostPinned& change);
     void operator()(const model::change::ForumPostArchived& change);
