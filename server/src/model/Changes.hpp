@@ -213,14 +213,16 @@ struct ServerEventRemoved {
 
 namespace kestrun::model {
 
-using Change = std::variant<
-    change::MessageCreated, change::MessageEdited, change::MessageDeleted, change::DirectMessageCreated,
-    change::ReactionsChanged, change::PollChanged, change::PinChanged, change::ChannelCreated,
-    change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
-    change::CategoryUpdated, change::CategoryDeleted, change::MemberJoined, change::MemberLeft,
-    change::MembersChanged, change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
-    change::ServerDeleted, change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
-    change::UserUpdated, change::PresenceVisibilityChanged, change::ForumPostCreated, change::ForumPostUpvoted,
-    change::ForumReplyCreated, change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
+using Change =
+    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
+                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
+                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
+                 change::ChannelSightChanged, change::CategoryCreated, change::CategoryUpdated,
+                 change::CategoryDeleted, change::MemberJoined, change::MemberLeft, change::MembersChanged,
+                 change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
+                 change::ServerDeleted, change::FriendRequested, change::FriendAccepted,
+                 change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged,
+                 change::ForumPostCreated, change::ForumPostUpvoted, change::ForumReplyCreated,
+                 change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
 
 }  // namespace kestrun::model
