@@ -4,6 +4,7 @@ import type { Id } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
 import { joinServer, publicServers, type PublicServer } from './serverRequests';
 import { showToast } from './toasts';
+import { useDialogFocus } from './useDialogFocus';
 
 interface DiscoveryViewProps {
   onClose: () => void;
@@ -16,6 +17,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   const [servers, setServers] = useState<PublicServer[]>([]);
   const [filter, setFilter] = useState('');
   const [joining, setJoining] = useState<Id | null>(null);
+  const box = useDialogFocus(onClose);
 
   useEffect(() => {
     let live = true;
@@ -46,7 +48,14 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   }
 
   return (
-    <div className="discovery-view" role="dialog" aria-label="Server entdecken">
+    <div
+      ref={box}
+      className="discovery-view"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Server entdecken"
+      tabIndex={-1}
+    >
       <header className="discovery-header">
         <button type="button" className="button-secondary" onClick={onClose}>
           ← Zurück
@@ -55,6 +64,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
         <input
           className="discovery-filter"
           placeholder="Server suchen..."
+          aria-label="Server suchen"
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
         />

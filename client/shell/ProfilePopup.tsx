@@ -10,6 +10,7 @@ import { useLayoutStore } from '../settings/layoutStore';
 import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
 import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
+import { useDialogFocus } from './useDialogFocus';
 
 export interface ProfilePopupProps {
   userId: Id;
@@ -119,6 +120,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
   const themeAccent = useLayoutStore((state) => state.accentColor);
   const own = ownId === userId;
   const { profile, roles, note, inventory } = useProfileData(userId, currentServerId, own);
+  const box = useDialogFocus(onClose);
   if (!profile) return null;
 
   const top = highestRole(roles);
@@ -150,8 +152,11 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
       <div
+        ref={box}
         className={`profile-popup-card ${cosmetics.theme ?? ''}`}
         role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
         aria-label={`Profil von ${profile.username}`}
       >
         <div
