@@ -18,6 +18,7 @@ const SHARED_SHELL_PIECES = [
   'unreadBadges',
   'presence',
   'CosmeticPreviewCard',
+  'useDialogFocus',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 

@@ -47,7 +47,7 @@ export function ContextMenu({ x, y, header, label, flipY = false, onClose, child
       y: Math.min(Math.max(0, overBottom), Math.max(0, y - EDGE_GAP)),
     };
     setShift((current) => (current.x === next.x && current.y === next.y ? current : next));
-  }, [x, y, flipY, children]);
+  }, [box, x, y, flipY, children]);
   const left = x - shift.x;
 
   const onKeyDown = (event: KeyboardEvent) => {

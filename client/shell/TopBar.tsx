@@ -54,7 +54,7 @@ export function TopBar(props: TopBarProps) {
 
   return (
     <header className="topbar">
-      <span className="topbar-logo">KESTRUN</span>
+      <h1 className="topbar-logo">KESTRUN</h1>
       <nav className="server-tabs" aria-label="Server">
         <button
           type="button"

@@ -93,7 +93,12 @@ describe('a dialog on the keyboard', () => {
     const onClose = vi.fn();
     let answer: Promise<boolean> = Promise.resolve(true);
     const asking = (
-      <button type="button" onClick={() => (answer = confirmDialog('Wirklich?', { title: 'Frage' }))}>
+      <button
+        type="button"
+        onClick={() => {
+          answer = confirmDialog('Wirklich?', { title: 'Frage' });
+        }}
+      >
         Löschen
       </button>
     );
