@@ -21,6 +21,7 @@ const SHARED_SHELL_PIECES = [
   'EmojiText',
   'popoverPlacement',
   'usePopoverPlacement',
+  'useDialogFocus',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 

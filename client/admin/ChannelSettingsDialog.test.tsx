@@ -173,7 +173,7 @@ it('closes with "✕ ESC", "Abbrechen", the Escape key and a click beside the bo
 
   fireEvent.click(screen.getByRole('button', { name: '✕ ESC' }));
   fireEvent.click(screen.getByRole('button', { name: 'Abbrechen' }));
-  fireEvent.keyDown(window, { key: 'Escape' });
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
   fireEvent.click(dialog.parentElement!);
   expect(onClose).toHaveBeenCalledTimes(4);
   expect(patches(requests)).toEqual([]);

@@ -219,7 +219,7 @@ function Conversation({ stores }: { stores: Stores }) {
   const reactingTo = reactionPicker ? messages.find((message) => message.id === reactionPicker.messageId) : undefined;
 
   return (
-    <section className="chat-area">
+    <main className="chat-area">
       <header className="chat-header">
         {selectedChannel ? (
           <>
@@ -315,7 +315,7 @@ function Conversation({ stores }: { stores: Stores }) {
           />
         </Suspense>
       ) : null}
-    </section>
+    </main>
   );
 }
 
@@ -325,13 +325,13 @@ export function ChatArea({ host, chat }: Stores) {
   const open = useStore(host, (state) => state.selectedChannel !== null || state.selectedDm !== null);
   if (!open) {
     return (
-      <section className="chat-area chat-placeholder">
+      <main className="chat-area chat-placeholder">
         <div className="chat-placeholder-logo">KESTRUN</div>
         <p>Wähle einen Kanal oder starte eine Unterhaltung</p>
         <button type="button" className="button-secondary" onClick={() => host.getState().openQuickSwitcher()}>
           🔍 Suchen (Ctrl+K)
         </button>
-      </section>
+      </main>
     );
   }
   return <Conversation stores={stores} />;

@@ -7,6 +7,7 @@ import { onGatewayEvent } from '../core/gatewayEvents';
 import type { Channel, Id, Server, User } from '../core/records';
 import { confirmDialog } from '../shell/dialogs';
 import { showToast } from '../shell/toasts';
+import { useDialogFocus } from '../shell/useDialogFocus';
 import { EMPTY_FIELDS, EventForm, type EventFields } from './EventForm';
 import { createEvent, deleteEvent, listEvents, setInterest, type ServerEvent } from './eventRequests';
 import { calendarTile, countOf, localInputToIso, timeLine } from './eventTexts';
@@ -23,6 +24,7 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
   const serverId = server.id;
   const [events, setEvents] = useState<ServerEvent[]>([]);
   const [formOpen, setFormOpen] = useState(false);
+  const box = useDialogFocus(onClose);
   const [fields, setFields] = useState<EventFields>(EMPTY_FIELDS);
   // The events whose interest is being changed: a second click before the answer would count twice.
   const changing = useRef(new Set<Id>());
@@ -110,8 +112,11 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
   return (
     <div className="events-overlay" onClick={onClose}>
       <div
+        ref={box}
         className="events-modal"
         role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
         aria-label="Server-Events"
         onClick={(event) => event.stopPropagation()}
       >

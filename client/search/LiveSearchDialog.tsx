@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { countText } from '../core/plural';
 import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
+import { useDialogFocus } from '../shell/useDialogFocus';
 import { attachmentLineShort, dateAndTime, textOrAttachment } from './resultText';
 import { MIN_QUERY_LENGTH, searchMessages, type HasFilter, type SearchResult } from './searchRequests';
 import './search.css';
@@ -64,6 +65,7 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
   const [filters, setFilters] = useState<Filters>(NO_FILTERS);
   const [answer, setAnswer] = useState<Answer | null>(null);
   const [busy, setBusy] = useState(false);
+  const box = useDialogFocus(onClose);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   /** Counts the changes; an answer applies only while the change it was sent for is the newest. */
   const newest = useRef(0);
@@ -108,7 +110,14 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
       className="overlay live-search-overlay"
       onMouseDown={(event) => event.target === event.currentTarget && onClose()}
     >
-      <div className="live-search" role="dialog" aria-label="Nachrichtensuche">
+      <div
+        ref={box}
+        className="live-search"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Nachrichtensuche"
+        tabIndex={-1}
+      >
         <div className="search-input-row">
           <input
             autoFocus
@@ -117,9 +126,6 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
             aria-label="Nachrichten durchsuchen..."
             value={query}
             onChange={(event) => change({ query: event.target.value })}
-            onKeyDown={(event) => {
-              if (event.key === 'Escape') onClose();
-            }}
           />
           {busy ? (
             <span className="live-search-busy" aria-label="Suche läuft">

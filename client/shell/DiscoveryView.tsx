@@ -6,6 +6,7 @@ import { mediaUrl } from '../core/mediaUrl';
 import { joinServer, publicServers, type PublicServer } from './serverRequests';
 import { showToast } from './toasts';
 import './discovery.css';
+import { useDialogFocus } from './useDialogFocus';
 
 interface DiscoveryViewProps {
   onClose: () => void;
@@ -18,6 +19,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   const [servers, setServers] = useState<PublicServer[]>([]);
   const [filter, setFilter] = useState('');
   const [joining, setJoining] = useState<Id | null>(null);
+  const box = useDialogFocus(onClose);
 
   useEffect(() => {
     let live = true;
@@ -48,7 +50,14 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   }
 
   return (
-    <div className="discovery-view" role="dialog" aria-label="Server entdecken">
+    <div
+      ref={box}
+      className="discovery-view"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Server entdecken"
+      tabIndex={-1}
+    >
       <header className="discovery-header">
         <button type="button" className="button-secondary" onClick={onClose}>
           ← Zurück
@@ -57,6 +66,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
         <input
           className="discovery-filter"
           placeholder="Server suchen..."
+          aria-label="Server suchen"
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
         />

@@ -125,7 +125,7 @@ describe('Ctrl+K', () => {
   it('without a server opens the quick switcher alone', async () => {
     await renderShell();
     fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
-    expect(quickSwitcher()).toBeInTheDocument();
+    expect(await screen.findByRole('dialog', { name: 'Schnellsuche' })).toBeInTheDocument();
     await settleRequests();
     expect(liveSearch()).toBeNull();
   });

@@ -11,6 +11,7 @@ import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
 import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
 import './profilePopup.css';
+import { useDialogFocus } from './useDialogFocus';
 import { usePopoverPlacement } from './usePopoverPlacement';
 
 export interface ProfilePopupProps {
@@ -116,12 +117,22 @@ function NoteBox({ userId, loaded }: { userId: Id; loaded: string | null }) {
   );
 }
 
-/** The card in the middle of the window, kept inside it however small the window gets. */
-function PopupCard({ className, label, children }: { className: string; label: string; children: ReactNode }) {
-  const card = useRef<HTMLDivElement>(null);
+interface PopupCardProps {
+  className: string;
+  label: string;
+  onClose: () => void;
+  children: ReactNode;
+}
+
+/**
+ * The card in the middle of the window, kept inside it however small the window gets; it holds the keyboard
+ * while open and gives the focus back on closing.
+ */
+function PopupCard({ className, label, onClose, children }: PopupCardProps) {
+  const card = useDialogFocus(onClose);
   usePopoverPlacement(card, null);
   return (
-    <div ref={card} className={className} role="dialog" aria-label={label}>
+    <div ref={card} className={className} role="dialog" aria-modal="true" tabIndex={-1} aria-label={label}>
       {children}
     </div>
   );
@@ -162,7 +173,11 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
 
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
-      <PopupCard className={`profile-popup-card ${cosmetics.theme ?? ''}`} label={`Profil von ${profile.username}`}>
+      <PopupCard
+        className={`profile-popup-card ${cosmetics.theme ?? ''}`}
+        label={`Profil von ${profile.username}`}
+        onClose={onClose}
+      >
         <div
           className={`profile-popup-banner ${cosmetics.banner ?? ''}`}
           style={bannerStyle}

@@ -51,7 +51,10 @@ export function ToastHost() {
           className={`toast toast-${toast.type}`}
           onClick={() => setToasts((current) => current.filter((entry) => entry.id !== toast.id))}
         >
-          <span className="toast-icon">{TOAST_ICONS[toast.type]}</span> {toast.message}
+          <span className="toast-icon" aria-hidden>
+            {TOAST_ICONS[toast.type]}
+          </span>{' '}
+          {toast.message}
         </div>
       ))}
     </div>

@@ -122,8 +122,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
       <button
         type="button"
         className="vr-fullscreen-button"
-        // The drawn icon keeps the name the symbol gave the button.
-        aria-label={props.fullscreen ? undefined : '⛶'}
+        aria-label={props.fullscreen ? 'Vollbild beenden' : 'Vollbild'}
         title={props.fullscreen ? 'Vollbild beenden' : 'Vollbild'}
         onClick={(event) => {
           event.stopPropagation();
@@ -137,6 +136,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
           type="button"
           className={`vr-stats-button${statsOpen ? ' active' : ''}`}
           title="Stream-Statistik"
+          aria-label="Stream-Statistik"
           aria-pressed={statsOpen}
           onClick={(event) => {
             event.stopPropagation();

@@ -44,7 +44,7 @@ test('a public server is found in the discovery and joined from there', async ({
   const app = await openAppAs(browser, visitor);
   const { page } = app;
 
-  await page.getByRole('button', { name: '🧭' }).click();
+  await page.getByRole('button', { name: 'Server entdecken' }).click();
   await expect(page.getByRole('heading', { name: 'Server entdecken' })).toBeVisible();
   await page.getByPlaceholder('Server suchen...').fill('kein solcher server');
   await expect(page.getByText('Keine öffentlichen Server gefunden')).toBeVisible();
