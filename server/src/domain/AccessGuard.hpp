@@ -9,8 +9,6 @@
 #include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
-class ChannelRepository;
-class MembershipRepository;
 class Database;
 }  // namespace kestrun::store
 
@@ -32,7 +30,6 @@ struct ChannelAccess {
 class AccessGuard {
   public:
     AccessGuard(store::Database& database, PermissionCache& permissions);
-    ~AccessGuard();
 
     model::MemberStanding requireMember(const std::string& serverId, const std::string& userId);
     // The owner and administrators hold every right.
@@ -56,8 +53,7 @@ class AccessGuard {
     std::optional<model::Channel> channel(const std::string& channelId);
 
   private:
-    std::unique_ptr<store::ChannelRepository> channels_;
-    std::unique_ptr<store::MembershipRepository> memberships_;
+    store::Database& database_;
     PermissionCache& permissions_;
 };
 

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "model/AuditEntry.hpp"
-#include "store/AuditRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
 
 namespace kestrun::domain {
 
@@ -13,14 +16,14 @@ namespace kestrun::domain {
 // one entry after it has succeeded: its action key, who did it, what it concerned (`details`) and when.
 class AuditTrail {
   public:
-    explicit AuditTrail(store::Database& database) : entries_(database) {}
+    explicit AuditTrail(store::Database& database) : database_(database) {}
 
     void record(const std::string& serverId, const std::string& actorId, const std::string& action,
                 const boost::json::object& details);
     std::vector<model::AuditEntry> newest(const std::string& serverId, int limit = 100);
 
   private:
-    store::AuditRepository entries_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain
