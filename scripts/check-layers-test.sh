@@ -16,21 +16,26 @@ if ! output=$(python3 scripts/check-layers.py "$copy"); then
 fi
 
 failed=0
-plant() {
-    local file="$1" include="$2" expected="$3"
+# Appends one line to a file of the copy and expects the check to report it as `expected`.
+plant_line() {
+    local file="$1" line="$2" expected="$3"
     cp "$copy/$file" "$copy/$file.orig"
-    if [[ "$include" == "<"* ]]; then
-        printf '#include %s\n' "$include" >> "$copy/$file"
-    else
-        printf '#include "%s"\n' "$include" >> "$copy/$file"
-    fi
+    printf '%s\n' "$line" >> "$copy/$file"
     output=$(python3 scripts/check-layers.py "$copy")
     local code=$?
     mv "$copy/$file.orig" "$copy/$file"
     if ((code == 0)) || [[ "$output" != *"$expected"* ]]; then
-        echo "a planted include of $include in $file was not reported as \"$expected\" (exit $code):"
+        echo "a planted line $line in $file was not reported as \"$expected\" (exit $code):"
         echo "$output"
         failed=1
+    fi
+}
+plant() {
+    local file="$1" include="$2" expected="$3"
+    if [[ "$include" == "<"* ]]; then
+        plant_line "$file" "#include $include" "$expected"
+    else
+        plant_line "$file" "#include \"$include\"" "$expected"
     fi
 }
 plant server/src/domain/ChatService.cpp api/Router.hpp "domain may not include api"
@@ -49,6 +54,18 @@ plant server/src/api/Json.cpp "<boost/asio/ip/tcp.hpp>" "only server/src/transpo
 plant server/src/gateway/Gateway.cpp "<boost/beast/websocket.hpp>" "only server/src/transport/ may include <boost/beast…>"
 plant server/src/main.cpp "<boost/asio.hpp>" "only server/src/transport/ may include <boost/asio…>"
 plant host/src/core/DevToolsPipe.cpp "<boost/beast.hpp>" "only server/src/transport/ may include <boost/beast…>"
+
+# The domain's .cpp files use the store, its headers show none of it to api and gateway: no store/ include and
+# no store type but the forward-declared database, reported with the file and line that show it.
+next_line() { echo "$1:$(($(wc -l < "$copy/$1") + 1))"; }
+plant server/src/domain/ChatService.hpp store/MessageRepository.hpp \
+    "$(next_line server/src/domain/ChatService.hpp): a header of server/src/domain/ may not include store/ (store/MessageRepository.hpp)"
+plant server/src/domain/Refusal.hpp store/Database.hpp \
+    "$(next_line server/src/domain/Refusal.hpp): a header of server/src/domain/ may not include store/ (store/Database.hpp)"
+plant_line server/src/domain/AccessGuard.hpp "std::unique_ptr<store::ChannelRepository> channels();" \
+    "$(next_line server/src/domain/AccessGuard.hpp): a header of server/src/domain/ may name no store type but store::Database (store::ChannelRepository)"
+plant_line server/src/domain/AuthService.hpp "kestrun::store::UniqueField taken();" \
+    "$(next_line server/src/domain/AuthService.hpp): a header of server/src/domain/ may name no store type but store::Database (store::UniqueField)"
 
 # A table in which two folders may include each other is refused, whatever the files include.
 output=$(python3 - "$copy" << 'EOF'

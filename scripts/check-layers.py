@@ -7,7 +7,9 @@ Each folder below server/src and host/src lists the folders it may include from;
 folder freely. An include of another folder that is not listed is a wrong-way include, reported with its
 file and line. Files directly in src/ (the programs' main) may include any folder. The table itself may hold
 no cycle: two folders that may include each other, directly or through others, are one layer in two places.
-Some libraries belong to one file or one folder; an include of them elsewhere is reported too.
+Some libraries belong to one file or one folder; an include of them elsewhere is reported too. The headers of
+the domain show nothing of the store to the layers above: a store/ include or a store type other than
+store::Database in one of them is reported with its file and line.
 """
 import pathlib
 import re
@@ -59,6 +61,11 @@ LIBRARY_OWNERS = {"unicode": {"server/src/domain/NameSkeleton.cpp"}}
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 FOLDER_LIBRARY_OWNERS = {"boost/asio": "server/src/transport", "boost/beast": "server/src/transport"}
 
+# Folders whose headers keep a folder they use out of sight. The domain's .cpp files work on the store, but its
+# headers reach api and gateway, which may not know the store: a domain header includes no store/ header and
+# names no store type but those listed, which it forward-declares (the services' constructors take the database).
+HEADER_HIDDEN = {"server/src/domain": {"store": {"Database"}}}
+
 
 def folder_library_of(header: str) -> str | None:
     """The folder-owned library that a header such as boost/asio/ip/tcp.hpp or boost/beast.hpp belongs to."""
@@ -99,6 +106,25 @@ def folder_of(relative: str, table: dict) -> str | None:
     return None
 
 
+def hidden_in_header(relative: str, number: int, line: str, hidden: dict, table: dict) -> list[str]:
+    """What one line of a header shows of the folders its own folder hides: an include of one, or a type of one
+    that is not among the few a header may name."""
+    problems = []
+    match = INCLUDE.match(line)
+    if match and folder_of(match.group(1), table) in hidden:
+        problems.append(f"{relative}:{number}: a header of {relative.rsplit('/', 1)[0]}/ may not include "
+                        f"{folder_of(match.group(1), table)}/ ({match.group(1)}); include it in the .cpp")
+        return problems
+    code = line.split("//", 1)[0]
+    for folder, allowed in hidden.items():
+        for name in re.findall(r"\b" + re.escape(folder) + r"::(\w+)", code):
+            if name not in allowed:
+                problems.append(f"{relative}:{number}: a header of {relative.rsplit('/', 1)[0]}/ may name no "
+                                f"{folder} type but {', '.join(folder + '::' + a for a in sorted(allowed))} "
+                                f"({folder}::{name})")
+    return problems
+
+
 def check(root: pathlib.Path, layers: dict = LAYERS) -> list[str]:
     problems = table_cycles(layers)
     for base, table in layers.items():
@@ -113,7 +139,13 @@ def check(root: pathlib.Path, layers: dict = LAYERS) -> list[str]:
             if "/" in relative and own is None:
                 problems.append(f"{base}/{relative}: folder is missing from the layer table")
                 continue
+            hidden = HEADER_HIDDEN.get(f"{base}/{own}", {}) if path.suffix == ".hpp" else {}
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), start=1):
+                if hidden:
+                    shown = hidden_in_header(f"{base}/{relative}", number, line, hidden, table)
+                    if shown:
+                        problems.extend(shown)
+                        continue
                 header = ANY_INCLUDE.match(line)
                 owned = folder_library_of(header.group(1)) if header else None
                 if owned and f"{base}/{own}" != FOLDER_LIBRARY_OWNERS[owned]:

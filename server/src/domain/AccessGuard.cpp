@@ -5,16 +5,11 @@
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "store/ChannelRepository.hpp"
-#include "store/MembershipRepository.hpp"
 
 namespace kestrun::domain {
 
 AccessGuard::AccessGuard(store::Database& database, PermissionCache& permissions)
-    : channels_(std::make_unique<store::ChannelRepository>(database)),
-      memberships_(std::make_unique<store::MembershipRepository>(database)),
-      permissions_(permissions) {}
-
-AccessGuard::~AccessGuard() = default;
+    : database_(database), permissions_(permissions) {}
 
 model::MemberStanding AccessGuard::requireMember(const std::string& serverId, const std::string& userId) {
     model::MemberStanding standing = permissions_.of(serverId)->standing(userId);
@@ -38,7 +33,7 @@ model::MemberStanding AccessGuard::requireOwner(const std::string& serverId, con
 
 ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, const std::string& userId,
                                                std::int64_t right) {
-    auto found = channels_->channel(channelId);
+    auto found = store::ChannelRepository(database_).channel(channelId);
     if (!found) throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     ChannelAudience rights = audience(*found);
     std::int64_t bits = rights.bits(userId);
@@ -49,11 +44,11 @@ ChannelAccess AccessGuard::requireChannelRight(const std::string& channelId, con
 }
 
 void AccessGuard::refuseWhileTimedOut(const std::string& serverId, const std::string& userId) {
-    domain::refuseWhileTimedOut(*memberships_, serverId, userId);
+    domain::refuseWhileTimedOut(database_, serverId, userId);
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel) {
-    return audience(channel, channels_->overwrites(channel.id));
+    return audience(channel, store::ChannelRepository(database_).overwrites(channel.id));
 }
 
 ChannelAudience AccessGuard::audience(const model::Channel& channel,
@@ -66,12 +61,12 @@ std::int64_t AccessGuard::channelBits(const model::Channel& channel, const std::
 }
 
 bool AccessGuard::sees(const std::string& channelId, const std::string& userId) {
-    auto found = channels_->channel(channelId);
+    auto found = store::ChannelRepository(database_).channel(channelId);
     return found && audience(*found).sees(userId);
 }
 
 std::optional<model::Channel> AccessGuard::channel(const std::string& channelId) {
-    return channels_->channel(channelId);
+    return store::ChannelRepository(database_).channel(channelId);
 }
 
 }  // namespace kestrun::domain

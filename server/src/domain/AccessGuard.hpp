@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/Community.hpp"
 #include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
-class ChannelRepository;
-class MembershipRepository;
 class Database;
 }  // namespace kestrun::store
 
@@ -32,7 +30,6 @@ struct ChannelAccess {
 class AccessGuard {
   public:
     AccessGuard(store::Database& database, PermissionCache& permissions);
-    ~AccessGuard();
 
     model::MemberStanding requireMember(const std::string& serverId, const std::string& userId);
     // The owner and administrators hold every right.
@@ -56,8 +53,7 @@ class AccessGuard {
     std::optional<model::Channel> channel(const std::string& channelId);
 
   private:
-    std::unique_ptr<store::ChannelRepository> channels_;
-    std::unique_ptr<store::MembershipRepository> memberships_;
+    store::Database& database_;
     PermissionCache& permissions_;
 };
 

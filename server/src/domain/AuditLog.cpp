@@ -7,6 +7,7 @@
 
 #include "domain/AccessGuard.hpp"
 #include "domain/Permissions.hpp"
+#include "store/AuditRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -38,15 +39,16 @@ void collectIds(const std::string& details, std::set<std::string>& ids, std::set
 std::vector<model::AuditLogLine> AuditLog::page(const std::string& userId, const std::string& serverId,
                                                 const std::optional<std::string>& before,
                                                 std::optional<int> limit) {
+    store::AuditRepository entries(database_);
     access_.requireServerRight(serverId, userId, permission::ADMINISTRATOR);
     std::vector<model::AuditLogLine> lines =
-        entries_.page(serverId, before, std::clamp(limit.value_or(kDefaultPage), 1, kLargestPage));
+        entries.page(serverId, before, std::clamp(limit.value_or(kDefaultPage), 1, kLargestPage));
     if (lines.empty()) return lines;
     std::vector<std::set<std::string>> named(lines.size());
     std::set<std::string> users;
     for (std::size_t i = 0; i < lines.size(); ++i) collectIds(lines[i].details, named[i], users);
     std::map<std::string, std::string> names =
-        entries_.currentNames(serverId, std::vector<std::string>(users.begin(), users.end()));
+        entries.currentNames(serverId, std::vector<std::string>(users.begin(), users.end()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (const std::string& id : named[i]) {
             auto found = names.find(id);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "model/ServerAutomation.hpp"
-#include "store/AuditRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -23,7 +22,7 @@ class AuditLog {
     static constexpr int kDefaultPage = 50;
     static constexpr int kLargestPage = 100;
 
-    AuditLog(store::Database& database, AccessGuard& access) : access_(access), entries_(database) {}
+    AuditLog(store::Database& database, AccessGuard& access) : access_(access), database_(database) {}
 
     // `before`: the id of the last entry of the previous page. `limit` is kept within 1 and the largest page.
     std::vector<model::AuditLogLine> page(const std::string& userId, const std::string& serverId,
@@ -31,7 +30,7 @@ class AuditLog {
 
   private:
     AccessGuard& access_;
-    store::AuditRepository entries_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

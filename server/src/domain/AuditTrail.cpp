@@ -4,17 +4,20 @@
 
 #include "domain/Clock.hpp"
 #include "domain/Crypto.hpp"
+#include "store/AuditRepository.hpp"
 
 namespace kestrun::domain {
 
 void AuditTrail::record(const std::string& serverId, const std::string& actorId, model::AuditAction action,
                         const boost::json::object& details) {
-    entries_.record({newUuid(), serverId, actorId, std::string(model::auditActionKey(action)),
-                     boost::json::serialize(details), isoTimestamp()});
+    store::AuditRepository entries(database_);
+    entries.record({newUuid(), serverId, actorId, std::string(model::auditActionKey(action)),
+                    boost::json::serialize(details), isoTimestamp()});
 }
 
 std::vector<model::AuditEntry> AuditTrail::newest(const std::string& serverId, int limit) {
-    return entries_.newest(serverId, limit);
+    store::AuditRepository entries(database_);
+    return entries.newest(serverId, limit);
 }
 
 }  // namespace kestrun::domain

@@ -6,7 +6,10 @@
 
 #include "model/AuditAction.hpp"
 #include "model/AuditEntry.hpp"
-#include "store/AuditRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
 
 namespace kestrun::domain {
 
@@ -16,14 +19,14 @@ namespace kestrun::domain {
 // had then, so that the log still reads well once the thing is renamed or gone.
 class AuditTrail {
   public:
-    explicit AuditTrail(store::Database& database) : entries_(database) {}
+    explicit AuditTrail(store::Database& database) : database_(database) {}
 
     void record(const std::string& serverId, const std::string& actorId, model::AuditAction action,
                 const boost::json::object& details);
     std::vector<model::AuditEntry> newest(const std::string& serverId, int limit = 100);
 
   private:
-    store::AuditRepository entries_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

@@ -6,6 +6,9 @@
 #include "domain/Crypto.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/AccountTokenRepository.hpp"
+#include "store/SessionRepository.hpp"
+#include "store/UserRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -35,10 +38,8 @@ void refuseRedemption(store::Redemption outcome) {
 
 AuthService::AuthService(store::Database& database, MailSender& mail, AuthSettings settings,
                          SharedLimit& limits, Clock clock)
-    : users_(database),
+    : database_(database),
       lookAlikes_(database),
-      sessions_(database),
-      tokens_(database),
       mail_(mail),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
@@ -64,10 +65,11 @@ void AuthService::limit(const std::string& key, unsigned perMinute) {
 }
 
 model::SignedIn AuthService::startSession(const model::User& user) {
+    store::SessionRepository sessions(database_);
     model::SignedIn result{newSecretToken(), user};
     std::int64_t now = clock_();
-    sessions_.create(hashToken(result.token), user.id, now,
-                     now + std::int64_t{settings_.session_days} * 86400);
+    sessions.create(hashToken(result.token), user.id, now,
+                    now + std::int64_t{settings_.session_days} * 86400);
     return result;
 }
 
@@ -77,6 +79,7 @@ std::string AuthService::link(const std::string& route, const std::string& token
 
 model::SignedIn AuthService::registerUser(const std::string& username, const std::string& email,
                                           const std::string& password, const std::string& address) {
+    store::UserRepository users(database_);
     limitAddress(address);
     model::User user;
     user.username = normalizeUsername(username);
@@ -85,7 +88,7 @@ model::SignedIn AuthService::registerUser(const std::string& username, const std
     std::string skeleton = lookAlikes_.checkUsername(user.username, "");
     user.id = newUuid();
     user.created_at = isoTimestamp();
-    switch (users_.create(user, usernameKey(user.username), skeleton, hashPassword(password))) {
+    switch (users.create(user, usernameKey(user.username), skeleton, hashPassword(password))) {
         case store::UniqueField::Username:
             throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
         case store::UniqueField::Email:
@@ -98,6 +101,7 @@ model::SignedIn AuthService::registerUser(const std::string& username, const std
 
 model::SignedIn AuthService::login(const std::string& email, const std::string& password,
                                    const std::string& address) {
+    store::UserRepository users(database_);
     limitAddress(address);
     std::string normalized;
     try {
@@ -106,7 +110,7 @@ model::SignedIn AuthService::login(const std::string& email, const std::string& 
         throw Refusal(RefusalKind::Unauthorized, kWrongCredentials);
     }
     signInLimits_.admitSignIn(normalized, address);
-    auto credentials = users_.findCredentialsByEmail(normalized);
+    auto credentials = users.findCredentialsByEmail(normalized);
     bool valid = verifyPassword(credentials ? credentials->password_hash : dummyPasswordHash_, password);
     if (!credentials || !valid) {
         signInLimits_.countFailure(normalized, address);
@@ -116,11 +120,12 @@ model::SignedIn AuthService::login(const std::string& email, const std::string& 
 }
 
 void AuthService::forgotPassword(const std::string& email, const std::string& address) {
+    store::UserRepository users(database_);
     limitAddress(address);
     std::string normalized = normalizeEmail(email);
     // Decided before the lookup and in the same way for unknown addresses, so the answer tells nothing.
     bool mayMail = signInLimits_.admitResetMail(normalized, address);
-    auto credentials = users_.findCredentialsByEmail(normalized);
+    auto credentials = users.findCredentialsByEmail(normalized);
     if (!credentials || !mayMail) return;
     mail_.send({credentials->user.email, "Kestrun: Passwort zurücksetzen",
                 "Hallo " + credentials->user.username +
@@ -132,50 +137,56 @@ void AuthService::forgotPassword(const std::string& email, const std::string& ad
 }
 
 std::string AuthService::resetLinkFor(const model::User& user) {
+    store::AccountTokenRepository tokens(database_);
     std::string token = newSecretToken();
-    tokens_.create(hashToken(token), store::TokenPurpose::PasswordReset, user.id, std::nullopt,
-                   clock_() + settings_.password_reset_seconds);
+    tokens.create(hashToken(token), store::TokenPurpose::PasswordReset, user.id, std::nullopt,
+                  clock_() + settings_.password_reset_seconds);
     return link("/reset-password", token);
 }
 
 std::optional<std::string> AuthService::passwordResetLink(const std::string& email) {
-    auto credentials = users_.findCredentialsByEmail(normalizeEmail(email));
+    store::UserRepository users(database_);
+    auto credentials = users.findCredentialsByEmail(normalizeEmail(email));
     if (!credentials) return std::nullopt;
     return resetLinkFor(credentials->user);
 }
 
 void AuthService::resetPassword(const std::string& token, const std::string& password,
                                 const std::string& address) {
+    store::AccountTokenRepository tokens(database_);
     limitAddress(address);
     checkPassword(password);
-    auto reset = tokens_.redeemPasswordReset(hashToken(token), hashPassword(password), clock_());
+    auto reset = tokens.redeemPasswordReset(hashToken(token), hashPassword(password), clock_());
     refuseRedemption(reset.outcome);
     revokeSessions(reset.userId);
 }
 
 void AuthService::confirmEmail(const std::string& token, const std::string& address) {
+    store::AccountTokenRepository tokens(database_);
     limitAddress(address);
-    refuseRedemption(tokens_.redeemEmailChange(hashToken(token), clock_()));
+    refuseRedemption(tokens.redeemEmailChange(hashToken(token), clock_()));
 }
 
 std::string AuthService::requestEmailChange(const model::User& user, const std::string& newEmail,
                                             const std::string& password, const std::string& address) {
+    store::UserRepository users(database_);
+    store::AccountTokenRepository tokens(database_);
     limitAddress(address);
     limitAccount(user.id);
     std::string normalized = normalizeEmail(newEmail);
-    auto credentials = users_.findCredentialsById(user.id);
+    auto credentials = users.findCredentialsById(user.id);
     if (!credentials || !verifyPassword(credentials->password_hash, password)) {
         throw Refusal(RefusalKind::Forbidden, "Das Passwort ist falsch.");
     }
     if (normalized == credentials->user.email) {
         throw Refusal(RefusalKind::BadRequest, "Das ist bereits deine E-Mail-Adresse.");
     }
-    if (users_.emailTaken(normalized)) {
+    if (users.emailTaken(normalized)) {
         throw Refusal(RefusalKind::Conflict, "Diese E-Mail-Adresse wird bereits verwendet.");
     }
     std::string token = newSecretToken();
-    tokens_.create(hashToken(token), store::TokenPurpose::EmailChange, user.id, normalized,
-                   clock_() + settings_.email_change_seconds);
+    tokens.create(hashToken(token), store::TokenPurpose::EmailChange, user.id, normalized,
+                  clock_() + settings_.email_change_seconds);
     mail_.send(
         {normalized, "Kestrun: Neue E-Mail-Adresse bestätigen",
          "Hallo " + credentials->user.username +
@@ -194,26 +205,29 @@ std::optional<model::User> AuthService::authenticate(const std::string& token) {
 }
 
 std::optional<VerifiedSession> AuthService::verify(const std::string& token) {
+    store::UserRepository users(database_);
+    store::SessionRepository sessions(database_);
     if (token.empty()) return std::nullopt;
     std::string tokenHash = hashToken(token);
     std::int64_t now = clock_();
     auto userId = verifiedSessions_.userOf(tokenHash, now);
     if (!userId) {
         auto readAt = verifiedSessions_.generation();
-        auto session = sessions_.findValid(tokenHash, now);
+        auto session = sessions.findValid(tokenHash, now);
         if (!session) return std::nullopt;
         verifiedSessions_.remember(tokenHash, session->userId, session->expiresAt, now, readAt);
         userId = session->userId;
     }
-    auto user = users_.findById(*userId);
+    auto user = users.findById(*userId);
     if (!user) return std::nullopt;
     return VerifiedSession{std::move(*user), std::move(tokenHash)};
 }
 
 void AuthService::signOut(const std::string& token) {
+    store::SessionRepository sessions(database_);
     if (token.empty()) return;
     std::string tokenHash = hashToken(token);
-    auto userId = sessions_.remove(tokenHash);
+    auto userId = sessions.remove(tokenHash);
     if (userId) revoke({*userId, tokenHash});
 }
 

@@ -12,9 +12,6 @@
 #include "domain/SharedLimit.hpp"
 #include "domain/SignInLimits.hpp"
 #include "model/User.hpp"
-#include "store/AccountTokenRepository.hpp"
-#include "store/SessionRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -102,11 +99,9 @@ class AuthService {
     std::string resetLinkFor(const model::User& user);
     void revoke(const EndedSessions& ended);
 
-    store::UserRepository users_;
+    store::Database& database_;
     LookAlikeNames lookAlikes_;
-    store::SessionRepository sessions_;
     SessionCache verifiedSessions_;
-    store::AccountTokenRepository tokens_;
     MailSender& mail_;
     AuthSettings settings_;
     Clock clock_;

@@ -5,14 +5,16 @@
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/SharedLimit.hpp"
+#include "store/AutomationRepository.hpp"
 
 namespace kestrun::domain {
 
 AutoMod::AutoMod(store::Database& database, AccessGuard& access, SharedLimit& limits)
-    : access_(access), rules_(database), audit_(database), limits_(limits) {}
+    : access_(access), database_(database), audit_(database), limits_(limits) {}
 
 model::AutoModSettings AutoMod::rulesOf(const std::string& serverId) {
-    return rules_.find(serverId).value_or(model::AutoModSettings{});
+    store::AutoModRepository rules(database_);
+    return rules.find(serverId).value_or(model::AutoModSettings{});
 }
 
 model::AutoModSettings AutoMod::settings(const std::string& userId, const std::string& serverId) {
@@ -22,9 +24,10 @@ model::AutoModSettings AutoMod::settings(const std::string& userId, const std::s
 
 model::AutoModSettings AutoMod::save(const std::string& userId, const std::string& serverId,
                                      const model::AutoModSettings& settings) {
+    store::AutoModRepository rules(database_);
     access_.requireServerRight(serverId, userId, permission::ADMINISTRATOR);
     model::AutoModSettings checked = checkedAutoModSettings(settings);
-    rules_.save(serverId, checked);
+    rules.save(serverId, checked);
     audit_.record(serverId, userId, model::AuditAction::AutoModUpdated,
                   {{"enabled", checked.enabled},
                    {"banned_words", checked.banned_words.size()},

@@ -4,7 +4,6 @@
 
 #include "domain/AuditTrail.hpp"
 #include "model/ServerAutomation.hpp"
-#include "store/AutomationRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -39,7 +38,7 @@ class AutoMod {
     void checkWords(const model::AutoModSettings& rules, const std::string& content);
 
     AccessGuard& access_;
-    store::AutoModRepository rules_;
+    store::Database& database_;
     AuditTrail audit_;
     SharedLimit& limits_;
 };

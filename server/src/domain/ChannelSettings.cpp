@@ -5,6 +5,7 @@
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/ChannelRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -83,17 +84,18 @@ model::Channel withChanges(model::Channel channel, const model::ChannelChanges& 
 }
 
 ChannelSettings::ChannelSettings(store::Database& database, AccessGuard& access, ChangeSink& changes)
-    : access_(access), changes_(changes), channels_(database), audit_(database) {}
+    : access_(access), changes_(changes), database_(database), audit_(database) {}
 
 model::Channel ChannelSettings::update(const std::string& serverId, const std::string& channelId,
                                        const std::string& userId, const model::ChannelChanges& changes) {
+    store::ChannelRepository channels(database_);
     ChannelAccess access = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS);
     if (access.channel.server_id != serverId)
         throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     if (!has(access.bits, permission::MANAGE_CHANNELS))
         throw Refusal(RefusalKind::Forbidden, refusal_text::kNoRight);
     model::Channel changed = withChanges(access.channel, changes);
-    channels_.updateChannelSettings(changed);
+    channels.updateChannelSettings(changed);
     changes_.publish(model::change::ChannelUpdated{changed});
     audit_.record(serverId, userId, model::AuditAction::ChannelUpdated,
                   {{"channelId", changed.id}, {"name", changed.name}});

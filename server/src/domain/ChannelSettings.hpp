@@ -5,7 +5,10 @@
 
 #include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
-#include "store/ChannelRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
 
 namespace kestrun::domain {
 
@@ -36,7 +39,7 @@ class ChannelSettings {
   private:
     AccessGuard& access_;
     ChangeSink& changes_;
-    store::ChannelRepository channels_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

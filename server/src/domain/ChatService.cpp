@@ -15,6 +15,10 @@
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/MembershipRepository.hpp"
+#include "store/MessageRepository.hpp"
+#include "store/PeopleRepository.hpp"
+#include "store/UserRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -108,10 +112,7 @@ ChatService::ChatService(store::Database& database, AccessGuard& access, ChangeS
       changes_(changes),
       uploads_(uploads),
       autoMod_(autoMod),
-      messages_(database),
-      users_(database),
-      memberships_(database),
-      people_(database),
+      database_(database),
       audit_(database),
       limits_(limits),
       usage_(usage) {}
@@ -129,12 +130,14 @@ model::Channel ChatService::readableChannel(const std::string& userId, const std
 }
 
 std::vector<model::Message> ChatService::history(const model::Channel& channel) {
-    return messages_.latest(channel.id, kHistoryLimit);
+    store::MessageRepository messages(database_);
+    return messages.latest(channel.id, kHistoryLimit);
 }
 
 std::optional<std::vector<model::Message>> ChatService::missedSince(const model::Channel& channel,
                                                                     const std::string& lastSeenId) {
-    auto missed = messages_.after(channel.id, lastSeenId, kMissedLimit + 1);
+    store::MessageRepository messages(database_);
+    auto missed = messages.after(channel.id, lastSeenId, kMissedLimit + 1);
     if (!missed || missed->size() > static_cast<std::size_t>(kMissedLimit)) return std::nullopt;
     return missed;
 }
@@ -153,7 +156,7 @@ ChatService::WritableChannel ChatService::writableChannel(const model::User& aut
     bool admin = standing.owner || has(serverPermissions(standing), permission::ADMINISTRATOR);
     if (channel->is_announcement && !admin)
         throw Refusal(RefusalKind::Forbidden, "Nur Admins können in diesem Kanal schreiben.");
-    refuseWhileTimedOut(memberships_, channel->server_id, author.id);
+    refuseWhileTimedOut(database_, channel->server_id, author.id);
     // Slow mode paces members; the owner, administrators and message managers keep order and are not paced.
     bool paced = channel->slowmode_seconds > 0 && !admin && !has(bits, permission::MANAGE_MESSAGES);
     // Told early, before any other refusal; the place is taken when the message is stored.
@@ -166,6 +169,7 @@ ChatService::WritableChannel ChatService::writableChannel(const model::User& aut
 
 model::Message ChatService::newMessage(const model::User& author, const model::Channel& channel,
                                        std::string content, const std::optional<std::string>& replyTo) {
+    store::MessageRepository messages(database_);
     model::Message message;
     message.id = newUuid();
     message.channel_id = channel.id;
@@ -175,7 +179,7 @@ model::Message ChatService::newMessage(const model::User& author, const model::C
     message.content = std::move(content);
     message.created_at = isoTimestamp();
     if (replyTo) {
-        auto answered = messages_.find(*replyTo);
+        auto answered = messages.find(*replyTo);
         if (answered && answered->channel_id == channel.id) {
             message.reply_to_id = answered->id;
             message.reply_message = model::ReplyPreview{answered->username, answered->content};
@@ -192,13 +196,14 @@ void ChatService::screen(const model::Channel& channel, const std::string& autho
 
 model::Message ChatService::store(model::Message message, const WritableChannel& target,
                                   const std::string& authorId) {
+    store::MessageRepository messages(database_);
     const model::Channel& channel = target.channel;
     // Two messages sent at once, on one node or on two, take one place: the second is refused.
     if (target.paced) {
         auto admission = limits_.admit(slowModeKey(channel.id, authorId), slowModePause(channel), 1);
         if (!admission.admitted) throw slowModeRefusal(admission.count);
     }
-    messages_.insert(message);
+    messages.insert(message);
     changes_.publish(
         model::change::MessageCreated{channel, message, mentionedElsewise(message, channel, authorId)});
     return message;
@@ -207,12 +212,13 @@ model::Message ChatService::store(model::Message message, const WritableChannel&
 std::vector<std::string> ChatService::mentionedElsewise(const model::Message& message,
                                                         const model::Channel& channel,
                                                         const std::string& authorId) {
+    store::MembershipRepository memberships(database_);
     std::vector<std::string> mentioned;
     auto names = mentionedNames(message.content);
     if (names.empty()) return mentioned;
     std::vector<std::string> wanted;
     for (const auto& name : names) wanted.push_back(lower(name));
-    for (const auto& member : memberships_.members(channel.server_id)) {
+    for (const auto& member : memberships.members(channel.server_id)) {
         const std::string& name = member.user.username;
         if (member.user.id == authorId) continue;
         // Clients count a "new_message" whose text holds "@" and the exact name as a mention themselves;
@@ -243,6 +249,7 @@ model::Message ChatService::send(const model::User& author, const std::string& c
 }
 
 model::Message ChatService::postFromWebhook(const model::Webhook& webhook, const model::WebhookPost& post) {
+    store::MessageRepository messages(database_);
     checkNotEmpty(post.content, false);
     checkLength(post.content);
     auto channel = access_.channel(webhook.channel_id);
@@ -257,7 +264,7 @@ model::Message ChatService::postFromWebhook(const model::Webhook& webhook, const
     message.avatar = post.avatar_url;
     message.content = post.content;
     message.created_at = isoTimestamp();
-    messages_.insert(message);
+    messages.insert(message);
     message.user_id = webhook.id;
     changes_.publish(model::change::MessageCreated{*channel, message, {}});
     return message;
@@ -303,25 +310,26 @@ model::Message ChatService::createPoll(const model::User& author, const std::str
 }
 
 void ChatService::edit(const model::User& editor, const std::string& messageId, const std::string& content) {
+    store::MessageRepository messages(database_);
     std::string text = trim(content);
     checkNotEmpty(text, false);
     checkLength(text);
     std::string editedAt = isoTimestamp();
-    if (auto message = messages_.find(messageId)) {
+    if (auto message = messages.find(messageId)) {
         auto channel = access_.channel(message->channel_id);
         if (!channel || !access_.sees(channel->id, editor.id))
             throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
         if (message->user_id != editor.id) throw Refusal(RefusalKind::Forbidden, refusal_text::kOnlyOwnEdits);
         autoMod_.screenEdit(channel->server_id, access_.audience(*channel).standing(editor.id).owner, text);
-        messages_.updateContent(messageId, text, editedAt);
+        messages.updateContent(messageId, text, editedAt);
         changes_.publish(model::change::MessageEdited{{channel, {}}, messageId, text, editedAt});
         return;
     }
-    if (auto direct = messages_.findDirect(messageId);
+    if (auto direct = messages.findDirect(messageId);
         direct && (direct->sender_id == editor.id || direct->receiver_id == editor.id)) {
         if (direct->sender_id != editor.id)
             throw Refusal(RefusalKind::Forbidden, refusal_text::kOnlyOwnEdits);
-        messages_.updateDirectContent(messageId, text, editedAt);
+        messages.updateDirectContent(messageId, text, editedAt);
         changes_.publish(model::change::MessageEdited{
             {std::nullopt, {direct->sender_id, direct->receiver_id}}, messageId, text, editedAt});
         return;
@@ -330,14 +338,15 @@ void ChatService::edit(const model::User& editor, const std::string& messageId, 
 }
 
 void ChatService::remove(const model::User& remover, const std::string& messageId) {
-    if (auto message = messages_.find(messageId)) {
+    store::MessageRepository messages(database_);
+    if (auto message = messages.find(messageId)) {
         auto channel = access_.channel(message->channel_id);
         std::int64_t bits = channel ? access_.channelBits(*channel, remover.id) : 0;
         if (!has(bits, permission::SEE_CHANNELS))
             throw Refusal(RefusalKind::NotFound, refusal_text::kMessageNotFound);
         if (message->user_id != remover.id && !has(bits, permission::MANAGE_MESSAGES))
             throw Refusal(RefusalKind::Forbidden, refusal_text::kMayNotDelete);
-        messages_.remove(messageId);
+        messages.remove(messageId);
         changes_.publish(model::change::MessageDeleted{{channel, {}}, messageId});
         // Removing one's own words is no moderation; removing another's is recorded.
         if (message->user_id != remover.id) {
@@ -349,11 +358,11 @@ void ChatService::remove(const model::User& remover, const std::string& messageI
         }
         return;
     }
-    if (auto direct = messages_.findDirect(messageId);
+    if (auto direct = messages.findDirect(messageId);
         direct && (direct->sender_id == remover.id || direct->receiver_id == remover.id)) {
         if (direct->sender_id != remover.id)
             throw Refusal(RefusalKind::Forbidden, refusal_text::kMayNotDelete);
-        messages_.removeDirect(messageId);
+        messages.removeDirect(messageId);
         changes_.publish(model::change::MessageDeleted{
             {std::nullopt, {direct->sender_id, direct->receiver_id}}, messageId});
         return;
@@ -363,23 +372,26 @@ void ChatService::remove(const model::User& remover, const std::string& messageI
 
 std::vector<model::DirectMessage> ChatService::directHistory(const std::string& userId,
                                                              const std::string& partnerId) {
-    return messages_.latestDirect(userId, partnerId, kHistoryLimit);
+    store::MessageRepository messages(database_);
+    return messages.latestDirect(userId, partnerId, kHistoryLimit);
 }
 
 std::optional<std::vector<model::DirectMessage>> ChatService::missedDirectSince(
     const std::string& userId, const std::string& partnerId, const std::string& lastSeenId) {
-    auto missed = messages_.afterDirect(userId, partnerId, lastSeenId, kMissedLimit + 1);
+    store::MessageRepository messages(database_);
+    auto missed = messages.afterDirect(userId, partnerId, lastSeenId, kMissedLimit + 1);
     if (!missed || missed->size() > static_cast<std::size_t>(kMissedLimit)) return std::nullopt;
     return missed;
 }
 
 void ChatService::checkReceiverAdmits(const model::User& sender, const std::string& receiverId) {
+    store::PeopleRepository people(database_);
     DirectMessageTies ties;
-    ties.receiver_privacy = people_.settings(receiverId).dm_privacy;
-    auto friendship = people_.friendshipBetween(sender.id, receiverId);
+    ties.receiver_privacy = people.settings(receiverId).dm_privacy;
+    auto friendship = people.friendshipBetween(sender.id, receiverId);
     ties.friends = friendship && friendship->status == "accepted";
-    ties.sender_blocked_receiver = people_.blocks(sender.id, receiverId);
-    ties.receiver_blocked_sender = people_.blocks(receiverId, sender.id);
+    ties.sender_blocked_receiver = people.blocks(sender.id, receiverId);
+    ties.receiver_blocked_sender = people.blocks(receiverId, sender.id);
     if (auto refusal = directMessageRefusal(ties)) throw Refusal(RefusalKind::Forbidden, *refusal);
 }
 
@@ -387,13 +399,15 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
                                              const std::string& content,
                                              const std::optional<std::string>& replyTo,
                                              const std::optional<model::Attachment>& attachment) {
+    store::MessageRepository messages(database_);
+    store::UserRepository users(database_);
     if (receiverId == sender.id)
         throw Refusal(RefusalKind::BadRequest, "Du kannst dir nicht selbst schreiben.");
     usage_.take(UsageLimits::Use::Message, sender.id);
     checkAttachment(attachment);
     checkNotEmpty(content, attachment.has_value());
     checkLength(content);
-    if (!users_.findById(receiverId)) throw Refusal(RefusalKind::NotFound, "Diesen Benutzer gibt es nicht.");
+    if (!users.findById(receiverId)) throw Refusal(RefusalKind::NotFound, "Diesen Benutzer gibt es nicht.");
     checkReceiverAdmits(sender, receiverId);
     model::DirectMessage message;
     message.id = newUuid();
@@ -405,7 +419,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
     message.created_at = isoTimestamp();
     message.attachment = attachment;
     if (replyTo) {
-        auto answered = messages_.findDirect(*replyTo);
+        auto answered = messages.findDirect(*replyTo);
         bool sameConversation =
             answered && ((answered->sender_id == sender.id && answered->receiver_id == receiverId) ||
                          (answered->sender_id == receiverId && answered->receiver_id == sender.id));
@@ -414,7 +428,7 @@ model::DirectMessage ChatService::sendDirect(const model::User& sender, const st
             message.reply_message = model::ReplyPreview{answered->username, answered->content};
         }
     }
-    messages_.insertDirect(message);
+    messages.insertDirect(message);
     changes_.publish(model::change::DirectMessageCreated{message});
     return message;
 }
@@ -424,7 +438,7 @@ model::VoiceEntry ChatService::voiceChannel(const std::string& userId, const std
     std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
     if (!channel || channel->type != model::ChannelType::Voice || !has(bits, permission::SEE_CHANNELS))
         throw Refusal(RefusalKind::NotFound, "Diesen Voice-Channel gibt es nicht.");
-    refuseWhileTimedOut(memberships_, channel->server_id, userId);
+    refuseWhileTimedOut(database_, channel->server_id, userId);
     return {std::move(*channel), has(bits, permission::IGNORE_VOICE_LIMIT)};
 }
 

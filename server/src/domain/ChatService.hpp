@@ -15,10 +15,10 @@
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
 #include "model/ServerAutomation.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/MessageRepository.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/UserRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
 
 namespace kestrun::domain {
 
@@ -94,10 +94,7 @@ class ChatService {
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
     AutoMod& autoMod_;
-    store::MessageRepository messages_;
-    store::UserRepository users_;
-    store::MembershipRepository memberships_;
-    store::PeopleRepository people_;
+    store::Database& database_;
     AuditTrail audit_;
     SharedLimit& limits_;
     UsageLimits& usage_;

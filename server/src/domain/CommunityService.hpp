@@ -8,12 +8,6 @@
 #include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
 #include "model/User.hpp"
-#include "store/ChannelRepository.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/RoleRepository.hpp"
-#include "store/ServerRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -70,12 +64,7 @@ class CommunityService {
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
-    store::ServerRepository servers_;
-    store::MembershipRepository memberships_;
-    store::ChannelRepository channels_;
-    store::RoleRepository roles_;
-    store::UserRepository users_;
-    store::PeopleRepository people_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

@@ -6,6 +6,8 @@
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/ServerArtRules.hpp"
+#include "store/PeopleRepository.hpp"
+#include "store/ServerArtRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -25,35 +27,39 @@ const char* idField(model::ArtKind kind) { return kind == model::ArtKind::Emoji 
 }  // namespace
 
 CustomArt::CustomArt(store::Database& database, AccessGuard& access, const media::UploadStore& uploads)
-    : access_(access), uploads_(uploads), art_(database), people_(database), audit_(database) {}
+    : access_(access), uploads_(uploads), database_(database), audit_(database) {}
 
 std::vector<model::ServerArt> CustomArt::list(model::ArtKind kind, const std::string& serverId,
                                               const std::string& userId) {
+    store::ServerArtRepository art(database_);
     access_.requireMember(serverId, userId);
-    return art_.list(kind, serverId);
+    return art.list(kind, serverId);
 }
 
 std::vector<model::ServerArt> CustomArt::availableStickers(const std::string& userId) {
-    return art_.stickersOfMember(userId);
+    store::ServerArtRepository art(database_);
+    return art.stickersOfMember(userId);
 }
 
 std::string CustomArt::checkUpload(model::ArtKind kind, const std::string& serverId,
                                    const std::string& userId, const std::string& name) {
+    store::ServerArtRepository art(database_);
     access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
     std::string checked = artName(kind, name);
-    if (art_.nameTaken(kind, serverId, checked)) throw Refusal(RefusalKind::Conflict, artNameTaken(kind));
-    if (art_.count(kind, serverId) >= artLimits(kind).max_count)
+    if (art.nameTaken(kind, serverId, checked)) throw Refusal(RefusalKind::Conflict, artNameTaken(kind));
+    if (art.count(kind, serverId) >= artLimits(kind).max_count)
         throw Refusal(RefusalKind::BadRequest, artFull(kind));
     return checked;
 }
 
 model::ServerArt CustomArt::add(model::ArtKind kind, const std::string& serverId, const std::string& userId,
                                 const std::string& name, const std::string& url) {
-    model::ServerArt art{newUuid(), serverId, artName(kind, name), url, {}};
+    store::ServerArtRepository art(database_);
+    model::ServerArt added{newUuid(), serverId, artName(kind, name), url, {}};
     store::ArtInsert outcome = store::ArtInsert::Added;
     try {
         access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
-        outcome = art_.insert(kind, art, userId, isoTimestamp(), artLimits(kind).max_count);
+        outcome = art.insert(kind, added, userId, isoTimestamp(), artLimits(kind).max_count);
     } catch (...) {
         release(url);
         throw;
@@ -63,14 +69,15 @@ model::ServerArt CustomArt::add(model::ArtKind kind, const std::string& serverId
         if (outcome == store::ArtInsert::NameTaken) throw Refusal(RefusalKind::Conflict, artNameTaken(kind));
         throw Refusal(RefusalKind::BadRequest, artFull(kind));
     }
-    audit_.record(serverId, userId, createdAction(kind), {{idField(kind), art.id}, {"name", art.name}});
-    return art;
+    audit_.record(serverId, userId, createdAction(kind), {{idField(kind), added.id}, {"name", added.name}});
+    return added;
 }
 
 void CustomArt::remove(model::ArtKind kind, const std::string& serverId, const std::string& userId,
                        const std::string& artId) {
+    store::ServerArtRepository art(database_);
     access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
-    auto removed = art_.remove(kind, serverId, artId);
+    auto removed = art.remove(kind, serverId, artId);
     if (!removed) throw Refusal(RefusalKind::NotFound, artNotFound(kind));
     release(removed->url);
     audit_.record(serverId, userId, deletedAction(kind),
@@ -78,7 +85,8 @@ void CustomArt::remove(model::ArtKind kind, const std::string& serverId, const s
 }
 
 void CustomArt::release(const std::string& url) {
-    if (!people_.uploadInUse(url)) uploads_.remove(url);
+    store::PeopleRepository people(database_);
+    if (!people.uploadInUse(url)) uploads_.remove(url);
 }
 
 }  // namespace kestrun::domain

@@ -6,8 +6,6 @@
 #include "domain/AuditTrail.hpp"
 #include "media/UploadStore.hpp"
 #include "model/ServerArt.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/ServerArtRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -44,8 +42,7 @@ class CustomArt {
 
     AccessGuard& access_;
     const media::UploadStore& uploads_;
-    store::ServerArtRepository art_;
-    store::PeopleRepository people_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

@@ -7,6 +7,7 @@
 #include "domain/EventRules.hpp"
 #include "domain/Permissions.hpp"
 #include "domain/Refusal.hpp"
+#include "store/EventRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -16,12 +17,13 @@ const char* const kEventNotFound = "Event nicht gefunden.";
 }  // namespace
 
 EventService::EventService(store::Database& database, AccessGuard& access, ChangeSink& changes)
-    : access_(access), changes_(changes), events_(database) {}
+    : access_(access), changes_(changes), database_(database) {}
 
 model::ServerEvent EventService::visibleEvent(const std::string& userId, const std::string& serverId,
                                               const std::string& eventId) {
+    store::EventRepository events(database_);
     access_.requireMember(serverId, userId);
-    auto event = events_.find(serverId, eventId, userId);
+    auto event = events.find(serverId, eventId, userId);
     if (!event) throw Refusal(RefusalKind::NotFound, kEventNotFound);
     return std::move(*event);
 }
@@ -37,12 +39,14 @@ std::optional<std::string> EventService::eventChannel(const std::string& userId,
 }
 
 std::vector<model::ServerEvent> EventService::events(const std::string& userId, const std::string& serverId) {
+    store::EventRepository events(database_);
     access_.requireMember(serverId, userId);
-    return events_.events(serverId, userId);
+    return events.events(serverId, userId);
 }
 
 model::ServerEvent EventService::create(const std::string& userId, const std::string& serverId,
                                         const model::NewServerEvent& request) {
+    store::EventRepository events(database_);
     access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
     model::ServerEvent event;
     event.name = eventName(request.name);
@@ -55,32 +59,36 @@ model::ServerEvent EventService::create(const std::string& userId, const std::st
     event.server_id = serverId;
     event.creator_id = userId;
     event.created_at = isoTimestamp();
-    events_.insert(event);
+    events.insert(event);
     return event;
 }
 
 void EventService::remove(const std::string& userId, const std::string& serverId,
                           const std::string& eventId) {
+    store::EventRepository events(database_);
     model::ServerEvent event = visibleEvent(userId, serverId, eventId);
     if (event.creator_id != userId) access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
-    if (!events_.remove(serverId, event.id)) throw Refusal(RefusalKind::NotFound, kEventNotFound);
+    if (!events.remove(serverId, event.id)) throw Refusal(RefusalKind::NotFound, kEventNotFound);
     changes_.publish(model::change::ServerEventRemoved{serverId, event.id});
 }
 
 void EventService::markInterest(const std::string& userId, const std::string& serverId,
                                 const std::string& eventId) {
+    store::EventRepository events(database_);
     model::ServerEvent event = visibleEvent(userId, serverId, eventId);
-    if (!events_.addInterest(event.id, userId)) throw Refusal(RefusalKind::NotFound, kEventNotFound);
+    if (!events.addInterest(event.id, userId)) throw Refusal(RefusalKind::NotFound, kEventNotFound);
 }
 
 void EventService::dropInterest(const std::string& userId, const std::string& serverId,
                                 const std::string& eventId) {
-    events_.removeInterest(visibleEvent(userId, serverId, eventId).id, userId);
+    store::EventRepository events(database_);
+    events.removeInterest(visibleEvent(userId, serverId, eventId).id, userId);
 }
 
 std::size_t EventService::endPastEvents() {
+    store::EventRepository events(database_);
     auto now = std::chrono::system_clock::now();
-    auto ended = events_.removeEnded(isoTimestamp(now), isoTimestamp(now - kOpenEndedEventLength));
+    auto ended = events.removeEnded(isoTimestamp(now), isoTimestamp(now - kOpenEndedEventLength));
     for (const auto& event : ended)
         changes_.publish(model::change::ServerEventRemoved{event.server_id, event.id});
     return ended.size();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "model/ServerEvent.hpp"
-#include "store/EventRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -42,7 +41,7 @@ class EventService {
 
     AccessGuard& access_;
     ChangeSink& changes_;
-    store::EventRepository events_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

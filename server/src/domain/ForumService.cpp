@@ -13,6 +13,7 @@
 #include "domain/Refusal.hpp"
 #include "domain/UsageLimits.hpp"
 #include "domain/Validation.hpp"
+#include "store/ForumRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -33,8 +34,7 @@ ForumService::ForumService(store::Database& database, AccessGuard& access, Chang
       uploads_(uploads),
       autoMod_(autoMod),
       usage_(usage),
-      forums_(database),
-      memberships_(database) {}
+      database_(database) {}
 
 void ForumService::screen(const model::Channel& forum, const std::string& authorId, const std::string& text) {
     autoMod_.screenNewMessage(forum.server_id, authorId, access_.audience(forum).standing(authorId).owner,
@@ -50,7 +50,8 @@ model::Channel ForumService::forum(const std::string& userId, const std::string&
 }
 
 ForumService::PostInForum ForumService::visiblePost(const std::string& userId, const std::string& postId) {
-    auto post = forums_.findPost(postId, userId);
+    store::ForumRepository forums(database_);
+    auto post = forums.findPost(postId, userId);
     auto channel = post ? access_.channel(post->channel_id) : std::nullopt;
     std::int64_t bits = channel ? access_.channelBits(*channel, userId) : 0;
     // Whether the post exists is not revealed to someone who may not see its forum.
@@ -61,7 +62,7 @@ ForumService::PostInForum ForumService::visiblePost(const std::string& userId, c
 void ForumService::checkWriter(const std::string& userId, const model::Channel& forum, std::int64_t bits) {
     if (!has(bits, permission::SEND_MESSAGES))
         throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Forum nicht schreiben.");
-    refuseWhileTimedOut(memberships_, forum.server_id, userId);
+    refuseWhileTimedOut(database_, forum.server_id, userId);
 }
 
 void ForumService::checkAttachment(const std::optional<model::Attachment>& attachment) const {
@@ -70,40 +71,47 @@ void ForumService::checkAttachment(const std::optional<model::Attachment>& attac
 }
 
 std::vector<model::ForumPost> ForumService::posts(const std::string& userId, const std::string& channelId) {
-    return forums_.posts(forum(userId, channelId, permission::SEE_CHANNELS).id, userId);
+    store::ForumRepository forums(database_);
+    return forums.posts(forum(userId, channelId, permission::SEE_CHANNELS).id, userId);
 }
 
 std::vector<model::ForumTag> ForumService::tags(const std::string& userId, const std::string& channelId) {
-    return forums_.tags(forum(userId, channelId, permission::SEE_CHANNELS).id);
+    store::ForumRepository forums(database_);
+    return forums.tags(forum(userId, channelId, permission::SEE_CHANNELS).id);
 }
 
 model::ForumTag ForumService::addTag(const std::string& userId, const std::string& channelId,
                                      const std::string& name, const std::optional<std::string>& emoji) {
+    store::ForumRepository forums(database_);
     model::Channel channel = forum(userId, channelId, permission::MANAGE_CHANNELS);
-    model::ForumTag tag{newUuid(), channel.id, forumTagName(name, forums_.tags(channel.id)),
+    model::ForumTag tag{newUuid(), channel.id, forumTagName(name, forums.tags(channel.id)),
                         forumTagEmoji(emoji)};
-    forums_.insertTag(tag);
+    forums.insertTag(tag);
     return tag;
 }
 
 void ForumService::removeTag(const std::string& userId, const std::string& channelId,
                              const std::string& tagId) {
+    store::ForumRepository forums(database_);
     model::Channel channel = forum(userId, channelId, permission::MANAGE_CHANNELS);
-    if (!forums_.removeTag(channel.id, tagId)) throw Refusal(RefusalKind::NotFound, "Tag nicht gefunden.");
+    if (!forums.removeTag(channel.id, tagId)) throw Refusal(RefusalKind::NotFound, "Tag nicht gefunden.");
 }
 
 model::ForumViewPrefs ForumService::viewPrefs(const std::string& userId, const std::string& channelId) {
-    return forums_.viewPrefs(userId, forum(userId, channelId, permission::SEE_CHANNELS).id);
+    store::ForumRepository forums(database_);
+    return forums.viewPrefs(userId, forum(userId, channelId, permission::SEE_CHANNELS).id);
 }
 
 void ForumService::saveViewPrefs(const std::string& userId, const std::string& channelId,
                                  const std::string& viewMode, const std::string& sortMode) {
+    store::ForumRepository forums(database_);
     model::Channel channel = forum(userId, channelId, permission::SEE_CHANNELS);
-    forums_.saveViewPrefs(userId, channel.id, forumViewPrefs(viewMode, sortMode));
+    forums.saveViewPrefs(userId, channel.id, forumViewPrefs(viewMode, sortMode));
 }
 
 model::ForumPost ForumService::createPost(const model::User& author, const std::string& channelId,
                                           const model::NewForumPost& request) {
+    store::ForumRepository forums(database_);
     usage_.take(UsageLimits::Use::Message, author.id);
     model::Channel channel = forum(author.id, channelId, permission::SEE_CHANNELS);
     checkWriter(author.id, channel, access_.channelBits(channel, author.id));
@@ -111,7 +119,7 @@ model::ForumPost ForumService::createPost(const model::User& author, const std::
     post.title = forumPostTitle(request.title);
     post.content = trim(request.content);
     checkLength(post.content);
-    post.tags = chosenForumTags(request.tag_ids, forums_.tags(channel.id));
+    post.tags = chosenForumTags(request.tag_ids, forums.tags(channel.id));
     checkAttachment(request.attachment);
     screen(channel, author.id, post.title + "\n" + post.content);
     if (request.attachment) post.attachments.push_back(*request.attachment);
@@ -123,45 +131,50 @@ model::ForumPost ForumService::createPost(const model::User& author, const std::
     post.created_at = isoTimestamp();
     // A new post counts as activity of its own, so it sorts among the recently answered ones.
     post.last_activity = post.created_at;
-    forums_.insertPost(post);
+    forums.insertPost(post);
     changes_.publish(model::change::ForumPostCreated{channel, post});
     return post;
 }
 
 void ForumService::toggleUpvote(const std::string& userId, const std::string& postId) {
+    store::ForumRepository forums(database_);
     PostInForum found = visiblePost(userId, postId);
-    refuseWhileTimedOut(memberships_, found.channel.server_id, userId);
-    bool upvoted = forums_.toggleUpvote(found.post.id, userId);
+    refuseWhileTimedOut(database_, found.channel.server_id, userId);
+    bool upvoted = forums.toggleUpvote(found.post.id, userId);
     changes_.publish(model::change::ForumPostUpvoted{found.channel, found.post.id, userId, upvoted,
-                                                     forums_.upvotes(found.post.id)});
+                                                     forums.upvotes(found.post.id)});
 }
 
 void ForumService::togglePinned(const std::string& userId, const std::string& postId) {
+    store::ForumRepository forums(database_);
     PostInForum found = visiblePost(userId, postId);
     if (!has(found.bits, permission::MANAGE_MESSAGES))
         throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Forum keine Posts anpinnen.");
-    auto pinned = forums_.togglePinned(found.post.id);
+    auto pinned = forums.togglePinned(found.post.id);
     if (!pinned) throw Refusal(RefusalKind::NotFound, kPostNotFound);
     changes_.publish(model::change::ForumPostPinned{found.channel, found.post.id, *pinned});
 }
 
 void ForumService::toggleArchived(const std::string& userId, const std::string& postId) {
+    store::ForumRepository forums(database_);
     PostInForum found = visiblePost(userId, postId);
     if (!has(found.bits, permission::MANAGE_MESSAGES))
         throw Refusal(RefusalKind::Forbidden, "Du darfst in diesem Forum keine Posts archivieren.");
-    auto archived = forums_.toggleArchived(found.post.id);
+    auto archived = forums.toggleArchived(found.post.id);
     if (!archived) throw Refusal(RefusalKind::NotFound, kPostNotFound);
     changes_.publish(model::change::ForumPostArchived{found.channel, found.post.id, *archived});
 }
 
 std::vector<model::ThreadMessage> ForumService::replies(const std::string& userId,
                                                         const std::string& postId) {
-    return forums_.replies(visiblePost(userId, postId).post.id);
+    store::ForumRepository forums(database_);
+    return forums.replies(visiblePost(userId, postId).post.id);
 }
 
 model::ThreadMessage ForumService::reply(const model::User& author, const std::string& postId,
                                          const std::string& content,
                                          const std::optional<model::Attachment>& attachment) {
+    store::ForumRepository forums(database_);
     usage_.take(UsageLimits::Use::Message, author.id);
     PostInForum found = visiblePost(author.id, postId);
     checkWriter(author.id, found.channel, found.bits);
@@ -182,7 +195,7 @@ model::ThreadMessage ForumService::reply(const model::User& author, const std::s
     message.created_at = isoTimestamp();
     if (attachment) message.attachments.push_back(*attachment);
     // The post may have been archived since it was read; the store decides under the post's lock.
-    if (!forums_.insertReply(message)) throw Refusal(RefusalKind::Forbidden, archived);
+    if (!forums.insertReply(message)) throw Refusal(RefusalKind::Forbidden, archived);
     changes_.publish(model::change::ForumReplyCreated{found.channel, message});
     return message;
 }

@@ -8,8 +8,6 @@
 #include "model/Community.hpp"
 #include "model/Forum.hpp"
 #include "model/User.hpp"
-#include "store/ForumRepository.hpp"
-#include "store/MembershipRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -74,8 +72,7 @@ class ForumService {
     const media::UploadStore& uploads_;
     AutoMod& autoMod_;
     UsageLimits& usage_;  // posts and replies count as their author's messages
-    store::ForumRepository forums_;
-    store::MembershipRepository memberships_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "store/LookAlikeRepository.hpp"
-
 namespace kestrun::store {
 class Database;
 }
@@ -20,7 +18,7 @@ inline constexpr const char* kLookAlikeNameText =
 // are the same name already, refused as taken by the unique key, not here.
 class LookAlikeNames {
   public:
-    explicit LookAlikeNames(store::Database& database) : names_(database) {}
+    explicit LookAlikeNames(store::Database& database) : database_(database) {}
 
     // Refuses `username` (normalized) for the user `userId` (empty for a new account); returns its skeleton.
     std::string checkUsername(const std::string& username, const std::string& userId);
@@ -32,7 +30,7 @@ class LookAlikeNames {
     std::size_t fillMissing();
 
   private:
-    store::LookAlikeRepository names_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

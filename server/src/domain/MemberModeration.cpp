@@ -10,6 +10,8 @@
 #include "domain/Ranks.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/MembershipRepository.hpp"
+#include "store/UserRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -36,8 +38,7 @@ MemberModeration::MemberModeration(store::Database& database, AccessGuard& acces
     : access_(access),
       permissions_(permissions),
       changes_(changes),
-      memberships_(database),
-      users_(database),
+      database_(database),
       lookAlikes_(database),
       audit_(database) {}
 
@@ -54,18 +55,20 @@ void MemberModeration::checkAction(const std::string& serverId, const std::strin
 }
 
 std::string MemberModeration::nameOf(const std::string& userId) {
-    auto user = users_.findById(userId);
+    store::UserRepository users(database_);
+    auto user = users.findById(userId);
     if (!user) throw Refusal(RefusalKind::NotFound, refusal_text::kUserNotFound);
     return user->username;
 }
 
 void MemberModeration::kick(const std::string& serverId, const std::string& actorId,
                             const std::string& targetId) {
+    store::MembershipRepository memberships(database_);
     checkAction(serverId, actorId, targetId, permission::KICK_MEMBERS, kOwnerNotRemovable, kSelfNotRemovable);
     if (!permissions_.of(serverId)->standing(targetId).member)
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
     std::string name = nameOf(targetId);
-    memberships_.removeMember(serverId, targetId);
+    memberships.removeMember(serverId, targetId);
     permissions_.invalidate(serverId);
     audit_.record(serverId, actorId, model::AuditAction::MemberKicked,
                   {{"userId", targetId}, {"username", name}});
@@ -74,12 +77,13 @@ void MemberModeration::kick(const std::string& serverId, const std::string& acto
 
 void MemberModeration::ban(const std::string& serverId, const std::string& actorId,
                            const std::string& targetId, const std::string& reason) {
+    store::MembershipRepository memberships(database_);
     checkAction(serverId, actorId, targetId, permission::BAN_MEMBERS, kOwnerNotRemovable, kSelfNotRemovable);
     std::string name = nameOf(targetId);
     std::string text = trim(reason);
     if (codePointCount(text) > kMaxBanReasonLength)
         throw Refusal(RefusalKind::BadRequest, "Der Grund darf höchstens 512 Zeichen lang sein.");
-    bool wasMember = memberships_.ban(serverId, targetId, newUuid(), text, isoTimestamp());
+    bool wasMember = memberships.ban(serverId, targetId, newUuid(), text, isoTimestamp());
     audit_.record(serverId, actorId, model::AuditAction::MemberBanned,
                   {{"userId", targetId}, {"username", name}, {"reason", text}});
     if (!wasMember) return;
@@ -89,13 +93,14 @@ void MemberModeration::ban(const std::string& serverId, const std::string& actor
 
 void MemberModeration::timeout(const std::string& serverId, const std::string& actorId,
                                const std::string& targetId, std::int64_t minutes) {
+    store::MembershipRepository memberships(database_);
     auto end = timeoutEnd(minutes, std::chrono::system_clock::now());
     checkAction(serverId, actorId, targetId, permission::KICK_MEMBERS,
                 "Der Besitzer des Servers kann keinen Timeout bekommen.",
                 "Du kannst dir nicht selbst einen Timeout geben.");
     std::optional<std::string> until;
     if (end) until = isoTimestamp(*end);
-    if (!memberships_.setTimeout(serverId, targetId, until))
+    if (!memberships.setTimeout(serverId, targetId, until))
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
     boost::json::object details{{"userId", targetId}, {"username", nameOf(targetId)}, {"minutes", minutes}};
     details["until"] = until ? boost::json::value(*until) : boost::json::value(nullptr);
@@ -104,16 +109,19 @@ void MemberModeration::timeout(const std::string& serverId, const std::string& a
 }
 
 std::vector<model::Ban> MemberModeration::bans(const std::string& serverId, const std::string& actorId) {
+    store::MembershipRepository memberships(database_);
     access_.requireServerRight(serverId, actorId, permission::BAN_MEMBERS);
-    return memberships_.bans(serverId);
+    return memberships.bans(serverId);
 }
 
 void MemberModeration::unban(const std::string& serverId, const std::string& actorId,
                              const std::string& targetId) {
+    store::MembershipRepository memberships(database_);
+    store::UserRepository users(database_);
     access_.requireServerRight(serverId, actorId, permission::BAN_MEMBERS);
-    if (!memberships_.unban(serverId, targetId))
+    if (!memberships.unban(serverId, targetId))
         throw Refusal(RefusalKind::NotFound, "Dieser Benutzer ist auf dem Server nicht gebannt.");
-    std::string name = users_.findById(targetId) ? users_.findById(targetId)->username : "";
+    std::string name = users.findById(targetId) ? users.findById(targetId)->username : "";
     audit_.record(serverId, actorId, model::AuditAction::MemberUnbanned,
                   {{"userId", targetId}, {"username", name}});
     changes_.publish(model::change::MembersChanged{serverId});
@@ -121,11 +129,12 @@ void MemberModeration::unban(const std::string& serverId, const std::string& act
 
 void MemberModeration::setNickname(const std::string& serverId, const std::string& userId,
                                    const std::string& nickname) {
+    store::MembershipRepository memberships(database_);
     access_.requireMember(serverId, userId);
     auto normalized = normalizeNickname(nickname);
     std::optional<std::string> skeleton;
     if (normalized) skeleton = lookAlikes_.checkNickname(*normalized, serverId, userId);
-    memberships_.setNickname(serverId, userId, normalized, skeleton);
+    memberships.setNickname(serverId, userId, normalized, skeleton);
     changes_.publish(model::change::MembersChanged{serverId});
 }
 

@@ -6,8 +6,6 @@
 #include "domain/AuditTrail.hpp"
 #include "domain/LookAlikeNames.hpp"
 #include "model/MemberStanding.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -58,8 +56,7 @@ class MemberModeration {
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
-    store::MembershipRepository memberships_;
-    store::UserRepository users_;
+    store::Database& database_;
     LookAlikeNames lookAlikes_;
     AuditTrail audit_;
 };

@@ -26,9 +26,8 @@ std::string timeoutEndText(std::chrono::system_clock::time_point end) {
     return text;
 }
 
-void refuseWhileTimedOut(store::MembershipRepository& memberships, const std::string& serverId,
-                         const std::string& userId) {
-    auto until = memberships.timeoutUntil(serverId, userId);
+void refuseWhileTimedOut(store::Database& database, const std::string& serverId, const std::string& userId) {
+    auto until = store::MembershipRepository(database).timeoutUntil(serverId, userId);
     if (!until) return;
     auto end = parseIsoTimestamp(*until);
     if (end && *end > std::chrono::system_clock::now()) throw Refusal::timedOut(*until, timeoutEndText(*end));

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace kestrun::store {
-class MembershipRepository;
+class Database;
 }
 
 namespace kestrun::domain {
@@ -23,7 +23,6 @@ std::string timeoutEndText(std::chrono::system_clock::time_point end);
 
 // Refuses (Refusal::timedOut) a member whose timeout in the server has not ended yet: they may not write,
 // react, vote in a poll or enter a voice channel there (nor take a voice token for one).
-void refuseWhileTimedOut(store::MembershipRepository& memberships, const std::string& serverId,
-                         const std::string& userId);
+void refuseWhileTimedOut(store::Database& database, const std::string& serverId, const std::string& userId);
 
 }  // namespace kestrun::domain

@@ -5,10 +5,6 @@
 
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/MessageActionRepository.hpp"
-#include "store/MessageRepository.hpp"
-#include "store/PreferenceRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -70,10 +66,7 @@ class MessageActions {
     AccessGuard& access_;
     ChangeSink& changes_;
     ReactionRoles& reactionRoles_;
-    store::MessageRepository messages_;
-    store::MessageActionRepository actions_;
-    store::PreferenceRepository preferences_;
-    store::MembershipRepository memberships_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

@@ -6,6 +6,9 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MessageRepository.hpp"
+#include "store/PeopleRepository.hpp"
 #include "store/SearchWords.hpp"
 
 namespace kestrun::domain {
@@ -40,10 +43,13 @@ std::optional<std::string> roleColorOf(const model::MemberStanding& standing) {
 }  // namespace
 
 MessageSearch::MessageSearch(store::Database& database, AccessGuard& access)
-    : access_(access), channels_(database), messages_(database), people_(database) {}
+    : access_(access), database_(database) {}
 
 std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, const std::string& serverId,
                                                     const SearchQuestion& question) {
+    store::ChannelRepository channels(database_);
+    store::MessageRepository messages(database_);
+    store::PeopleRepository people(database_);
     access_.requireMember(serverId, userId);
     std::string text = trim(question.text);
     std::size_t length = codePointCount(text);
@@ -60,8 +66,8 @@ std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, c
 
     // Only channels the asker sees now; a named channel must be one of them.
     std::map<std::string, model::Channel> visible;
-    auto overwrites = channels_.overwritesOfServer(serverId);
-    for (model::Channel& channel : channels_.channels(serverId)) {
+    auto overwrites = channels.overwritesOfServer(serverId);
+    for (model::Channel& channel : channels.channels(serverId)) {
         if (access_.audience(channel, overwrites[channel.id]).sees(userId)) {
             visible.emplace(channel.id, std::move(channel));
         }
@@ -75,13 +81,13 @@ std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, c
         for (const auto& [id, channel] : visible) search.channel_ids.push_back(id);
     }
     if (question.from && !trim(*question.from).empty()) {
-        auto authorId = people_.userIdByNameKey(usernameKey(trim(*question.from)));
+        auto authorId = people.userIdByNameKey(usernameKey(trim(*question.from)));
         if (!authorId) return {};
         search.author_id = *authorId;
     }
 
     std::vector<model::SearchHit> hits;
-    for (model::Message& message : messages_.search(search)) {
+    for (model::Message& message : messages.search(search)) {
         const model::Channel& channel = visible.at(message.channel_id);
         auto color = roleColorOf(access_.audience(channel, {}).standing(message.user_id));
         hits.push_back({std::move(message), channel.name, std::move(color)});

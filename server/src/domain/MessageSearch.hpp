@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "model/MessageSearch.hpp"
-#include "store/ChannelRepository.hpp"
-#include "store/MessageRepository.hpp"
-#include "store/PeopleRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -42,9 +39,7 @@ class MessageSearch {
 
   private:
     AccessGuard& access_;
-    store::ChannelRepository channels_;
-    store::MessageRepository messages_;
-    store::PeopleRepository people_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

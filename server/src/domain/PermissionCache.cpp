@@ -26,10 +26,7 @@ bool ChannelAudience::sees(const std::string& userId) const {
     return has(bits(userId), permission::SEE_CHANNELS);
 }
 
-PermissionCache::PermissionCache(store::Database& database)
-    : memberships_(std::make_unique<store::MembershipRepository>(database)) {}
-
-PermissionCache::~PermissionCache() = default;
+PermissionCache::PermissionCache(store::Database& database) : database_(database) {}
 
 std::shared_ptr<const ServerPermissions> PermissionCache::of(const std::string& serverId) {
     std::uint64_t generation = 0;
@@ -39,7 +36,7 @@ std::shared_ptr<const ServerPermissions> PermissionCache::of(const std::string& 
         generation = generation_;
     }
     std::unordered_map<std::string, model::MemberStanding> members;
-    for (auto& [userId, standing] : memberships_->standings(serverId))
+    for (auto& [userId, standing] : store::MembershipRepository(database_).standings(serverId))
         members.emplace(std::move(userId), std::move(standing));
     auto snapshot = std::make_shared<const ServerPermissions>(std::move(members));
     // A server without members does not exist: asking for made-up ids must not fill the cache.

@@ -12,7 +12,6 @@
 #include "model/MemberStanding.hpp"
 
 namespace kestrun::store {
-class MembershipRepository;
 class Database;
 }  // namespace kestrun::store
 
@@ -55,7 +54,6 @@ class ChannelAudience {
 class PermissionCache {
   public:
     explicit PermissionCache(store::Database& database);
-    ~PermissionCache();
 
     std::shared_ptr<const ServerPermissions> of(const std::string& serverId);
     // Forgets the server's snapshot after a change made here; the next question reads it anew. The
@@ -67,7 +65,7 @@ class PermissionCache {
     void onInvalidate(std::function<void(const std::string& serverId)> listener);
 
   private:
-    std::unique_ptr<store::MembershipRepository> memberships_;
+    store::Database& database_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<const ServerPermissions>> servers_;
     // Raised by every invalidation, so a snapshot read while one happened is not kept.

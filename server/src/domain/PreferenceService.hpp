@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "model/Preferences.hpp"
-#include "store/PreferenceRepository.hpp"
+
+namespace kestrun::store {
+class Database;
+}
 
 namespace kestrun::domain {
 
@@ -28,7 +31,7 @@ class PreferenceService {
 
   private:
     AccessGuard& access_;
-    store::PreferenceRepository preferences_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

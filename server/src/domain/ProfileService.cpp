@@ -7,6 +7,10 @@
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 #include "media/UploadStore.hpp"
+#include "store/MembershipRepository.hpp"
+#include "store/PeopleRepository.hpp"
+#include "store/ShopRepository.hpp"
+#include "store/UserRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -20,30 +24,28 @@ std::vector<model::User> withShownPresence(std::vector<model::User> users,
 
 ProfileService::ProfileService(store::Database& database, ChangeSink& changes,
                                const media::UploadStore& uploads)
-    : changes_(changes),
-      uploads_(uploads),
-      people_(database),
-      lookAlikes_(database),
-      users_(database),
-      memberships_(database),
-      shop_(database) {}
+    : changes_(changes), uploads_(uploads), database_(database), lookAlikes_(database) {}
 
 model::User ProfileService::reread(const std::string& userId) {
-    auto user = users_.findById(userId);
+    store::UserRepository users(database_);
+    auto user = users.findById(userId);
     if (!user) throw Refusal(RefusalKind::NotFound, "Diesen Nutzer gibt es nicht.");
     return std::move(*user);
 }
 
 void ProfileService::announce(const model::User& user, std::vector<std::string> fields) {
+    store::PeopleRepository people(database_);
+    store::MembershipRepository memberships(database_);
     if (fields.empty()) return;
-    changes_.publish(model::change::UserUpdated{user, std::move(fields), memberships_.serverIdsOf(user.id),
-                                                people_.conversationPartners(user.id),
+    changes_.publish(model::change::UserUpdated{user, std::move(fields), memberships.serverIdsOf(user.id),
+                                                people.conversationPartners(user.id),
                                                 presenceHidden(user.id)});
 }
 
 void ProfileService::checkWearable(const std::string& userId, const std::string& slot,
                                    const std::string& key) {
-    auto item = shop_.item(userId, key);
+    store::ShopRepository shop(database_);
+    auto item = shop.item(userId, key);
     if (!item || !item->owned) throw Refusal(RefusalKind::Forbidden, "Diesen Gegenstand besitzt du nicht.");
     if (!effectForSlot(item->effects, slot))
         throw Refusal(
@@ -52,6 +54,7 @@ void ProfileService::checkWearable(const std::string& userId, const std::string&
 }
 
 model::User ProfileService::update(const model::User& user, const model::ProfilePatch& sent) {
+    store::PeopleRepository people(database_);
     model::ProfilePatch patch = checkedProfilePatch(sent);
     std::vector<std::pair<std::string, std::optional<std::string>>> columns;
     auto set = [&](const char* column, const auto& value) {
@@ -87,7 +90,7 @@ model::User ProfileService::update(const model::User& user, const model::Profile
     std::optional<store::PeopleRepository::NameForms> newName;
     if (patch.username && *patch.username != user.username)
         newName = {usernameKey(*patch.username), lookAlikes_.checkUsername(*patch.username, user.id)};
-    if (!people_.updateUser(user.id, columns, newName, statusLineEnd))
+    if (!people.updateUser(user.id, columns, newName, statusLineEnd))
         throw Refusal(RefusalKind::Conflict, "Dieser Benutzername ist bereits vergeben.");
 
     model::User updated = reread(user.id);
@@ -106,15 +109,20 @@ model::User ProfileService::profile(const std::string& viewerId, const std::stri
     return user;
 }
 
-model::UserSettings ProfileService::settings(const std::string& userId) { return people_.settings(userId); }
+model::UserSettings ProfileService::settings(const std::string& userId) {
+    store::PeopleRepository people(database_);
+    return people.settings(userId);
+}
 
 bool ProfileService::presenceHidden(const std::string& userId) {
-    return !people_.settings(userId).show_online_status;
+    store::PeopleRepository people(database_);
+    return !people.settings(userId).show_online_status;
 }
 
 std::vector<std::string> ProfileService::friendIds(const std::string& userId) {
+    store::PeopleRepository people(database_);
     std::vector<std::string> ids;
-    for (const model::Friendship& friendship : people_.friendships(userId)) {
+    for (const model::Friendship& friendship : people.friendships(userId)) {
         if (friendship.status == "accepted") ids.push_back(friendship.other_id);
     }
     return ids;
@@ -122,9 +130,10 @@ std::vector<std::string> ProfileService::friendIds(const std::string& userId) {
 
 model::UserSettings ProfileService::changeSettings(const model::User& user,
                                                    const model::SettingsPatch& patch) {
-    bool wasHidden = !people_.settings(user.id).show_online_status;
-    people_.changeSettings(user.id, patch);
-    model::UserSettings settings = people_.settings(user.id);
+    store::PeopleRepository people(database_);
+    bool wasHidden = !people.settings(user.id).show_online_status;
+    people.changeSettings(user.id, patch);
+    model::UserSettings settings = people.settings(user.id);
     bool hidden = !settings.show_online_status;
     if (hidden != wasHidden)
         changes_.publish(model::change::PresenceVisibilityChanged{reread(user.id), hidden});
@@ -132,16 +141,19 @@ model::UserSettings ProfileService::changeSettings(const model::User& user,
 }
 
 void ProfileService::setPicture(const model::User& user, Picture picture, const std::string& path) {
+    store::PeopleRepository people(database_);
     bool banner = picture == Picture::Banner;
-    auto old = people_.setPicture(user.id, banner, path);
-    if (old && *old != path && !people_.uploadInUse(*old)) uploads_.remove(*old);
+    auto old = people.setPicture(user.id, banner, path);
+    if (old && *old != path && !people.uploadInUse(*old)) uploads_.remove(*old);
     announce(reread(user.id), {banner ? "banner" : "avatar"});
 }
 
 std::size_t ProfileService::endStatusLines() {
-    auto ended = people_.endStatusLines(isoTimestamp());
+    store::PeopleRepository people(database_);
+    store::UserRepository users(database_);
+    auto ended = people.endStatusLines(isoTimestamp());
     for (const std::string& userId : ended) {
-        if (auto user = users_.findById(userId)) announce(*user, {"custom_status", "custom_status_emoji"});
+        if (auto user = users.findById(userId)) announce(*user, {"custom_status", "custom_status_emoji"});
     }
     return ended.size();
 }

@@ -7,10 +7,6 @@
 #include "domain/LookAlikeNames.hpp"
 #include "model/People.hpp"
 #include "model/User.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/ShopRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::media {
 class UploadStore;
@@ -57,11 +53,8 @@ class ProfileService {
 
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
-    store::PeopleRepository people_;
+    store::Database& database_;
     LookAlikeNames lookAlikes_;
-    store::UserRepository users_;
-    store::MembershipRepository memberships_;
-    store::ShopRepository shop_;
 };
 
 // The users with the status others read: "offline" for those in `hidden`, except for the viewer themself.

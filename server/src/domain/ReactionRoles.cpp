@@ -14,6 +14,10 @@
 #include "domain/RoleRules.hpp"
 #include "domain/RoleService.hpp"
 #include "domain/Validation.hpp"
+#include "store/AutomationRepository.hpp"
+#include "store/MessageActionRepository.hpp"
+#include "store/MessageRepository.hpp"
+#include "store/RoleRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -37,10 +41,7 @@ ReactionRoles::ReactionRoles(store::Database& database, AccessGuard& access, Cha
       changes_(changes),
       chat_(chat),
       roleService_(roles),
-      bindings_(database),
-      messages_(database),
-      reactions_(database),
-      roles_(database),
+      database_(database),
       audit_(database) {}
 
 model::MemberStanding ReactionRoles::requireManager(const std::string& userId, const std::string& serverId) {
@@ -59,7 +60,8 @@ model::Channel ReactionRoles::requireChannel(const std::string& userId, const st
 
 model::Role ReactionRoles::requireBindableRole(const model::MemberStanding& actor,
                                                const std::string& serverId, const std::string& roleId) {
-    auto role = roles_.role(roleId);
+    store::RoleRepository roles(database_);
+    auto role = roles.role(roleId);
     if (!role || role->server_id != serverId) throw Refusal(RefusalKind::NotFound, kRoleNotFound);
     if (role->isEveryone())
         throw Refusal(RefusalKind::BadRequest,
@@ -92,21 +94,24 @@ model::ReactionRole ReactionRoles::binding(const std::string& serverId, const mo
 }
 
 std::vector<model::ReactionRole> ReactionRoles::list(const std::string& userId, const std::string& serverId) {
+    store::ReactionRoleRepository bindings(database_);
     requireManager(userId, serverId);
-    return bindings_.ofServer(serverId);
+    return bindings.ofServer(serverId);
 }
 
 void ReactionRoles::bind(const std::string& userId, const std::string& serverId, const std::string& channelId,
                          const std::string& messageId, const std::string& emoji, const std::string& roleId) {
+    store::ReactionRoleRepository bindings(database_);
+    store::MessageRepository messages(database_);
     model::MemberStanding actor = requireManager(userId, serverId);
     model::Channel channel = requireChannel(userId, serverId, channelId);
-    auto message = messages_.find(trim(messageId));
+    auto message = messages.find(trim(messageId));
     if (!message || message->channel_id != channel.id)
         throw Refusal(RefusalKind::NotFound, "In diesem Kanal gibt es keine Nachricht mit dieser ID.");
     std::string checkedEmoji = checkedReactionEmoji(emoji);
     model::Role role = requireBindableRole(actor, serverId, roleId);
     model::ReactionRole made = binding(serverId, channel, message->id, checkedEmoji, role, userId);
-    if (!bindings_.insert(made)) throw Refusal(RefusalKind::Conflict, kEmojiTaken);
+    if (!bindings.insert(made)) throw Refusal(RefusalKind::Conflict, kEmojiTaken);
     audit_.record(
         serverId, userId, model::AuditAction::ReactionRoleCreated,
         {{"messageId", made.message_id}, {"emoji", made.emoji}, {"roleId", role.id}, {"role", role.name}});
@@ -114,6 +119,9 @@ void ReactionRoles::bind(const std::string& userId, const std::string& serverId,
 
 void ReactionRoles::post(const model::User& user, const std::string& serverId, const std::string& channelId,
                          const std::string& content, const std::vector<model::ReactionRolePair>& pairs) {
+    store::ReactionRoleRepository bindings(database_);
+    store::MessageRepository messages(database_);
+    store::MessageActionRepository reactions(database_);
     model::MemberStanding actor = requireManager(user.id, serverId);
     model::Channel channel = requireChannel(user.id, serverId, channelId);
     if (pairs.empty())
@@ -129,27 +137,29 @@ void ReactionRoles::post(const model::User& user, const std::string& serverId, c
         checked.emplace_back(emoji, requireBindableRole(actor, serverId, pair.role_id));
     }
     model::Message message = chat_.send(user, channel.id, content, std::nullopt, std::nullopt);
-    for (const auto& [emoji, role] : checked) reactions_.toggleReaction(message.id, emoji, user.id);
-    if (auto withReactions = messages_.find(message.id))
+    for (const auto& [emoji, role] : checked) reactions.toggleReaction(message.id, emoji, user.id);
+    if (auto withReactions = messages.find(message.id))
         changes_.publish(model::change::ReactionsChanged{channel, *withReactions});
     std::vector<model::ReactionRole> made;
     for (const auto& [emoji, role] : checked)
         made.push_back(binding(serverId, channel, message.id, emoji, role, user.id));
-    bindings_.insertAll(made);
+    bindings.insertAll(made);
     audit_.record(serverId, user.id, model::AuditAction::ReactionRoleCreated,
                   {{"messageId", message.id}, {"pairs", static_cast<std::int64_t>(made.size())}});
 }
 
 void ReactionRoles::remove(const std::string& userId, const std::string& serverId,
                            const std::string& bindingId) {
+    store::ReactionRoleRepository bindings(database_);
+    store::RoleRepository roles(database_);
     model::MemberStanding actor = requireManager(userId, serverId);
-    auto found = bindings_.find(serverId, bindingId);
+    auto found = bindings.find(serverId, bindingId);
     if (!found) throw Refusal(RefusalKind::NotFound, "Diese Reaktionsrolle gibt es nicht.");
-    auto role = roles_.role(found->role_id);
+    auto role = roles.role(found->role_id);
     if (role && !ranksAbove(actor, *role))
         throw Refusal(RefusalKind::Forbidden,
                       "Du kannst nur Reaktionsrollen unterhalb deiner höchsten Rolle löschen.");
-    bindings_.remove(found->id);
+    bindings.remove(found->id);
     audit_.record(serverId, userId, model::AuditAction::ReactionRoleDeleted,
                   {{"messageId", found->message_id},
                    {"emoji", found->emoji},
@@ -159,7 +169,8 @@ void ReactionRoles::remove(const std::string& userId, const std::string& serverI
 
 void ReactionRoles::reacted(const std::string& serverId, const std::string& messageId,
                             const std::string& emoji, const std::string& userId, bool nowReacting) {
-    auto bound = bindings_.forReaction(messageId, emoji);
+    store::ReactionRoleRepository bindings(database_);
+    auto bound = bindings.forReaction(messageId, emoji);
     if (!bound || bound->server_id != serverId) return;
     roleService_.setThroughReaction(serverId, userId, bound->role_id, bound->creator_id, nowReacting);
 }

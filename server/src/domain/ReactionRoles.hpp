@@ -8,10 +8,6 @@
 #include "model/MemberStanding.hpp"
 #include "model/ServerAutomation.hpp"
 #include "model/User.hpp"
-#include "store/AutomationRepository.hpp"
-#include "store/MessageActionRepository.hpp"
-#include "store/MessageRepository.hpp"
-#include "store/RoleRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -63,10 +59,7 @@ class ReactionRoles {
     ChangeSink& changes_;
     ChatService& chat_;
     RoleService& roleService_;
-    store::ReactionRoleRepository bindings_;
-    store::MessageRepository messages_;
-    store::MessageActionRepository reactions_;
-    store::RoleRepository roles_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

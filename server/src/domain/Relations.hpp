@@ -5,8 +5,6 @@
 
 #include "model/People.hpp"
 #include "model/User.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -47,8 +45,7 @@ class Relations {
 
     ChangeSink& changes_;
     UsageLimits& usage_;
-    store::PeopleRepository people_;
-    store::UserRepository users_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

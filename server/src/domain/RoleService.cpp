@@ -12,6 +12,9 @@
 #include "domain/Refusal.hpp"
 #include "domain/RoleRules.hpp"
 #include "domain/Validation.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MembershipRepository.hpp"
+#include "store/RoleRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -32,30 +35,28 @@ void publishSight(ChangeSink& changes, std::vector<SightChange> sight) {
 
 RoleService::RoleService(store::Database& database, AccessGuard& access, PermissionCache& permissions,
                          ChangeSink& changes)
-    : access_(access),
-      permissions_(permissions),
-      changes_(changes),
-      channels_(database),
-      memberships_(database),
-      roles_(database),
-      audit_(database) {}
+    : access_(access), permissions_(permissions), changes_(changes), database_(database), audit_(database) {}
 
 model::Role RoleService::requireRole(const std::string& serverId, const std::string& roleId) {
-    auto role = roles_.role(roleId);
+    store::RoleRepository roles(database_);
+    auto role = roles.role(roleId);
     if (!role || role->server_id != serverId) throw Refusal(RefusalKind::NotFound, kRoleNotFound);
     return *role;
 }
 
 void RoleService::announceRoleChange(const std::string& serverId, const Standings& before) {
+    store::ChannelRepository channels(database_);
+    store::MembershipRepository memberships(database_);
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MembersChanged{serverId});
-    OverwritesByChannel overwrites = channels_.overwritesOfServer(serverId);
-    publishSight(changes_, sightChanges(channels_.channels(serverId), overwrites, before, overwrites,
-                                        memberships_.standings(serverId)));
+    OverwritesByChannel overwrites = channels.overwritesOfServer(serverId);
+    publishSight(changes_, sightChanges(channels.channels(serverId), overwrites, before, overwrites,
+                                        memberships.standings(serverId)));
 }
 
 model::Role RoleService::create(const std::string& serverId, const std::string& actorId,
                                 const RoleDraft& draft) {
+    store::RoleRepository roles(database_);
     model::MemberStanding actor = access_.requireServerRight(serverId, actorId, permission::MANAGE_ROLES);
     model::Role role;
     role.id = newUuid();
@@ -68,7 +69,7 @@ model::Role RoleService::create(const std::string& serverId, const std::string& 
     role.icon = roleIcon(draft.icon.value_or(std::nullopt));
     if (!changesWithin(0, role.permissions, serverPermissions(actor)))
         throw Refusal(RefusalKind::Forbidden, kBitsAbove);
-    model::Role created = roles_.createAboveEveryone(role);
+    model::Role created = roles.createAboveEveryone(role);
     // Nobody holds the new role yet; only the others' positions moved.
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MembersChanged{serverId});
@@ -79,6 +80,8 @@ model::Role RoleService::create(const std::string& serverId, const std::string& 
 
 model::Role RoleService::update(const std::string& serverId, const std::string& roleId,
                                 const std::string& actorId, const RoleDraft& draft) {
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     model::MemberStanding actor = access_.requireServerRight(serverId, actorId, permission::MANAGE_ROLES);
     model::Role role = requireRole(serverId, roleId);
     std::int64_t actorBits = serverPermissions(actor);
@@ -100,8 +103,8 @@ model::Role RoleService::update(const std::string& serverId, const std::string& 
     if (draft.icon) changed.icon = roleIcon(*draft.icon);
     if (!changesWithin(role.permissions, changed.permissions, actorBits))
         throw Refusal(RefusalKind::Forbidden, kBitsAbove);
-    Standings before = memberships_.standings(serverId);
-    roles_.update(changed);
+    Standings before = memberships.standings(serverId);
+    roles.update(changed);
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, model::AuditAction::RoleUpdated,
                   {{"roleId", changed.id}, {"name", changed.name}});
@@ -109,14 +112,16 @@ model::Role RoleService::update(const std::string& serverId, const std::string& 
 }
 
 void RoleService::remove(const std::string& serverId, const std::string& roleId, const std::string& actorId) {
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     model::MemberStanding actor = access_.requireServerRight(serverId, actorId, permission::MANAGE_ROLES);
     model::Role role = requireRole(serverId, roleId);
     if (role.isEveryone())
         throw Refusal(RefusalKind::BadRequest,
                       "Die everyone-Rolle gehört zu jedem Server und kann nicht gelöscht werden.");
     if (!ranksAbove(actor, role)) throw Refusal(RefusalKind::Forbidden, kRoleAbove);
-    Standings before = memberships_.standings(serverId);
-    roles_.remove(roleId);
+    Standings before = memberships.standings(serverId);
+    roles.remove(roleId);
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, model::AuditAction::RoleDeleted,
                   {{"roleId", role.id}, {"name", role.name}});
@@ -124,12 +129,13 @@ void RoleService::remove(const std::string& serverId, const std::string& roleId,
 
 void RoleService::reorder(const std::string& serverId, const std::string& actorId,
                           const std::vector<std::string>& roleIds) {
+    store::RoleRepository roles(database_);
     model::MemberStanding actor = access_.requireServerRight(serverId, actorId, permission::MANAGE_ROLES);
-    std::vector<model::Role> roles;
-    for (auto& role : roles_.roles(serverId)) {
-        if (!role.isEveryone()) roles.push_back(std::move(role));
+    std::vector<model::Role> ranked;
+    for (auto& role : roles.roles(serverId)) {
+        if (!role.isEveryone()) ranked.push_back(std::move(role));
     }
-    roles_.place(rolePlaces(roles, roleIds, actor));
+    roles.place(rolePlaces(ranked, roleIds, actor));
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MembersChanged{serverId});
     boost::json::array order;
@@ -139,10 +145,11 @@ void RoleService::reorder(const std::string& serverId, const std::string& actorI
 
 std::vector<model::Role> RoleService::memberRoles(const std::string& serverId, const std::string& targetId,
                                                   const std::string& actorId) {
+    store::RoleRepository roles(database_);
     access_.requireMember(serverId, actorId);
     if (!permissions_.of(serverId)->standing(targetId).member)
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
-    return roles_.memberRoles(serverId, targetId);
+    return roles.memberRoles(serverId, targetId);
 }
 
 std::pair<model::MemberStanding, model::Role> RoleService::checkMemberRoleChange(const std::string& serverId,
@@ -169,12 +176,14 @@ std::pair<model::MemberStanding, model::Role> RoleService::checkMemberRoleChange
 
 void RoleService::give(const std::string& serverId, const std::string& targetId, const std::string& roleId,
                        const std::string& actorId) {
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     auto [actor, role] = checkMemberRoleChange(serverId, targetId, roleId, actorId);
     if (!changesWithin(0, role.permissions, serverPermissions(actor)))
         throw Refusal(RefusalKind::Forbidden,
                       "Du kannst keine Rolle vergeben, die Rechte hat, die dir fehlen.");
-    Standings before = memberships_.standings(serverId);
-    if (!roles_.give(serverId, targetId, roleId)) return;
+    Standings before = memberships.standings(serverId);
+    if (!roles.give(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, model::AuditAction::MemberRoleAdded,
                   {{"userId", targetId}, {"roleId", role.id}, {"name", role.name}});
@@ -182,9 +191,11 @@ void RoleService::give(const std::string& serverId, const std::string& targetId,
 
 void RoleService::take(const std::string& serverId, const std::string& targetId, const std::string& roleId,
                        const std::string& actorId) {
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     model::Role role = checkMemberRoleChange(serverId, targetId, roleId, actorId).second;
-    Standings before = memberships_.standings(serverId);
-    if (!roles_.take(serverId, targetId, roleId)) return;
+    Standings before = memberships.standings(serverId);
+    if (!roles.take(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
     audit_.record(serverId, actorId, model::AuditAction::MemberRoleRemoved,
                   {{"userId", targetId}, {"roleId", role.id}, {"name", role.name}});
@@ -192,34 +203,40 @@ void RoleService::take(const std::string& serverId, const std::string& targetId,
 
 bool RoleService::setThroughReaction(const std::string& serverId, const std::string& memberId,
                                      const std::string& roleId, const std::string& granterId, bool held) {
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     auto snapshot = permissions_.of(serverId);
     const model::MemberStanding granter = snapshot->standing(granterId);
-    auto role = roles_.role(roleId);
+    auto role = roles.role(roleId);
     if (!granter.member || !snapshot->standing(memberId).member || !role || role->server_id != serverId ||
         role->isEveryone())
         return false;
     if (!ranksAbove(granter, *role) || !changesWithin(0, role->permissions, serverPermissions(granter)))
         return false;
-    Standings before = memberships_.standings(serverId);
-    bool changed = held ? roles_.give(serverId, memberId, roleId) : roles_.take(serverId, memberId, roleId);
+    Standings before = memberships.standings(serverId);
+    bool changed = held ? roles.give(serverId, memberId, roleId) : roles.take(serverId, memberId, roleId);
     if (changed) announceRoleChange(serverId, before);
     return changed;
 }
 
 std::vector<model::PermissionOverwrite> RoleService::overwrites(const std::string& channelId,
                                                                 const std::string& actorId) {
+    store::ChannelRepository channels(database_);
     access_.requireChannelRight(channelId, actorId, permission::MANAGE_ROLES);
-    return channels_.overwrites(channelId);
+    return channels.overwrites(channelId);
 }
 
 void RoleService::setOverwrite(const std::string& channelId, const std::string& roleId,
                                const std::string& actorId, std::int64_t allow, std::int64_t deny) {
+    store::ChannelRepository channels(database_);
+    store::MembershipRepository memberships(database_);
+    store::RoleRepository roles(database_);
     ChannelAccess access = access_.requireChannelRight(channelId, actorId, permission::MANAGE_ROLES);
     const std::string& serverId = access.channel.server_id;
     model::Role role = requireRole(serverId, roleId);
     model::PermissionOverwrite wanted = overwriteOf(roleId, allow, deny);
     if (!ranksAbove(access.standing, role)) throw Refusal(RefusalKind::Forbidden, kRoleAbove);
-    std::vector<model::PermissionOverwrite> before = channels_.overwrites(channelId);
+    std::vector<model::PermissionOverwrite> before = channels.overwrites(channelId);
     model::PermissionOverwrite held{roleId, 0, 0};
     for (const auto& overwrite : before) {
         if (overwrite.role_id == roleId) held = overwrite;
@@ -228,11 +245,11 @@ void RoleService::setOverwrite(const std::string& channelId, const std::string& 
         !changesWithin(held.deny, wanted.deny, access.bits))
         throw Refusal(RefusalKind::Forbidden,
                       "Du kannst nur Rechte erlauben oder verbieten, die du in diesem Kanal selbst hast.");
-    roles_.setOverwrite(channelId, wanted);
+    roles.setOverwrite(channelId, wanted);
     permissions_.invalidate(serverId);
-    Standings standings = memberships_.standings(serverId);
+    Standings standings = memberships.standings(serverId);
     publishSight(changes_, sightChanges({access.channel}, {{channelId, before}}, standings,
-                                        {{channelId, channels_.overwrites(channelId)}}, standings));
+                                        {{channelId, channels.overwrites(channelId)}}, standings));
     audit_.record(serverId, actorId, model::AuditAction::ChannelPermissionsUpdated,
                   {{"channelId", channelId},
                    {"channelName", access.channel.name},

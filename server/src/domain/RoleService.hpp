@@ -9,9 +9,6 @@
 #include "domain/AuditTrail.hpp"
 #include "model/Community.hpp"
 #include "model/MemberStanding.hpp"
-#include "store/ChannelRepository.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/RoleRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -90,9 +87,7 @@ class RoleService {
     AccessGuard& access_;
     PermissionCache& permissions_;
     ChangeSink& changes_;
-    store::ChannelRepository channels_;
-    store::MembershipRepository memberships_;
-    store::RoleRepository roles_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

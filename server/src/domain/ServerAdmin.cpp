@@ -7,6 +7,11 @@
 #include "domain/PermissionCache.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
+#include "store/ChannelRepository.hpp"
+#include "store/MembershipRepository.hpp"
+#include "store/PeopleRepository.hpp"
+#include "store/ServerArtRepository.hpp"
+#include "store/ServerRepository.hpp"
 
 namespace kestrun::domain {
 
@@ -42,23 +47,20 @@ ServerAdmin::ServerAdmin(store::Database& database, AccessGuard& access, Permiss
       permissions_(permissions),
       changes_(changes),
       uploads_(uploads),
-      servers_(database),
-      memberships_(database),
-      channels_(database),
-      art_(database),
-      people_(database),
+      database_(database),
       audit_(database) {}
 
 model::Server ServerAdmin::update(const std::string& serverId, const std::string& userId,
                                   const std::optional<std::string>& name,
                                   const std::optional<std::string>& description,
                                   const std::optional<std::int64_t>& bannerHeight) {
+    store::ServerRepository servers(database_);
     access_.requireOwner(serverId, userId);
-    auto current = servers_.server(serverId);
+    auto current = servers.server(serverId);
     if (!current) throw Refusal(RefusalKind::NotFound, refusal_text::kServerNotFound);
     model::ServerChanges changes = serverChanges(*current, name, description, bannerHeight);
-    servers_.updateServer(serverId, changes, isoTimestamp());
-    model::Server server = *servers_.server(serverId);
+    servers.updateServer(serverId, changes, isoTimestamp());
+    model::Server server = *servers.server(serverId);
     boost::json::object details{{"name", server.name}};
     if (current->name != server.name) details["previousName"] = current->name;
     if (current->description != server.description) details["description"] = server.description;
@@ -69,9 +71,10 @@ model::Server ServerAdmin::update(const std::string& serverId, const std::string
 }
 
 model::Server ServerAdmin::renewInvite(const std::string& serverId, const std::string& userId) {
+    store::ServerRepository servers(database_);
     access_.requireOwner(serverId, userId);
-    servers_.setInviteCode(serverId, newInviteCode(), isoTimestamp());
-    model::Server server = *servers_.server(serverId);
+    servers.setInviteCode(serverId, newInviteCode(), isoTimestamp());
+    model::Server server = *servers.server(serverId);
     // The codes are not recorded: the log's readers need not learn a code that still works.
     audit_.record(serverId, userId, model::AuditAction::InviteRenewed, {});
     changes_.publish(model::change::ServerUpdated{server});
@@ -84,10 +87,11 @@ void ServerAdmin::requireOwner(const std::string& serverId, const std::string& u
 
 model::Server ServerAdmin::setPicture(const std::string& serverId, const std::string& userId, Picture picture,
                                       const std::string& path) {
+    store::ServerRepository servers(database_);
     access_.requireOwner(serverId, userId);
     const char* column = picture == Picture::Banner ? "banner" : "icon";
-    servers_.setServerPicture(serverId, column, path, isoTimestamp());
-    model::Server server = *servers_.server(serverId);
+    servers.setServerPicture(serverId, column, path, isoTimestamp());
+    model::Server server = *servers.server(serverId);
     audit_.record(serverId, userId, model::AuditAction::ServerUpdated,
                   {{"name", server.name}, {column, path}});
     changes_.publish(model::change::ServerUpdated{server});
@@ -95,21 +99,26 @@ model::Server ServerAdmin::setPicture(const std::string& serverId, const std::st
 }
 
 void ServerAdmin::remove(const std::string& serverId, const std::string& userId) {
+    store::ServerRepository servers(database_);
+    store::MembershipRepository memberships(database_);
+    store::ChannelRepository channels(database_);
+    store::ServerArtRepository art(database_);
+    store::PeopleRepository people(database_);
     access_.requireOwner(serverId, userId);
     model::change::ServerDeleted deleted{serverId, {}, {}};
-    for (const auto& [memberId, standing] : memberships_.standings(serverId))
+    for (const auto& [memberId, standing] : memberships.standings(serverId))
         deleted.member_ids.push_back(memberId);
-    for (const model::Channel& channel : channels_.channels(serverId))
+    for (const model::Channel& channel : channels.channels(serverId))
         deleted.channel_ids.push_back(channel.id);
-    std::vector<std::string> pictures = art_.urlsOfServer(serverId);
-    if (auto server = servers_.server(serverId)) {
+    std::vector<std::string> pictures = art.urlsOfServer(serverId);
+    if (auto server = servers.server(serverId)) {
         if (server->icon) pictures.push_back(*server->icon);
         if (server->banner) pictures.push_back(*server->banner);
     }
     // No audit entry: the audit log goes with the server.
-    servers_.deleteServer(serverId);
+    servers.deleteServer(serverId);
     for (const std::string& url : pictures) {
-        if (!people_.uploadInUse(url)) uploads_.remove(url);
+        if (!people.uploadInUse(url)) uploads_.remove(url);
     }
     permissions_.invalidate(serverId);
     changes_.publish(std::move(deleted));

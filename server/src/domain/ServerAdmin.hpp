@@ -6,11 +6,6 @@
 #include "domain/AuditTrail.hpp"
 #include "media/UploadStore.hpp"
 #include "model/Community.hpp"
-#include "store/ChannelRepository.hpp"
-#include "store/MembershipRepository.hpp"
-#include "store/PeopleRepository.hpp"
-#include "store/ServerArtRepository.hpp"
-#include "store/ServerRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -64,11 +59,7 @@ class ServerAdmin {
     PermissionCache& permissions_;
     ChangeSink& changes_;
     const media::UploadStore& uploads_;
-    store::ServerRepository servers_;
-    store::MembershipRepository memberships_;
-    store::ChannelRepository channels_;
-    store::ServerArtRepository art_;
-    store::PeopleRepository people_;
+    store::Database& database_;
     AuditTrail audit_;
 };
 

@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "model/Shop.hpp"
-#include "store/ShopRepository.hpp"
-#include "store/UserRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -25,8 +23,7 @@ class ShopService {
     std::vector<model::InventoryItem> inventory(const std::string& userId);
 
   private:
-    store::ShopRepository shop_;
-    store::UserRepository users_;
+    store::Database& database_;
 };
 
 }  // namespace kestrun::domain

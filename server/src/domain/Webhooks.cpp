@@ -11,6 +11,7 @@
 #include "domain/Refusal.hpp"
 #include "domain/SharedLimit.hpp"
 #include "domain/Validation.hpp"
+#include "store/AutomationRepository.hpp"
 
 namespace kestrun::domain {
 namespace {
@@ -59,7 +60,7 @@ Webhooks::Webhooks(store::Database& database, AccessGuard& access, ChatService& 
     : access_(access),
       chat_(chat),
       publicUrl_(std::move(publicUrl)),
-      webhooks_(database),
+      database_(database),
       audit_(database),
       limits_(limits) {
     while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
@@ -74,20 +75,22 @@ model::Channel Webhooks::requireManagedChannel(const std::string& userId, const 
 }
 
 std::vector<model::Webhook> Webhooks::list(const std::string& userId, const std::string& channelId) {
+    store::WebhookRepository webhooks(database_);
     requireManagedChannel(userId, channelId);
-    return webhooks_.ofChannel(channelId);
+    return webhooks.ofChannel(channelId);
 }
 
 model::IssuedWebhook Webhooks::create(const std::string& userId, const std::string& channelId,
                                       const std::string& name) {
+    store::WebhookRepository webhooks(database_);
     model::Channel channel = requireManagedChannel(userId, channelId);
     model::Webhook webhook{newUuid(), channel.server_id, channel.id,
                            userId,    webhookName(name), isoTimestamp()};
-    if (webhooks_.ofChannel(channel.id).size() >= kMaxPerChannel)
+    if (webhooks.ofChannel(channel.id).size() >= kMaxPerChannel)
         throw Refusal(RefusalKind::BadRequest,
                       "Ein Kanal hat höchstens 10 Webhooks. Lösche erst einen, den du nicht mehr brauchst.");
     std::string token = newSecretToken();
-    webhooks_.insert(webhook, hashToken(token));
+    webhooks.insert(webhook, hashToken(token));
     audit_.record(channel.server_id, userId, model::AuditAction::WebhookCreated,
                   {{"webhookId", webhook.id},
                    {"name", webhook.name},
@@ -103,7 +106,7 @@ std::string Webhooks::addressOf(const model::Webhook& webhook, const std::string
 
 std::pair<model::Webhook, model::Channel> Webhooks::requireManagedWebhook(const std::string& userId,
                                                                           const std::string& webhookId) {
-    auto webhook = webhooks_.find(webhookId);
+    auto webhook = store::WebhookRepository(database_).find(webhookId);
     if (!webhook || !access_.sees(webhook->channel_id, userId))
         throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
     model::Channel channel = requireManagedChannel(userId, webhook->channel_id);
@@ -113,7 +116,7 @@ std::pair<model::Webhook, model::Channel> Webhooks::requireManagedWebhook(const 
 model::IssuedWebhook Webhooks::renew(const std::string& userId, const std::string& webhookId) {
     auto [webhook, channel] = requireManagedWebhook(userId, webhookId);
     std::string token = newSecretToken();
-    webhooks_.setTokenHash(webhook.id, hashToken(token));
+    store::WebhookRepository(database_).setTokenHash(webhook.id, hashToken(token));
     audit_.record(webhook.server_id, userId, model::AuditAction::WebhookRenewed,
                   {{"webhookId", webhook.id},
                    {"name", webhook.name},
@@ -125,7 +128,7 @@ model::IssuedWebhook Webhooks::renew(const std::string& userId, const std::strin
 
 void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
     auto [webhook, channel] = requireManagedWebhook(userId, webhookId);
-    webhooks_.remove(webhook.id);
+    store::WebhookRepository(database_).remove(webhook.id);
     audit_.record(webhook.server_id, userId, model::AuditAction::WebhookDeleted,
                   {{"webhookId", webhook.id},
                    {"name", webhook.name},
@@ -135,7 +138,8 @@ void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
 
 model::Message Webhooks::post(const std::string& webhookId, const std::string& token,
                               const model::WebhookPost& post) {
-    auto stored = webhooks_.withTokenHash(webhookId);
+    store::WebhookRepository webhooks(database_);
+    auto stored = webhooks.withTokenHash(webhookId);
     if (!stored || !sameSecret(hashToken(token), stored->second))
         throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
     const model::Webhook& webhook = stored->first;

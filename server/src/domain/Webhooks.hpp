@@ -8,7 +8,6 @@
 #include "model/Community.hpp"
 #include "model/Messages.hpp"
 #include "model/ServerAutomation.hpp"
-#include "store/AutomationRepository.hpp"
 
 namespace kestrun::store {
 class Database;
@@ -54,7 +53,7 @@ class Webhooks {
     AccessGuard& access_;
     ChatService& chat_;
     std::string publicUrl_;
-    store::WebhookRepository webhooks_;
+    store::Database& database_;
     AuditTrail audit_;
     SharedLimit& limits_;
 };
