@@ -8,6 +8,7 @@
 #include "store/RowReader.hpp"
 #include "store/SearchWords.hpp"
 #include "store/Sequence.hpp"
+#include "store/WordFolding.hpp"
 
 namespace kestrun::store {
 namespace {
@@ -150,62 +151,120 @@ std::string attachmentKinds(const std::vector<model::Attachment>& attachments) {
 // How many of the newest messages PostgreSQL reads one by one before it asks the full-text index.
 constexpr int kRecentWindow = 20000;
 
-// The ids of the messages the search finds, newest first.
-std::vector<std::string> searchIds(soci::session& sql, Engine engine, const model::MessageSearch& search) {
-    const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
+// The conditions of a search besides its words, with their values; the words' query is :p0.
+struct SearchFilters {
+    std::string sql;
     std::vector<std::string> params;
-    std::string match, filters;
-    if (engine == Engine::Sqlite) {
-        params.push_back(fts5Query(search.words));
-        match = "message_search MATCH :p0";
-        if (search.has) filters += " AND m.attachment_kinds LIKE '%" + kind + "%'";
-    } else {
-        params.push_back(tsQuery(search.words));
-        std::string query = "to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
-        if (search.has) query = "(" + query + " && '''has/" + kind + "'''::tsquery)";
-        match = "m.search_words @@ " + query;
+};
+
+SearchFilters filtersOf(Engine engine, const model::MessageSearch& search, const std::string& query) {
+    SearchFilters filters{"", {query}};
+    if (engine == Engine::Sqlite && search.has) {
+        filters.sql += search.has == model::AttachmentKind::Image ? " AND m.attachment_kinds LIKE '%image%'"
+                                                                  : " AND m.attachment_kinds LIKE '%file%'";
     }
-    filters += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), params.size()) + ")";
-    params.insert(params.end(), search.channel_ids.begin(), search.channel_ids.end());
+    filters.sql += " AND m.channel_id IN (" + placeholders(search.channel_ids.size(), 1) + ")";
+    filters.params.insert(filters.params.end(), search.channel_ids.begin(), search.channel_ids.end());
     if (search.author_id) {
-        filters += " AND m.webhook_id IS NULL AND m.user_id = :p" + std::to_string(params.size());
-        params.push_back(*search.author_id);
+        filters.sql += " AND m.webhook_id IS NULL AND m.user_id = :p" + std::to_string(filters.params.size());
+        filters.params.push_back(*search.author_id);
     }
-    const std::string limit = " LIMIT " + std::to_string(search.limit);
-    std::vector<std::string> ids;
-    // Placeholders are bound in the order they appear in the query.
-    auto collect = [&](const std::string& query, const std::vector<std::string>& values) {
-        ids.clear();
-        forEachRowIn(sql, query, values, [&](const RowReader& row) { ids.push_back(row.text(0)); });
-    };
+    return filters;
+}
+
+// How PostgreSQL matches a row against the words' query, with the attachment filter.
+std::string tsMatch(const model::MessageSearch& search) {
+    std::string query = "to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
+    if (search.has) {
+        const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
+        query = "(" + query + " && '''has/" + kind + "'''::tsquery)";
+    }
+    return "m.search_words @@ " + query;
+}
+
+// The words' query of one part: the exact matches, or the matches in another spelling that are not exact.
+std::string partQuery(Engine engine, const std::vector<std::string>& words, bool exact) {
+    if (engine == Engine::Sqlite) {
+        if (exact) return fts5ExactQuery(words);
+        return "(" + fts5ForgivingQuery(words) + ") NOT (" + fts5ExactQuery(words) + ")";
+    }
+    if (exact) return tsExactQuery(words);
+    return "(" + tsForgivingQuery(words) + ") & !(" + tsExactQuery(words) + ")";
+}
+
+struct Found {
+    std::string id;
+    long long position = 0;  // SQLite: the index's rowid; PostgreSQL: the sequence
+};
+
+std::vector<Found> collect(soci::session& sql, const std::string& query,
+                           const std::vector<std::string>& params) {
+    std::vector<Found> found;
+    forEachRowIn(sql, query, params, [&](const RowReader& row) {
+        found.push_back({row.text(0), row.integer(1)});
+    });
+    return found;
+}
+
+// Up to `limit` messages of one part of the search, newest first, from before `before` when given.
+std::vector<Found> searchPart(soci::session& sql, Engine engine, const model::MessageSearch& search,
+                              bool exact, std::optional<long long> before, int limit) {
+    SearchFilters filters = filtersOf(engine, search, partQuery(engine, search.words, exact));
+    const std::string limitText = " LIMIT " + std::to_string(limit);
     if (engine == Engine::Sqlite) {
         // The index leads and walks its matches newest first (its rowid is the message's, which grows with
         // every message sent), so a common word stops after `limit` hits instead of sorting all of them.
-        collect(
-            "SELECT m.id FROM message_search CROSS JOIN messages m ON m.rowid = message_search.rowid WHERE " +
-                match + filters + " ORDER BY message_search.rowid DESC" + limit,
-            params);
-        return ids;
+        std::string below = before ? " AND message_search.rowid < " + std::to_string(*before) : "";
+        return collect(sql,
+                       "SELECT m.id, message_search.rowid FROM message_search CROSS JOIN messages m ON "
+                       "m.rowid = message_search.rowid WHERE message_search MATCH :p0" +
+                           below + filters.sql + " ORDER BY message_search.rowid DESC" + limitText,
+                       filters.params);
     }
     // A GIN index yields its matches unordered: for a common word, sorting them all takes long. Among the
     // newest messages, though, a common word soon finds enough; when these hold `limit` hits, those are the
     // newest of all. A search in one channel takes that channel's newest, which hold more of its hits.
+    const std::string match = tsMatch(search);
     std::string newest = "SELECT id, channel_id, user_id, webhook_id, sequence, search_words FROM messages ";
-    std::vector<std::string> windowParams;
+    std::vector<std::string> windowParams, conditions;
     if (search.channel_ids.size() == 1) {
-        newest += "WHERE channel_id = :window ";
+        conditions.push_back("channel_id = :window");
         windowParams.push_back(search.channel_ids.front());
     }
-    windowParams.insert(windowParams.end(), params.begin(), params.end());
-    collect("SELECT m.id FROM (" + newest + "ORDER BY sequence DESC LIMIT " + std::to_string(kRecentWindow) +
-                ") m WHERE " + match + filters + " ORDER BY m.sequence DESC" + limit,
-            windowParams);
-    if (ids.size() == static_cast<std::size_t>(search.limit)) return ids;
+    if (before) conditions.push_back("sequence < " + std::to_string(*before));
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        newest += (i == 0 ? "WHERE " : "AND ") + conditions[i] + " ";
+    }
+    windowParams.insert(windowParams.end(), filters.params.begin(), filters.params.end());
+    auto found = collect(sql,
+                         "SELECT m.id, m.sequence FROM (" + newest + "ORDER BY sequence DESC LIMIT " +
+                             std::to_string(kRecentWindow) + ") m WHERE " + match + filters.sql +
+                             " ORDER BY m.sequence DESC" + limitText,
+                         windowParams);
+    if (found.size() == static_cast<std::size_t>(limit)) return found;
     // A rarer word: its matches from the index, then sorted. "+ 0" keeps the planner from walking an index
     // on the sequence instead, which reads every message when the word is rarer than it guesses.
-    collect("SELECT m.id FROM messages m WHERE " + match + filters + " ORDER BY m.sequence + 0 DESC" + limit,
-            params);
-    return ids;
+    std::string below = before ? " AND m.sequence + 0 < " + std::to_string(*before) : "";
+    return collect(sql,
+                   "SELECT m.id, m.sequence FROM messages m WHERE " + match + below + filters.sql +
+                       " ORDER BY m.sequence + 0 DESC" + limitText,
+                   filters.params);
+}
+
+// How many messages the search finds in any spelling, counted up to one more than `atMost`.
+int countMatches(soci::session& sql, Engine engine, const model::MessageSearch& search, int atMost) {
+    bool sqlite = engine == Engine::Sqlite;
+    SearchFilters filters =
+        filtersOf(engine, search, sqlite ? fts5ForgivingQuery(search.words) : tsForgivingQuery(search.words));
+    std::string matching = sqlite ? "SELECT 1 FROM message_search CROSS JOIN messages m ON m.rowid = "
+                                    "message_search.rowid WHERE message_search MATCH :p0"
+                                  : "SELECT 1 FROM messages m WHERE " + tsMatch(search);
+    int count = 0;
+    forEachRowIn(sql,
+                 "SELECT COUNT(*) FROM (" + matching + filters.sql + " LIMIT " + std::to_string(atMost + 1) +
+                     ") counted",
+                 filters.params, [&](const RowReader& row) { count = static_cast<int>(row.integer(0)); });
+    return count;
 }
 
 const char* const kDirectColumns =
@@ -251,13 +310,14 @@ void MessageRepository::insert(const model::Message& message) {
     database_.write([&](soci::session& sql) {
         long long sequence = nextSequence();
         std::string kinds = attachmentKinds(message.attachments);
+        std::string folded = foldedText(message.content);
         sql << "INSERT INTO messages (id, channel_id, user_id, username, avatar, content, created_at, "
-               "reply_to_id, sequence, attachment_kinds, webhook_id) VALUES (:id, :channel, :user, :name, "
-               ":avatar, :content, :created, :reply, :sequence, :kinds, :webhook)",
+               "reply_to_id, sequence, attachment_kinds, webhook_id, search_folded) VALUES (:id, :channel, "
+               ":user, :name, :avatar, :content, :created, :reply, :sequence, :kinds, :webhook, :folded)",
             soci::use(message.id), soci::use(message.channel_id), soci::use(message.user_id),
             soci::use(message.username), soci::use(message.avatar), soci::use(message.content),
             soci::use(message.created_at), soci::use(message.reply_to_id), soci::use(sequence),
-            soci::use(kinds), soci::use(message.webhook_id);
+            soci::use(kinds), soci::use(message.webhook_id), soci::use(folded);
         for (std::size_t i = 0; i < message.attachments.size(); ++i) {
             const auto& attachment = message.attachments[i];
             int position = static_cast<int>(i), spoiler = attachment.is_spoiler;
@@ -341,25 +401,75 @@ std::vector<model::Message> MessageRepository::pinned(const std::string& channel
     });
 }
 
-std::vector<model::Message> MessageRepository::search(const model::MessageSearch& search) {
+model::SearchPage MessageRepository::search(const model::MessageSearch& search) {
     if (search.words.empty() || search.channel_ids.empty()) return {};
     return database_.read([&](soci::session& sql) {
-        std::vector<std::string> ids = searchIds(sql, database_.engine(), search);
+        const Engine engine = database_.engine();
+        model::SearchPage page;
+        std::vector<std::string> ids;
+        model::SearchCursor at = search.cursor;
+        // The exact part first, then the other spellings; one more than needed tells whether a part goes on.
+        for (;;) {
+            std::size_t need = static_cast<std::size_t>(search.limit) - ids.size();
+            auto part = searchPart(sql, engine, search, at.exact, at.before, static_cast<int>(need + 1));
+            for (std::size_t i = 0; i < std::min(need, part.size()); ++i) ids.push_back(part[i].id);
+            if (part.size() > need) {
+                page.next = model::SearchCursor{at.exact, need > 0 ? part[need - 1].position : at.before};
+                break;
+            }
+            if (!at.exact) break;
+            at = model::SearchCursor{false, std::nullopt};
+        }
+        int counted = countMatches(sql, engine, search, model::SearchPage::kCountedAtMost);
+        page.total_exact = counted <= model::SearchPage::kCountedAtMost;
+        page.total = std::min(counted, model::SearchPage::kCountedAtMost);
         std::vector<model::Message> found =
             selectMessages(sql, "m.id IN (" + placeholders(ids.size()) + ")", ids);
         std::map<std::string, std::size_t> rank;
         for (std::size_t i = 0; i < ids.size(); ++i) rank[ids[i]] = i;
         std::sort(found.begin(), found.end(),
                   [&](const model::Message& a, const model::Message& b) { return rank[a.id] < rank[b.id]; });
-        return found;
+        page.messages = std::move(found);
+        return page;
     });
+}
+
+std::size_t MessageRepository::foldOlderMessages(std::size_t batch) {
+    struct Unfolded {
+        std::string id, content;
+    };
+    auto rows = database_.read([&](soci::session& sql) {
+        return selectAll<Unfolded>(
+            sql,
+            "SELECT id, content FROM messages WHERE search_folded IS NULL ORDER BY sequence LIMIT :limit",
+            [](const RowReader& row) {
+                return Unfolded{row.text(0), row.text(1)};
+            },
+            static_cast<int>(batch));
+    });
+    if (rows.empty()) return 0;
+    std::vector<std::string> ids, folded, contents;
+    for (auto& row : rows) {
+        folded.push_back(foldedText(row.content));
+        ids.push_back(std::move(row.id));
+        contents.push_back(std::move(row.content));
+    }
+    database_.write([&](soci::session& sql) {
+        // Only for the text it was made of: an edit meanwhile has stored its own.
+        sql << "UPDATE messages SET search_folded = :folded WHERE id = :id AND content = :content "
+               "AND search_folded IS NULL",
+            soci::use(folded), soci::use(ids), soci::use(contents);
+    });
+    return rows.size();
 }
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
                                       const std::string& editedAt) {
     database_.write([&](soci::session& sql) {
-        sql << "UPDATE messages SET content = :content, edited_at = :edited WHERE id = :id",
-            soci::use(content), soci::use(editedAt), soci::use(messageId);
+        std::string folded = foldedText(content);
+        sql << "UPDATE messages SET content = :content, edited_at = :edited, search_folded = :folded "
+               "WHERE id = :id",
+            soci::use(content), soci::use(editedAt), soci::use(folded), soci::use(messageId);
     });
 }
 
