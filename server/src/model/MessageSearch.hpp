@@ -31,8 +31,9 @@ struct MessageSearch {
     SearchCursor cursor;
 };
 
-// One page of what a search finds, and how many it finds in all: counted up to `kCountedAtMost`, beyond
-// that `total_exact` is false and `total` that bound.
+// One page of what a search finds, and how many it finds in all: exact up to `kCountedAtMost` while a count
+// is quick; else `total_exact` is false and there are at least `total` (more than `kCountedAtMost` when it
+// says one more).
 struct SearchPage {
     static constexpr int kCountedAtMost = 1000;
     std::vector<Message> messages;

@@ -174,7 +174,8 @@ SearchFilters filtersOf(Engine engine, const model::MessageSearch& search, const
 
 // How PostgreSQL matches a row against the words' query, with the attachment filter.
 std::string tsMatch(const model::MessageSearch& search) {
-    std::string query = "to_tsquery('simple', lower(CAST(:p0 AS text) COLLATE \"und-x-icu\"))";
+    // The server writes the query's lexemes itself, as the index holds them: no parser may change them.
+    std::string query = "CAST(lower(CAST(:p0 AS text) COLLATE \"und-x-icu\") AS tsquery)";
     if (search.has) {
         const std::string kind = search.has == model::AttachmentKind::Image ? "image" : "file";
         query = "(" + query + " && '''has/" + kind + "'''::tsquery)";
@@ -188,8 +189,8 @@ std::string partQuery(Engine engine, const std::vector<std::string>& words, bool
         if (exact) return fts5ExactQuery(words);
         return "(" + fts5ForgivingQuery(words) + ") NOT (" + fts5ExactQuery(words) + ")";
     }
-    if (exact) return tsExactQuery(words);
-    return "(" + tsForgivingQuery(words) + ") & !(" + tsExactQuery(words) + ")";
+    if (exact) return tsQuery(words);
+    return "(" + tsForgivingQuery(words) + ") & !(" + tsQuery(words) + ")";
 }
 
 struct Found {
@@ -251,20 +252,40 @@ std::vector<Found> searchPart(soci::session& sql, Engine engine, const model::Me
                    filters.params);
 }
 
-// How many messages the search finds in any spelling, counted up to one more than `atMost`.
-int countMatches(soci::session& sql, Engine engine, const model::MessageSearch& search, int atMost) {
-    bool sqlite = engine == Engine::Sqlite;
-    SearchFilters filters =
-        filtersOf(engine, search, sqlite ? fts5ForgivingQuery(search.words) : tsForgivingQuery(search.words));
-    std::string matching = sqlite ? "SELECT 1 FROM message_search CROSS JOIN messages m ON m.rowid = "
-                                    "message_search.rowid WHERE message_search MATCH :p0"
-                                  : "SELECT 1 FROM messages m WHERE " + tsMatch(search);
-    int count = 0;
-    forEachRowIn(sql,
-                 "SELECT COUNT(*) FROM (" + matching + filters.sql + " LIMIT " + std::to_string(atMost + 1) +
-                     ") counted",
-                 filters.params, [&](const RowReader& row) { count = static_cast<int>(row.integer(0)); });
-    return count;
+// How many of the newest index matches a count reads at most; beyond them it answers a lower bound.
+constexpr int kCountedCandidates = 10000;
+
+struct Counted {
+    int total = 0;
+    bool exact = true;
+};
+
+// How many messages the search finds in any spelling: exactly up to `SearchPage::kCountedAtMost` while the
+// words match at most `kCountedCandidates` messages, else at least as many as those held. The filters
+// (channels, author, attachments) are read for each match, so the count reads a bounded number of them.
+Counted countMatches(soci::session& sql, Engine engine, const model::MessageSearch& search) {
+    const bool sqlite = engine == Engine::Sqlite;
+    const std::string words = sqlite ? fts5ForgivingQuery(search.words) : tsForgivingQuery(search.words);
+    SearchFilters filters = filtersOf(engine, search, words);
+    const std::string candidateLimit = " LIMIT " + std::to_string(kCountedCandidates + 1);
+    const std::string candidates = sqlite ? "SELECT rowid AS position FROM message_search WHERE "
+                                            "message_search MATCH :p0 ORDER BY rowid DESC" +
+                                                candidateLimit
+                                          : "SELECT channel_id, user_id, webhook_id FROM messages m WHERE " +
+                                                tsMatch(search) + candidateLimit;
+    const std::string passing = sqlite ? "SELECT 1 FROM (" + candidates +
+                                             ") c CROSS JOIN messages m ON m.rowid = c.position WHERE 1 = 1"
+                                       : "SELECT 1 FROM (" + candidates + ") m WHERE 1 = 1";
+    auto count = [&](const std::string& query, const std::vector<std::string>& params) {
+        int counted = 0;
+        forEachRowIn(sql, "SELECT COUNT(*) FROM (" + query + ") counted", params,
+                     [&](const RowReader& row) { counted = static_cast<int>(row.integer(0)); });
+        return counted;
+    };
+    const int atMost = model::SearchPage::kCountedAtMost;
+    int found = count(passing + filters.sql + " LIMIT " + std::to_string(atMost + 1), filters.params);
+    if (found > atMost) return {found, false};
+    return {found, count(candidates, {words}) <= kCountedCandidates};
 }
 
 const char* const kDirectColumns =
@@ -420,9 +441,15 @@ model::SearchPage MessageRepository::search(const model::MessageSearch& search) 
             if (!at.exact) break;
             at = model::SearchCursor{false, std::nullopt};
         }
-        int counted = countMatches(sql, engine, search, model::SearchPage::kCountedAtMost);
-        page.total_exact = counted <= model::SearchPage::kCountedAtMost;
-        page.total = std::min(counted, model::SearchPage::kCountedAtMost);
+        if (!search.cursor.exact || search.cursor.before || page.next) {
+            Counted counted = countMatches(sql, engine, search);
+            // This page's matches and the one the cursor promises are there, whatever the count read.
+            int atLeast = static_cast<int>(ids.size()) + (page.next ? 1 : 0);
+            page.total = counted.exact ? counted.total : std::max(counted.total, atLeast);
+            page.total_exact = counted.exact;
+        } else {
+            page.total = static_cast<int>(ids.size());
+        }
         std::vector<model::Message> found =
             selectMessages(sql, "m.id IN (" + placeholders(ids.size()) + ")", ids);
         std::map<std::string, std::size_t> rank;

@@ -41,14 +41,13 @@ std::string fts5Phrase(const std::string& word, bool prefix) {
 }
 
 // Inside a quoted lexeme a backslash escapes the next character; words hold none, but stay safe.
-std::string tsLexeme(const std::string& word, bool prefix, const char* weight) {
+std::string tsLexeme(const std::string& word, bool prefix) {
     std::string escaped;
     for (char c : word) {
         if (c == '\\') escaped += '\\';
         escaped += c;
     }
-    std::string label = std::string(prefix ? "*" : "") + weight;
-    return quoted(escaped, '\'') + (label.empty() ? "" : ":" + label);
+    return quoted(escaped, '\'') + (prefix ? ":*" : "");
 }
 
 }  // namespace
@@ -91,22 +90,13 @@ std::string tsQuery(const std::vector<std::string>& words) {
     std::string query;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += " & ";
-        query += tsLexeme(words[i], matchesAsPrefix(words, i), "");
+        query += tsLexeme(words[i], matchesAsPrefix(words, i));
     }
     return query;
 }
 
 std::string fts5ExactQuery(const std::vector<std::string>& words) {
     return words.empty() ? "" : "content : (" + fts5Query(words) + ")";
-}
-
-std::string tsExactQuery(const std::vector<std::string>& words) {
-    std::string query;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!query.empty()) query += " & ";
-        query += tsLexeme(words[i], matchesAsPrefix(words, i), "A");
-    }
-    return query;
 }
 
 std::string fts5ForgivingQuery(const std::vector<std::string>& words) {
@@ -127,8 +117,11 @@ std::string tsForgivingQuery(const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += " & ";
         std::string group;
+        bool prefix = matchesAsPrefix(words, i);
         for (const std::string& spelling : spellingsOf(words[i])) {
-            group += (group.empty() ? "(" : " | ") + tsLexeme(spelling, matchesAsPrefix(words, i), "");
+            group += (group.empty() ? "(" : " | ") + tsLexeme(spelling, prefix);
+            // Only a spelling without diacritics can be another's.
+            if (foldedForms(spelling).empty()) group += " | " + tsLexeme("~" + spelling, prefix);
         }
         query += group + ")";
     }

@@ -221,7 +221,7 @@ TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
         EXPECT_EQ(all, expected);
     }
 
-    // Past the bound the count stops: "more than" that many.
+    // Past the bound the count stops: one more than it says "more than" that many.
     test.database().write([](soci::session& sql) {
         for (int i = 0; i < model::SearchPage::kCountedAtMost; ++i) {
             std::string id = "bulk" + std::to_string(i);
@@ -232,7 +232,7 @@ TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
         }
     });
     model::SearchPage page = messages.search(searchFor("grüße"));
-    EXPECT_EQ(page.total, model::SearchPage::kCountedAtMost);
+    EXPECT_EQ(page.total, model::SearchPage::kCountedAtMost + 1);
     EXPECT_FALSE(page.total_exact);
     EXPECT_EQ(idsOf(page).front(), exact.front());
 }

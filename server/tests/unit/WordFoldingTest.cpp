@@ -71,13 +71,14 @@ TEST(WordFolding, AsksForEverySpellingOfEveryWord) {
         std::string text;
         std::string fts5Exact, fts5Forgiving, tsExact, tsForgiving;
     } cases[] = {
-        {"Müller", "content : (\"müller\"*)", "(\"müller\"* OR \"muller\"* OR \"mueller\"*)", "'müller':*A",
-         "('müller':* | 'muller':* | 'mueller':*)"},
+        {"Müller", "content : (\"müller\"*)", "(\"müller\"* OR \"muller\"* OR \"mueller\"*)", "'müller':*",
+         "('müller':* | 'muller':* | '~muller':* | 'mueller':* | '~mueller':*)"},
         {"straße köln", "content : (\"straße\" \"köln\"*)",
-         "(\"straße\" OR \"strasse\") AND (\"köln\"* OR \"koln\"* OR \"koeln\"*)", "'straße':A & 'köln':*A",
-         "('straße' | 'strasse') & ('köln':* | 'koln':* | 'koeln':*)"},
-        {"ubung x", "content : (\"ubung\" \"x\")", "(\"ubung\") AND (\"x\")", "'ubung':A & 'x':A",
-         "('ubung') & ('x')"},
+         "(\"straße\" OR \"strasse\") AND (\"köln\"* OR \"koln\"* OR \"koeln\"*)", "'straße' & 'köln':*",
+         "('straße' | 'strasse' | '~strasse') & ('köln':* | 'koln':* | '~koln':* | 'koeln':* | '~koeln':*)"},
+        // A word without diacritics is also the other spelling of one with them.
+        {"ubung x", "content : (\"ubung\" \"x\")", "(\"ubung\") AND (\"x\")", "'ubung' & 'x'",
+         "('ubung' | '~ubung') & ('x' | '~x')"},
         {"!!", "", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -85,7 +86,7 @@ TEST(WordFolding, AsksForEverySpellingOfEveryWord) {
         auto words = searchWords(c.text);
         EXPECT_EQ(fts5ExactQuery(words), c.fts5Exact);
         EXPECT_EQ(fts5ForgivingQuery(words), c.fts5Forgiving);
-        EXPECT_EQ(tsExactQuery(words), c.tsExact);
+        EXPECT_EQ(tsQuery(words), c.tsExact);
         EXPECT_EQ(tsForgivingQuery(words), c.tsForgiving);
     }
 }
