@@ -50,8 +50,9 @@ stop_server() {
 seconds() { date +%s.%N; }
 
 # Waits until the server has computed the other spellings of every message it did not store itself.
+# Its first argument runs one query: "sqlite3 FILE" or "psql -At URL -c".
 wait_folded() {
-    until [[ "$($1 -c 'SELECT COUNT(*) FROM messages WHERE search_folded IS NULL')" == 0 ]]; do sleep 0.5; done
+    until [[ "$($1 'SELECT COUNT(*) FROM messages WHERE search_folded IS NULL')" == 0 ]]; do sleep 0.5; done
     echo "other spellings of the older messages: $(echo "$(seconds) - $began" | bc) s after the start"
 }
 
@@ -121,7 +122,7 @@ SQL
         server=$!
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         echo "start until it answers: $(echo "$(seconds) - $began" | bc) s"
-        wait_folded "psql -At $url"
+        wait_folded "psql -At $url -c"
         node bench/search.mjs measure "$origin" "$work/fixture.json"
         psql -At "$url" -c "SELECT 'full-text index: ' || pg_size_pretty(pg_relation_size('messages_search')) || ' (GIN) + ' || pg_size_pretty(SUM(pg_column_size(search_words))) || ' (stored vectors)' FROM messages"
         stop_server

@@ -188,9 +188,8 @@ describe('the number of results and more of them', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
     expect(await screen.findByText('Treffer 6')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Mehr laden' })).toBeNull();
-    expect(screen.getAllByRole('button', { name: /Treffer/ }).map((button) => button.textContent)).toEqual(
-      [1, 2, 3, 4, 5, 6].map((n) => expect.stringContaining(`Treffer ${n}`)),
-    );
+    const shown = screen.getAllByRole('button', { name: /Treffer/ }).map((button) => button.textContent ?? '');
+    expect(shown.map((text) => /Treffer \d/.exec(text)?.[0])).toEqual([1, 2, 3, 4, 5, 6].map((n) => `Treffer ${n}`));
     expect(urls()).toEqual([
       'GET /servers/s-1/search?q=Treffen&from=%40bob',
       'GET /servers/s-1/search?q=Treffen&from=%40bob&cursor=1',
