@@ -123,6 +123,9 @@ SQL
         until curl -sf "$origin/api/healthz" > /dev/null; do sleep 0.1; done
         echo "start until it answers: $(echo "$(seconds) - $began" | bc) s"
         wait_folded "psql -At $url -c"
+        # Computing the spellings rewrote the older rows; the searches are measured once autovacuum would
+        # have tidied up after it.
+        psql -q "$url" -c 'VACUUM ANALYZE messages'
         node bench/search.mjs measure "$origin" "$work/fixture.json"
         psql -At "$url" -c "SELECT 'full-text index: ' || pg_size_pretty(pg_relation_size('messages_search')) || ' (GIN) + ' || pg_size_pretty(SUM(pg_column_size(search_words))) || ' (stored vectors)' FROM messages"
         stop_server

@@ -1,6 +1,7 @@
 #include "store/MessageRepository.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "store/Database.hpp"
@@ -190,7 +191,8 @@ std::string partQuery(Engine engine, const std::vector<std::string>& words, bool
         return "(" + fts5ForgivingQuery(words) + ") NOT (" + fts5ExactQuery(words) + ")";
     }
     if (exact) return tsQuery(words);
-    return "(" + tsForgivingQuery(words) + ") & !(" + tsQuery(words) + ")";
+    return "(" + tsForgivingQuery(words) + ") & (" + tsOtherSpellingQuery(words) + ") & !(" + tsQuery(words) +
+           ")";
 }
 
 struct Found {
@@ -206,6 +208,22 @@ std::vector<Found> collect(soci::session& sql, const std::string& query,
     });
     return found;
 }
+
+// How many rows PostgreSQL's planner expects its index to find for the words' query (:p0).
+double estimatedMatches(soci::session& sql, const std::string& match, const std::string& words) {
+    double estimate = 0;
+    forEachRowIn(sql, "EXPLAIN (FORMAT JSON) SELECT 1 FROM messages m WHERE " + match, {words},
+                 [&](const RowReader& row) {
+                     std::string plan = row.text(0);
+                     std::size_t at = plan.find("\"Plan Rows\":");
+                     if (at != std::string::npos) estimate = std::atof(plan.c_str() + at + 12);
+                 });
+    return estimate;
+}
+
+// Below this many expected matches PostgreSQL sorts all of them sooner than it reads the newest messages.
+// (A word it has no statistics for, it expects in one message of 200.)
+constexpr double kFewMatches = 10000;
 
 // Up to `limit` messages of one part of the search, newest first, from before `before` when given.
 std::vector<Found> searchPart(soci::session& sql, Engine engine, const model::MessageSearch& search,
@@ -237,11 +255,22 @@ std::vector<Found> searchPart(soci::session& sql, Engine engine, const model::Me
         newest += (i == 0 ? "WHERE " : "AND ") + conditions[i] + " ";
     }
     windowParams.insert(windowParams.end(), filters.params.begin(), filters.params.end());
-    auto found = collect(sql,
-                         "SELECT m.id, m.sequence FROM (" + newest + "ORDER BY sequence DESC LIMIT " +
-                             std::to_string(kRecentWindow) + ") m WHERE " + match + filters.sql +
-                             " ORDER BY m.sequence DESC" + limitText,
-                         windowParams);
+    // A rare word goes to the index at once (below). The planner takes a word and its other spellings for
+    // independent, which they are not ("~koln" goes with "köln"): the other spellings' part is judged by
+    // the words in any spelling and by their other spellings alone, whichever is rarer.
+    double expected =
+        estimatedMatches(sql, match, exact ? tsQuery(search.words) : tsForgivingQuery(search.words));
+    if (!exact)
+        expected = std::min(expected, estimatedMatches(sql, match, tsOtherSpellingQuery(search.words)));
+    bool common = expected > kFewMatches;
+    std::vector<Found> found;
+    if (common) {
+        found = collect(sql,
+                        "SELECT m.id, m.sequence FROM (" + newest + "ORDER BY sequence DESC LIMIT " +
+                            std::to_string(kRecentWindow) + ") m WHERE " + match + filters.sql +
+                            " ORDER BY m.sequence DESC" + limitText,
+                        windowParams);
+    }
     if (found.size() == static_cast<std::size_t>(limit)) return found;
     // A rarer word: its matches from the index, then sorted. "+ 0" keeps the planner from walking an index
     // on the sequence instead, which reads every message when the word is rarer than it guesses.
@@ -255,37 +284,65 @@ std::vector<Found> searchPart(soci::session& sql, Engine engine, const model::Me
 // How many of the newest index matches a count reads at most; beyond them it answers a lower bound.
 constexpr int kCountedCandidates = 10000;
 
+// How many of the newest messages PostgreSQL reads for the lower bound of a count of common words.
+constexpr int kCountedNewest = 2000;
+
 struct Counted {
     int total = 0;
     bool exact = true;
 };
 
 // How many messages the search finds in any spelling: exactly up to `SearchPage::kCountedAtMost` while the
-// words match at most `kCountedCandidates` messages, else at least as many as those held. The filters
-// (channels, author, attachments) are read for each match, so the count reads a bounded number of them.
+// words match at most about `kCountedCandidates` messages, else at least as many as the newest of those
+// hold. The filters (channels, author, attachments) are read for each match, so a count reads a bounded
+// number of them.
 Counted countMatches(soci::session& sql, Engine engine, const model::MessageSearch& search) {
-    const bool sqlite = engine == Engine::Sqlite;
-    const std::string words = sqlite ? fts5ForgivingQuery(search.words) : tsForgivingQuery(search.words);
-    SearchFilters filters = filtersOf(engine, search, words);
-    const std::string candidateLimit = " LIMIT " + std::to_string(kCountedCandidates + 1);
-    const std::string candidates = sqlite ? "SELECT rowid AS position FROM message_search WHERE "
-                                            "message_search MATCH :p0 ORDER BY rowid DESC" +
-                                                candidateLimit
-                                          : "SELECT channel_id, user_id, webhook_id FROM messages m WHERE " +
-                                                tsMatch(search) + candidateLimit;
-    const std::string passing = sqlite ? "SELECT 1 FROM (" + candidates +
-                                             ") c CROSS JOIN messages m ON m.rowid = c.position WHERE 1 = 1"
-                                       : "SELECT 1 FROM (" + candidates + ") m WHERE 1 = 1";
+    const int atMost = model::SearchPage::kCountedAtMost;
     auto count = [&](const std::string& query, const std::vector<std::string>& params) {
         int counted = 0;
         forEachRowIn(sql, "SELECT COUNT(*) FROM (" + query + ") counted", params,
                      [&](const RowReader& row) { counted = static_cast<int>(row.integer(0)); });
         return counted;
     };
-    const int atMost = model::SearchPage::kCountedAtMost;
-    int found = count(passing + filters.sql + " LIMIT " + std::to_string(atMost + 1), filters.params);
-    if (found > atMost) return {found, false};
-    return {found, count(candidates, {words}) <= kCountedCandidates};
+    auto bounded = [&](int found, bool exact) {
+        return found > atMost ? Counted{atMost + 1, false} : Counted{found, exact};
+    };
+    const std::string limit = " LIMIT " + std::to_string(atMost + 1);
+    if (engine == Engine::Sqlite) {
+        const std::string words = fts5ForgivingQuery(search.words);
+        SearchFilters filters = filtersOf(engine, search, words);
+        // The index hands its matches newest first, so the newest of them are read.
+        const std::string candidates =
+            "SELECT rowid AS position FROM message_search WHERE message_search MATCH :p0 ORDER BY rowid DESC "
+            "LIMIT " +
+            std::to_string(kCountedCandidates + 1);
+        int found =
+            count("SELECT 1 FROM (" + candidates +
+                      ") c CROSS JOIN messages m ON m.rowid = c.position WHERE 1 = 1" + filters.sql + limit,
+                  filters.params);
+        if (found > atMost) return bounded(found, false);
+        return bounded(found, count(candidates, {words}) <= kCountedCandidates);
+    }
+    // PostgreSQL's index hands its matches unordered, and a LIMIT tempts the planner to read the table from
+    // its start. Its estimate tells whether the words are rare enough to count all their matches through
+    // the index; else the newest messages tell a lower bound, which common words soon reach.
+    const std::string words = tsForgivingQuery(search.words);
+    SearchFilters filters = filtersOf(engine, search, words);
+    const std::string match = tsMatch(search);
+    if (estimatedMatches(sql, match, words) <= kCountedCandidates) {
+        return bounded(count("SELECT 1 FROM messages m WHERE " + match + filters.sql, filters.params), true);
+    }
+    std::string newest = "SELECT channel_id, user_id, webhook_id, search_words FROM messages ";
+    std::vector<std::string> params;
+    if (search.channel_ids.size() == 1) {
+        newest += "WHERE channel_id = :window ";
+        params.push_back(search.channel_ids.front());
+    }
+    params.insert(params.end(), filters.params.begin(), filters.params.end());
+    return bounded(count("SELECT 1 FROM (" + newest + "ORDER BY sequence DESC LIMIT " +
+                             std::to_string(kCountedNewest) + ") m WHERE " + match + filters.sql + limit,
+                         params),
+                   false);
 }
 
 const char* const kDirectColumns =

@@ -112,18 +112,39 @@ std::string fts5ForgivingQuery(const std::vector<std::string>& words) {
     return query;
 }
 
+namespace {
+
+// The lexemes of the word's spellings, `|`-separated; `others` leaves out the word as written.
+std::string tsSpellings(const std::vector<std::string>& words, std::size_t index, bool others) {
+    std::string group;
+    bool prefix = matchesAsPrefix(words, index);
+    auto add = [&](const std::string& lexeme) {
+        group += (group.empty() ? "" : " | ") + tsLexeme(lexeme, prefix);
+    };
+    for (const std::string& spelling : spellingsOf(words[index])) {
+        if (!others || spelling != words[index]) add(spelling);
+        // Only a spelling without diacritics can be another's.
+        if (foldedForms(spelling).empty()) add("~" + spelling);
+    }
+    return group;
+}
+
+}  // namespace
+
 std::string tsForgivingQuery(const std::vector<std::string>& words) {
     std::string query;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += " & ";
-        std::string group;
-        bool prefix = matchesAsPrefix(words, i);
-        for (const std::string& spelling : spellingsOf(words[i])) {
-            group += (group.empty() ? "(" : " | ") + tsLexeme(spelling, prefix);
-            // Only a spelling without diacritics can be another's.
-            if (foldedForms(spelling).empty()) group += " | " + tsLexeme("~" + spelling, prefix);
-        }
-        query += group + ")";
+        query += "(" + tsSpellings(words, i, false) + ")";
+    }
+    return query;
+}
+
+std::string tsOtherSpellingQuery(const std::vector<std::string>& words) {
+    std::string query;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!query.empty()) query += " | ";
+        query += tsSpellings(words, i, true);
     }
     return query;
 }

@@ -37,4 +37,8 @@ std::string fts5ExactQuery(const std::vector<std::string>& words);
 std::string fts5ForgivingQuery(const std::vector<std::string>& words);
 std::string tsForgivingQuery(const std::vector<std::string>& words);
 
+// Any word in another spelling than written: what a match that is not exact holds, which PostgreSQL's
+// index finds without reading every match of the words as written.
+std::string tsOtherSpellingQuery(const std::vector<std::string>& words);
+
 }  // namespace kestrun::store
