@@ -18,6 +18,10 @@ const SHARED_SHELL_PIECES = [
   'unreadBadges',
   'presence',
   'CosmeticPreviewCard',
+  'EmojiText',
+  'popoverPlacement',
+  'usePopoverPlacement',
+  'useDialogFocus',
 ];
 const TESTS = ['client/**/*.test.{ts,tsx}', 'client/**/testing/**'];
 
@@ -116,7 +120,7 @@ export default tseslint.config(
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ['e2e/**/*.ts', '*.{js,ts}'],
+    files: ['e2e/**/*.{ts,js}', '*.{js,ts}'],
     languageOptions: { globals: globals.node },
   },
   {

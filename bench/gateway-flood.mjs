@@ -29,19 +29,24 @@ async function post(path, body) {
   return response.json();
 }
 
-// 100 messages of 4,000 characters that JSON writes as six bytes each, the largest history a member can make.
+// 100 messages of 4,000 characters of four bytes each (control characters, which JSON would write longer, are
+// refused), the largest history a member can make.
 async function fill(id) {
   const poster = await follow(origin, users[0].token, id);
-  const content = '\u0001'.repeat(4000);
+  const content = '\u{1F30A}'.repeat(4000);
   let stored = 0;
+  let refusal = null;
   poster.on('message', (data) => {
-    if (JSON.parse(data.toString()).type === 'new_message') stored += 1;
+    const frame = JSON.parse(data.toString());
+    if (frame.type === 'new_message') stored += 1;
+    else if (frame.error) refusal = `${frame.type}: ${frame.error}`;
   });
   for (let i = 0; i < 100; i += 1) {
     poster.send(JSON.stringify({ type: 'send_message', content, replyTo: null, attachment: null }));
   }
-  while (stored < 100) await sleep(50);
+  while (stored < 100 && !refusal) await sleep(50);
   poster.terminate();
+  if (refusal) throw new Error(`the server refused a history message (${refusal})`);
 }
 
 const channelIds = [channelId];

@@ -3,7 +3,8 @@
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
-import '../../client/assets/styles.css';
+import '../../client/assets/base.css';
+import '../../client/chat/chat.css';
 import { MessageList } from '../../client/chat/messages/MessageList';
 import type { ListMessage } from '../../client/chat/messages/messageRows';
 import type { RowContext } from '../../client/chat/messages/rowContext';

@@ -95,8 +95,8 @@ it('saves all seven fields, gives the shell the changed channel and closes', asy
   const requests = backend();
   const { onUpdate, onClose } = open(textChannel);
   await userEvent.type(screen.getByRole('textbox', { name: 'Kanal-Name' }), ' Zwei');
-  await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Slowmode' }), '1 Stunden');
-  expect(screen.getByRole('combobox', { name: 'Slowmode' })).toHaveDisplayValue('1 Stunden');
+  await userEvent.selectOptions(screen.getByRole('combobox', { name: 'Slowmode' }), '1 Stunde');
+  expect(screen.getByRole('combobox', { name: 'Slowmode' })).toHaveDisplayValue('1 Stunde');
   await userEvent.click(toggle('🔞 NSFW-Kanal'));
   await userEvent.click(toggle('📢 Ankündigungs-Kanal'));
   expect(toggle('🔞 NSFW-Kanal')).toHaveTextContent('AN');
@@ -173,7 +173,7 @@ it('closes with "✕ ESC", "Abbrechen", the Escape key and a click beside the bo
 
   fireEvent.click(screen.getByRole('button', { name: '✕ ESC' }));
   fireEvent.click(screen.getByRole('button', { name: 'Abbrechen' }));
-  fireEvent.keyDown(window, { key: 'Escape' });
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
   fireEvent.click(dialog.parentElement!);
   expect(onClose).toHaveBeenCalledTimes(4);
   expect(patches(requests)).toEqual([]);

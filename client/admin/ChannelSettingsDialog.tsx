@@ -1,12 +1,13 @@
 // A channel's settings: its overview (name, topic, slowmode, flags, voice user limit) and its permission
 // overwrites, over a nearly black layer.
-import { useEffect, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import type { Channel, Id, Role } from '../core/records';
 import { normaliseChannelName } from './channelName';
 import { channelMark } from './channelMark';
 import { updateChannel, type ChannelChanges } from './channelRequests';
 import { PermissionOverwriteEditor } from './PermissionOverwriteEditor';
 import { slowmodeChoicesWith, slowmodeLabel } from './slowmodeChoices';
+import { useDialogFocus } from '../shell/useDialogFocus';
 import './channelDialogs.css';
 
 export interface ChannelSettingsDialogProps {
@@ -28,19 +29,16 @@ const TABS: readonly { id: ChannelSettingsTab; label: string }[] = [
 export function ChannelSettingsDialog({ serverId, channel, roles, onUpdate, onClose }: ChannelSettingsDialogProps) {
   const [tab, setTab] = useState<ChannelSettingsTab>('overview');
 
-  useEffect(() => {
-    function onKeyDown(event: KeyboardEvent) {
-      if (event.key === 'Escape') onClose();
-    }
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [onClose]);
+  const box = useDialogFocus(onClose);
 
   return (
     <div className="channel-settings-layer" onClick={onClose}>
       <div
+        ref={box}
         className="channel-settings-box"
         role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
         aria-label="Kanal-Einstellungen"
         data-testid="channel-settings"
         onClick={(event) => event.stopPropagation()}

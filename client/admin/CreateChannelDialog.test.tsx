@@ -74,8 +74,8 @@ it.each([
   await userEvent.click(screen.getByRole('button', { name: new RegExp(`^\\S+${title}`) }));
   if (category) await userEvent.selectOptions(screen.getByRole('combobox'), category);
   await userEvent.click(createButton());
-  // Only trimmed: the name keeps its capitals and its inner blank.
-  expect(sent(requests, '/servers/s-1/channels')).toEqual([{ name: 'Neuer Kanal', ...expected }]);
+  // Trimmed, and the inner blank a "-" as the backend writes it: the name keeps its capitals.
+  expect(sent(requests, '/servers/s-1/channels')).toEqual([{ name: 'Neuer-Kanal', ...expected }]);
   expect(await screen.findByRole('heading', { name: '#x → Mods' })).toBeInTheDocument();
 });
 

@@ -2,6 +2,8 @@ import { screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { config } from '../core/config';
+import { deleteQuestion } from './CategoriesTab';
+import { RENEW_QUESTION } from './InvitesTab';
 import { reloadPage } from './reloadPage';
 import type { ServerSettingsTabProps } from './ServerSettingsDialog';
 import {
@@ -9,6 +11,7 @@ import {
   renderServerSettings,
   sentRequests,
   serverRoles,
+  serverChannel,
   settle,
   tabPanel,
   testServer,
@@ -31,6 +34,7 @@ const OWN_TABS = [
   '⚙️ Übersicht',
   '🎭 Rollen',
   '👥 Mitglieder',
+  '📁 Kategorien',
   '📨 Einladungen',
   '🌐 Sichtbarkeit',
   '🔨 Bans',
@@ -60,6 +64,7 @@ describe('frame and tabs', () => {
       '⚙️ Übersicht',
       '🎭 Rollen',
       '👥 Mitglieder',
+      '📁 Kategorien',
       '🔒 Kanal-Rechte',
       '🔗 Webhooks',
       '📨 Einladungen',
@@ -185,6 +190,167 @@ describe('invites', () => {
     expect([field.selectionStart, field.selectionEnd]).toEqual([0, link.length]);
     await user.click(screen.getByRole('button', { name: '📋 Kopieren' }));
     expect(await navigator.clipboard.readText()).toBe(link);
+  });
+});
+
+describe('invite renewal', () => {
+  it('asks first, then shows and hands on the new link; the old one is gone', async () => {
+    const user = userEvent.setup();
+    const { onUpdate } = renderServerSettings();
+    await user.click(screen.getByRole('tab', { name: '📨 Einladungen' }));
+    const field = screen.getByRole('textbox', { name: 'Permanenter Invite-Link' });
+
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    const question = await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' });
+    expect(question).toHaveTextContent(RENEW_QUESTION);
+    await user.click(within(question).getByRole('button', { name: 'Abbrechen' }));
+    expect(sentRequests(backend)).not.toContain('POST /servers/s-1/invite-code');
+
+    backend.answers.set('POST /servers/s-1/invite-code', {
+      status: 200,
+      data: { ...testServer, invite_code: 'neu789' },
+    });
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' })).getByRole('button', {
+        name: 'Erneuern',
+      }),
+    );
+    await settle();
+    expect(sentRequests(backend).filter((request) => request.startsWith('POST'))).toEqual([
+      'POST /servers/s-1/invite-code',
+    ]);
+    expect(onUpdate).toHaveBeenCalledWith({ ...testServer, invite_code: 'neu789' });
+    expect(field).toHaveValue(`${window.location.origin}/invite/neu789`);
+    await user.click(screen.getByRole('button', { name: '📋 Kopieren' }));
+    expect(await navigator.clipboard.readText()).toBe(`${window.location.origin}/invite/neu789`);
+  });
+
+  it("shows the backend's refusal and keeps the link", async () => {
+    const user = userEvent.setup();
+    const { onUpdate } = renderServerSettings();
+    backend.answers.set('POST /servers/s-1/invite-code', {
+      status: 403,
+      data: { error: 'Nur der Besitzer des Servers darf das.' },
+    });
+    await user.click(screen.getByRole('tab', { name: '📨 Einladungen' }));
+    await user.click(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'Invite-Link erneuern?' })).getByRole('button', {
+        name: 'Erneuern',
+      }),
+    );
+    expect(await screen.findByRole('alert')).toHaveTextContent('Nur der Besitzer des Servers darf das.');
+    expect(screen.getByRole('textbox', { name: 'Permanenter Invite-Link' })).toHaveValue(
+      `${window.location.origin}/invite/abc123`,
+    );
+    expect(onUpdate).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: '🔄 Invite-Link erneuern' })).toBeEnabled();
+  });
+});
+
+describe('categories', () => {
+  const games = { id: 'k-1', name: 'Spiele', position: 1 };
+  const music = { id: 'k-2', name: 'Musik', position: 0 };
+  const listing = {
+    status: 200,
+    data: {
+      categories: [games, music],
+      channels: [
+        { ...serverChannel('c-1', 'brett'), category_id: 'k-1' },
+        { ...serverChannel('c-2', 'karten'), category_id: 'k-1' },
+        { ...serverChannel('c-3', 'allgemein'), category_id: null },
+      ],
+    },
+  };
+
+  async function openCategories() {
+    backend.answers.set('GET /servers/s-1/channels', listing);
+    const user = userEvent.setup();
+    renderServerSettings();
+    await user.click(screen.getByRole('tab', { name: '📁 Kategorien' }));
+    await screen.findByTestId('category-k-1');
+    return user;
+  }
+
+  it('lists the categories in their order with their channel counts and renames one', async () => {
+    const user = await openCategories();
+    expect(screen.getAllByRole('listitem').map((row) => row.getAttribute('data-testid'))).toEqual([
+      'category-k-2',
+      'category-k-1',
+    ]);
+    const row = screen.getByTestId('category-k-1');
+    expect(row).toHaveTextContent('2 Kanäle');
+    expect(screen.getByTestId('category-k-2')).toHaveTextContent('0 Kanäle');
+    const button = within(row).getByRole('button', { name: 'Umbenennen' });
+    expect(button).toBeDisabled();
+
+    const field = within(row).getByRole('textbox', { name: 'Name der Kategorie Spiele' });
+    await user.clear(field);
+    await user.type(field, '   ');
+    await user.click(button);
+    expect(within(row).getByRole('alert')).toHaveTextContent('Bitte gib einen Kategorienamen ein.');
+    expect(sentRequests(backend).some((request) => request.startsWith('PATCH'))).toBe(false);
+
+    backend.answers.set('PATCH /servers/s-1/categories/k-1', (request) => ({
+      status: 200,
+      data: { ...games, name: (request.json as { name: string }).name.trim() },
+    }));
+    await user.clear(field);
+    await user.type(field, ' Brettspiele {Enter}');
+    await settle();
+    expect(backend.requests.at(-1)).toMatchObject({
+      method: 'PATCH',
+      url: '/servers/s-1/categories/k-1',
+      json: { name: ' Brettspiele ' },
+    });
+    expect(within(row).getByRole('textbox', { name: 'Name der Kategorie Brettspiele' })).toHaveValue('Brettspiele');
+    expect(within(row).queryByRole('alert')).toBeNull();
+    expect(within(row).getByRole('button', { name: 'Umbenennen' })).toBeDisabled();
+  });
+
+  it('deletes a category after saying what becomes of its channels; a refusal keeps it', async () => {
+    const user = await openCategories();
+    const row = screen.getByTestId('category-k-1');
+    backend.answers.set('DELETE /servers/s-1/categories/k-1', {
+      status: 404,
+      data: { error: 'Kategorie nicht gefunden.' },
+    });
+    await user.click(within(row).getByRole('button', { name: 'Löschen' }));
+    const question = await screen.findByRole('dialog', { name: 'Kategorie löschen?' });
+    expect(question).toHaveTextContent(deleteQuestion('Spiele', 2));
+    await user.click(within(question).getByRole('button', { name: 'Löschen' }));
+    expect(await within(row).findByRole('alert')).toHaveTextContent('Kategorie nicht gefunden.');
+
+    backend.answers.delete('DELETE /servers/s-1/categories/k-1');
+    await user.click(within(row).getByRole('button', { name: 'Löschen' }));
+    await user.click(
+      within(await screen.findByRole('dialog', { name: 'Kategorie löschen?' })).getByRole('button', {
+        name: 'Löschen',
+      }),
+    );
+    await settle();
+    expect(screen.queryByTestId('category-k-1')).toBeNull();
+    expect(screen.getByTestId('category-k-2')).toBeInTheDocument();
+    expect(sentRequests(backend).filter((request) => request.startsWith('DELETE'))).toEqual([
+      'DELETE /servers/s-1/categories/k-1',
+      'DELETE /servers/s-1/categories/k-1',
+    ]);
+  });
+
+  it.each([
+    [0, 'Die Kategorie „Leer“ wird gelöscht. Sie enthält keine Kanäle.'],
+    [1, 'Die Kategorie „Leer“ wird gelöscht. Ihr Kanal bleibt erhalten und steht danach ohne Kategorie.'],
+    [3, 'Die Kategorie „Leer“ wird gelöscht. Ihre 3 Kanäle bleiben erhalten und stehen danach ohne Kategorie.'],
+  ])('asks about a category with %i channels as %j', (count, text) => {
+    expect(deleteQuestion('Leer', count)).toBe(text);
+  });
+
+  it('says when the server has no categories', async () => {
+    backend.answers.set('GET /servers/s-1/channels', { status: 200, data: { channels: [], categories: [] } });
+    renderServerSettings();
+    await userEvent.click(screen.getByRole('tab', { name: '📁 Kategorien' }));
+    expect(await screen.findByText(/Dieser Server hat noch keine Kategorien/)).toBeInTheDocument();
   });
 });
 

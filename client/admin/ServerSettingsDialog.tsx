@@ -5,6 +5,7 @@ import { useStore } from 'zustand';
 import type { Role, Server, User } from '../core/records';
 import { DialogFrame } from '../shell/DialogFrame';
 import { BansTab } from './BansTab';
+import { CategoriesTab } from './CategoriesTab';
 import { DangerTab } from './DangerTab';
 import { InvitesTab } from './InvitesTab';
 import { MembersTab } from './MembersTab';
@@ -43,6 +44,7 @@ const OWN_TABS: Record<OwnServerSettingsTabId, ComponentType<OwnTabProps>> = {
   overview: OverviewTab,
   roles: RolesTab,
   members: MembersTab,
+  categories: CategoriesTab,
   invites: InvitesTab,
   visibility: VisibilityTab,
   bans: BansTab,

@@ -6,7 +6,7 @@ import { DialogHost } from '../shell/dialogs';
 import { ToastHost } from '../shell/toasts';
 import type { Webhook } from './integrationRequests';
 import { webhookAddress } from './webhookAddress';
-import { ADDRESS_SHOWN_ONCE, COPIED_FLAG_MS, WebhooksTab } from './WebhooksTab';
+import { ADDRESS_SHOWN_ONCE, COPIED_FLAG_MS, RENEW_WEBHOOK_QUESTION, WebhooksTab } from './WebhooksTab';
 import { serverChannel } from './testing/serverSettingsHarness';
 
 const channels = [
@@ -196,4 +196,31 @@ it("prefers the address the server names, which begins with the server's public 
   overrides.set('GET /channels/c-1/webhooks', { status: 200, data: [{ ...deploy, url }] });
   await openTab();
   expect(screen.getByRole('textbox', { name: 'Adresse von Deploy' })).toHaveValue(url);
+});
+
+it('renews a listed address after a question and shows the new one; a refusal says why and keeps the old', async () => {
+  overrides.set('GET /channels/c-1/webhooks', { status: 200, data: [{ ...deploy, token: null, url: null }] });
+  overrides.set('POST /webhooks/w-1/renew', { status: 403, data: { error: 'Dafür fehlt dir die Berechtigung.' } });
+  const user = await openTab();
+  const entry = screen.getByTestId('webhook-w-1');
+  expect(entry).toHaveTextContent(ADDRESS_SHOWN_ONCE);
+
+  await user.click(within(entry).getByRole('button', { name: '🔄 Adresse erneuern' }));
+  const question = await screen.findByRole('dialog', { name: 'Adresse von Deploy erneuern?' });
+  expect(question).toHaveTextContent(RENEW_WEBHOOK_QUESTION);
+  await user.click(within(question).getByRole('button', { name: 'Abbrechen' }));
+  expect(sent()).not.toContain('POST /webhooks/w-1/renew');
+
+  await user.click(within(entry).getByRole('button', { name: '🔄 Adresse erneuern' }));
+  await user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Erneuern' }));
+  expect(await screen.findByText('Dafür fehlt dir die Berechtigung.')).toBeInTheDocument();
+  expect(entry).toHaveTextContent(ADDRESS_SHOWN_ONCE);
+
+  const url = 'https://chat.example.org/api/webhooks/w-1/neu';
+  overrides.set('POST /webhooks/w-1/renew', { status: 200, data: { ...deploy, token: 'neu', url } });
+  await user.click(within(entry).getByRole('button', { name: '🔄 Adresse erneuern' }));
+  await user.click(within(await screen.findByRole('dialog')).getByRole('button', { name: 'Erneuern' }));
+  expect(await within(entry).findByRole('textbox', { name: 'Adresse von Deploy' })).toHaveValue(url);
+  expect(sent().filter((request) => request === 'POST /webhooks/w-1/renew')).toHaveLength(2);
+  expect(screen.getAllByRole('listitem')).toHaveLength(1);
 });

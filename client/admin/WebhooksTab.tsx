@@ -1,16 +1,23 @@
 // The webhooks of the server's text channels: one channel's list at a time, a form to add one, and each
-// webhook's address to copy. Every failed request changes nothing and says nothing.
+// webhook's address to copy or, after a question, to renew. Every failed request changes nothing; only a
+// refused renewal says why.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Channel, Id } from '../core/records';
+import { errorText } from '../core/errorText';
+import { confirmDialog } from '../shell/dialogs';
 import { copyText } from '../shell/inviteLink';
+import { showToast } from '../shell/toasts';
 import { listServerChannels } from './channelRequests';
-import { createWebhook, deleteWebhook, fetchWebhooks, type Webhook } from './integrationRequests';
+import { createWebhook, deleteWebhook, fetchWebhooks, renewWebhook, type Webhook } from './integrationRequests';
 import './integrationTabs.css';
 import { webhookAddress } from './webhookAddress';
 
 /** Shown for a listed webhook: its secret address is known only right after it was made. */
 export const ADDRESS_SHOWN_ONCE =
-  'Die Adresse wird aus Sicherheitsgründen nur direkt nach dem Erstellen angezeigt. Hast du sie nicht mehr, lösche den Webhook und erstelle einen neuen.';
+  'Die Adresse wird aus Sicherheitsgründen nur direkt nach dem Erstellen oder Erneuern angezeigt. Hast du sie nicht mehr, erneuere sie.';
+
+export const RENEW_WEBHOOK_QUESTION =
+  'Der Webhook bekommt eine neue Adresse. Die bisherige funktioniert danach sofort nicht mehr: Trage die neue in jeder Anwendung ein, die ihn nutzt.';
 
 /** How long "✓ Kopiert" stays on the copy button. */
 export const COPIED_FLAG_MS = 2000;
@@ -19,9 +26,10 @@ interface WebhookRowProps {
   webhook: Webhook;
   channelName: string | undefined;
   onDelete: () => void;
+  onRenew: () => void;
 }
 
-function WebhookRow({ webhook, channelName, onDelete }: WebhookRowProps) {
+function WebhookRow({ webhook, channelName, onDelete, onRenew }: WebhookRowProps) {
   const address = webhookAddress(webhook);
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -59,9 +67,14 @@ function WebhookRow({ webhook, channelName, onDelete }: WebhookRowProps) {
       ) : (
         <p className="ss-hint">{ADDRESS_SHOWN_ONCE}</p>
       )}
-      <p className="ss-hint">
-        {`Kanal: #${channelName ?? '?'} · Erstellt: ${new Date(webhook.created_at).toLocaleDateString('de-DE')}`}
-      </p>
+      <div className="ss-list-header">
+        <p className="ss-hint">
+          {`Kanal: #${channelName ?? '?'} · Erstellt: ${new Date(webhook.created_at).toLocaleDateString('de-DE')}`}
+        </p>
+        <button type="button" className="button-secondary ss-small-button" onClick={onRenew}>
+          🔄 Adresse erneuern
+        </button>
+      </div>
     </li>
   );
 }
@@ -128,6 +141,22 @@ export function WebhooksTab({ serverId }: { serverId: Id }) {
     }
   };
 
+  const renew = async (webhook: Webhook) => {
+    const confirmed = await confirmDialog(RENEW_WEBHOOK_QUESTION, {
+      title: `Adresse von ${webhook.name} erneuern?`,
+      danger: true,
+      confirmLabel: 'Erneuern',
+    });
+    if (!confirmed) return;
+    try {
+      const renewed = await renewWebhook(webhook.id);
+      setWebhooks((current) => current.map((entry) => (entry.id === renewed.id ? renewed : entry)));
+      showToast('Neue Adresse erstellt. Die alte funktioniert nicht mehr.', 'success');
+    } catch (failure) {
+      showToast(errorText(failure, 'Die Adresse konnte nicht erneuert werden.'), 'error');
+    }
+  };
+
   const channelName = (id: Id) => channels.find((channel) => channel.id === id)?.name;
 
   return (
@@ -173,6 +202,7 @@ export function WebhooksTab({ serverId }: { serverId: Id }) {
               webhook={webhook}
               channelName={channelName(webhook.channel_id)}
               onDelete={() => void remove(webhook)}
+              onRenew={() => void renew(webhook)}
             />
           ))}
         </ul>

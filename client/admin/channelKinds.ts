@@ -1,6 +1,7 @@
 // The five kinds a new channel can have. The backend knows three types; announcement and media-only
 // channels are text channels with a flag set.
 import type { ChannelType, Id } from '../core/records';
+import { dashChannelSpaces } from './channelName';
 import type { NewChannel } from './channelRequests';
 
 export type ChannelKindKey = 'text' | 'voice' | 'announcement' | 'media' | 'forum';
@@ -74,5 +75,5 @@ export function channelKind(key: ChannelKindKey): ChannelKind {
 /** The create request's body: the name only trimmed, never lower-cased. */
 export function newChannelBody(name: string, key: ChannelKindKey, categoryId: Id | null): NewChannel {
   const { type, is_announcement, media_only } = channelKind(key);
-  return { name: name.trim(), type, category_id: categoryId, is_announcement, media_only };
+  return { name: dashChannelSpaces(name.trim()), type, category_id: categoryId, is_announcement, media_only };
 }

@@ -1,5 +1,6 @@
-// The channel management's requests: creating channels and categories, changing a channel, and reading and
-// storing a channel's permission overwrites. Each resolves with the backend's data or rejects with its error.
+// The channel management's requests: creating channels and categories, renaming and deleting categories,
+// changing a channel, and reading and storing a channel's permission overwrites. Each resolves with the
+// backend's data or rejects with its error.
 import { apiClient } from '../core/apiClient';
 import { apiPath } from '../core/apiPath';
 import type { Category, Channel, ChannelType, Id, PermissionOverwrite, ServerChannels } from '../core/records';
@@ -34,6 +35,15 @@ export async function createChannel(serverId: Id, channel: NewChannel): Promise<
 
 export async function createCategory(serverId: Id, name: string): Promise<Category> {
   return (await apiClient.post<Category>(apiPath`/servers/${serverId}/categories`, { name })).data;
+}
+
+export async function renameCategory(serverId: Id, categoryId: Id, name: string): Promise<Category> {
+  return (await apiClient.patch<Category>(apiPath`/servers/${serverId}/categories/${categoryId}`, { name })).data;
+}
+
+/** The category's channels stay, below all categories. */
+export async function deleteCategory(serverId: Id, categoryId: Id): Promise<void> {
+  await apiClient.delete(apiPath`/servers/${serverId}/categories/${categoryId}`);
 }
 
 export async function updateChannel(serverId: Id, channelId: Id, changes: ChannelChanges): Promise<void> {

@@ -1,6 +1,6 @@
 import { expect, it } from 'vitest';
 import { CHANNEL_KINDS, newChannelBody, type ChannelKindKey } from './channelKinds';
-import { normaliseChannelName } from './channelName';
+import { dashChannelSpaces, normaliseChannelName } from './channelName';
 import { SLOWMODE_CHOICES, slowmodeChoicesWith, slowmodeLabel } from './slowmodeChoices';
 
 it('offers the five kinds in their order with icon, title and description', () => {
@@ -21,7 +21,7 @@ it.each<[ChannelKindKey, string, boolean, boolean]>([
   ['forum', 'forum', false, false],
 ])('creates a channel of kind %s as type %s (announcement %s, media only %s)', (key, type, announcement, media) => {
   expect(newChannelBody('  Neuer Kanal ', key, 'k-1')).toEqual({
-    name: 'Neuer Kanal',
+    name: 'Neuer-Kanal',
     type,
     category_id: 'k-1',
     is_announcement: announcement,
@@ -33,10 +33,10 @@ it.each([
   [0, 'Deaktiviert'],
   [5, '5 Sekunden'],
   [30, '30 Sekunden'],
-  [60, '1 Minuten'],
+  [60, '1 Minute'],
   [120, '2 Minuten'],
   [1800, '30 Minuten'],
-  [3600, '1 Stunden'],
+  [3600, '1 Stunde'],
   [21600, '6 Stunden'],
 ])('slowmode %i reads "%s"', (seconds, label) => {
   expect(slowmodeLabel(seconds)).toBe(label);
@@ -53,6 +53,18 @@ it.each([
   ['Neue  Ideen\tund\nmehr', 'neue-ideen-und-mehr'],
   [' Über ', '-über-'],
   ['schon-gut', 'schon-gut'],
+  ['a- b', 'a-b'],
+  ['a -b', 'a--b'],
+  ['geschützter\u00a0Raum', 'geschützter-raum'],
 ])('the settings write "%s" as "%s"', (typed, written) => {
   expect(normaliseChannelName(typed)).toBe(written);
+});
+
+it('writes a run of spaces typed one key at a time as one "-", as the backend stores it', () => {
+  let field = '';
+  for (const key of 'Neue   Ideen  ') field = normaliseChannelName(field + key);
+  expect(field).toBe('neue-ideen-');
+  // Creating keeps the letter case; the backend applies the same rule to what it is sent.
+  expect(dashChannelSpaces('rund   um\t die Uhr')).toBe('rund-um-die-Uhr');
+  expect(newChannelBody('  Neue  Ideen  ', 'text', null).name).toBe('Neue-Ideen');
 });

@@ -13,7 +13,12 @@ export interface AuditLogEntry {
   /** Further facts; may be empty. */
   details?: Record<string, unknown> | null;
   created_at: IsoTime;
+  /** The names that what the details name by id has now; an id missing here names something gone. */
+  names?: Record<Id, string> | null;
 }
+
+/** How many entries one page of the audit log holds; a shorter page is the log's oldest. */
+export const AUDIT_LOG_PAGE = 50;
 
 /** A webhook through which an outside application posts into a text channel. */
 export interface Webhook {
@@ -67,9 +72,11 @@ export interface AutoModSettings {
   spam_window_seconds: number | string;
 }
 
-/** The entries in the backend's order, which the tab keeps. */
-export async function fetchAuditLog(serverId: Id): Promise<AuditLogEntry[]> {
-  return (await apiClient.get<AuditLogEntry[]>(apiPath`/servers/${serverId}/audit-log`)).data;
+/** One page of entries in the backend's order (newest first), which the tab keeps: those older than `before`. */
+export async function fetchAuditLog(serverId: Id, before?: Id): Promise<AuditLogEntry[]> {
+  const cursor = before === undefined ? '' : `&before=${encodeURIComponent(before)}`;
+  const path = `${apiPath`/servers/${serverId}/audit-log`}?limit=${AUDIT_LOG_PAGE}${cursor}`;
+  return (await apiClient.get<AuditLogEntry[]>(path)).data;
 }
 
 export async function fetchWebhooks(channelId: Id): Promise<Webhook[]> {
@@ -78,6 +85,11 @@ export async function fetchWebhooks(channelId: Id): Promise<Webhook[]> {
 
 export async function createWebhook(channelId: Id, name: string): Promise<Webhook> {
   return (await apiClient.post<Webhook>(apiPath`/channels/${channelId}/webhooks`, { name })).data;
+}
+
+/** A new token for the webhook: the answer holds the new address, the old one stops working. */
+export async function renewWebhook(webhookId: Id): Promise<Webhook> {
+  return (await apiClient.post<Webhook>(apiPath`/webhooks/${webhookId}/renew`)).data;
 }
 
 export async function deleteWebhook(webhookId: Id): Promise<void> {

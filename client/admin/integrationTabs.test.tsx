@@ -30,6 +30,7 @@ it('lists the four tabs in their places among the others', () => {
     '⚙️ Übersicht',
     '🎭 Rollen',
     '👥 Mitglieder',
+    '📁 Kategorien',
     '🔒 Kanal-Rechte',
     '🔗 Webhooks',
     '📨 Einladungen',
@@ -46,7 +47,7 @@ it('lists the four tabs in their places among the others', () => {
 
 it.each([
   ['🔗 Webhooks', 'Webhooks', ['GET /servers/s-1/channels']],
-  ['📋 Audit-Log', 'Audit-Log', ['GET /servers/s-1/audit-log']],
+  ['📋 Audit-Log', 'Audit-Log', ['GET /servers/s-1/audit-log?limit=50']],
   ['🎟️ Reaktionsrollen', '🎭 Reaktionsrollen', ['GET /servers/s-1/reaction-roles', 'GET /servers/s-1/channels']],
   ['🛡️ AutoMod', '🛡️ AutoMod', ['GET /servers/s-1/automod']],
 ])('"%s" loads when shown and again when shown once more', async (tab, heading, loads) => {

@@ -24,6 +24,11 @@ export async function saveServer(serverId: Id, overview: ServerOverview): Promis
 }
 
 /** Uploads the picture as the multipart field "icon" and resolves its stored path. */
+/** Resolves the server with its new invite code; links with the old one lead nowhere from then on. */
+export async function renewInviteCode(serverId: Id): Promise<Server> {
+  return (await apiClient.post<Server>(apiPath`/servers/${serverId}/invite-code`)).data;
+}
+
 export async function uploadServerIcon(serverId: Id, file: File): Promise<{ icon: MediaPath }> {
   const form = new FormData();
   form.append('icon', file);

@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import './auth.css';
 
 interface AuthFrameProps {
   subtitle: string;
@@ -10,7 +11,7 @@ interface AuthFrameProps {
 /** The centred box shared by every screen that shows before a session exists. */
 export function AuthFrame({ subtitle, error, children }: AuthFrameProps) {
   return (
-    <div className="auth-page">
+    <main className="auth-page">
       <section className="auth-box">
         <h1 className="auth-title">Kestrun</h1>
         <h2 className="auth-subtitle">{subtitle}</h2>
@@ -21,7 +22,7 @@ export function AuthFrame({ subtitle, error, children }: AuthFrameProps) {
         ) : null}
         {children}
       </section>
-    </div>
+    </main>
   );
 }
 

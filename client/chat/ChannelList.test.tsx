@@ -92,6 +92,31 @@ describe('channel list', () => {
     expect(screen.getByText('ALLGEMEIN')).toBeInTheDocument();
   });
 
+  it('channels without a category come first, above the first category, each part by position', () => {
+    show({
+      channels: [
+        ...channels,
+        ch('regeln', { category_id: null, position: 1 }),
+        ch('start', { category_id: undefined, position: 0 }),
+        ch('leer-kanal', { category_id: 'cat-b', position: 0 }),
+      ],
+    });
+    const list = document.querySelector('.channel-list') as HTMLElement;
+    const order = [...list.querySelectorAll('.category-name, .channel-name')].map((element) => element.textContent);
+    expect(order).toEqual([
+      'start',
+      'regeln',
+      'ALLGEMEIN',
+      'eins',
+      'zwei',
+      'drei',
+      'sprache',
+      'lobby',
+      'LEER',
+      'leer-kanal',
+    ]);
+  });
+
   it('marks the speaking occupants of the voice channel the user is in, and only there', () => {
     show({
       voiceStates: new Map([

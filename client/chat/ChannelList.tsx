@@ -6,6 +6,7 @@ import type { Category, Channel, Id, User } from '../core/records';
 import { badgeText } from '../shell/unreadBadges';
 import { reorderCategories, reorderChannels } from './chatRequests';
 import { categoryOf, displayOrder, moveCategory, moveChannel, type DropSide } from './channelOrder';
+import './channelList.css';
 
 export interface ChannelListProps {
   categories: Category[];
@@ -147,7 +148,10 @@ export function ChannelList(props: ChannelListProps) {
         >
           {isOwner ? <span className="drag-handle">⠿</span> : null}
           <span className="channel-icon">{kindIcon(channel)}</span>
-          <span className="channel-name">{channel.name}</span>
+          {/* The row answers the click; the button gives it a place in the Tab order and a name. */}
+          <button type="button" className="channel-name plain-button" aria-current={active ? 'true' : undefined}>
+            {channel.name}
+          </button>
           {channel.is_announcement ? <span title="Ankündigungs-Kanal">📢</span> : null}
           {channel.media_only ? <span title="Nur-Medien-Kanal">🖼️</span> : null}
           {channel.is_nsfw ? <span title="NSFW-Kanal">🔞</span> : null}
@@ -228,6 +232,10 @@ export function ChannelList(props: ChannelListProps) {
 
   return (
     <div className="channel-list">
+      {/* Above the first category, so they never read as part of the last one. */}
+      <div className="category-body uncategorised" {...bodyDropHandlers(null)}>
+        {groups.uncategorised.map(channelRow)}
+      </div>
       {groups.categories.map(({ category, channels: list }) => {
         const isCollapsed = collapsed.get(category.id) ?? false;
         const dragged = drag?.type === 'category' && drag.id === category.id;
@@ -265,8 +273,12 @@ export function ChannelList(props: ChannelListProps) {
               onClick={() => setCollapsed((current) => new Map(current).set(category.id, !isCollapsed))}
             >
               {isOwner ? <span className="drag-handle">⠿</span> : null}
-              <span className="category-arrow">{isCollapsed ? '▶' : '▼'}</span>
-              <span className="category-name">{category.name.toUpperCase()}</span>
+              <span className="category-arrow" aria-hidden>
+                {isCollapsed ? '▶' : '▼'}
+              </span>
+              <button type="button" className="category-name plain-button" aria-expanded={!isCollapsed}>
+                {category.name.toUpperCase()}
+              </button>
             </div>
             {isCollapsed ? null : (
               <div className="category-body" {...bodyDropHandlers(category.id)}>
@@ -294,9 +306,6 @@ export function ChannelList(props: ChannelListProps) {
           </div>
         );
       })}
-      <div className="category-body uncategorised" {...bodyDropHandlers(null)}>
-        {groups.uncategorised.map(channelRow)}
-      </div>
     </div>
   );
 }

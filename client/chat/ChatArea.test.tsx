@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { act, fireEvent, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { gatewayStore } from '../core/gatewayStore';
 import type { Channel, Message, Server } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
@@ -113,11 +113,16 @@ describe('message context menu', () => {
 
   it.each([
     ['opens downwards with room below', 500, { top: '500px' }],
-    ['opens upwards near the bottom', 600, { bottom: '200px' }],
+    ['opens upwards near the bottom', 600, { top: `${600 - 250}px` }],
   ])('%s', (_name, y, style) => {
+    // A menu of 200 × 250 px in a window 800 px high.
+    const measure = vi
+      .spyOn(HTMLElement.prototype, 'getBoundingClientRect')
+      .mockReturnValue(DOMRect.fromRect({ width: 200, height: 250 }));
     showChannel([written('m-1')]);
     rightClick('m-1', y);
     expect(screen.getByRole('menu', { name: 'Nachricht' })).toHaveStyle(style);
+    measure.mockRestore();
   });
 
   it("on another member's message offers no edit, pin or delete", () => {

@@ -1,10 +1,11 @@
 // The middle of the shell: the open channel or conversation with its list, typing line, composer,
 // menus and dialogs, or the placeholder. Reads the shell's selection through the host face and keeps
 // its own state in the chat store; each part subscribes only to the fields it shows.
-import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { Suspense, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useStore } from 'zustand';
 import { canWrite, isOwner as ownsServer, memberPermissionBits, messageAuthorId } from '../core/access';
 import { config } from '../core/config';
+import { lazyView } from '../core/lazyView';
 import { useGatewayStore } from '../core/gatewayStore';
 import type { Id, Member, User } from '../core/records';
 import { useSessionStore } from '../core/sessionStore';
@@ -14,17 +15,18 @@ import type { ChatHostStore } from './chatHost';
 import type { ChatStore } from './chatStore';
 import { Composer } from './composer/Composer';
 import type { ContentContext } from './content';
-import { EmojiPicker } from '../shell/EmojiPicker';
-import { CreatePollDialog } from './messages/CreatePollDialog';
 import { ForwardDialog } from './messages/ForwardDialog';
 import { MessageContextMenu, type MessageMenuActions } from './messages/MessageContextMenu';
 import { MessageList } from './messages/MessageList';
 import type { ListMessage } from './messages/messageRows';
-import { MENU_ROOM_PX, opensUpwards, PICKER_ROOM_PX } from './messages/menuPlacement';
 import type { MessageActions, RowContext } from './messages/rowContext';
 import { TypingLine } from './messages/TypingLine';
 import { acceptedNsfwChannels, acceptNsfwChannel } from './nsfwAccepted';
 import { NsfwGate } from './NsfwGate';
+import './chat.css';
+
+// Opened seldom, so it comes with its first opening and the initial script does not carry it.
+const CreatePollDialog = lazyView(() => import('./messages/CreatePollDialog'), 'CreatePollDialog');
 
 interface Stores {
   host: ChatHostStore;
@@ -32,6 +34,9 @@ interface Stores {
 }
 
 const NO_MESSAGES: readonly ListMessage[] = [];
+
+// The reaction picker, with its emoji sets, comes with its first opening, out of the initial script.
+const EmojiPicker = lazyView(() => import('../shell/EmojiPicker'), 'EmojiPicker');
 
 /** The row actions: each calls the chat or the shell, so the object lives as long as their stores. */
 function rowActions({ host, chat }: Stores): MessageActions {
@@ -41,16 +46,11 @@ function rowActions({ host, chat }: Stores): MessageActions {
     openMenu(event, message) {
       event.preventDefault();
       const { clientX: x, clientY: y } = event;
-      ops().openMessageMenu({ x, y, subject: message, flipY: opensUpwards(y, window.innerHeight, MENU_ROOM_PX) });
+      ops().openMessageMenu({ x, y, subject: message });
     },
     openReactionPicker(event: MouseEvent, message) {
-      const { clientX: x, clientY: y } = event;
-      ops().toggleReactionPicker({
-        messageId: message.id,
-        x,
-        y,
-        flipY: opensUpwards(y, window.innerHeight, PICKER_ROOM_PX),
-      });
+      const { left, top, right, bottom } = event.currentTarget.getBoundingClientRect();
+      ops().toggleReactionPicker({ messageId: message.id, anchor: { left, top, right, bottom } });
     },
     reply: (message) => ops().startReply(message),
     startEdit: (message) => ops().startEdit(message),
@@ -219,7 +219,7 @@ function Conversation({ stores }: { stores: Stores }) {
   const reactingTo = reactionPicker ? messages.find((message) => message.id === reactionPicker.messageId) : undefined;
 
   return (
-    <section className="chat-area">
+    <main className="chat-area">
       <header className="chat-header">
         {selectedChannel ? (
           <>
@@ -268,7 +268,6 @@ function Conversation({ stores }: { stores: Stores }) {
         <MessageContextMenu
           x={messageMenu.x}
           y={messageMenu.y}
-          flipY={messageMenu.flipY}
           message={messageMenu.subject}
           currentUser={context.currentUser}
           isOwner={context.isOwner}
@@ -280,22 +279,22 @@ function Conversation({ stores }: { stores: Stores }) {
       {reactionPicker && reactingTo ? (
         <div
           className="reaction-picker"
-          style={
-            reactionPicker.flipY
-              ? { left: reactionPicker.x, bottom: window.innerHeight - reactionPicker.y }
-              : { left: reactionPicker.x, top: reactionPicker.y }
-          }
           // Tabs and emojis inside the picker are not the click elsewhere that closes it.
           onClick={(event) => event.stopPropagation()}
         >
-          <EmojiPicker
-            openUpwards={reactionPicker.flipY}
-            onPick={(emoji) => {
-              closeReactionPicker();
-              void chat.getState().toggleReaction(reactingTo, emoji);
-            }}
-            onClose={closeReactionPicker}
-          />
+          <Suspense fallback={null}>
+            <EmojiPicker
+              anchor={reactionPicker.anchor}
+              // The button that opened it stays in view: the picker ends at its right edge.
+              align="end"
+              gap={4}
+              onPick={(emoji) => {
+                closeReactionPicker();
+                void chat.getState().toggleReaction(reactingTo, emoji);
+              }}
+              onClose={closeReactionPicker}
+            />
+          </Suspense>
         </div>
       ) : null}
       {forwardMessage ? (
@@ -309,12 +308,14 @@ function Conversation({ stores }: { stores: Stores }) {
         />
       ) : null}
       {pollDialogOpen ? (
-        <CreatePollDialog
-          onCreate={(poll) => chat.getState().createPoll(poll)}
-          onClose={() => chat.getState().closePollDialog()}
-        />
+        <Suspense fallback={null}>
+          <CreatePollDialog
+            onCreate={(poll) => chat.getState().createPoll(poll)}
+            onClose={() => chat.getState().closePollDialog()}
+          />
+        </Suspense>
       ) : null}
-    </section>
+    </main>
   );
 }
 
@@ -324,13 +325,13 @@ export function ChatArea({ host, chat }: Stores) {
   const open = useStore(host, (state) => state.selectedChannel !== null || state.selectedDm !== null);
   if (!open) {
     return (
-      <section className="chat-area chat-placeholder">
+      <main className="chat-area chat-placeholder">
         <div className="chat-placeholder-logo">KESTRUN</div>
         <p>Wähle einen Kanal oder starte eine Unterhaltung</p>
         <button type="button" className="button-secondary" onClick={() => host.getState().openQuickSwitcher()}>
           🔍 Suchen (Ctrl+K)
         </button>
-      </section>
+      </main>
     );
   }
   return <Conversation stores={stores} />;

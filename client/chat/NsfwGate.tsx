@@ -1,3 +1,5 @@
+import './chat.css';
+
 interface NsfwGateProps {
   onBack: () => void;
   onAccept: () => void;

@@ -65,7 +65,7 @@ describe('moveChannel', () => {
     { name: 'into another category', dragged: 'a2', category: 'B', target: 'b1', side: 'before', order: ['a2', 'b1'] },
     { name: 'into an empty category', dragged: 'b1', category: 'C', target: null, side: 'after', order: ['b1'] },
     {
-      name: 'below all categories, off the rows',
+      name: 'among the channels without a category, off the rows',
       dragged: 'a1',
       category: null,
       target: null,

@@ -5,19 +5,19 @@ export type DropSide = 'before' | 'after';
 
 const byPosition = <T extends { position: number }>(a: T, b: T) => a.position - b.position;
 
-/** The category a channel sits in; null and absent are the rows below all categories. */
+/** The category a channel sits in; null and absent are the rows above the first category. */
 export function categoryOf(channel: Pick<Channel, 'category_id'>): Id | null {
   return channel.category_id ?? null;
 }
 
 export interface ChannelGroups {
   categories: { category: Category; channels: Channel[] }[];
-  /** The channels without a category, shown after all categories with no heading. */
+  /** The channels without a category, shown above the first category with no heading. */
   uncategorised: Channel[];
 }
 
 /**
- * Categories by position, each with its channels by position, then the channels without a category. A
+ * Categories by position, each with its channels by position, and the channels without a category. A
  * channel naming a category that is not in the list is not shown.
  */
 export function displayOrder(categories: readonly Category[], channels: readonly Channel[]): ChannelGroups {

@@ -1,7 +1,7 @@
 // The chat's state while the shell is mounted: the open conversation's reply, edit, menus, pickers,
 // dialogs and composer. The shell's selection is read through its host face; one store per mount.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import type { GatewayEventMap } from '../core/gatewayEvents';
+import type { GatewayEventMap, RefusedSend } from '../core/gatewayEvents';
 import type { OpenedConversation } from '../core/records';
 import { unreadStore } from '../core/unreadStore';
 import type { ChatHostStore } from './chatHost';
@@ -17,12 +17,20 @@ import {
   type MessageFields,
   type MessageOperations,
 } from './messageOperations';
+import { withRefusedText } from './composer/refusedText';
 import type { ListMessage } from './messages/messageRows';
 
 export type ChatFields = MessageFields & ComposerFields;
 
 /** The window events the chat reacts to. */
-export const CHAT_EVENTS = ['slowmode_error', 'message_history'] as const satisfies readonly (keyof GatewayEventMap)[];
+export const CHAT_EVENTS = [
+  'slowmode_error',
+  'message_history',
+  'message_error',
+  'dm_error',
+  'automod_blocked',
+  'timeout_active',
+] as const satisfies readonly (keyof GatewayEventMap)[];
 type ChatEvent = (typeof CHAT_EVENTS)[number];
 
 export interface ChatOperations extends MessageOperations, ComposerOperations {
@@ -71,10 +79,22 @@ function unreadCount(opened: OpenedConversation): number {
 /** A chat store beside the shell's `host` store; it follows every conversation the shell opens. */
 export function createChatStore(host: ChatHostStore): ChatStore {
   const store = createStore<ChatState>()((set, get) => {
+    /** The shell tells the refusal's reason; the chat gives the refused text back. */
+    function putBack(refusal: RefusedSend): void {
+      const composerText = get().composerText;
+      const next = withRefusedText(composerText, refusal);
+      if (next !== composerText) set({ composerText: next });
+    }
+
     const eventHandlers: { [K in ChatEvent]: (detail: GatewayEventMap[K]) => void } = {
       slowmode_error(detail) {
         if (detail.channelId === host.getState().selectedChannel?.id) set({ slowmodeRemaining: detail.retryAfter });
+        putBack(detail);
       },
+      message_error: putBack,
+      dm_error: putBack,
+      automod_blocked: putBack,
+      timeout_active: putBack,
       message_history(detail) {
         get().onMessageHistory(detail.channelId);
       },

@@ -8,7 +8,7 @@ import { confirmDialog } from '../shell/dialogs';
 import { showToast } from '../shell/toasts';
 import type { ChatHostStore } from './chatHost';
 import { composerRequests } from './chatRequests';
-import { runSendSteps, type SendStepDeps } from './composer/sendSteps';
+import { NOT_CONNECTED_TEXT, runSendSteps, type SendStepDeps } from './composer/sendSteps';
 import type { MessageFields } from './messageOperations';
 
 export interface ComposerFields {
@@ -69,10 +69,11 @@ export function createComposerOperations({ set, get, host }: ChatAccess): Compos
       serverId: selectedServer?.id ?? null,
       channel: selectedChannel,
       members: users,
+      isConnected: () => gatewayStore.getState().connection === 'authenticated',
       sendFrame(frame) {
         const gateway = gatewayStore.getState();
-        if (frame.type === 'send_dm') gateway.sendDm(frame.content, frame.replyTo, frame.attachment);
-        else gateway.sendMessage(frame.content, frame.replyTo, frame.attachment);
+        if (frame.type === 'send_dm') return gateway.sendDm(frame.content, frame.replyTo, frame.attachment);
+        return gateway.sendMessage(frame.content, frame.replyTo, frame.attachment);
       },
       requests: composerRequests,
       toast: (message, type) => showToast(message, type),
@@ -98,7 +99,8 @@ export function createComposerOperations({ set, get, host }: ChatAccess): Compos
     sendPicked(content) {
       // Direct conversations have no channel frame to carry it.
       if (!host.getState().selectedChannel) return;
-      gatewayStore.getState().sendMessage(content, get().replyTo?.id ?? null, null);
+      if (!gatewayStore.getState().sendMessage(content, get().replyTo?.id ?? null, null))
+        showToast(NOT_CONNECTED_TEXT, 'error');
     },
   };
 }

@@ -4,6 +4,7 @@ import { config } from '../core/config';
 import { gatewayStore } from '../core/gatewayStore';
 import type { Channel, DmPartner, Id, Message, NewPoll } from '../core/records';
 import { confirmDialog, promptDialog } from '../shell/dialogs';
+import type { AnchorRect } from '../shell/popoverPlacement';
 import { webAppUrl } from '../shell/inviteLink';
 import { showToast } from '../shell/toasts';
 import type { ChatHostStore } from './chatHost';
@@ -22,8 +23,9 @@ export interface MessageFields {
   /** The message being answered; the composer shows it. */
   replyTo: ListMessage | null;
   editing: { id: Id; text: string } | null;
-  messageMenu: { x: number; y: number; subject: ListMessage; flipY: boolean } | null;
-  reactionPicker: { messageId: Id; x: number; y: number; flipY: boolean } | null;
+  messageMenu: { x: number; y: number; subject: ListMessage } | null;
+  /** The open reaction picker: its message and the box of the button that opened it. */
+  reactionPicker: { messageId: Id; anchor: AnchorRect } | null;
   forwardMessage: ListMessage | null;
   highlightedMessage: Id | null;
   /** Message to jump to once the open channel's history arrives. */

@@ -1,6 +1,6 @@
 import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
-import { afterEach, describe, expect, it } from 'vitest';
-import { apiClient } from './apiClient';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { apiClient, OUTLIVES_PAGE } from './apiClient';
 import { errorText } from './errorText';
 import { recordRequests, type RecordedRequest } from './testing/fakeBackend';
 
@@ -92,5 +92,34 @@ describe('errorText', () => {
     ['not a request failure', new TypeError('boom'), 'Fehler beim Login'],
   ])('%s', (_name, error, expected) => {
     expect(errorText(error, 'Fehler beim Login')).toBe(expected);
+  });
+});
+
+describe('a change that outlives the page', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('goes as a fetch marked keepalive, which the browser finishes after a reload', async () => {
+    const sent: Request[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn((request: Request) => {
+        sent.push(request);
+        return Promise.resolve(new Response('{}', { status: 200, headers: { 'Content-Type': 'application/json' } }));
+      }),
+    );
+
+    await apiClient.patch('/users/me/settings', { show_online_status: false }, OUTLIVES_PAGE);
+
+    expect(sent).toHaveLength(1);
+    expect(sent[0]?.method).toBe('PATCH');
+    expect(sent[0]?.keepalive).toBe(true);
+    expect(await sent[0]?.json()).toEqual({ show_online_status: false });
+  });
+
+  it('every other request keeps the usual transport', async () => {
+    const fetch = vi.fn();
+    vi.stubGlobal('fetch', fetch);
+    await apiClient.get('/nirgends', { baseURL: 'http://127.0.0.1:1' }).catch(() => undefined);
+    expect(fetch).not.toHaveBeenCalled();
   });
 });

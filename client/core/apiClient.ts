@@ -22,6 +22,19 @@ export function onSessionRefused(listener: SessionRefusedListener | null): void 
  */
 export const apiClient: AxiosInstance = axios.create({ baseURL: config.apiBaseUrl });
 
+/**
+ * Options of a change that must reach the backend even when the page is reloaded or closed right after:
+ * the browser cancels a pending XMLHttpRequest with its page, but finishes a fetch marked `keepalive`.
+ * Only for small bodies (the browser allows 64 KiB in flight this way).
+ */
+export const OUTLIVES_PAGE = { fetchOptions: { keepalive: true } } as const;
+
+const usualTransport = apiClient.defaults.adapter;
+apiClient.defaults.adapter = (request) => {
+  const keepalive = (request.fetchOptions as RequestInit | undefined)?.keepalive === true;
+  return axios.getAdapter(keepalive ? 'fetch' : usualTransport, request)(request);
+};
+
 // The token is read from storage on every request rather than from the session store, so a request
 // always carries whatever token is stored at the moment it leaves. A request that names its token itself
 // keeps it: the sign-out leaves after the token was forgotten here.

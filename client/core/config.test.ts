@@ -73,10 +73,15 @@ describe('resolveConfig', () => {
     [
       'address and key, the trailing slash dropped',
       { VITE_GIF_API_URL: 'https://gifs.example.org/', VITE_GIF_API_KEY: 'ABC123DEF456' },
+      { baseUrl: 'https://gifs.example.org', key: 'ABC123DEF456', attribution: 'Powered by Tenor' },
+    ],
+    [
+      'with the attribution line hidden',
+      { VITE_GIF_API_URL: 'https://gifs.example.org', VITE_GIF_API_KEY: 'ABC123DEF456', VITE_GIF_ATTRIBUTION: ' ' },
       { baseUrl: 'https://gifs.example.org', key: 'ABC123DEF456', attribution: '' },
     ],
     [
-      'with an attribution line',
+      'with an attribution line of its own',
       {
         VITE_GIF_API_URL: 'https://gifs.example.org',
         VITE_GIF_API_KEY: 'ABC123DEF456',

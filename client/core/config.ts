@@ -1,7 +1,8 @@
 // Build-time settings. A build sets them through the Vite environment variables
 // VITE_API_BASE_URL, VITE_GATEWAY_URL and VITE_VOICE_URL; without them the client talks to the origin
 // that served it, and to the voice server on the same host. The GIF search needs VITE_GIF_API_URL and
-// VITE_GIF_API_KEY (and shows VITE_GIF_ATTRIBUTION below its results); without both it is switched off.
+// VITE_GIF_API_KEY; without both it is switched off. Below its results it shows the service's attribution,
+// "Powered by Tenor" unless VITE_GIF_ATTRIBUTION names another line; set blank, it hides the line.
 
 interface Origin {
   protocol: string;
@@ -24,11 +25,14 @@ interface BuildEnv {
   VITE_GIF_ATTRIBUTION?: string | undefined;
 }
 
+/** The attribution line of the GIF service the picker's requests and answers are shaped for. */
+export const DEFAULT_GIF_ATTRIBUTION = 'Powered by Tenor';
+
 /** Where the GIF picker searches: the GIF service's base address and the client's key for it. */
 export interface GifServiceConfig {
   baseUrl: string;
   key: string;
-  /** The line under the results that names the service; empty when none is set. */
+  /** The line under the results that names the service; empty when the build hides it. */
   attribution: string;
 }
 
@@ -66,7 +70,11 @@ export function resolveConfig(env: BuildEnv, origin: Origin): ClientConfig {
     voiceUrl: voiceUrl || `${wsScheme}//${hostForUrl(origin.hostname)}:${secure ? VOICE_TLS_PORT : VOICE_LOCAL_PORT}`,
     gifService:
       gifUrl && gifKey
-        ? { baseUrl: withoutTrailingSlash(gifUrl), key: gifKey, attribution: env.VITE_GIF_ATTRIBUTION?.trim() ?? '' }
+        ? {
+            baseUrl: withoutTrailingSlash(gifUrl),
+            key: gifKey,
+            attribution: env.VITE_GIF_ATTRIBUTION?.trim() ?? DEFAULT_GIF_ATTRIBUTION,
+          }
         : null,
   };
 }

@@ -177,6 +177,46 @@ describe('closing and reconnecting', () => {
     expect(state().olderMissed).toBe(false);
   });
 
+  it('a message sent right after reconnecting joins first, and the re-join is not sent twice', () => {
+    const { state } = createHarness();
+    const first = authenticate(state);
+    state().joinChannel('c-1');
+    first.receive({ type: 'message_history', messages: [message('m-1')] });
+    first.drop();
+    vi.advanceTimersByTime(3000);
+    const second = FakeWebSocket.latest();
+    second.accept();
+    second.receive({ type: 'auth_success' });
+
+    expect(state().sendMessage('Sofort')).toBe(true);
+    vi.advanceTimersByTime(500);
+
+    expect(second.frames().slice(1)).toEqual([
+      { type: 'join_channel', channelId: 'c-1', afterMessageId: 'm-1' },
+      { type: 'send_message', content: 'Sofort', replyTo: null, attachment: null },
+    ]);
+  });
+
+  it('a join made right after reconnecting stands for the re-join, which is then not sent', () => {
+    const { state } = createHarness();
+    const first = authenticate(state);
+    state().joinChannel('c-1');
+    first.drop();
+    vi.advanceTimersByTime(3000);
+    const second = FakeWebSocket.latest();
+    second.accept();
+    second.receive({ type: 'auth_success' });
+
+    state().joinChannel('c-2');
+    vi.advanceTimersByTime(500);
+    state().sendMessage('Hier');
+
+    expect(second.frames().slice(1)).toEqual([
+      { type: 'join_channel', channelId: 'c-2' },
+      { type: 'send_message', content: 'Hier', replyTo: null, attachment: null },
+    ]);
+  });
+
   it('a followed conversation is joined again the same way', () => {
     const { state } = createHarness();
     // With nothing followed, "auth_success" joins nothing.
@@ -212,6 +252,62 @@ describe('closing and reconnecting', () => {
       messages: [directMessage('d-1', 'u-bob', alice.id), directMessage('d-2', alice.id, 'u-bob')],
     });
     expect(state().dmMessages.map((m) => m.id)).toEqual(['d-1', 'd-2']);
+  });
+});
+
+describe('reconnecting', () => {
+  it('is off while the first connection is made and on from a lost one until the next auth_success', () => {
+    const { state } = createHarness();
+    state().connect('tok-1');
+    expect(state().reconnecting).toBe(false);
+    FakeWebSocket.latest().accept();
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+    expect(state().reconnecting).toBe(false);
+
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    // Every failed try keeps it on, also the socket that opens but is not yet signed in.
+    vi.advanceTimersByTime(3000);
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    vi.advanceTimersByTime(3000);
+    FakeWebSocket.latest().accept();
+    expect(state()).toMatchObject({ connection: 'open', reconnecting: true });
+
+    FakeWebSocket.latest().receive({ type: 'auth_success' });
+    expect(state()).toMatchObject({ connection: 'authenticated', reconnecting: false });
+  });
+
+  it('a first connection that fails counts as lost; a sign-out after it ends the reconnecting', () => {
+    const { state } = createHarness();
+    state().connect('tok-1');
+    FakeWebSocket.latest().drop();
+    expect(state().reconnecting).toBe(true);
+    state().disconnect();
+    expect(state().reconnecting).toBe(false);
+  });
+
+  it('a session ended by the backend is no reconnect', () => {
+    const { state } = createHarness();
+    const socket = authenticate(state);
+    socket.closeWith(4001, 'Deine Sitzung wurde beendet. Bitte melde dich erneut an.');
+    expect(state().reconnecting).toBe(false);
+  });
+});
+
+describe('sent or not', () => {
+  it('sendMessage and sendDm answer whether the frame went out', () => {
+    const { state } = createHarness();
+    const socket = authenticate(state);
+    expect(state().sendMessage('ohne Kanal')).toBe(false);
+    state().joinChannel('c-1');
+    expect(state().sendMessage('Hallo')).toBe(true);
+    state().joinDm('u-bob');
+    expect(state().sendDm('Hallo')).toBe(true);
+    socket.drop();
+    expect(state().sendDm('weg')).toBe(false);
+    state().joinChannel('c-1');
+    expect(state().sendMessage('weg')).toBe(false);
   });
 });
 

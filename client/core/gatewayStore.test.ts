@@ -670,6 +670,12 @@ describe('re-broadcast frames', () => {
       { type: 'category_created', serverId: 's-1', category: { id: 'k-1', name: 'Allgemein', position: 0 } },
       'frame',
     ],
+    [
+      'category_updated',
+      { type: 'category_updated', serverId: 's-1', category: { id: 'k-1', name: 'Neu', position: 0 } },
+      'frame',
+    ],
+    ['category_deleted', { type: 'category_deleted', serverId: 's-1', categoryId: 'k-1' }, 'frame'],
     ['channels_reordered', { type: 'channels_reordered', serverId: 's-1' }, 'frame'],
     ['categories_reordered', { type: 'categories_reordered', serverId: 's-1' }, 'frame'],
     ['server_updated', { type: 'server_updated', server: { id: 's-1', name: 'Neu' } }, 'frame'],

@@ -34,6 +34,11 @@ export interface GatewayFields {
   socket: WebSocket | null;
   authenticated: boolean;
   connection: GatewayConnection;
+  /**
+   * A connection was lost or could not be made and the store is trying again: true from that close until
+   * the next "auth_success". The first connect after sign-in is not counted, so the app does not flash it.
+   */
+  reconnecting: boolean;
   /** The text channel whose live messages the client follows. */
   currentChannel: Id | null;
   /** The other user of the direct conversation the client follows. */
@@ -67,7 +72,8 @@ export interface GatewayOperations {
    * these were missed too (`olderMissed` stays).
    */
   addOlder: (older: Message[], more: boolean) => void;
-  sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  /** False when nothing was sent: no channel followed, or the connection is not authenticated. */
+  sendMessage: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => boolean;
   sendPoll: (
     question: string,
     options: string[],
@@ -79,7 +85,8 @@ export interface GatewayOperations {
   editMessage: (messageId: Id, content: string) => void;
   deleteMessage: (messageId: Id) => void;
   sendTyping: () => void;
-  sendDm: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => void;
+  /** False when nothing was sent, as `sendMessage`. */
+  sendDm: (content: string, replyTo?: Id | null, attachment?: OutgoingAttachment | null) => boolean;
   broadcastVoiceJoin: (channelId: Id) => void;
   broadcastVoiceLeave: () => void;
 }
@@ -102,6 +109,7 @@ function initialFields(): GatewayFields {
     socket: null,
     authenticated: false,
     connection: 'closed',
+    reconnecting: false,
     currentChannel: null,
     currentDmWith: null,
     messages: [],
@@ -166,10 +174,28 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       emitGatewayEvent('connection_refused', { reason: event.reason });
     }
 
-    /** Sends a chat frame; silently refused unless the connection is authenticated. */
+    function rejoin(): void {
+      clearTimeout(rejoinTimer);
+      rejoinTimer = undefined;
+      const { currentChannel, currentDmWith } = get();
+      if (currentChannel !== null) get().joinChannel(currentChannel);
+      if (currentDmWith !== null) get().joinDm(currentDmWith);
+    }
+
+    /**
+     * Sends a chat frame; silently refused unless the connection is authenticated. A frame sent before the
+     * re-join is due joins first: the backend applies the frames in order and would refuse it otherwise.
+     */
     function send(frame: ClientFrame): boolean {
       const { socket, authenticated } = get();
       if (!socket || !authenticated || socket.readyState !== OPEN) return false;
+      if (frame.type === 'join_channel' || frame.type === 'join_dm') {
+        // A join made since "auth_success" follows what the re-join would have restored.
+        clearTimeout(rejoinTimer);
+        rejoinTimer = undefined;
+      } else if (rejoinTimer !== undefined) {
+        rejoin();
+      }
       socket.send(JSON.stringify(frame));
       return true;
     }
@@ -288,6 +314,8 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       'channel_created',
       'channel_deleted',
       'category_created',
+      'category_updated',
+      'category_deleted',
       'channels_reordered',
       'categories_reordered',
       'server_updated',
@@ -299,15 +327,10 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
     const handlers: Record<string, FrameHandler> = {
       auth_success() {
         toldRefusal = null;
-        set({ authenticated: true, connection: 'authenticated' });
+        set({ authenticated: true, connection: 'authenticated', reconnecting: false });
         clearTimeout(rejoinTimer);
         // A closed socket leaves the followed channel or conversation as it was; this restores the subscription.
-        rejoinTimer = setTimeout(() => {
-          rejoinTimer = undefined;
-          const { currentChannel, currentDmWith } = get();
-          if (currentChannel !== null) get().joinChannel(currentChannel);
-          if (currentDmWith !== null) get().joinDm(currentDmWith);
-        }, REJOIN_DELAY_MS);
+        rejoinTimer = setTimeout(rejoin, REJOIN_DELAY_MS);
       },
       online_users_list(frame) {
         const users = listOf<User>(frame.users);
@@ -447,7 +470,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
           socket = new WebSocket(options.gatewayUrl);
         } catch (error) {
           console.error('[Store] gateway connection failed:', error);
-          set({ socket: null, authenticated: false, connection: 'closed' });
+          set({ socket: null, authenticated: false, connection: 'closed', reconnecting: true });
           scheduleReconnect(token);
           return;
         }
@@ -472,6 +495,7 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
             options.session.getState().endSession?.();
             return;
           }
+          set({ reconnecting: true });
           scheduleReconnect(token);
         });
       },
@@ -538,9 +562,11 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       sendMessage(content, replyTo = null, attachment = null) {
-        if (get().currentChannel === null) return;
+        if (get().currentChannel === null) return false;
         const frame: ClientFrame = { type: 'send_message', content, replyTo, attachment };
-        if (send(frame)) console.log('[Store] sendMessage payload:', frame);
+        if (!send(frame)) return false;
+        console.log('[Store] sendMessage payload:', frame);
+        return true;
       },
 
       sendPoll(question, options, allowMultiple = false, anonymous = false, durationHours = null, replyTo = null) {
@@ -563,8 +589,8 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
       },
 
       sendDm(content, replyTo = null, attachment = null) {
-        if (get().currentDmWith === null) return;
-        send({ type: 'send_dm', content, replyTo, attachment });
+        if (get().currentDmWith === null) return false;
+        return send({ type: 'send_dm', content, replyTo, attachment });
       },
 
       broadcastVoiceJoin(channelId) {

@@ -315,6 +315,8 @@ export interface ForumTag {
 export interface ForumPost {
   id: Id;
   title: string;
+  /** The opening text in full; the list shows `preview_text`. */
+  content?: string;
   preview_text?: string;
   creator_name: string;
   reply_count: number;

@@ -39,6 +39,10 @@ export interface UnreadOperations {
   setMutedServers: (servers: readonly Id[]) => void;
   setServerMuted: (serverId: Id, muted: boolean) => void;
   setServerChannelIds: (ids: ReadonlyMap<Id, readonly Id[]>) => void;
+  /** A server's channels as just loaded; the other servers keep theirs. */
+  listServerChannels: (serverId: Id, channelIds: readonly Id[]) => void;
+  /** A channel added during the session, so its server's badge counts it at once. */
+  listChannel: (serverId: Id, channelId: Id) => void;
   /** A deleted channel: its counter, mentions and level go, and its server no longer lists it. */
   forgetChannel: (serverId: Id, channelId: Id) => void;
   /** Empties everything; sign-out. */
@@ -174,6 +178,17 @@ export function createUnreadStore(deps: UnreadDeps): StoreApi<UnreadState> {
 
       setServerChannelIds(serverChannelIds) {
         set({ serverChannelIds });
+      },
+
+      listServerChannels(serverId, channelIds) {
+        set({ serverChannelIds: new Map(get().serverChannelIds).set(serverId, [...channelIds]) });
+      },
+
+      listChannel(serverId, channelId) {
+        const { serverChannelIds } = get();
+        const listed = serverChannelIds.get(serverId) ?? [];
+        if (listed.includes(channelId)) return;
+        set({ serverChannelIds: new Map(serverChannelIds).set(serverId, [...listed, channelId]) });
       },
 
       forgetChannel(serverId, channelId) {

@@ -30,7 +30,10 @@ function serverEvent(id: string, fields: Partial<ServerEvent> = {}): ServerEvent
 }
 
 /** The backend answers the list with `events` and every other request with `answer`. */
-function backend(events: unknown, answer: (request: RecordedRequest) => FakeAnswer = () => ({ status: 200 })) {
+function backend(
+  events: unknown,
+  answer: (request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer> = () => ({ status: 200 }),
+) {
   const recorded = recordRequests((request) =>
     request.method === 'GET' ? { status: 200, data: events } : answer(request),
   );
@@ -109,6 +112,37 @@ it('counts a marked interest up from a count sent as text, and down again when t
     ['POST', '/servers/s-1/events/e-1/participate', undefined],
     ['DELETE', '/servers/s-1/events/e-1/participate', undefined],
   ]);
+});
+
+it('shows the interest the backend keeps on reopening, and taking it back counts down once', async () => {
+  const requests = backend([serverEvent('e-1', { name: 'Turnier', participant_count: 5, interested_by_me: true })]);
+  open();
+  const event = await row('Turnier');
+  const button = within(event).getByRole('button', { name: '✓ Interessiert' });
+  expect(button).toHaveAttribute('aria-pressed', 'true');
+  await userEvent.click(button);
+  expect(event).toHaveTextContent('👥 4 interessiert');
+  expect(within(event).getByRole('button', { name: 'Interessiert' })).toHaveAttribute('aria-pressed', 'false');
+  expect(sent(requests)).toEqual([['DELETE', '/servers/s-1/events/e-1/participate', undefined]]);
+});
+
+it('a second click while the first is unanswered sends and counts nothing more', async () => {
+  let answer: (value: FakeAnswer) => void = () => undefined;
+  const requests = backend(
+    [serverEvent('e-1', { name: 'Turnier', participant_count: 1 })],
+    () => new Promise<FakeAnswer>((resolve) => (answer = resolve)),
+  );
+  open();
+  const event = await row('Turnier');
+  await userEvent.click(within(event).getByRole('button', { name: 'Interessiert' }));
+  await userEvent.click(within(event).getByRole('button', { name: 'Interessiert' }));
+  await act(async () => {
+    answer({ status: 200, data: {} });
+    await Promise.resolve();
+  });
+
+  expect(event).toHaveTextContent('👥 2 interessiert');
+  expect(sent(requests)).toEqual([['POST', '/servers/s-1/events/e-1/participate', undefined]]);
 });
 
 it('changes nothing when marking interest fails', async () => {

@@ -1,11 +1,13 @@
-// "📅 Server-Events": the selected server's events with the interest of the signed-in user, a creation
-// form and, for an event's creator and the server's owner, its deletion. Cancellations arrive live.
-import { useEffect, useState } from 'react';
+// "📅 Server-Events": the selected server's events with the interest of the signed-in user as the backend
+// keeps it, a creation form and, for an event's creator and the server's owner, its deletion.
+// Cancellations arrive live.
+import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../core/errorText';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import type { Channel, Id, Server, User } from '../core/records';
 import { confirmDialog } from '../shell/dialogs';
 import { showToast } from '../shell/toasts';
+import { useDialogFocus } from '../shell/useDialogFocus';
 import { EMPTY_FIELDS, EventForm, type EventFields } from './EventForm';
 import { createEvent, deleteEvent, listEvents, setInterest, type ServerEvent } from './eventRequests';
 import { calendarTile, countOf, localInputToIso, timeLine } from './eventTexts';
@@ -22,9 +24,10 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
   const serverId = server.id;
   const [events, setEvents] = useState<ServerEvent[]>([]);
   const [formOpen, setFormOpen] = useState(false);
+  const box = useDialogFocus(onClose);
   const [fields, setFields] = useState<EventFields>(EMPTY_FIELDS);
-  // Interest declared during this opening; the backend's own record of it is not read.
-  const [interested, setInterested] = useState<ReadonlySet<Id>>(new Set());
+  // The events whose interest is being changed: a second click before the answer would count twice.
+  const changing = useRef(new Set<Id>());
 
   useEffect(() => {
     let current = true;
@@ -65,22 +68,24 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
   }
 
   async function toggleInterest(event: ServerEvent) {
-    const marked = interested.has(event.id);
+    if (changing.current.has(event.id)) return;
+    const marked = event.interested_by_me === true;
+    changing.current.add(event.id);
     try {
       await setInterest(serverId, event.id, !marked);
     } catch {
       return;
+    } finally {
+      changing.current.delete(event.id);
     }
-    setInterested((marks) => {
-      const next = new Set(marks);
-      if (marked) next.delete(event.id);
-      else next.add(event.id);
-      return next;
-    });
     setEvents((list) =>
       list.map((each) =>
-        each.id === event.id
-          ? { ...each, participant_count: countOf(each.participant_count) + (marked ? -1 : 1) }
+        each.id === event.id && (each.interested_by_me === true) === marked
+          ? {
+              ...each,
+              interested_by_me: !marked,
+              participant_count: countOf(each.participant_count) + (marked ? -1 : 1),
+            }
           : each,
       ),
     );
@@ -107,8 +112,11 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
   return (
     <div className="events-overlay" onClick={onClose}>
       <div
+        ref={box}
         className="events-modal"
         role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
         aria-label="Server-Events"
         onClick={(event) => event.stopPropagation()}
       >
@@ -134,7 +142,7 @@ export function ServerEventsView({ server, channels, currentUser, onClose }: Ser
           {events.length === 0 ? <li className="events-empty">Keine Events geplant</li> : null}
           {events.map((event) => {
             const tile = calendarTile(event.start_time);
-            const marked = interested.has(event.id);
+            const marked = event.interested_by_me === true;
             return (
               <li key={event.id} className="events-row" data-event-id={event.id}>
                 <div className="events-tile" aria-hidden="true">

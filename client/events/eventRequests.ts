@@ -15,6 +15,8 @@ export interface ServerEvent {
   creator_id: Id;
   /** The backend may send the number as its decimal text. */
   participant_count: number | string;
+  /** Whether the signed-in user marked interest; counted in `participant_count`. */
+  interested_by_me?: boolean;
 }
 
 export interface NewServerEvent {

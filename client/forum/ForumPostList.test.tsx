@@ -1,9 +1,12 @@
-import { render, screen, within } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, expect, it, vi } from 'vitest';
+import { afterEach, expect, it, onTestFinished, vi } from 'vitest';
 import { config } from '../core/config';
+import { gatewayStore } from '../core/gatewayStore';
 import type { ForumPost } from '../core/records';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
+import { FakeWebSocket } from '../core/testing/fakeWebSocket';
+import { replyCountText } from './cardTexts';
 import { ForumArea } from './ForumArea';
 import { forumPost, helpTag, ideaTag } from './testing/forumFixtures';
 
@@ -15,7 +18,7 @@ interface Answers {
   tags?: FakeAnswer;
   prefs?: FakeAnswer;
   upvote?: FakeAnswer;
-  created?: FakeAnswer;
+  created?: FakeAnswer | Promise<FakeAnswer>;
 }
 
 function backend(answers: Answers = {}): RecordedRequest[] {
@@ -222,4 +225,65 @@ it('a click on a card opens its post; a created post joins the list and is sorte
   await userEvent.click(screen.getByRole('button', { name: 'Erstellen' }));
   await vi.waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
   expect(cardTitles()).toEqual(['Neu', 'Alt']);
+});
+
+it("follows other members' posts, replies, upvotes and pins live while the list is open", async () => {
+  FakeWebSocket.install();
+  gatewayStore.getState().connect('tok-1');
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  onTestFinished(() => {
+    gatewayStore.getState().disconnect();
+    vi.unstubAllGlobals();
+  });
+  backend({ posts: { status: 200, data: [forumPost('a', { title: 'Alt', upvotes: 1 })] } });
+  showList();
+  await screen.findAllByTestId('forum-card');
+
+  const deliver = (frame: object) => act(() => socket.receive(frame));
+  deliver({ type: 'forum_post_created', channelId: 'c-forum', post: forumPost('b', { title: 'Von Bernd' }) });
+  deliver({ type: 'new_thread_message', threadId: 'a', message: { id: 'r-1', created_at: new Date().toISOString() } });
+  deliver({
+    type: 'forum_post_upvoted',
+    channelId: 'c-forum',
+    threadId: 'a',
+    upvotes: 2,
+    userId: 'u-bob',
+    upvoted: true,
+  });
+  deliver({ type: 'forum_post_pinned', threadId: 'b', pinned: true });
+
+  // Pinned first, as after a reload.
+  expect(cardTitles()).toEqual(['📌Von Bernd', 'Alt']);
+  const old = cards()[1]!;
+  expect(within(old).getByText(replyCountText(1))).toBeInTheDocument();
+  expect(within(old).getByRole('button', { name: '▲ 2' })).toHaveAttribute('aria-pressed', 'false');
+});
+
+it('the own new post shows once when its frame comes before the answer to its creation', async () => {
+  FakeWebSocket.install();
+  gatewayStore.getState().connect('tok-1');
+  const socket = FakeWebSocket.latest();
+  socket.accept();
+  onTestFinished(() => {
+    gatewayStore.getState().disconnect();
+    vi.unstubAllGlobals();
+  });
+  let answerCreation: (answer: FakeAnswer) => void = () => {};
+  const mine = forumPost('mine', { title: 'Meiner' });
+  backend({ created: new Promise((resolve) => (answerCreation = resolve)) });
+  showList();
+  await screen.findByText(EMPTY_TEXT);
+
+  await userEvent.click(screen.getByRole('button', { name: '+ Neuer Post' }));
+  await userEvent.type(screen.getByPlaceholderText("Worum geht's?"), 'Meiner');
+  await userEvent.click(screen.getByRole('button', { name: 'Erstellen' }));
+  act(() => socket.receive({ type: 'forum_post_created', channelId: 'c-forum', post: mine }));
+  await act(async () => {
+    answerCreation({ status: 201, data: mine });
+    await Promise.resolve();
+  });
+
+  await vi.waitFor(() => expect(screen.queryByRole('dialog')).not.toBeInTheDocument());
+  expect(cardTitles()).toEqual(['Meiner']);
 });

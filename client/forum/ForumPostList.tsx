@@ -1,6 +1,9 @@
 // A forum channel's posts: the toolbar with the tag filter, the order and the layout, and the cards.
-// Loaded whole each time the list is shown; other users' changes show with the next load.
+// Loaded whole each time the list is shown, then kept current by the gateway socket's forum frames.
 import { useEffect, useMemo, useState } from 'react';
+import { parseServerFrame } from '../core/gatewayFrames';
+import { useGatewayStore } from '../core/gatewayStore';
+import { sessionStore } from '../core/sessionStore';
 import type { ForumPost, ForumTag, Id } from '../core/records';
 import { CreatePostDialog } from './CreatePostDialog';
 import { ForumPostCard } from './ForumPostCard';
@@ -15,6 +18,7 @@ import {
   type ForumViewMode,
   type ForumViewPrefs,
 } from './forumRequests';
+import { applyPostListFrame } from './postListFrames';
 import { filterByTag, sortPosts } from './postOrder';
 import { TagPill } from './TagPill';
 
@@ -55,7 +59,23 @@ function useForumLoad(channelId: Id) {
     };
   }, [channelId]);
 
+  useLivePosts(channelId, setPosts);
   return { posts, setPosts, tags, prefs, setPrefs, loading };
+}
+
+/** Other members' posts, replies, upvotes, pins and archiving, as the socket reports them. */
+function useLivePosts(channelId: Id, setPosts: (change: (posts: ForumPost[]) => ForumPost[]) => void) {
+  const socket = useGatewayStore((state) => state.socket);
+  useEffect(() => {
+    if (!socket) return;
+    function onMessage(event: MessageEvent) {
+      const frame = typeof event.data === 'string' ? parseServerFrame(event.data) : null;
+      const own = sessionStore.getState().user?.id ?? null;
+      if (frame) setPosts((held) => applyPostListFrame(held, frame, channelId, own));
+    }
+    socket.addEventListener('message', onMessage);
+    return () => socket.removeEventListener('message', onMessage);
+  }, [socket, channelId, setPosts]);
 }
 
 interface ForumPostListProps {
@@ -154,7 +174,8 @@ export function ForumPostList({ channelId, tagFilter, onTagFilterChange, onOpenP
         <CreatePostDialog
           channelId={channelId}
           tags={tags}
-          onCreated={(post) => setPosts((held) => [post, ...held])}
+          // The backend's frame of the new post may have come first.
+          onCreated={(post) => setPosts((held) => [post, ...held.filter((entry) => entry.id !== post.id)])}
           onClose={() => setCreating(false)}
         />
       ) : null}

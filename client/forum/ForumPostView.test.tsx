@@ -125,6 +125,23 @@ it('sends the trimmed reply on Enter or "Senden" on the socket and shows it once
   expect(replyTexts()).toEqual(['Danke!']);
 });
 
+it('a refused reply comes back into the input, before anything typed since', async () => {
+  backend();
+  open();
+  await userEvent.type(input()!, 'Zu schnell{Enter}');
+  const refusal = { type: 'message_error', error: 'Zu viele Aktionen in kurzer Zeit.', refused: 'send_message' };
+  deliver({ ...refusal, content: 'Zu schnell', threadId: 'p-1' });
+  expect(input()).toHaveValue('Zu schnell');
+
+  await userEvent.clear(input()!);
+  await userEvent.type(input()!, 'Neu');
+  deliver({ ...refusal, content: 'Zweiter', threadId: 'p-1' });
+  // Refusals of another post, or of a chat message, are not this input's.
+  deliver({ ...refusal, content: 'Woanders', threadId: 'p-other' });
+  deliver({ ...refusal, content: 'Im Chat' });
+  expect(input()).toHaveValue('Zweiter Neu');
+});
+
 it('a reply echoed before the list arrives keeps one place', async () => {
   let answer: (value: FakeAnswer) => void = () => {};
   backend({ 'p-1': new Promise((resolve) => (answer = resolve)) });
@@ -220,4 +237,15 @@ it("another opened post shows only its own replies, even when the first one's li
   deliver({ type: 'new_thread_message', threadId: 'p-1', message: reply('r-11', { content: 'Live zu eins' }) });
   await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
   expect(replyTexts()).toEqual(['Zu Post zwei']);
+});
+
+it('shows the opening text in full above the replies, with its author', async () => {
+  backend({ 'p-1': { status: 200, data: [reply('r-1')] } });
+  const opening = `Erste Zeile\n${'lang '.repeat(200)}Ende`;
+  open(forumPost('p-1', { title: 'Frage', content: opening, preview_text: 'Erste Zeile', creator_name: 'anna' }));
+
+  const article = screen.getByRole('article', { name: 'Beitrag' });
+  expect(within(article).getByText('anna')).toBeInTheDocument();
+  expect(within(article).getByRole('paragraph').textContent).toBe(opening);
+  expect(await screen.findByText('Antwort r-1')).toBeInTheDocument();
 });

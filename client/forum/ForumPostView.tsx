@@ -1,6 +1,6 @@
 // One open forum post: its header with the owner's pin and archive buttons, the replies, and the reply
 // input. While open it reads the gateway socket itself for the post's new replies and flag changes.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { parseServerFrame, type ClientFrame } from '../core/gatewayFrames';
 import { useGatewayStore } from '../core/gatewayStore';
 import { mediaUrl } from '../core/mediaUrl';
@@ -52,8 +52,11 @@ function Reply({ reply, renderContent }: { reply: ThreadMessage; renderContent: 
   );
 }
 
-/** The replies and flags of the open post: loaded once, then kept current by the socket's frames. */
-function useOpenThread(post: ForumPost) {
+/**
+ * The replies and flags of the open post: loaded once, then kept current by the socket's frames. A reply
+ * the backend refused is handed to `onRefused` to go back into the input.
+ */
+function useOpenThread(post: ForumPost, onRefused: (content: string) => void) {
   const [thread, setThread] = useState<OpenThread>({ replies: [], pinned: post.pinned, archived: post.archived });
   const [loading, setLoading] = useState(true);
   const socket = useGatewayStore((state) => state.socket);
@@ -77,11 +80,15 @@ function useOpenThread(post: ForumPost) {
     if (!socket) return;
     function onMessage(event: MessageEvent) {
       const frame = typeof event.data === 'string' ? parseServerFrame(event.data) : null;
-      if (frame) setThread((held) => applyThreadFrame(held, frame, post.id));
+      if (!frame) return;
+      if (frame.refused === 'send_message' && frame.threadId === post.id && typeof frame.content === 'string') {
+        onRefused(frame.content);
+      }
+      setThread((held) => applyThreadFrame(held, frame, post.id));
     }
     socket.addEventListener('message', onMessage);
     return () => socket.removeEventListener('message', onMessage);
-  }, [socket, post.id]);
+  }, [socket, post.id, onRefused]);
 
   return { thread, loading, socket };
 }
@@ -94,8 +101,17 @@ interface ForumPostViewProps {
 }
 
 export function ForumPostView({ post, isOwner, renderContent, onBack }: ForumPostViewProps) {
-  const { thread, loading, socket } = useOpenThread(post);
   const [text, setText] = useState('');
+  // Something typed since stays; the refused reply goes before it (the input holds one line).
+  const putBack = useCallback(
+    (refused: string) =>
+      setText((typed) => {
+        if (typed.trim() === '') return refused;
+        return typed === refused || typed.startsWith(`${refused} `) ? typed : `${refused} ${typed}`;
+      }),
+    [],
+  );
+  const { thread, loading, socket } = useOpenThread(post, putBack);
   const listRef = useRef<HTMLUListElement>(null);
   const count = thread.replies.length;
 
@@ -151,6 +167,12 @@ export function ForumPostView({ post, isOwner, renderContent, onBack }: ForumPos
           </div>
         ) : null}
       </header>
+      {post.content ? (
+        <article className="forum-post-opening" aria-label="Beitrag">
+          <strong className="forum-reply-author">{post.creator_name}</strong>
+          {renderContent(post.content)}
+        </article>
+      ) : null}
       {loading ? <p className="forum-empty">Lädt...</p> : null}
       <ul className="forum-replies" ref={listRef} aria-label="Antworten">
         {thread.replies.map((reply) => (

@@ -1,4 +1,5 @@
 // The texts of a post card that are computed: how long ago it was last active and how many replies it has.
+import { countText } from '../core/plural';
 
 const MINUTE_MS = 60_000;
 
@@ -13,10 +14,10 @@ export function formatRelativeTime(timestamp: string | null | undefined, now: nu
   const hours = Math.floor(minutes / 60);
   if (hours < 24) return `vor ${hours} Std.`;
   const days = Math.floor(hours / 24);
-  return days === 1 ? 'vor 1 Tag' : `vor ${days} Tagen`;
+  return `vor ${countText(days, 'Tag', 'Tagen')}`;
 }
 
 /** The reply count with its noun: "1 Antwort", otherwise "n Antworten". */
 export function replyCountText(count: number): string {
-  return `${count} ${count === 1 ? 'Antwort' : 'Antworten'}`;
+  return countText(count, 'Antwort', 'Antworten');
 }

@@ -1,23 +1,32 @@
 import { useState } from 'react';
-import type { Bookmark, Id } from '../core/records';
+import type { Bookmark, Id, ServerEmoji } from '../core/records';
 import { Avatar } from '../shell/Avatar';
+import { EmojiText } from '../shell/EmojiText';
 import { dateOnly, matchingBookmarks, textOrAttachment } from './resultText';
 import { removeBookmark } from './searchRequests';
+import './search.css';
 
 interface BookmarksPanelProps {
   bookmarks: readonly Bookmark[];
+  /** The emojis of each server that holds a bookmarked message, by server id; a server not in it shows ":name:". */
+  emojisByServer?: ReadonlyMap<Id, readonly ServerEmoji[]>;
   onOpen: (bookmark: Bookmark) => void;
   /** A bookmark was removed; the list is loaded again. */
   onRemoved: () => void;
   onClose: () => void;
 }
 
+const NO_EMOJIS: readonly ServerEmoji[] = [];
+const NO_SERVER_EMOJIS: ReadonlyMap<Id, readonly ServerEmoji[]> = new Map();
+
 function BookmarkEntry({
   bookmark,
+  emojis,
   onOpen,
   onRemove,
 }: {
   bookmark: Bookmark;
+  emojis: readonly ServerEmoji[];
   onOpen: () => void;
   onRemove: () => void;
 }) {
@@ -29,7 +38,9 @@ function BookmarkEntry({
         <span className="bookmark-channel">#{bookmark.channel_name}</span>
         <span className="bookmark-date">{dateOnly(bookmark.msg_created_at)}</span>
       </div>
-      <p className="bookmark-content">{textOrAttachment(bookmark.content)}</p>
+      <p className="bookmark-content">
+        <EmojiText text={textOrAttachment(bookmark.content)} emojis={emojis} />
+      </p>
       {bookmark.note ? <p className="bookmark-note">📝 {bookmark.note}</p> : null}
       <button
         type="button"
@@ -46,7 +57,8 @@ function BookmarkEntry({
 }
 
 /** The user's bookmarks at the right edge, with a filter; a click on one goes to its message. */
-export function BookmarksPanel({ bookmarks, onOpen, onRemoved, onClose }: BookmarksPanelProps) {
+export function BookmarksPanel(props: BookmarksPanelProps) {
+  const { bookmarks, emojisByServer = NO_SERVER_EMOJIS, onOpen, onRemoved, onClose } = props;
   const [filter, setFilter] = useState('');
   const shown = matchingBookmarks(bookmarks, filter);
 
@@ -85,6 +97,7 @@ export function BookmarksPanel({ bookmarks, onOpen, onRemoved, onClose }: Bookma
             <BookmarkEntry
               key={bookmark.id}
               bookmark={bookmark}
+              emojis={emojisByServer.get(bookmark.server_id) ?? NO_EMOJIS}
               onOpen={() => onOpen(bookmark)}
               onRemove={() => void remove(bookmark.message_id)}
             />

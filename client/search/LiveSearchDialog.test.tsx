@@ -186,7 +186,7 @@ describe('its answers', () => {
     expect(within(first!).getByText('#plaudern')).toBeInTheDocument();
     expect(within(first!).getByText('05.03.2026, 14:07')).toBeInTheDocument();
     expect(within(first!).getByText('[Anhang]')).toBeInTheDocument();
-    expect(within(first!).getByText('📎 2 Anhang')).toBeInTheDocument();
+    expect(within(first!).getByText('📎 2 Anhänge')).toBeInTheDocument();
     expect(within(second!).getByText('Nachricht m-2')).toBeInTheDocument();
     expect(within(second!).queryByText(/📎/)).toBeNull();
     expect(screen.getByText('2 Ergebnisse gefunden')).toBeInTheDocument();

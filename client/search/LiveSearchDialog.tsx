@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
+import { useDialogFocus } from '../shell/useDialogFocus';
 import { MoreResults } from './MoreResults';
 import { attachmentLineShort, dateAndTime, textOrAttachment } from './resultText';
 import {
@@ -11,6 +12,7 @@ import {
   type SearchResult,
 } from './searchRequests';
 import { scrolledToEnd, useSearchPages } from './useSearchPages';
+import './search.css';
 
 /** The wait after the last change of the query or a filter before the search is sent. */
 export const LIVE_SEARCH_DELAY_MS = 400;
@@ -65,6 +67,7 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
   /** The results of one query, kept until a newer query answers. */
   const pages = useSearchPages(serverId);
   const [busy, setBusy] = useState(false);
+  const box = useDialogFocus(onClose);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   /** Counts the changes; an answer applies only while the change it was sent for is the newest. */
   const newest = useRef(0);
@@ -111,7 +114,14 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
       className="overlay live-search-overlay"
       onMouseDown={(event) => event.target === event.currentTarget && onClose()}
     >
-      <div className="live-search" role="dialog" aria-label="Nachrichtensuche">
+      <div
+        ref={box}
+        className="live-search"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Nachrichtensuche"
+        tabIndex={-1}
+      >
         <div className="search-input-row">
           <input
             autoFocus
@@ -120,9 +130,6 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
             aria-label="Nachrichten durchsuchen..."
             value={query}
             onChange={(event) => change({ query: event.target.value })}
-            onKeyDown={(event) => {
-              if (event.key === 'Escape') onClose();
-            }}
           />
           {busy ? (
             <span className="live-search-busy" aria-label="Suche läuft">

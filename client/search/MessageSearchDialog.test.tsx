@@ -111,7 +111,7 @@ describe('a result', () => {
     expect(within(result).getByText('bob')).toBeInTheDocument();
     expect(within(result).getByText('in #plaudern')).toBeInTheDocument();
     expect(within(result).getByText('05.03., 14:07')).toBeInTheDocument();
-    expect(within(result).getByText('📎 2 Anhang/Anhänge')).toBeInTheDocument();
+    expect(within(result).getByText('📎 2 Anhänge')).toBeInTheDocument();
   });
 
   it('without attachments shows no attachment line', async () => {

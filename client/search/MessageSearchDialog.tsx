@@ -13,6 +13,7 @@ import {
   type SearchResult,
 } from './searchRequests';
 import { scrolledToEnd, useSearchPages } from './useSearchPages';
+import './search.css';
 
 interface MessageSearchDialogProps {
   serverId: Id;

@@ -1,15 +1,21 @@
 import { useEffect, useState } from 'react';
-import type { Id, Message } from '../core/records';
+import type { Id, Message, ServerEmoji } from '../core/records';
+import { EmojiText } from '../shell/EmojiText';
 import { channelPins } from './searchRequests';
+import './search.css';
 
 interface PinsPanelProps {
   channelId: Id;
+  /** The emojis of the channel's server, drawn in the texts. */
+  serverEmojis?: readonly ServerEmoji[];
   onOpen: (messageId: Id) => void;
   onClose: () => void;
 }
 
+const NO_EMOJIS: readonly ServerEmoji[] = [];
+
 /** The channel's pinned messages as they were when the panel opened; a click goes to the message. */
-export function PinsPanel({ channelId, onOpen, onClose }: PinsPanelProps) {
+export function PinsPanel({ channelId, serverEmojis = NO_EMOJIS, onOpen, onClose }: PinsPanelProps) {
   /** Null until the first answer. */
   const [pins, setPins] = useState<{ channelId: Id; messages: Message[] } | null>(null);
 
@@ -42,7 +48,9 @@ export function PinsPanel({ channelId, onOpen, onClose }: PinsPanelProps) {
             <li key={message.id}>
               <button type="button" className="pin-entry" onClick={() => onOpen(message.id)}>
                 <span className="pin-author">{message.username}</span>
-                <span className="pin-content">{message.content}</span>
+                <span className="pin-content">
+                  <EmojiText text={message.content} emojis={serverEmojis} />
+                </span>
               </button>
             </li>
           ))}

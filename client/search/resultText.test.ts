@@ -36,8 +36,8 @@ describe('message text', () => {
 
   it.each([
     [0, null, null],
-    [1, '📎 1 Anhang/Anhänge', '📎 1 Anhang'],
-    [3, '📎 3 Anhang/Anhänge', '📎 3 Anhang'],
+    [1, '📎 1 Anhang', '📎 1 Anhang'],
+    [3, '📎 3 Anhänge', '📎 3 Anhänge'],
   ])('%i attachments: %j in the search dialog, %j in the live search', (count, long, short) => {
     expect(attachmentsLine(count)).toBe(long);
     expect(attachmentLineShort(count)).toBe(short);

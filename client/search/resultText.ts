@@ -1,5 +1,6 @@
 // How the search results, bookmarks and pins put a message into words: its time, its text or the
 // attachment stand-in, and the attachment count.
+import { countText } from '../core/plural';
 import type { Bookmark } from '../core/records';
 
 const DAY_AND_TIME = new Intl.DateTimeFormat('de-DE', {
@@ -33,12 +34,12 @@ export function textOrAttachment(content: string | null | undefined): string {
 
 /** The attachment line of the search dialog, or null without attachments. */
 export function attachmentsLine(count: number): string | null {
-  return count > 0 ? `📎 ${count} Anhang/Anhänge` : null;
+  return count > 0 ? `📎 ${countText(count, 'Anhang', 'Anhänge')}` : null;
 }
 
 /** The attachment line of the live search, or null without attachments. */
 export function attachmentLineShort(count: number): string | null {
-  return count > 0 ? `📎 ${count} Anhang` : null;
+  return count > 0 ? `📎 ${countText(count, 'Anhang', 'Anhänge')}` : null;
 }
 
 const COUNT = new Intl.NumberFormat('de-DE');

@@ -1,7 +1,7 @@
 // Who may write direct messages, and the blocked users.
 import { useEffect, useRef, useState } from 'react';
 import { SettingsSection } from './SettingsField';
-import { useOpening, useOpeningState } from './settingsOpening';
+import { chooseSetting, useOpening, useOpeningState } from './settingsOpening';
 import { changeUserSetting, listBlockedUsers, unblockUser, type BlockedUser } from './settingsRequests';
 import type { DmPrivacy } from './userSettings';
 
@@ -15,7 +15,7 @@ const PRIVACY_CHOICES: readonly { value: DmPrivacy; label: string; description: 
 ];
 
 function DmPrivacyChoice() {
-  const { store } = useOpening();
+  const opening = useOpening();
   const chosen = useOpeningState((state) => state.settings.dm_privacy);
   const [saved, setSaved] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -29,7 +29,7 @@ function DmPrivacyChoice() {
   }, []);
 
   const choose = (value: DmPrivacy) => {
-    store.setState((state) => ({ settings: { ...state.settings, dm_privacy: value } }));
+    chooseSetting(opening, 'dm_privacy', value);
     setSaved(false);
     changeUserSetting('dm_privacy', value).then(
       () => {

@@ -15,7 +15,10 @@ afterEach(() => {
   sounds.setSoundGate(true);
 });
 
-async function openSwitches(settings: FakeAnswer, patch: FakeAnswer = { status: 200, data: {} }) {
+async function openSwitches(
+  settings: FakeAnswer | (() => Promise<FakeAnswer>),
+  patch: FakeAnswer = { status: 200, data: {} },
+) {
   const backend = fakeRoutes({
     'GET /users/me': { status: 200, data: ME },
     'GET /users/me/settings': settings,
@@ -48,6 +51,24 @@ it.each(SWITCHES)('%s: "%s" flips at once and sends %s alone', async (tab, title
   expect(writes(requests)).toEqual([
     { method: 'PATCH', url: '/users/me/settings', json: { [field]: false } },
     { method: 'PATCH', url: '/users/me/settings', json: { [field]: true } },
+  ]);
+});
+
+it('a flip made while the stored switches still load stays as chosen when they arrive', async () => {
+  let answerLoad: (answer: FakeAnswer) => void = () => undefined;
+  const load = new Promise<FakeAnswer>((resolve) => (answerLoad = resolve));
+  const requests = await openSwitches(() => load);
+  await userEvent.click(screen.getByRole('tab', { name: '🔒 Datenschutz' }));
+  await userEvent.click(screen.getByRole('switch', { name: 'Online-Status anzeigen' }));
+
+  // Read before the flip was saved: it still names the old value, and another switch that is off.
+  answerLoad({ status: 200, data: { show_online_status: true, read_receipts: false } });
+  await settle();
+
+  expect(screen.getByRole('switch', { name: 'Online-Status anzeigen' })).toHaveTextContent('AUS');
+  expect(screen.getByRole('switch', { name: 'Lesebestätigungen' })).toHaveTextContent('AUS');
+  expect(writes(requests)).toEqual([
+    { method: 'PATCH', url: '/users/me/settings', json: { show_online_status: false } },
   ]);
 });
 

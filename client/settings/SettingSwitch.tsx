@@ -1,7 +1,7 @@
 // A switch kept by the backend. A click flips it at once and sends that one field; a refused request
 // keeps the flipped value on screen.
 import { sounds } from '../core/sounds';
-import { useOpening, useOpeningState } from './settingsOpening';
+import { chooseSetting, useOpening, useOpeningState } from './settingsOpening';
 import { changeUserSetting } from './settingsRequests';
 import type { SwitchField } from './userSettings';
 
@@ -41,12 +41,12 @@ export function SwitchLine({ title, description, on, onFlip }: SwitchLineProps) 
 }
 
 export function SettingSwitch({ field, title, description }: SwitchRow) {
-  const { store } = useOpening();
+  const opening = useOpening();
   const on = useOpeningState((state) => state.settings[field]);
 
   const flip = () => {
-    const next = !store.getState().settings[field];
-    store.setState((state) => ({ settings: { ...state.settings, [field]: next } }));
+    const next = !opening.store.getState().settings[field];
+    chooseSetting(opening, field, next);
     // The UI sounds follow the switch at once, whatever the backend answers.
     if (field === 'notify_sound') sounds.setSoundGate(next);
     changeUserSetting(field, next).catch(() => undefined);

@@ -5,6 +5,7 @@ import { sessionStore } from '../core/sessionStore';
 import { DialogFrame } from '../shell/DialogFrame';
 import { createOpening, loadOpening, OpeningProvider } from './settingsOpening';
 import { FIRST_SETTINGS_TAB, SETTINGS_GROUPS, SETTINGS_TABS, type SettingsTabId } from './settingsTabs';
+import './settings.css';
 
 /** The view of each tab that has one. */
 export type SettingsTabContents = Partial<Record<SettingsTabId, ComponentType>>;

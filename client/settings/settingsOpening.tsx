@@ -32,6 +32,8 @@ export interface SettingsOpening {
   openedUser: User | null;
   store: StoreApi<OpeningState>;
   drafts: Map<string, unknown>;
+  /** The switches the user changed in this opening; a later answer of the first load leaves them as chosen. */
+  changedSettings: Set<keyof UserSettings>;
   openTab: (id: SettingsTabId) => void;
   loaded: boolean;
 }
@@ -45,12 +47,33 @@ export function createOpening(openTab: (id: SettingsTabId) => void): SettingsOpe
       hostVersion: null,
     })),
     drafts: new Map(),
+    changedSettings: new Set(),
     openTab,
     loaded: false,
   };
 }
 
 export { storeOwnUser };
+
+/** Shows one switch's new value at once and marks it as the user's, for the load still under way. */
+export function chooseSetting<K extends keyof UserSettings>(
+  opening: SettingsOpening,
+  field: K,
+  value: UserSettings[K],
+): void {
+  opening.changedSettings.add(field);
+  opening.store.setState((state) => ({ settings: { ...state.settings, [field]: value } }));
+}
+
+/**
+ * The loaded settings with the user's choices of this opening over them: the load may have been read before
+ * a flip was saved, and must not flip it back on screen.
+ */
+function keptChanges(loaded: UserSettings, shown: UserSettings, changed: Set<keyof UserSettings>): UserSettings {
+  const settings = { ...loaded };
+  for (const field of changed) Object.assign(settings, { [field]: shown[field] });
+  return settings;
+}
 
 /** The loads of a fresh opening. Every failure leaves its part at its starting value. */
 export function loadOpening(opening: SettingsOpening): void {
@@ -60,7 +83,10 @@ export function loadOpening(opening: SettingsOpening): void {
   const { store } = opening;
   fetchOwnUser().then(storeOwnUser, () => undefined);
   fetchUserSettings().then(
-    (answer) => store.setState({ settings: withSettingsDefaults(answer) }),
+    (answer) =>
+      store.setState((state) => ({
+        settings: keptChanges(withSettingsDefaults(answer), state.settings, opening.changedSettings),
+      })),
     () => undefined,
   );
   hostBridge()

@@ -1,5 +1,5 @@
 // The requests of the user settings. Each answers the backend's data or rejects.
-import { apiClient } from '../core/apiClient';
+import { apiClient, OUTLIVES_PAGE } from '../core/apiClient';
 import { apiPath } from '../core/apiPath';
 import type { InventoryItem } from '../core/cosmetics';
 import type { Id, MediaPath, User } from '../core/records';
@@ -50,7 +50,8 @@ export const fetchOwnInventory = async () => (await apiClient.get<InventoryItem[
 export const fetchUserSettings = async () => (await apiClient.get<unknown>(apiPath`/users/me/settings`)).data;
 
 export async function changeUserSetting<K extends keyof UserSettings>(field: K, value: UserSettings[K]): Promise<void> {
-  await apiClient.patch(apiPath`/users/me/settings`, { [field]: value });
+  // A switch flipped just before a reload must not come back in its old state.
+  await apiClient.patch(apiPath`/users/me/settings`, { [field]: value }, OUTLIVES_PAGE);
 }
 
 export const listBlockedUsers = async () => (await apiClient.get<BlockedUser[]>(apiPath`/blocks`)).data;

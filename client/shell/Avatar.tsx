@@ -1,5 +1,6 @@
 import { useState, type CSSProperties } from 'react';
 import { mediaUrl } from '../core/mediaUrl';
+import './avatar.css';
 
 interface AvatarProps {
   /** Server-relative image path; without one the fallback shows. */

@@ -9,6 +9,7 @@ import { useUnreadStore } from '../core/unreadStore';
 import { Avatar } from './Avatar';
 import { customStatusLine, nameMatches, partnerColour, previewLine } from './conversationCandidates';
 import type { ShellStore } from './shellStore';
+import './conversations.css';
 
 interface ListProps {
   shell: ShellStore;

@@ -1,9 +1,12 @@
 import { useEffect, useState } from 'react';
 import { errorText } from '../core/errorText';
+import { countText } from '../core/plural';
 import type { Id } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
 import { joinServer, publicServers, type PublicServer } from './serverRequests';
 import { showToast } from './toasts';
+import './discovery.css';
+import { useDialogFocus } from './useDialogFocus';
 
 interface DiscoveryViewProps {
   onClose: () => void;
@@ -16,6 +19,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   const [servers, setServers] = useState<PublicServer[]>([]);
   const [filter, setFilter] = useState('');
   const [joining, setJoining] = useState<Id | null>(null);
+  const box = useDialogFocus(onClose);
 
   useEffect(() => {
     let live = true;
@@ -46,7 +50,14 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
   }
 
   return (
-    <div className="discovery-view" role="dialog" aria-label="Server entdecken">
+    <div
+      ref={box}
+      className="discovery-view"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Server entdecken"
+      tabIndex={-1}
+    >
       <header className="discovery-header">
         <button type="button" className="button-secondary" onClick={onClose}>
           ← Zurück
@@ -55,6 +66,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
         <input
           className="discovery-filter"
           placeholder="Server suchen..."
+          aria-label="Server suchen"
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
         />
@@ -72,7 +84,7 @@ export function DiscoveryView({ onClose, onJoin }: DiscoveryViewProps) {
               )}
               <h3>{server.name}</h3>
               {server.description ? <p>{server.description}</p> : null}
-              <div className="discovery-members">👥 {server.members} Mitglieder</div>
+              <div className="discovery-members">👥 {countText(server.members, 'Mitglied', 'Mitglieder')}</div>
               <button
                 type="button"
                 className="button-primary"

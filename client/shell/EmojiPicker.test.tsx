@@ -3,18 +3,21 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { mediaUrl } from '../core/mediaUrl';
 import { recordRequests, type FakeAnswer } from '../core/testing/fakeBackend';
-import { BUILT_IN_EMOJI_SETS, EmojiPicker, searchEmojis } from './EmojiPicker';
+import { BUILT_IN_EMOJI_SETS, EmojiPicker, searchEmojis, type EmojiPickerProps } from './EmojiPicker';
 
 let restore = () => {};
-afterEach(() => restore());
+afterEach(() => {
+  restore();
+  vi.restoreAllMocks();
+});
 
-function setUp(openUpwards?: boolean, serverId?: string) {
+function setUp(placement: Pick<EmojiPickerProps, 'side' | 'anchor'> = {}, serverId?: string) {
   const onPick = vi.fn();
   const onClose = vi.fn();
   render(
     <div>
       <button type="button">draußen</button>
-      <EmojiPicker onPick={onPick} onClose={onClose} openUpwards={openUpwards} serverId={serverId} />
+      <EmojiPicker onPick={onPick} onClose={onClose} {...placement} serverId={serverId} />
     </div>,
   );
   return { onPick, onClose, user: userEvent.setup() };
@@ -64,13 +67,21 @@ describe('emoji picker', () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
-  it.each([
-    [true, true],
-    [false, false],
-    [undefined, false],
-  ])('openUpwards %s places it above: %s', (openUpwards, above) => {
-    setUp(openUpwards);
-    expect(screen.getByRole('dialog', { name: 'Emojis' }).classList.contains('emoji-picker-up')).toBe(above);
+  it.each<[string, EmojiPickerProps['side'], number, string, string]>([
+    ['above a button low in the window', 'above', 700, 'above', `${700 - 8 - 400}px`],
+    ['below a button at the top although above is asked for', 'above', 50, 'below', `${50 + 20 + 8}px`],
+    ['below a button in the open by default', undefined, 100, 'below', `${100 + 20 + 8}px`],
+    ['above a button at the bottom although below is the default', undefined, 700, 'above', `${700 - 8 - 400}px`],
+  ])('opens %s', (_where, side, buttonTop, shownSide, top) => {
+    // A picker of 340 × 400 px at a button of 20 px height, in a window of 1024 × 768 px.
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
+      DOMRect.fromRect({ x: 0, y: 0, width: 340, height: 400 }),
+    );
+    setUp({ side, anchor: { left: 1000, top: buttonTop, right: 1020, bottom: buttonTop + 20 } });
+    const picker = screen.getByRole('dialog', { name: 'Emojis' });
+    expect(picker.dataset.side).toBe(shownSide);
+    // Started at the button's left edge, it is moved in from the right edge of the window.
+    expect(picker).toHaveStyle({ position: 'fixed', top, left: `${1024 - 4 - 340}px` });
   });
 
   it('focuses the search field on open', () => {
@@ -116,7 +127,7 @@ describe('emoji picker with a server', () => {
 
   it('loads the server\'s emojis and offers them first as "Server"; a click returns the name between colons', async () => {
     const requests = answerEmojis({ status: 200, data: emojis });
-    const { onPick, user } = setUp(false, 's7');
+    const { onPick, user } = setUp({}, 's7');
     expect(await screen.findByRole('tab', { name: 'Server' })).toBeInTheDocument();
     expect(requests.map((request) => `${request.method} ${request.url}`)).toEqual(['GET /servers/s7/emojis']);
     expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual([
@@ -135,7 +146,7 @@ describe('emoji picker with a server', () => {
 
   it("does not search the server's emojis", async () => {
     answerEmojis({ status: 200, data: emojis });
-    const { user } = setUp(false, 's7');
+    const { user } = setUp({}, 's7');
     await screen.findByRole('tab', { name: 'Server' });
     await user.type(screen.getByPlaceholderText('Emoji suchen...'), 'kestrel');
     expect(within(screen.getByRole('tabpanel')).queryAllByRole('button')).toEqual([]);
@@ -146,7 +157,7 @@ describe('emoji picker with a server', () => {
     ['a failed load', { status: 500 }],
   ] as [string, FakeAnswer][])('offers no "Server" set after %s', async (_name, answer) => {
     const requests = answerEmojis(answer);
-    setUp(false, 's7');
+    setUp({}, 's7');
     await waitFor(() => expect(requests).toHaveLength(1));
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toEqual(

@@ -3,7 +3,10 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Id, ServerEmoji } from '../core/records';
 import { mediaUrl } from '../core/mediaUrl';
+import type { PopoverAlign, PopoverSide } from './popoverPlacement';
 import { serverEmojis } from './serverRequests';
+import './emojiPicker.css';
+import { usePopoverPlacement, type PopoverAnchor } from './usePopoverPlacement';
 
 export interface EmojiSet {
   name: string;
@@ -81,20 +84,26 @@ function useServerEmojis(serverId: Id | undefined): ServerEmoji[] {
   return serverId ? emojis : [];
 }
 
-interface EmojiPickerProps {
+export interface EmojiPickerProps {
   onPick: (emoji: string) => void;
   /** A click outside the picker. */
   onClose: () => void;
-  /** Opens above its anchor instead of below. */
-  openUpwards?: boolean;
+  /** What it opens at; by default the element it sits in, its opener's wrapper. */
+  anchor?: PopoverAnchor;
+  /** The side of the anchor it prefers; it takes the other one when only that one has room. */
+  side?: PopoverSide;
+  align?: PopoverAlign;
+  gap?: number;
   /** The server whose own emojis are offered too. */
   serverId?: Id;
 }
 
-export function EmojiPicker({ onPick, onClose, openUpwards = false, serverId }: EmojiPickerProps) {
+export function EmojiPicker(props: EmojiPickerProps) {
+  const { onPick, onClose, anchor = 'parent', side = 'below', align = 'start', gap = 8, serverId } = props;
   const [activeName, setActiveName] = useState(BUILT_IN_EMOJI_SETS[0]?.name);
   const [query, setQuery] = useState('');
   const root = useRef<HTMLDivElement>(null);
+  usePopoverPlacement(root, anchor, { side, align, gap });
   const custom = useServerEmojis(serverId);
   const setNames = [...(custom.length > 0 ? [SERVER_SET_NAME] : []), ...BUILT_IN_EMOJI_SETS.map((set) => set.name)];
   const active = BUILT_IN_EMOJI_SETS.find((set) => set.name === activeName);
@@ -109,12 +118,7 @@ export function EmojiPicker({ onPick, onClose, openUpwards = false, serverId }: 
   }, [onClose]);
 
   return (
-    <div
-      ref={root}
-      className={`emoji-picker${openUpwards ? ' emoji-picker-up' : ''}`}
-      role="dialog"
-      aria-label="Emojis"
-    >
+    <div ref={root} className="emoji-picker" role="dialog" aria-label="Emojis">
       <input
         className="emoji-picker-search"
         type="search"

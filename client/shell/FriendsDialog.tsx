@@ -10,6 +10,7 @@ import * as friendRequests from './friendRequests';
 import type { Friendship } from './friendRequests';
 import { PRESENCE } from './presence';
 import type { ShellStore } from './shellStore';
+import './friends.css';
 
 /** How long the answer to a friend request stays on screen. */
 export const REQUEST_STATUS_MS = 3000;

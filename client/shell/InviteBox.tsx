@@ -1,5 +1,6 @@
 import type { Server } from '../core/records';
 import { copyText, inviteLink } from './inviteLink';
+import './inviteBox.css';
 
 export function InviteBox({ server, onClose }: { server: Server; onClose: () => void }) {
   const link = inviteLink(server);

@@ -2,15 +2,18 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { errorText } from '../core/errorText';
+import { countText } from '../core/plural';
 import { useSessionStore } from '../core/sessionStore';
 import { invitePreview, joinServer, type InvitePreview } from './serverRequests';
+import '../auth/auth.css';
+import './invitePage.css';
 
 export const JOINED_REDIRECT_MS = 1500;
 const INVALID_LINK = 'Ungültiger oder abgelaufener Invite-Link';
 
 /** "1 Mitglied", "2 Mitglieder". */
 export function memberCountText(count: number): string {
-  return `${count} Mitglied${count === 1 ? '' : 'er'}`;
+  return countText(count, 'Mitglied', 'Mitglieder');
 }
 
 function Card({ children }: { children: ReactNode }) {

@@ -84,3 +84,21 @@ it('a keystroke in the composer renders the composer only, not the top bar, chan
   expect(socket.frames().filter((frame) => frame.type === 'typing')).toHaveLength(5);
   expect(renders).toEqual(before);
 });
+
+it('the top bar offers the server discovery once, with a server open or not, and it opens the discovery', async () => {
+  render(createElement(MemoryRouter, null, createElement(MainShell)));
+  const socket = FakeWebSocket.latest();
+  act(() => {
+    socket.accept();
+    socket.receive({ type: 'auth_success' });
+  });
+  const alpha = await screen.findByRole('button', { name: 'Alpha' });
+  expect(screen.getAllByTitle('Server entdecken')).toHaveLength(1);
+
+  await userEvent.click(alpha);
+  await userEvent.click(await screen.findByText('allgemein'));
+  expect(screen.getAllByTitle('Server entdecken')).toHaveLength(1);
+
+  await userEvent.click(screen.getByTitle('Server entdecken'));
+  expect(await screen.findByRole('heading', { name: 'Server entdecken' })).toBeInTheDocument();
+});

@@ -12,6 +12,7 @@ import { gatewayStore } from '../core/gatewayStore';
 import { sessionStore, useSessionStore } from '../core/sessionStore';
 import { unreadStore, windowTitle } from '../core/unreadStore';
 import { useLayoutStore } from '../settings/layoutStore';
+import { ConnectionBar } from './ConnectionBar';
 import { DialogHost } from './dialogs';
 import { MembersColumn } from './mainShell/MembersColumn';
 import { ShellChatArea } from './mainShell/ShellChatArea';
@@ -32,6 +33,7 @@ import { messageLinkTarget } from './messageLinkTarget';
 import { createShellStore, SHELL_EVENTS, type ShellStore } from './shellStore';
 import { ToastHost } from './toasts';
 import { UserPanel } from './UserPanel';
+import './shell.css';
 
 interface Stores {
   shell: ShellStore;
@@ -172,6 +174,7 @@ export function MainShell() {
       onDrop={onDrop}
     >
       {topbarPosition === 'top' ? topBar : null}
+      <ConnectionBar />
       {userPanelOpen ? <UserPanel user={user} onOpenSettings={() => store.getState().openSettings()} /> : null}
       <div className="shell-body">
         {sidebarSide === 'left' ? <Sidebar shell={store} side="left" /> : null}

@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router';
 import { REJOIN_DELAY_MS } from '../core/gatewayStore';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Bookmark, Server } from '../core/records';
+import type { Bookmark, Server, ServerEmoji } from '../core/records';
 import { sessionStore } from '../core/sessionStore';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
 import { message } from '../core/testing/gatewayHarness';
@@ -25,9 +25,13 @@ const inBeta: Bookmark = {
   msg_created_at: '2026-03-05T10:00:00Z',
 };
 
+const party: ServerEmoji = { id: 'e-1', name: 'party', url: '/uploads/emojis/party.png' };
+const wave: ServerEmoji = { id: 'e-2', name: 'wave', url: '/uploads/emojis/wave.png' };
+
 let requests: RecordedRequest[];
 let restore: () => void;
 let bookmarks: Bookmark[];
+let pinContent: string;
 
 function answer(request: RecordedRequest): FakeAnswer {
   const path = request.url.split('?')[0];
@@ -42,7 +46,11 @@ function answer(request: RecordedRequest): FakeAnswer {
     case '/bookmarks':
       return { status: 200, data: bookmarks };
     case '/channels/a1/pins':
-      return { status: 200, data: [message('m-3', 'a1', { content: 'Regeln lesen!' })] };
+      return { status: 200, data: [message('m-3', 'a1', { content: pinContent })] };
+    case '/servers/s-1/emojis':
+      return { status: 200, data: [wave] };
+    case '/servers/s-2/emojis':
+      return { status: 200, data: [party] };
     case '/servers/s-1/search':
       return {
         status: 200,
@@ -72,6 +80,7 @@ beforeEach(() => {
   FakeWebSocket.install();
   sessionStore.setState({ token: 'tok-1', user: { id: 'u-me', username: 'alice' } });
   bookmarks = [inBeta];
+  pinContent = 'Regeln lesen!';
   ({ requests, restore } = recordRequests(answer));
 });
 
@@ -116,7 +125,7 @@ describe('Ctrl+K', () => {
   it('without a server opens the quick switcher alone', async () => {
     await renderShell();
     fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
-    expect(quickSwitcher()).toBeInTheDocument();
+    expect(await screen.findByRole('dialog', { name: 'Schnellsuche' })).toBeInTheDocument();
     await settleRequests();
     expect(liveSearch()).toBeNull();
   });
@@ -175,7 +184,30 @@ describe('the bookmarks panel', () => {
     await userEvent.click(await screen.findByRole('button', { name: 'Entfernen' }));
 
     expect(await screen.findByText('Noch keine Lesezeichen')).toBeInTheDocument();
-    expect(seen()).toEqual(['DELETE /bookmarks/m-5', 'GET /bookmarks']);
+    // The panel asked for the emojis of the bookmark's server when it opened.
+    expect(seen()).toEqual(['GET /servers/s-2/emojis', 'DELETE /bookmarks/m-5', 'GET /bookmarks']);
+  });
+
+  it("draws the emojis of each bookmark's own server, also of one that is not open", async () => {
+    bookmarks = [
+      { ...inBeta, content: 'Feier :party: :wave:' },
+      { ...inBeta, id: 'b-2', message_id: 'm-6', server_id: 's-1', channel_id: 'a1', content: 'Hallo :wave:' },
+    ];
+    const socket = await renderShell();
+    await openChannelA1(socket);
+    await userEvent.click(screen.getByTitle('Lesezeichen'));
+
+    const panel = await screen.findByRole('complementary', { name: 'Lesezeichen' });
+    const [inBetaEntry, inAlphaEntry] = [...panel.querySelectorAll<HTMLElement>('.bookmark-content')];
+    // Beta has no ":wave:", so it stays as typed there.
+    expect(await within(inBetaEntry!).findByRole('img', { name: ':party:' })).toHaveAttribute(
+      'src',
+      expect.stringContaining('/uploads/emojis/party.png'),
+    );
+    expect(inBetaEntry).toHaveTextContent('Feier :wave:');
+    expect(within(inAlphaEntry!).getByRole('img', { name: ':wave:' })).toBeInTheDocument();
+    // Alpha is open: its emojis are the shell's, not asked for again.
+    expect(seen()).toEqual(['GET /servers/s-2/emojis']);
   });
 });
 
@@ -192,6 +224,20 @@ describe('with an open channel', () => {
     expect(screen.queryByRole('complementary', { name: 'Pins' })).toBeNull();
     expect(seen()).toEqual(['GET /channels/a1/pins', 'GET /channels/a1/messages/around/m-3']);
     expect(socket.frames().filter((frame) => frame.type === 'join_channel')).toHaveLength(joins);
+  });
+
+  it("📌 draws the open server's emojis in the pins", async () => {
+    pinContent = 'Willkommen :wave: :party:';
+    const socket = await renderShell();
+    await openChannelA1(socket);
+    await userEvent.click(screen.getByTitle('Pins'));
+
+    const pin = await screen.findByRole('button', { name: /Willkommen/ });
+    expect(within(pin).getByRole('img', { name: ':wave:' })).toHaveAttribute(
+      'src',
+      expect.stringContaining('/uploads/emojis/wave.png'),
+    );
+    expect(pin).toHaveTextContent('Willkommen :party:');
   });
 
   it('🔎 searches the server; a result in another channel opens it and jumps there once its history is in', async () => {

@@ -177,7 +177,7 @@ it.each(['left', 'right', 'hidden'] as const)(
 );
 
 it('the mini bar’s style keeps it in the flow of its column instead of floating over the chat', () => {
-  const sheet = readFileSync(join(import.meta.dirname, '../assets/styles.css'), 'utf8');
+  const sheet = readFileSync(join(import.meta.dirname, '../voice/voiceMiniBar.css'), 'utf8');
   const rule = /^\.voice-mini-bar \{([^}]*)\}/m.exec(sheet)?.[1] ?? '';
   expect(rule).toMatch(/position:\s*sticky/);
   expect(rule).toMatch(/margin-top:\s*auto/);

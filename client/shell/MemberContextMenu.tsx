@@ -3,6 +3,8 @@ import { ContextMenu, MenuDivider, MenuItem, MenuSection } from './ContextMenu';
 import { copyText } from './inviteLink';
 import { ban, endTimeout, kick, timedOut, timeout, toggleRole } from './memberActions';
 import type { ListedMember } from './memberGroups';
+import './contextMenu.css';
+import './members.css';
 
 interface MemberContextMenuProps {
   x: number;

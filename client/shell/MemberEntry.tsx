@@ -4,6 +4,7 @@ import { Avatar } from './Avatar';
 import { timedOut } from './memberActions';
 import { topRole, type ListedMember } from './memberGroups';
 import { PRESENCE } from './presence';
+import './members.css';
 
 const ACTIVITY_ICONS: Readonly<Record<string, string>> = {
   playing: '🎮',

@@ -3,6 +3,7 @@ import type { Channel, Id, Server, User } from '../core/records';
 import { MemberEntry } from './MemberEntry';
 import { groupMembers, isOnline, type ListedMember, type MemberGroup } from './memberGroups';
 import { PRESENCE } from './presence';
+import './members.css';
 
 /** The dot of an online group without a colour of its own. */
 const ONLINE_GROUP_DOT = '#22c55e';

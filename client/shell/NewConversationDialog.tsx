@@ -8,6 +8,7 @@ import { Avatar } from './Avatar';
 import { conversationCandidates, nameMatches, partnerColour } from './conversationCandidates';
 import { DialogFrame } from './DialogFrame';
 import type { ShellStore } from './shellStore';
+import './conversations.css';
 
 export function NewConversationDialog({ shell: store }: { shell: ShellStore }) {
   const friends = useStore(store, (state) => state.friends);

@@ -1,6 +1,6 @@
 // Any user's profile: banner, picture, presence, status line, activity, roles of the open server and,
 // for other users, the private note and the actions to write and to block.
-import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { cosmeticClassesOf, type InventoryItem } from '../core/cosmetics';
 import { onGatewayEvent } from '../core/gatewayEvents';
 import { mediaUrl } from '../core/mediaUrl';
@@ -10,6 +10,9 @@ import { useLayoutStore } from '../settings/layoutStore';
 import { confirmDialog } from './dialogs';
 import { activityOf, highestRole, memberSince, popupColour, popupPresence, shownRoles } from './profileDisplay';
 import { blockUser, fetchInventory, fetchMemberRoles, fetchNote, fetchProfile, saveNote } from './profileRequests';
+import './profilePopup.css';
+import { useDialogFocus } from './useDialogFocus';
+import { usePopoverPlacement } from './usePopoverPlacement';
 
 export interface ProfilePopupProps {
   userId: Id;
@@ -114,6 +117,27 @@ function NoteBox({ userId, loaded }: { userId: Id; loaded: string | null }) {
   );
 }
 
+interface PopupCardProps {
+  className: string;
+  label: string;
+  onClose: () => void;
+  children: ReactNode;
+}
+
+/**
+ * The card in the middle of the window, kept inside it however small the window gets; it holds the keyboard
+ * while open and gives the focus back on closing.
+ */
+function PopupCard({ className, label, onClose, children }: PopupCardProps) {
+  const card = useDialogFocus(onClose);
+  usePopoverPlacement(card, null);
+  return (
+    <div ref={card} className={className} role="dialog" aria-modal="true" tabIndex={-1} aria-label={label}>
+      {children}
+    </div>
+  );
+}
+
 export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = null }: ProfilePopupProps) {
   const ownId = useSessionStore((state) => state.user?.id);
   const themeAccent = useLayoutStore((state) => state.accentColor);
@@ -149,10 +173,10 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
 
   return (
     <div className="profile-popup-layer" onClick={closeOutside}>
-      <div
+      <PopupCard
         className={`profile-popup-card ${cosmetics.theme ?? ''}`}
-        role="dialog"
-        aria-label={`Profil von ${profile.username}`}
+        label={`Profil von ${profile.username}`}
+        onClose={onClose}
       >
         <div
           className={`profile-popup-banner ${cosmetics.banner ?? ''}`}
@@ -255,7 +279,7 @@ export function ProfilePopup({ userId, onClose, onStartDm, currentServerId = nul
             </>
           )}
         </div>
-      </div>
+      </PopupCard>
     </div>
   );
 }

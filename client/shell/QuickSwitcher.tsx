@@ -1,7 +1,9 @@
 import { useState } from 'react';
 import type { Channel, Server, User } from '../core/records';
 import { Avatar } from './Avatar';
+import { useDialogFocus } from './useDialogFocus';
 import { quickSwitcherResults, type SwitcherResult } from './quickSwitcherResults';
+import './quickSwitcher.css';
 
 interface QuickSwitcherProps {
   servers: readonly Server[];
@@ -22,15 +24,17 @@ function keyOf(result: SwitcherResult): string {
 export function QuickSwitcher({ servers, channels, users, onChoose, onClose }: QuickSwitcherProps) {
   const [query, setQuery] = useState('');
   const results = quickSwitcherResults(query, servers, channels, users);
+  const box = useDialogFocus(onClose);
 
   return (
     <div className="overlay" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="quick-switcher" role="dialog" aria-label="Schnellsuche">
+      <div ref={box} className="quick-switcher" role="dialog" aria-modal="true" aria-label="Schnellsuche" tabIndex={-1}>
         <div className="quick-switcher-input-row">
           <input
             autoFocus
             className="quick-switcher-input"
             placeholder="Server, Kanäle oder Nutzer suchen..."
+            aria-label="Server, Kanäle oder Nutzer suchen"
             value={query}
             onChange={(event) => setQuery(event.target.value)}
           />

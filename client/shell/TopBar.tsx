@@ -54,12 +54,13 @@ export function TopBar(props: TopBarProps) {
 
   return (
     <header className="topbar">
-      <span className="topbar-logo">KESTRUN</span>
+      <h1 className="topbar-logo">KESTRUN</h1>
       <nav className="server-tabs" aria-label="Server">
         <button
           type="button"
           className={`server-tab${props.sidebarMode === 'dms' ? ' selected' : ''}`}
           title="Direktnachrichten"
+          aria-label={dmTotal > 0 ? `Direktnachrichten, ${dmTotal} ungelesen` : 'Direktnachrichten'}
           onClick={props.onShowDms}
         >
           {dmTotal > 0 && firstUnread ? (
@@ -75,6 +76,7 @@ export function TopBar(props: TopBarProps) {
             type="button"
             className="server-tab dm-unread-tab"
             title={entry.username}
+            aria-label={`${entry.username}, ${unreadDms.get(entry.other_id) ?? 0} ungelesen`}
             onClick={() => props.onOpenDm(entry)}
           >
             <Avatar src={entry.avatar} name={entry.username} size={36} />
@@ -110,39 +112,71 @@ export function TopBar(props: TopBarProps) {
             </button>
           );
         })}
-        <button type="button" className="server-tab" title="Server erstellen" onClick={props.onCreateServer}>
+        <button
+          type="button"
+          className="server-tab"
+          title="Server erstellen"
+          aria-label="Server erstellen"
+          onClick={props.onCreateServer}
+        >
           +
         </button>
-        <button type="button" className="server-tab" title="Server entdecken" onClick={props.onOpenDiscovery}>
+        <button
+          type="button"
+          className="server-tab"
+          title="Server entdecken"
+          aria-label="Server entdecken"
+          onClick={props.onOpenDiscovery}
+        >
           🧭
         </button>
       </nav>
       <div className="topbar-spacer" />
-      <button type="button" className="topbar-button" title="Suche (Ctrl+K)" onClick={props.onOpenQuickSwitcher}>
+      <button
+        type="button"
+        className="topbar-button"
+        title="Suche (Ctrl+K)"
+        aria-label="Schnellsuche"
+        onClick={props.onOpenQuickSwitcher}
+      >
         🔍
       </button>
       {props.selectedServer ? (
-        <button type="button" className="topbar-button" title="Server-Events" onClick={props.onOpenEvents}>
+        <button
+          type="button"
+          className="topbar-button"
+          title="Server-Events"
+          aria-label="Server-Events"
+          onClick={props.onOpenEvents}
+        >
           📅
         </button>
       ) : null}
-      <button type="button" className="topbar-button" title="Lesezeichen" onClick={props.onToggleBookmarks}>
+      <button
+        type="button"
+        className="topbar-button"
+        title="Lesezeichen"
+        aria-label="Lesezeichen"
+        onClick={props.onToggleBookmarks}
+      >
         🔖
       </button>
-      {props.selectedServer ? (
-        <button type="button" className="topbar-button" title="Server entdecken" onClick={props.onOpenDiscovery}>
-          🧭
-        </button>
-      ) : null}
       {props.channelOpen ? (
         <>
-          <button type="button" className="topbar-button" title="Pins" onClick={props.onTogglePins}>
+          <button
+            type="button"
+            className="topbar-button"
+            title="Pins"
+            aria-label="Angepinnte Nachrichten"
+            onClick={props.onTogglePins}
+          >
             📌
           </button>
           <button
             type="button"
             className="topbar-button"
             title="Nachrichten durchsuchen"
+            aria-label="Nachrichten durchsuchen"
             onClick={props.onOpenMessageSearch}
           >
             🔎
@@ -154,16 +188,29 @@ export function TopBar(props: TopBarProps) {
           type="button"
           className={`topbar-button${props.membersVisible ? ' active' : ''}`}
           title="Mitglieder"
+          aria-label="Mitglieder"
           aria-pressed={props.membersVisible}
           onClick={props.onToggleMembers}
         >
           👥
         </button>
       ) : null}
-      <button type="button" className="topbar-button" title="Freunde" onClick={props.onOpenFriends}>
+      <button
+        type="button"
+        className="topbar-button"
+        title="Freunde"
+        aria-label="Freunde"
+        onClick={props.onOpenFriends}
+      >
         👋
       </button>
-      <button type="button" className="topbar-button" title="Einstellungen" onClick={props.onOpenSettings}>
+      <button
+        type="button"
+        className="topbar-button"
+        title="Einstellungen"
+        aria-label="Einstellungen"
+        onClick={props.onOpenSettings}
+      >
         ⚙️
       </button>
       <button

@@ -1,6 +1,7 @@
 // The confirm and prompt dialogs shared by every view. One host above everything else shows one dialog
 // at a time; while no host is mounted every request answers false or null at once.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useDialogFocus } from './useDialogFocus';
 
 export interface ConfirmOptions {
   title?: string;
@@ -18,6 +19,8 @@ export interface PromptOptions {
 }
 
 interface DialogRequest {
+  /** Tells one request's box from the next one's. */
+  id: number;
   kind: 'confirm' | 'prompt';
   message: string;
   title: string;
@@ -31,11 +34,13 @@ interface DialogRequest {
 }
 
 let show: ((request: DialogRequest) => void) | null = null;
+let nextId = 1;
 
 export function confirmDialog(message: string, options: ConfirmOptions = {}): Promise<boolean> {
   return new Promise((resolve) => {
     if (!show) return resolve(false);
     show({
+      id: nextId++,
       kind: 'confirm',
       message,
       title: options.title ?? 'Bestätigen',
@@ -53,6 +58,7 @@ export function promptDialog(message: string, options: PromptOptions = {}): Prom
   return new Promise((resolve) => {
     if (!show) return resolve(null);
     show({
+      id: nextId++,
       kind: 'prompt',
       message,
       title: options.title ?? 'Eingabe',
@@ -95,20 +101,36 @@ export function DialogHost() {
     setRequest(null);
     request.settle(confirmed, text);
   };
+  return <DialogBox key={request.id} request={request} text={text} onText={setText} finish={finish} />;
+}
+
+interface DialogBoxProps {
+  request: DialogRequest;
+  text: string;
+  onText: (text: string) => void;
+  finish: (confirmed: boolean) => void;
+}
+
+function DialogBox({ request, text, onText, finish }: DialogBoxProps) {
+  const box = useDialogFocus(() => finish(false));
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'Enter') {
+    if (event.key === 'Enter' && !(event.target instanceof HTMLButtonElement)) {
       event.preventDefault();
       finish(true);
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      finish(false);
     }
   };
 
   return (
     <div className="dialog-overlay" onMouseDown={(event) => event.target === event.currentTarget && finish(false)}>
-      <div className="dialog-box" role="dialog" aria-modal="true" aria-label={request.title} onKeyDown={onKeyDown}>
+      <div
+        ref={box}
+        className="dialog-box"
+        role="dialog"
+        aria-modal="true"
+        aria-label={request.title}
+        tabIndex={-1}
+        onKeyDown={onKeyDown}
+      >
         <h3 className="dialog-title">{request.title}</h3>
         <p className="dialog-message">{request.message}</p>
         {request.kind === 'prompt' ? (
@@ -118,7 +140,7 @@ export function DialogHost() {
             value={text}
             placeholder={request.placeholder}
             aria-label={request.title}
-            onChange={(event) => setText(event.target.value)}
+            onChange={(event) => onText(event.target.value)}
           />
         ) : null}
         <div className="dialog-buttons">

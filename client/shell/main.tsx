@@ -1,7 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
-import '../assets/styles.css';
+import '../assets/base.css';
+import '../assets/accessibility.css';
 import '../shop/cosmetics.css';
 import { startUnreadTracking } from '../core/unreadStore';
 import { AppRoutes } from './AppRoutes';

@@ -373,6 +373,43 @@ describe('window events', () => {
     },
   );
 
+  it('category_updated renames in place; category_deleted puts its channels below all categories and reloads', async () => {
+    const store = await withSelection();
+    const games = { id: 'k-1', name: 'Spiele', position: 0 };
+    const music = { id: 'k-2', name: 'Musik', position: 1 };
+    store.setState({
+      categories: [games, music],
+      channels: [
+        { ...textChannel('b1', 's-b'), category_id: 'k-1' },
+        { ...textChannel('b2', 's-b'), category_id: 'k-2' },
+      ],
+    });
+    const renamed = { ...games, name: 'Brettspiele' };
+    store
+      .getState()
+      .onGatewayEvent('category_updated', { type: 'category_updated', serverId: 's-b', category: renamed });
+    store.getState().onGatewayEvent('category_updated', {
+      type: 'category_updated',
+      serverId: 's-a',
+      category: { ...music, name: 'Fremd' },
+    });
+    expect(store.getState().categories).toEqual([renamed, music]);
+
+    store
+      .getState()
+      .onGatewayEvent('category_deleted', { type: 'category_deleted', serverId: 's-a', categoryId: 'k-2' });
+    expect(store.getState().categories).toHaveLength(2);
+    store
+      .getState()
+      .onGatewayEvent('category_deleted', { type: 'category_deleted', serverId: 's-b', categoryId: 'k-1' });
+    expect(store.getState().categories).toEqual([music]);
+    expect(store.getState().channels.map((channel) => [channel.id, channel.category_id])).toEqual([
+      ['b1', null],
+      ['b2', 'k-2'],
+    ]);
+    await vi.waitFor(() => expect(seen()).toEqual(['GET /servers/s-b/channels']));
+  });
+
   it('channel_created replaces by id or appends; channel_deleted drops the selection', async () => {
     const store = await withSelection();
     const renamed = { ...textChannel('b1', 's-b'), name: 'neu' };
@@ -396,6 +433,42 @@ describe('window events', () => {
     // A channel of a server not on screen leaves the unread listing too.
     store.getState().onGatewayEvent('channel_deleted', { type: 'channel_deleted', serverId: 's-a', channelId: 'a1' });
     expect(unreadStore.getState().serverChannelIds.get('s-a')).toEqual(['a2']);
+  });
+});
+
+describe('the channels each server tab counts', () => {
+  it('a channel created during the session counts at once, in a server on screen or not, once each', () => {
+    const store = createShellStore();
+    store.setState({ servers: [serverA, serverB], selectedServer: serverB });
+    unreadStore.getState().setServerChannelIds(new Map([['s-a', ['a1']]]));
+    const created = (serverId: string, id: string) =>
+      store.getState().onGatewayEvent('channel_created', {
+        type: 'channel_created',
+        serverId,
+        channel: textChannel(id, serverId),
+      });
+    created('s-a', 'a9');
+    created('s-a', 'a9');
+    created('s-b', 'b7');
+    // The own channel dialog adds its channel without waiting for the frame.
+    store.getState().addChannel(textChannel('b8', 's-b'));
+
+    expect([...unreadStore.getState().serverChannelIds]).toEqual([
+      ['s-a', ['a1', 'a9']],
+      ['s-b', ['b7', 'b8']],
+    ]);
+  });
+
+  it('a server joined or created during the session counts its channels once they load', async () => {
+    const store = createShellStore();
+    store.setState({ servers: [serverB] });
+    unreadStore.getState().setServerChannelIds(new Map([['s-b', ['b1']]]));
+    // As after joining by invite or creating it: the new server is put into the list and opened.
+    store.setState({ servers: [serverB, serverA] });
+    store.getState().selectServer(serverA);
+
+    await vi.waitFor(() => expect(unreadStore.getState().serverChannelIds.get('s-a')).toEqual(['a1', 'a2']));
+    expect(unreadStore.getState().serverChannelIds.get('s-b')).toEqual(['b1']);
   });
 });
 

@@ -1,6 +1,7 @@
 // Short messages stacked on top of the page. Only the main shell mounts the host; calls made while no
 // host is mounted are dropped.
 import { useEffect, useState } from 'react';
+import './toasts.css';
 
 export type ToastType = 'info' | 'success' | 'error';
 
@@ -50,7 +51,10 @@ export function ToastHost() {
           className={`toast toast-${toast.type}`}
           onClick={() => setToasts((current) => current.filter((entry) => entry.id !== toast.id))}
         >
-          <span className="toast-icon">{TOAST_ICONS[toast.type]}</span> {toast.message}
+          <span className="toast-icon" aria-hidden>
+            {TOAST_ICONS[toast.type]}
+          </span>{' '}
+          {toast.message}
         </div>
       ))}
     </div>

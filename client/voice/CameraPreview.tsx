@@ -2,6 +2,7 @@
 // the chosen size and rate, and whether that reaches the preset (a running camera share may hold the
 // device at another size).
 import { useEffect, useRef, useState } from 'react';
+import './videoSettings.css';
 
 export interface PreviewTarget {
   deviceId: string;

@@ -68,7 +68,7 @@ describe('participant tile', () => {
   it('shows the first letter without video and avatar', () => {
     tile();
     expect(screen.getByText('A')).toBeInTheDocument();
-    expect(screen.queryByRole('button', { name: '📊' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Stream-Statistik' })).toBeNull();
   });
 
   it.each([
@@ -93,7 +93,7 @@ describe('participant tile', () => {
 
   it('toggles full window from its button', async () => {
     const { onToggleFullscreen } = tile();
-    await userEvent.click(screen.getByRole('button', { name: '⛶' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Vollbild' }));
     expect(onToggleFullscreen).toHaveBeenCalledTimes(1);
   });
 
@@ -110,7 +110,7 @@ describe('participant tile', () => {
     });
     tile({ screenTrack: shared });
     expect(screen.queryByTestId('voice-stream-stats')).toBeNull();
-    const button = screen.getByRole('button', { name: '📊' });
+    const button = screen.getByRole('button', { name: 'Stream-Statistik' });
     await userEvent.click(button);
     expect(button).toHaveAttribute('aria-pressed', 'true');
     expect(await screen.findByText('2560x1440 · 60 fps · ? kbps')).toBeInTheDocument();
@@ -121,12 +121,12 @@ describe('participant tile', () => {
   it('is drawn full window', () => {
     const { tile: frame } = tile({ fullscreen: true });
     expect(frame).toHaveClass('vr-tile', 'fullscreen');
-    expect(within(frame).getByRole('button', { name: '✕' })).toBeInTheDocument();
+    expect(within(frame).getByRole('button', { name: 'Vollbild beenden' })).toBeInTheDocument();
   });
 
   it('draws the full-window icon as an inline picture, no character a font might lack', () => {
     tile();
-    const button = screen.getByRole('button', { name: '⛶' });
+    const button = screen.getByRole('button', { name: 'Vollbild' });
     expect(button).toHaveAttribute('title', 'Vollbild');
     expect(button.textContent).toBe('');
     const icon = button.querySelector('svg');

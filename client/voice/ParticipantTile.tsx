@@ -8,6 +8,7 @@ import { StreamStatsOverlay } from './StreamStatsOverlay';
 import { VideoSurface } from './VideoSurface';
 import { tileName } from './voiceLayout';
 import type { MediaTrackLike, VoiceParticipant } from './voiceTypes';
+import './voice.css';
 
 export interface ParticipantTileProps {
   participant: VoiceParticipant;
@@ -121,8 +122,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
       <button
         type="button"
         className="vr-fullscreen-button"
-        // The drawn icon keeps the name the symbol gave the button.
-        aria-label={props.fullscreen ? undefined : '⛶'}
+        aria-label={props.fullscreen ? 'Vollbild beenden' : 'Vollbild'}
         title={props.fullscreen ? 'Vollbild beenden' : 'Vollbild'}
         onClick={(event) => {
           event.stopPropagation();
@@ -136,6 +136,7 @@ export function ParticipantTile(props: ParticipantTileProps) {
           type="button"
           className={`vr-stats-button${statsOpen ? ' active' : ''}`}
           title="Stream-Statistik"
+          aria-label="Stream-Statistik"
           aria-pressed={statsOpen}
           onClick={(event) => {
             event.stopPropagation();

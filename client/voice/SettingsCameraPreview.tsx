@@ -1,6 +1,7 @@
 // The live camera preview of the video settings: the chosen camera at the chosen size and rate, with the
 // size and rate the camera actually delivers. Each change of device, size or rate starts a new capture.
 import { useEffect, useRef, useState } from 'react';
+import './videoSettings.css';
 
 export interface SettingsCameraPreviewProps {
   /** Empty for the system's default camera. */

@@ -7,6 +7,7 @@ import { BitrateLine, DeviceSelect, FrameRateButtons, PresetButtons } from './me
 import type { DeviceLists } from './mediaDevices';
 import { CAMERA_PRESETS, SCREEN_PRESETS } from './qualityPresets';
 import type { VoiceSettings } from './voiceTypes';
+import './videoSettings.css';
 
 export interface StreamSettingsModalProps {
   settings: VoiceSettings;

@@ -7,6 +7,7 @@ import { listDevices, NO_DEVICES, type DeviceEntry, type DeviceLists } from './m
 import { CAMERA_PRESETS, SCREEN_PRESETS } from './qualityPresets';
 import { SettingsCameraPreview } from './SettingsCameraPreview';
 import { loadVideoSettings, saveVideoSettings, withVideoDefaults, type StoredVideoSettings } from './videoSettings';
+import './videoSettings.css';
 
 /** How long the save button confirms a save. */
 export const SAVED_NOTICE_MS = 2000;

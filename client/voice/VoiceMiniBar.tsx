@@ -5,6 +5,7 @@ import { toggleDeafen, toggleMute } from './voiceControls';
 import type { VoiceHandle } from './voiceHandle';
 import { useVoiceSession } from './voiceStore';
 import type { VoiceChannelDescriptor } from './voiceTypes';
+import './voiceMiniBar.css';
 
 export interface VoiceMiniBarProps {
   voice: VoiceHandle;
@@ -39,6 +40,7 @@ export function VoiceMiniBar({ voice, side, onReopen, onLeave }: VoiceMiniBarPro
         type="button"
         data-testid="voice-mini-mute"
         title={muted ? 'Stummschaltung aufheben' : 'Stummschalten'}
+        aria-label={muted ? 'Stummschaltung aufheben' : 'Stummschalten'}
         onClick={button(() => void toggleMute(manager).catch(() => undefined))}
       >
         {muted ? '🔇' : '🎤'}
@@ -47,11 +49,18 @@ export function VoiceMiniBar({ voice, side, onReopen, onLeave }: VoiceMiniBarPro
         type="button"
         data-testid="voice-mini-deafen"
         title={deafened ? 'Ton aktivieren' : 'Taub schalten'}
+        aria-label={deafened ? 'Ton aktivieren' : 'Taub schalten'}
         onClick={button(() => void toggleDeafen(manager).catch(() => undefined))}
       >
         {deafened ? '🔕' : '🔊'}
       </button>
-      <button type="button" data-testid="voice-mini-leave" title="Verlassen" onClick={button(onLeave)}>
+      <button
+        type="button"
+        data-testid="voice-mini-leave"
+        title="Verlassen"
+        aria-label="Verlassen"
+        onClick={button(onLeave)}
+      >
         📞
       </button>
     </div>

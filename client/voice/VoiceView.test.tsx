@@ -299,10 +299,10 @@ describe('camera and stream buttons', () => {
     act(() => void room.join('u-anna', 'Anna'));
     expect(screen.queryByRole('button', { name: '✕ Vollbild beenden' })).toBeNull();
 
-    await userEvent.click(within(tile('u-anna')).getByRole('button', { name: '⛶' }));
+    await userEvent.click(within(tile('u-anna')).getByRole('button', { name: 'Vollbild' }));
     expect(tile('u-anna')).toHaveClass('fullscreen');
     // A second tile's button moves full window there.
-    await userEvent.click(within(tile('u-me')).getByRole('button', { name: '⛶' }));
+    await userEvent.click(within(tile('u-me')).getByRole('button', { name: 'Vollbild' }));
     expect(tile('u-anna')).not.toHaveClass('fullscreen');
     expect(tile('u-me')).toHaveClass('fullscreen');
 

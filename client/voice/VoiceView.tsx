@@ -14,6 +14,7 @@ import type { VoiceHandle } from './voiceHandle';
 import { gridClass, tileUser } from './voiceLayout';
 import { useVoiceSession } from './voiceStore';
 import { screenOwner, type VoiceSettings } from './voiceTypes';
+import './voice.css';
 
 export interface VoiceViewProps {
   voice: VoiceHandle;
@@ -120,7 +121,7 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
   const talkable = typeof globalThis.RTCPeerConnection === 'function';
 
   return (
-    <section className="chat-area voice-view" data-testid="voice-view" data-channel-id={channel.id}>
+    <main className="chat-area voice-view" data-testid="voice-view" data-channel-id={channel.id}>
       <header className="vr-header">
         <span aria-hidden>🔊</span>
         <span className="vr-header-name">{channel.name}</span>
@@ -251,6 +252,6 @@ export function VoiceView({ voice, channel, serverUsers, onLeave }: VoiceViewPro
           onClose={() => setSettingsOpen(false)}
         />
       ) : null}
-    </section>
+    </main>
   );
 }

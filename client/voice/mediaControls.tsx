@@ -2,6 +2,7 @@
 // presets, frame rates, the automatic bitrate line and the device choice.
 import { deviceLabel, type DeviceEntry } from './mediaDevices';
 import { autoBitrateKbps, FRAME_RATES, type QualityPreset } from './qualityPresets';
+import './videoSettings.css';
 
 export function PresetButtons(props: {
   presets: readonly QualityPreset[];

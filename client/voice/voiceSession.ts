@@ -2,7 +2,6 @@
 // closes. The voice server's kit itself is fetched only when the first room is joined.
 import { config } from '../core/config';
 import { loadLivekit } from './livekitSdk';
-import { installVoiceTestHooks } from './voiceTestHooks';
 import { VoiceManager, type AudioContextLike } from './VoiceManager';
 import { requestVoiceToken } from './voiceRequests';
 import { createVoiceStore } from './voiceStore';
@@ -24,4 +23,10 @@ export const voiceManager = new VoiceManager({
 
 export const voiceStore = createVoiceStore({ manager: voiceManager, requestToken: requestVoiceToken });
 
-installVoiceTestHooks(window, voiceManager, loadLivekit);
+// The hooks serve the test suites alone, so a normal visit never fetches them; a marked page has them
+// long before its first room is joined.
+if (window.__KESTRUN_TEST__) {
+  void import('./voiceTestHooks').then(({ installVoiceTestHooks }) =>
+    installVoiceTestHooks(window, voiceManager, loadLivekit),
+  );
+}

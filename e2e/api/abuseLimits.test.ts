@@ -167,7 +167,8 @@ describe('messages per user', () => {
     for (let i = 0; i < 30; i++) await flooder.next('new_message');
     flooder.send({ type: 'send_message', content: 'eine zu viel', replyTo: null, attachment: null });
     const refused = await flooder.next('message_error');
-    expect(refused).toMatchObject({ channelId });
+    // Refused by the rate limit, the text comes back to be sent later.
+    expect(refused).toMatchObject({ channelId, refused: 'send_message', content: 'eine zu viel' });
     expect(refused.error).toMatch(messageText);
 
     // Direct messages come out of the same allowance.

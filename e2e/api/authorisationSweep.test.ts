@@ -200,6 +200,11 @@ async function newArt(kind: 'emojis' | 'stickers'): Promise<string> {
   return (answer.body as { id: string }).id;
 }
 
+async function newCategory(): Promise<string> {
+  const path = `/servers/${world.server.id}/categories`;
+  return (await ok<{ id: string }>('POST', path, { name: unique('Bereich ') }, accounts.owner)).id;
+}
+
 async function newWebhook(): Promise<World['webhook']> {
   const path = `/channels/${world.text}/webhooks`;
   return ok<World['webhook']>('POST', path, { name: unique('Haken') }, accounts.owner);
@@ -376,6 +381,8 @@ const routes: Record<string, Entry> = {
   'PATCH /servers/:serverId': { expect: ownerOnly, body: () => ({ name: 'Umbenannt', description: 'Neu' }) },
   'DELETE /servers/:serverId': { expect: ownerOnly, fresh: ownServerFor },
   'PATCH /servers/:serverId/visibility': { expect: ownerOnly, body: () => ({ is_public: false }) },
+  // A new code for the world's server would end the invite the sweep joins with.
+  'POST /servers/:serverId/invite-code': { expect: ownerOnly, fresh: ownServerFor },
   'POST /upload/server-icon/:serverId': { expect: ownerOnly, form: 'icon' },
   'POST /upload/server-banner/:serverId': { expect: ownerOnly, form: 'banner' },
   'POST /servers/:serverId/channels/reorder': {
@@ -398,6 +405,14 @@ const routes: Record<string, Entry> = {
     fresh: async () => ({ channelId: await channel(world.server.id, 'text') }),
   },
   'POST /servers/:serverId/categories': { ...needs(MANAGE_CHANNELS), body: () => ({ name: unique('Bereich ') }) },
+  'PATCH /servers/:serverId/categories/:categoryId': {
+    ...needs(MANAGE_CHANNELS),
+    body: () => ({ name: unique('Bereich ') }),
+  },
+  'DELETE /servers/:serverId/categories/:categoryId': {
+    ...needs(MANAGE_CHANNELS),
+    fresh: async () => ({ categoryId: await newCategory() }),
+  },
   'POST /servers/:id/events': {
     ...needs(MANAGE_CHANNELS),
     body: () => ({ name: unique('Abend '), start_time: hoursAhead(3), end_time: null, channel_id: '' }),
@@ -425,6 +440,11 @@ const routes: Record<string, Entry> = {
   'GET /channels/:channelId/webhooks': { ...needs(MANAGE_CHANNELS) },
   'POST /channels/:channelId/webhooks': { ...needs(MANAGE_CHANNELS), body: () => ({ name: unique('Haken') }) },
   'DELETE /webhooks/:webhookId': {
+    ...needs(MANAGE_CHANNELS),
+    fresh: async () => ({ webhookId: (await newWebhook()).id }),
+  },
+  // A new address for the world's webhook would end the one the sweep posts to.
+  'POST /webhooks/:webhookId/renew': {
     ...needs(MANAGE_CHANNELS),
     fresh: async () => ({ webhookId: (await newWebhook()).id }),
   },

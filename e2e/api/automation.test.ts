@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { caughtUp, OpenClients, queryRows, type GatewayClient } from './gatewayClient';
@@ -203,6 +204,26 @@ describe('webhooks', () => {
     expect(count('messages', `channel_id = '${general.id}'`)).toBe(before);
   });
 
+  it('gives a webhook a new address: the old one stops working at once, the new one is answered once', async () => {
+    const webhook = await createWebhook('Umzug');
+    const renewed = await call(server, 'POST', `/webhooks/${webhook.id}/renew`, undefined, owner.token);
+    expect(renewed).toMatchObject({ status: 200, body: { id: webhook.id, name: 'Umzug', channel_id: general.id } });
+    const fresh = renewed.body as unknown as Webhook;
+    expect(fresh.token).toMatch(/^[A-Za-z0-9_-]{43}$/);
+    expect(fresh.token).not.toBe(webhook.token);
+    expect(fresh.url).toBe(`${server.origin}/api/webhooks/${webhook.id}/${fresh.token!}`);
+    const listed = await call(server, 'GET', `/channels/${general.id}/webhooks`, undefined, owner.token);
+    expect(listed.body).toContainEqual(expect.objectContaining({ id: webhook.id, token: null, url: null }));
+
+    const before = count('messages', `channel_id = '${general.id}'`);
+    expect((await postThrough(webhook.url!, { content: 'alte Adresse' })).status).toBe(404);
+    expect(count('messages', `channel_id = '${general.id}'`)).toBe(before);
+    expect((await postThrough(fresh.url!, { content: 'neue Adresse' })).status).toBe(200);
+    expect(count('messages', `channel_id = '${general.id}'`)).toBe(before + 1);
+    const unknown = await call(server, 'POST', '/webhooks/gibt-es-nicht/renew', undefined, owner.token);
+    expect(unknown).toMatchObject({ status: 404, body: { error: 'Webhook nicht gefunden.' } });
+  });
+
   it('paces posts per webhook and says when to try again', async () => {
     const webhook = await createWebhook('Eilig', quiet);
     const statuses: number[] = [];
@@ -218,15 +239,18 @@ describe('webhooks', () => {
     expect(count('messages', `channel_id = '${quiet.id}'`)).toBe(30);
   });
 
-  it('takes MANAGE_CHANNELS in a text channel to make, list and delete', async () => {
+  it('takes MANAGE_CHANNELS in a text channel to make, list, renew and delete', async () => {
     const mine = await createWebhook('Vom Moderator', general, moderator);
     const table: Array<[string, Account | undefined, number, number, number]> = [
-      // who, account, create, list, delete
+      // who, account, create, list, renew and delete
       ['member', member, 403, 403, 403],
       ['stranger', stranger, 404, 404, 404],
       ['signed out', undefined, 401, 401, 401],
     ];
     for (const [who, account, create, list, remove] of table) {
+      expect((await call(server, 'POST', `/webhooks/${mine.id}/renew`, undefined, account?.token)).status, who).toBe(
+        remove,
+      );
       expect(
         (await call(server, 'POST', `/channels/${general.id}/webhooks`, { name: 'x' }, account?.token)).status,
         who,
@@ -243,6 +267,9 @@ describe('webhooks', () => {
     expect((await call(server, 'POST', `/channels/${general.id}/webhooks`, { name: '  ' }, owner.token)).status).toBe(
       400,
     );
+    // The refused renewals left the address as it was.
+    expect((await postThrough(mine.url!, { content: 'noch da' })).status).toBe(200);
+    expect((await call(server, 'POST', `/webhooks/${mine.id}/renew`, undefined, moderator.token)).status).toBe(200);
     expect((await call(server, 'DELETE', `/webhooks/${mine.id}`, undefined, moderator.token)).status).toBe(200);
   });
 });
@@ -642,6 +669,51 @@ describe('audit log', () => {
     expect(entries.some((entry) => entry.details.messageId === own.id)).toBe(false);
     const times = entries.map((entry) => (entry as unknown as { created_at: string }).created_at);
     expect([...times].sort().reverse()).toEqual(times);
+  });
+
+  it('answers the names that what an entry names by id has now; a thing that is gone has none', async () => {
+    const renamed = await makeChannel('vorher', 'text');
+    await call(server, 'PATCH', `/servers/${serverId}/channels/${renamed.id}`, { name: 'nachher' }, owner.token);
+    const doomed = await makeChannel('vergänglich', 'text');
+    await call(server, 'DELETE', `/servers/${serverId}/channels/${doomed.id}`, undefined, owner.token);
+    const role = await createRole('Helfer');
+    await giveRole(second, role);
+    await call(server, 'PATCH', `/servers/${serverId}/roles/${role.id}`, { ...role, name: 'Helferin' }, owner.token);
+
+    type Line = { action: string; details: Record<string, unknown>; names: Record<string, string> };
+    const entries = (await call(server, 'GET', `/servers/${serverId}/audit-log?limit=10`, undefined, owner.token))
+      .body as unknown as Line[];
+    const find = (action: string, key: string, id: string) =>
+      entries.find((entry) => entry.action === action && entry.details[key] === id);
+    // Stored as written then: the name at the time stays in the details.
+    expect(find('channel_created', 'channelId', renamed.id)).toMatchObject({
+      details: { name: 'vorher' },
+      names: { [renamed.id]: 'nachher' },
+    });
+    expect(find('channel_deleted', 'channelId', doomed.id)).toMatchObject({
+      details: { name: 'vergänglich' },
+      names: {},
+    });
+    expect(find('member_role_added', 'userId', second.user.id)?.names).toEqual({
+      [second.user.id]: second.user.username,
+      [role.id]: 'Helferin',
+    });
+    // Every entry carries the map, empty when its details name no id.
+    for (const entry of entries) expect(typeof entry.names).toBe('object');
+  });
+
+  it("writes only the actions of the server's list of audit actions", async () => {
+    const source = readFileSync(new URL('../../server/src/model/AuditAction.hpp', import.meta.url), 'utf8');
+    const list = source.slice(
+      source.indexOf('kAuditActionKeys'),
+      source.indexOf('};', source.indexOf('kAuditActionKeys')),
+    );
+    const known = new Set([...list.matchAll(/"([a-z_]+)"/g)].map((match) => match[1]));
+    expect(known.size).toBeGreaterThan(20);
+    const entries = (await call(server, 'GET', `/servers/${serverId}/audit-log?limit=100`, undefined, owner.token))
+      .body as unknown as Array<{ action: string }>;
+    expect(entries.length).toBeGreaterThan(10);
+    expect(entries.map((entry) => entry.action).filter((action) => !known.has(action))).toEqual([]);
   });
 
   it('pages newest first and is read only by administrators', async () => {

@@ -527,8 +527,49 @@ describe('replies and live changes', () => {
     const client = await signIn(author());
     await follow(client, general);
     client.send({ type: 'send_message', content, threadId: post.id });
-    expect(await client.next('message_error')).toEqual({ type: 'message_error', channelId: general.id, error });
+    // The refused reply comes back with its post, for the post's own input.
+    expect(await client.next('message_error')).toEqual({
+      type: 'message_error',
+      channelId: general.id,
+      error,
+      refused: 'send_message',
+      content,
+      threadId: post.id,
+    });
     expect((await postOf(owner, post.id)).reply_count).toBe(0);
+  });
+
+  it('a new post and every upvote reach those following the forum, with the count after it', async () => {
+    const follower = await signIn(member);
+    await follow(follower, forum);
+    const elsewhere = await signIn(moderator);
+    await follow(elsewhere, general);
+
+    const post = await createPost(owner, { title: 'Live', content: 'Neu hier' });
+    const created = await follower.next('forum_post_created');
+    expect(created).toEqual({ type: 'forum_post_created', channelId: forum.id, post });
+    expect(created.post).toMatchObject({ content: 'Neu hier', upvotes: 0, upvoted_by_me: false, reply_count: 0 });
+
+    const upvote = (account: Account) =>
+      call(server, 'POST', `/forum/posts/${post.id}/upvote`, undefined, account.token);
+    const steps: Array<[Account, boolean, number]> = [
+      [member, true, 1],
+      [owner, true, 2],
+      [member, false, 1],
+    ];
+    for (const [account, upvoted, upvotes] of steps) {
+      expect((await upvote(account)).status).toBe(200);
+      expect(await follower.next('forum_post_upvoted')).toEqual({
+        type: 'forum_post_upvoted',
+        channelId: forum.id,
+        threadId: post.id,
+        upvotes,
+        userId: account.user.id,
+        upvoted,
+      });
+    }
+    await caughtUp(elsewhere);
+    expect([...elsewhere.received('forum_post_created'), ...elsewhere.received('forum_post_upvoted')]).toEqual([]);
   });
 
   it('pin and archive toggle and reach those who see the forum', async () => {
@@ -570,6 +611,9 @@ describe('replies and live changes', () => {
       type: 'message_error',
       channelId: forum.id,
       error: archivedText,
+      refused: 'send_message',
+      content: 'Zu spät',
+      threadId: post.id,
     });
     await caughtUp(client);
     expect(client.received('new_thread_message')).toEqual([]);

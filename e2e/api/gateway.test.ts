@@ -213,9 +213,18 @@ describe('rights in channels', () => {
     expect(await b.next('message_error')).toMatchObject({
       channelId: news.id,
       error: 'Nur Admins können in diesem Kanal schreiben.',
+      refused: 'send_message',
+      content: 'darf ich?',
     });
     a.send({ type: 'send_message', content: 'Neuigkeiten', replyTo: null, attachment: null });
-    expect(messageOf(await b.next('new_message')).content).toBe('Neuigkeiten');
+    const news1 = messageOf(await b.next('new_message'));
+    expect(news1.content).toBe('Neuigkeiten');
+    // A refused edit has no composer text to give back, so it names nothing to put back.
+    b.send({ type: 'edit_message', messageId: news1.id, content: 'übernommen' });
+    const refusedEdit = await b.next('message_error');
+    expect(refusedEdit.error).toEqual(expect.any(String));
+    expect(refusedEdit).not.toHaveProperty('refused');
+    expect(refusedEdit).not.toHaveProperty('content');
     expect(b.received('new_message')).toEqual([]);
   });
 
@@ -229,6 +238,7 @@ describe('rights in channels', () => {
     b.send({ type: 'send_message', content: 'zwei', replyTo: null, attachment: null });
     const refusal = await b.next('slowmode_error');
     expect(refusal.channelId).toBe(slow.id);
+    expect(refusal).toMatchObject({ refused: 'send_message', content: 'zwei' });
     expect(refusal.retryAfter).toBeGreaterThanOrEqual(1);
     expect(refusal.retryAfter).toBeLessThanOrEqual(30);
 
@@ -237,7 +247,12 @@ describe('rights in channels', () => {
     const until = new Date(Date.now() + 600_000).toISOString();
     runSql(server, `UPDATE members SET timeout_until = '${until}' WHERE user_id = '${bystander.user.id}'`);
     c.send({ type: 'send_message', content: 'still?', replyTo: null, attachment: null });
-    expect(await c.next('timeout_active')).toEqual({ type: 'timeout_active', until });
+    expect(await c.next('timeout_active')).toEqual({
+      type: 'timeout_active',
+      until,
+      refused: 'send_message',
+      content: 'still?',
+    });
     runSql(server, `UPDATE members SET timeout_until = NULL WHERE user_id = '${bystander.user.id}'`);
     await caughtUp(c);
     expect(c.received('new_message')).toEqual([]);

@@ -293,7 +293,12 @@ describe('who may write whom', () => {
       }
       expect(storedDms(sender, receiver)).toBe(1);
     } else {
-      expect(await out.next('dm_error')).toEqual({ type: 'dm_error', error: refusal });
+      expect(await out.next('dm_error')).toEqual({
+        type: 'dm_error',
+        error: refusal,
+        refused: 'send_dm',
+        content: 'Darf ich?',
+      });
       await caughtUp(into, out);
       expect(into.received('new_dm')).toEqual([]);
       expect(out.received('new_dm')).toEqual([]);

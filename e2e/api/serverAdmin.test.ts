@@ -339,7 +339,12 @@ describe('timeouts', () => {
     muted.send({ type: 'join_channel', channelId: text.id });
     await muted.next('message_history');
     muted.send({ type: 'send_message', content: 'Trotzdem', replyTo: null, attachment: null });
-    expect(await muted.next('timeout_active')).toEqual({ type: 'timeout_active', until });
+    expect(await muted.next('timeout_active')).toEqual({
+      type: 'timeout_active',
+      until,
+      refused: 'send_message',
+      content: 'Trotzdem',
+    });
     const reaction = `/channels/${text.id}/messages/${messageId}/reactions/${encodeURIComponent('👍')}`;
     expectRefusal(await call(server, 'POST', reaction, undefined, target.token), 403, refusal);
     muted.send({ type: 'voice_join', channelId: voice.id });

@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { openAppAs, sharedServer } from './support/community';
+import { createCategory, openAppAs, sharedServer } from './support/community';
+import { SERVER_ORIGIN } from './support/server';
 
 const memberList = (page: Page) => page.getByRole('complementary', { name: 'Mitglieder' });
 
@@ -143,6 +144,86 @@ test("the server's new name and icon reach the member live", async ({ browser, r
   await expect(serverTab(memberApp.page, renamed)).toBeVisible();
   await expect(memberApp.page.locator('.sidebar-server-name')).toHaveText(renamed);
   await expect(ownerApp.page.locator('.sidebar-server-name')).toHaveText(renamed);
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});
+
+test('a renewed invite link is shown to the owner and the old one leads nowhere', async ({ browser, request }) => {
+  const { owner, member, server } = await sharedServer(request, 'Einladung');
+  const ownerApp = await openAppAs(browser, owner);
+  await serverTab(ownerApp.page, server.name).click();
+  const settings = await openServerSettings(ownerApp.page);
+  await settings.getByRole('tab', { name: '📨 Einladungen' }).click();
+  const field = settings.getByRole('textbox', { name: 'Permanenter Invite-Link' });
+  await expect(field).toHaveValue(new RegExp(`/invite/${server.invite_code}$`));
+
+  await settings.getByRole('button', { name: '🔄 Invite-Link erneuern' }).click();
+  await ownerApp.page
+    .getByRole('dialog', { name: 'Invite-Link erneuern?' })
+    .getByRole('button', { name: 'Erneuern' })
+    .click();
+  await expect(field).not.toHaveValue(new RegExp(`/invite/${server.invite_code}$`));
+  const link = await field.inputValue();
+  expect(link).toMatch(/\/invite\/[A-Za-z0-9]{10}$/);
+
+  const memberApp = await openAppAs(browser, member);
+  await memberApp.page.goto(`/invite/${server.invite_code}`);
+  await expect(memberApp.page.getByText('Ungültiger oder abgelaufener Invite-Link')).toBeVisible();
+  await memberApp.page.goto(new URL(link).pathname);
+  await expect(memberApp.page.getByText(server.name)).toBeVisible();
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});
+
+test("a category renamed and deleted in the settings changes the member's channel list live", async ({
+  browser,
+  request,
+}) => {
+  const { owner, member, server } = await sharedServer(request, 'Bereiche');
+  const category = await createCategory(request, owner, server.id, 'Spiele');
+  const made = await request.post(`${SERVER_ORIGIN}/api/servers/${server.id}/channels`, {
+    headers: { Authorization: `Bearer ${owner.token}` },
+    data: { name: 'brettspiele', type: 'text', category_id: category.id },
+  });
+  expect(made.ok()).toBe(true);
+  const memberApp = await openAppAs(browser, member);
+  const ownerApp = await openAppAs(browser, owner);
+  await serverTab(memberApp.page, server.name).click();
+  await serverTab(ownerApp.page, server.name).click();
+  const block = memberApp.page.locator('.category-block');
+  await expect(block.locator('.category-name')).toHaveText('SPIELE');
+  await expect(block.locator('.panel-item', { hasText: 'brettspiele' })).toBeVisible();
+
+  const settings = await openServerSettings(ownerApp.page);
+  await settings.getByRole('tab', { name: '📁 Kategorien' }).click();
+  const row = settings.getByTestId(`category-${category.id}`);
+  await expect(row).toContainText('1 Kanal');
+  await row.getByRole('textbox').fill('Würfelrunde');
+  await row.getByRole('button', { name: 'Umbenennen' }).click();
+  await expect(block.locator('.category-name')).toHaveText('WÜRFELRUNDE');
+  await expect(ownerApp.page.locator('.category-block .category-name')).toHaveText('WÜRFELRUNDE');
+
+  await row.getByRole('button', { name: 'Löschen' }).click();
+  const question = ownerApp.page.getByRole('dialog', { name: 'Kategorie löschen?' });
+  await expect(question).toContainText('Ihr Kanal bleibt erhalten');
+  await question.getByRole('button', { name: 'Löschen' }).click();
+  await expect(row).toHaveCount(0);
+  for (const page of [memberApp.page, ownerApp.page]) {
+    await expect(page.locator('.category-block')).toHaveCount(0);
+    await expect(channelRow(page, 'brettspiele')).toBeVisible();
+  }
+
+  // The audit log reads in German, with names where the entries hold ids.
+  await settings.getByRole('tab', { name: '📋 Audit-Log' }).click();
+  const deleted = settings.locator('.it-audit-entry', { hasText: 'Kategorie gelöscht' });
+  await expect(deleted).toContainText(`Kategorie gelöscht von ${owner.username}`);
+  await expect(deleted).toContainText('Kategorie: Würfelrunde');
+  const created = settings.locator('.it-audit-entry', { hasText: 'Kanal erstellt' }).filter({ hasText: 'brettspiele' });
+  await expect(created).toContainText('Kanal: #brettspiele');
+  expect(await settings.getByRole('tabpanel').textContent()).not.toContain(category.id);
+  await ownerApp.page.screenshot({ path: '/tmp/admin-shots/audit-log.png' });
 
   await ownerApp.context.close();
   await memberApp.context.close();

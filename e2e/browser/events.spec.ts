@@ -61,6 +61,13 @@ test('an event planned by the owner shows for a member with its interest count, 
   await eventsView(ownerApp.page).getByRole('button', { name: 'Schließen' }).click();
   await openEvents(ownerApp, server.name);
   await expect(eventRow(ownerApp.page, 'Spieleabend')).toContainText('👥 2 interessiert');
+  // The owner's own mark is remembered too: reopened, a click takes it back instead of counting it again.
+  const reopened = eventRow(ownerApp.page, 'Spieleabend');
+  await expect(reopened.getByRole('button', { name: '✓ Interessiert' })).toHaveAttribute('aria-pressed', 'true');
+  await reopened.getByRole('button', { name: '✓ Interessiert' }).click();
+  await expect(reopened).toContainText('👥 1 interessiert');
+  await reopened.getByRole('button', { name: 'Interessiert', exact: true }).click();
+  await expect(reopened).toContainText('👥 2 interessiert');
 
   await eventRow(ownerApp.page, 'Spieleabend').getByRole('button', { name: 'Event löschen' }).click();
   await ownerApp.page.getByRole('dialog', { name: 'Event löschen' }).getByRole('button', { name: 'Löschen' }).click();

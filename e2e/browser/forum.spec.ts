@@ -1,5 +1,5 @@
 import { expect, test, type APIRequestContext, type Page } from '@playwright/test';
-import { createServer, joinServer, openAppAs, type AppWindow, type SignedUp } from './support/community';
+import { createServer, gatewayWriter, joinServer, openAppAs, type AppWindow, type SignedUp } from './support/community';
 import { registerThroughApi, SERVER_ORIGIN } from './support/server';
 
 // A forum channel seen by its owner and a member side by side: a post, its replies, and the owner's pin
@@ -87,5 +87,45 @@ test('a post is answered live, and its pin and archive reach the other member at
   await expect(card).toContainText('1 Antwort');
 
   await ownerApp.context.close();
+  await memberApp.context.close();
+});
+
+test("the post list follows the other member's posts, replies and upvotes without a reload", async ({
+  browser,
+  request,
+}) => {
+  const owner = await registerThroughApi(request);
+  const member = await registerThroughApi(request);
+  const server = await createServer(request, owner, `Live ${owner.username}`);
+  const forum = await createForum(request, owner, server.id, 'live');
+  await joinServer(request, member, server.invite_code);
+  const memberApp = await openAppAs(browser, member);
+  await openForum(memberApp, server.name, forum.name);
+  await expect(forumList(memberApp.page)).toContainText('Noch keine Posts in diesem Forum.');
+
+  const asOwner = { Authorization: `Bearer ${owner.token}` };
+  const created = await request.post(`${SERVER_ORIGIN}/api/channels/${forum.id}/forum/posts`, {
+    headers: asOwner,
+    data: { title: 'Frisch gepostet', content: 'Der ganze erste Text, nicht nur sein Anfang.', tagIds: [] },
+  });
+  expect(created.ok()).toBe(true);
+  const post = (await created.json()) as { id: string };
+  const card = postCard(memberApp.page, 'Frisch gepostet');
+  await expect(card).toContainText('0 Antworten');
+
+  expect((await request.post(`${SERVER_ORIGIN}/api/forum/posts/${post.id}/upvote`, { headers: asOwner })).ok()).toBe(
+    true,
+  );
+  await expect(card.getByRole('button', { name: '▲ 1' })).toHaveAttribute('aria-pressed', 'false');
+  const writer = await gatewayWriter(owner.token);
+  await writer.reply(post.id, 'Erste Antwort');
+  await expect(card).toContainText('1 Antwort');
+  writer.close();
+
+  // Opened, the post shows its opening text in full.
+  await card.click();
+  await expect(memberApp.page.getByRole('article', { name: 'Beitrag' })).toContainText(
+    'Der ganze erste Text, nicht nur sein Anfang.',
+  );
   await memberApp.context.close();
 });

@@ -86,6 +86,8 @@ test('a GIF found in the picker is sent as a message and shown in the channel', 
 
   const picker = page.getByRole('dialog', { name: 'GIFs' });
   await expect(picker.getByRole('button', { name: 'Tanzende Katze' })).toBeVisible();
+  // A build that names no attribution line of its own shows the service's.
+  await expect(picker.locator('.gif-picker-footer')).toHaveText('Powered by Tenor');
   await picker.getByPlaceholder('GIF suchen...').fill('hund');
   await expect(picker.getByText('Keine GIFs gefunden')).toBeVisible();
   await picker.getByPlaceholder('GIF suchen...').fill('katze');

@@ -88,7 +88,7 @@ test('reading older messages is not disturbed by new ones; the button leads back
   for (let index = 1; index <= 40; index += 1) await writer.say(talk.id, `Zeile ${index}`);
   const { page } = await openAppAs(browser, member);
   await openChannel(page, server.name, talk.name);
-  const list = page.getByLabel('Nachrichten');
+  const list = page.getByLabel('Nachrichten', { exact: true });
   await expect(row(page, 'Zeile 40')).toBeInViewport();
 
   await list.evaluate((element) => element.scrollTo({ top: 0 }));

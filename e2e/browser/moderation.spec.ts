@@ -37,7 +37,9 @@ test('a timed-out member shows the clock to everyone and cannot write until it e
   await composer(memberApp.page).press('Enter');
   await expect(memberApp.page.getByRole('status')).toContainText('Timeout');
   await expect(ownerApp.page.getByText('Darf ich noch?')).toHaveCount(0);
-  await expect(memberApp.page.getByText('Darf ich noch?')).toHaveCount(0);
+  await expect(memberApp.page.locator('.chat-message', { hasText: 'Darf ich noch?' })).toHaveCount(0);
+  // The refused text is back in the composer, not lost.
+  await expect(composer(memberApp.page)).toHaveValue('Darf ich noch?');
 
   // The owner lifts it from the same menu; writing works again.
   await memberEntry(ownerApp.page, member.username).click({ button: 'right' });

@@ -98,7 +98,9 @@ test('"Nur Freunde" keeps a stranger out while a friend still gets through', asy
   await expect(strangerApp.page.getByRole('status')).toContainText(
     'Dieser Nutzer nimmt nur Direktnachrichten von Freunden an.',
   );
-  await expect(strangerApp.page.getByText('Hallo Unbekannter')).toHaveCount(0);
+  await expect(strangerApp.page.locator('.chat-message', { hasText: 'Hallo Unbekannter' })).toHaveCount(0);
+  // The refused text is back in the composer, not lost.
+  await expect(strangerApp.page.locator('.chat-input-form textarea')).toHaveValue('Hallo Unbekannter');
 
   const friendApp = await openAppAs(browser, friend);
   await writeTo(friendApp.page, bernd, 'Hallo Freund');
@@ -162,8 +164,12 @@ test('the notification and privacy switches keep their state across a reload', a
   );
   await notifications.getByRole('tab', { name: '🔒 Datenschutz' }).click();
   // The switch flips at once; the reload waits until the backend has the change.
+  // Waits for this switch's own answer: the answer to the first switch may still be on its way.
   const saved = app.page.waitForResponse(
-    (response) => response.url().endsWith('/users/me/settings') && response.request().method() === 'PATCH',
+    (response) =>
+      response.url().endsWith('/users/me/settings') &&
+      response.request().method() === 'PATCH' &&
+      (response.request().postData() ?? '').includes('show_online_status'),
   );
   await notifications.getByRole('switch', { name: 'Online-Status anzeigen' }).click();
   await expect(notifications.getByRole('switch', { name: 'Online-Status anzeigen' })).toHaveAttribute(
@@ -182,6 +188,30 @@ test('the notification and privacy switches keep their state across a reload', a
     'aria-checked',
     'false',
   );
+
+  await app.context.close();
+});
+
+test('a switch flipped right before a reload keeps its new state', async ({ browser, request }) => {
+  const anna = await registerThroughApi(request);
+  const app = await openAppAs(browser, anna);
+  const privacy = await openSettingsTab(app.page, '🔒 Datenschutz');
+  await privacy.getByRole('switch', { name: 'Online-Status anzeigen' }).click();
+  await expect(privacy.getByRole('switch', { name: 'Online-Status anzeigen' })).toHaveAttribute(
+    'aria-checked',
+    'false',
+  );
+  // No waiting for the answer: the page goes at once, as when the user presses F5.
+  await app.page.reload();
+
+  await expect(app.page.getByText('Wähle einen Kanal oder starte eine Unterhaltung')).toBeVisible();
+  const reopened = await openSettingsTab(app.page, '🔒 Datenschutz');
+  await expect(reopened.getByRole('switch', { name: 'Online-Status anzeigen' })).toHaveAttribute(
+    'aria-checked',
+    'false',
+  );
+  const stored = await request.get('/api/users/me/settings', { headers: { Authorization: `Bearer ${anna.token}` } });
+  expect(((await stored.json()) as { show_online_status?: boolean }).show_online_status).toBe(false);
 
   await app.context.close();
 });

@@ -96,7 +96,7 @@ test('after a very long absence the newest messages show and older ones load on 
   expect(await bodies(page)).toEqual(missed.slice(-100));
 
   // At the top of the list the messages before load, 50 at a time, in order above the others.
-  const list = page.getByLabel('Nachrichten');
+  const list = page.getByLabel('Nachrichten', { exact: true });
   await expect(async () => {
     await list.evaluate((box) => {
       box.scrollTop = 0;

@@ -44,13 +44,13 @@ test('a public server is found in the discovery and joined from there', async ({
   const app = await openAppAs(browser, visitor);
   const { page } = app;
 
-  await page.getByRole('button', { name: '🧭' }).first().click();
+  await page.getByRole('button', { name: 'Server entdecken' }).click();
   await expect(page.getByRole('heading', { name: 'Server entdecken' })).toBeVisible();
   await page.getByPlaceholder('Server suchen...').fill('kein solcher server');
   await expect(page.getByText('Keine öffentlichen Server gefunden')).toBeVisible();
   await page.getByPlaceholder('Server suchen...').fill(server.name.toLowerCase());
   const card = page.locator('.discovery-card', { hasText: server.name });
-  await expect(card.getByText('👥 1 Mitglieder')).toBeVisible();
+  await expect(card.getByText('👥 1 Mitglied')).toBeVisible();
   await card.getByRole('button', { name: 'Beitreten' }).click();
 
   await expect(page.getByRole('heading', { name: 'Server entdecken' })).toHaveCount(0);

@@ -68,3 +68,39 @@ test('a message posted to a webhook address arrives live for a member', async ({
   await expect(ownerApp.page.locator('[id^="msg-"]', { hasText: 'Nachtbau fertig' })).toBeVisible();
   await expect(page.getByText('eingeschmuggelt')).toHaveCount(0);
 });
+
+test('a renewed webhook address replaces the old one, which posts nothing more', async ({ browser, request }) => {
+  const { owner, member, server, talk } = await sharedServer(request, 'Umzug');
+  const ownerApp = await openAppAs(browser, owner);
+  await ownerApp.page.getByRole('button', { name: server.name, exact: true }).click();
+  await ownerApp.page.getByTitle('Settings', { exact: true }).click();
+  const settings = ownerApp.page.getByRole('dialog', { name: 'Server-Einstellungen' });
+  await settings.getByRole('tab', { name: '🔗 Webhooks' }).click();
+  await settings.getByRole('combobox', { name: 'Kanal' }).selectOption({ label: `#${talk.name}` });
+  await settings.getByPlaceholder('Webhook-Name').fill('Melder');
+  await settings.getByRole('button', { name: '+ Erstellen' }).click();
+  const addressField = settings.getByRole('textbox', { name: 'Adresse von Melder' });
+  await expect(addressField).toHaveValue(/\/api\/webhooks\/[0-9a-f-]+\/[A-Za-z0-9_-]{43}$/);
+  const old = await addressField.inputValue();
+
+  await settings.getByRole('button', { name: '🔄 Adresse erneuern' }).click();
+  const question = ownerApp.page.getByRole('dialog', { name: 'Adresse von Melder erneuern?' });
+  await question.getByRole('button', { name: 'Erneuern' }).click();
+  await expect(addressField).not.toHaveValue(old);
+  const renewed = await addressField.inputValue();
+  expect(renewed).toMatch(/\/api\/webhooks\/[0-9a-f-]+\/[A-Za-z0-9_-]{43}$/);
+  expect(renewed.replace(/[^/]+$/, '')).toBe(old.replace(/[^/]+$/, ''));
+
+  const memberApp = await openAppAs(browser, member);
+  const { page } = memberApp;
+  await page.getByRole('button', { name: server.name, exact: true }).click();
+  await page.locator('.channel-name', { hasText: talk.name }).click();
+  await expect(page.locator('.chat-input-form textarea')).toBeVisible();
+  expect((await request.post(old, { data: { content: 'über die alte Adresse' } })).status()).toBe(404);
+  expect((await request.post(renewed, { data: { content: 'über die neue Adresse' } })).status()).toBe(200);
+  await expect(page.locator('[id^="msg-"]', { hasText: 'über die neue Adresse' })).toBeVisible();
+  await expect(page.getByText('über die alte Adresse')).toHaveCount(0);
+
+  await ownerApp.context.close();
+  await memberApp.context.close();
+});

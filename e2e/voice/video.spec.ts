@@ -70,7 +70,7 @@ test('a member’s camera and shared screen reach the other member, and go again
   expect(await framesPerSecond(pageB, a.user.id, 'camera')).toBeGreaterThan(5);
 
   // The statistics of the shown screen, asked for on B's tile.
-  await tileOfAOnB.getByRole('button', { name: '📊' }).click();
+  await tileOfAOnB.getByRole('button', { name: 'Stream-Statistik' }).click();
   await expect(tileOfAOnB.getByTestId('voice-stream-stats')).toHaveText(/^\d+x\d+ · \d+ fps · [\d.]+ kbps$/, {
     timeout: 10_000,
   });

@@ -3,14 +3,16 @@ import { Suspense, useCallback, useRef, useState, type RefObject } from 'react';
 import type { GifServiceConfig } from '../../core/config';
 import { lazyView } from '../../core/lazyView';
 import type { AvailableSticker, Id, Role } from '../../core/records';
-import { EmojiPicker } from '../../shell/EmojiPicker';
 import { showToast } from '../../shell/toasts';
 import type { ComposerTarget, PendingAttachment, ReplyTarget } from './composerTypes';
 import type { MentionUser } from './mentions';
 import { MessageInput } from './MessageInput';
 import { SLASH_COMMANDS } from './slashCommands';
+import './composer.css';
 
 // Opened seldom, so they come with their first opening and the initial script does not carry them.
+// The pickers, the emoji sets included, come with their first opening, out of the initial script.
+const EmojiPicker = lazyView(() => import('../../shell/EmojiPicker'), 'EmojiPicker');
 const GifPicker = lazyView(() => import('../pickers/GifPicker'), 'GifPicker');
 const StickerPicker = lazyView(() => import('../pickers/StickerPicker'), 'StickerPicker');
 
@@ -178,12 +180,14 @@ export function Composer(props: ComposerProps) {
             😊
           </button>
           {props.emojiPickerOpen ? (
-            <EmojiPicker
-              openUpwards
-              serverId={props.serverId ?? undefined}
-              onPick={pickEmoji}
-              onClose={() => props.onEmojiPickerOpenChange(false)}
-            />
+            <Suspense fallback={null}>
+              <EmojiPicker
+                side="above"
+                serverId={props.serverId ?? undefined}
+                onPick={pickEmoji}
+                onClose={() => props.onEmojiPickerOpenChange(false)}
+              />
+            </Suspense>
           ) : null}
         </span>
         {props.stickers.length > 0 ? (

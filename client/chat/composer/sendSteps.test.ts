@@ -4,7 +4,7 @@ import type { Id, UploadedAttachment } from '../../core/records';
 import type { ConfirmOptions } from '../../shell/dialogs';
 import { composerRequests, type ComposerRequests } from '../chatRequests';
 import type { OpenChannel, PendingAttachment, ReplyTarget } from './composerTypes';
-import { runSendSteps, type OutgoingMessageFrame, type SendStepDeps } from './sendSteps';
+import { NOT_CONNECTED_TEXT, runSendSteps, type OutgoingMessageFrame, type SendStepDeps } from './sendSteps';
 
 const STORED: UploadedAttachment = { url: '/uploads/a1.png', filename: 'katze.png', mimetype: 'image/png', size: 2048 };
 const SHRUG = '¯\\_(ツ)_/¯';
@@ -28,6 +28,10 @@ interface Given {
   /** The answer of the confirm dialog. */
   confirmed: boolean;
   upload: ComposerRequests['upload'];
+  /** Whether the live connection is up when Enter is pressed. */
+  connected: boolean;
+  /** The connection goes while the file uploads. */
+  dropsDuringUpload: boolean;
 }
 
 let restore: (() => void) | null = null;
@@ -50,6 +54,8 @@ function setUp(overrides: Partial<Given> = {}) {
     answer: { status: 200 },
     confirmed: true,
     upload: composerRequests.upload,
+    connected: true,
+    dropsDuringUpload: false,
     ...overrides,
   };
   const recorded = recordRequests((request) =>
@@ -59,7 +65,13 @@ function setUp(overrides: Partial<Given> = {}) {
   );
   restore = recorded.restore;
 
-  const state = { text: given.text, pending: given.pending, reply: given.reply, uploading: false };
+  const state = {
+    text: given.text,
+    pending: given.pending,
+    reply: given.reply,
+    uploading: false,
+    connected: given.connected,
+  };
   const frames: OutgoingMessageFrame[] = [];
   const toasts: [string, string][] = [];
   const confirms: [string, ConfirmOptions][] = [];
@@ -86,8 +98,20 @@ function setUp(overrides: Partial<Given> = {}) {
       { id: 'u-bob', username: 'Bob' },
       { id: 'u-eve', username: 'eve' },
     ],
-    sendFrame: (frame) => void frames.push(frame),
-    requests: { ...composerRequests, upload: given.upload },
+    isConnected: () => state.connected,
+    sendFrame: (frame) => {
+      if (!state.connected) return false;
+      frames.push(frame);
+      return true;
+    },
+    requests: {
+      ...composerRequests,
+      upload: async (file, onProgress) => {
+        const uploaded = await given.upload(file, onProgress);
+        if (given.dropsDuringUpload) state.connected = false;
+        return uploaded;
+      },
+    },
     toast: (message, type) => void toasts.push([message, type]),
     confirm: (message, options) => {
       confirms.push([message, options]);
@@ -313,8 +337,28 @@ describe('send steps', () => {
     vi.spyOn(console, 'log').mockImplementation(() => undefined);
     const run = setUp({ text: 'Hi', pending: image(false), reply: { id: 'm-1', username: 'Bob', content: 'x' } });
     await runSendSteps(run.deps);
-    expect(run.state).toEqual({ text: '', pending: null, reply: null, uploading: false });
+    expect(run.state).toEqual({ text: '', pending: null, reply: null, uploading: false, connected: true });
     expect(run.afterSend).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['without a connection, nothing is uploaded', { connected: false }, []],
+    [
+      'when the connection goes during the upload, the file comes back',
+      { dropsDuringUpload: true },
+      [['POST', '/upload/attachment']],
+    ],
+  ] as const)('%s and text, file and reply stay with the reason told', async (_name, given, requests) => {
+    vi.spyOn(console, 'log').mockImplementation(() => undefined);
+    const pending = image(false);
+    const reply = { id: 'm-1', username: 'Bob', content: 'x' };
+    const run = setUp({ text: 'Bin gleich da', pending, reply, ...given });
+    await runSendSteps(run.deps);
+    expect(run.frames).toEqual([]);
+    expect(run.requests()).toEqual(requests);
+    expect(run.toasts).toEqual([[NOT_CONNECTED_TEXT, 'error']]);
+    expect(run.state).toMatchObject({ text: 'Bin gleich da', pending, reply, uploading: false });
+    expect(run.afterSend).not.toHaveBeenCalled();
   });
 
   it('nothing is sent and nothing cleared when the send stops early', async () => {

@@ -1,6 +1,7 @@
 // What Enter or the send button does with the composer: slowmode and blank checks, slash commands, the
 // attachment upload, the gateway frame, and emptying the composer.
 import { errorText } from '../../core/errorText';
+import { countText } from '../../core/plural';
 import type { Id, OutgoingAttachment } from '../../core/records';
 import type { ConfirmOptions } from '../../shell/dialogs';
 import type { PendingAttachment, OpenChannel, ReplyTarget } from './composerTypes';
@@ -37,7 +38,10 @@ export interface SendStepDeps {
   channel: OpenChannel | null;
   /** The loaded members of the open server. */
   members: readonly MentionUser[];
-  sendFrame: (frame: OutgoingMessageFrame) => void;
+  /** Whether the live connection can carry a message now. */
+  isConnected: () => boolean;
+  /** False when the connection could not take the frame; nothing was sent then. */
+  sendFrame: (frame: OutgoingMessageFrame) => boolean;
   requests: ComposerRequests;
   toast: (message: string, type: 'success' | 'error') => void;
   confirm: (message: string, options: ConfirmOptions) => Promise<boolean>;
@@ -48,6 +52,12 @@ export interface SendStepDeps {
 }
 
 export const UPLOAD_FAILED_TEXT = 'Datei konnte nicht hochgeladen werden';
+
+/**
+ * Told when Enter is pressed without a connection. The text and the file stay in the composer to be sent
+ * by hand once the connection bar is gone: nothing is queued, so nothing can go out twice or late.
+ */
+export const NOT_CONNECTED_TEXT = 'Keine Verbindung – die Nachricht wurde nicht gesendet und bleibt im Eingabefeld.';
 
 const FALLBACK_ERROR = 'Fehler';
 
@@ -154,7 +164,7 @@ export async function runSendSteps(deps: SendStepDeps): Promise<void> {
 
   const slowmode = deps.getSlowmodeRemaining();
   if (slowmode > 0) {
-    deps.toast(`Slowmode aktiv! Noch ${slowmode} Sekunden warten.`, 'error');
+    deps.toast(`Slowmode aktiv! Noch ${countText(slowmode, 'Sekunde', 'Sekunden')} warten.`, 'error');
     return;
   }
 
@@ -178,14 +188,25 @@ export async function runSendSteps(deps: SendStepDeps): Promise<void> {
     return;
   }
 
+  // Checked before the upload too, so a file is not uploaded for a message that cannot go.
+  if (!deps.isConnected()) {
+    deps.toast(NOT_CONNECTED_TEXT, 'error');
+    return;
+  }
   const replyTo = deps.getReplyTarget()?.id ?? null;
   const attachment = pending ? await uploadPending(deps, pending) : null;
-  deps.sendFrame({
+  const sent = deps.sendFrame({
     type: deps.conversation === 'dm' ? 'send_dm' : 'send_message',
     content: text === '' ? ' ' : text,
     replyTo,
     attachment,
   });
+  if (!sent) {
+    // The connection went while the file uploaded: the file comes back unless another one was chosen.
+    if (pending && !deps.getPendingAttachment()) deps.setPendingAttachment(pending);
+    deps.toast(NOT_CONNECTED_TEXT, 'error');
+    return;
+  }
   deps.afterSend();
   // What was typed while the file uploaded is kept.
   if (deps.getText() === text) deps.setText('');

@@ -30,10 +30,17 @@ export function Lightbox() {
           target="_blank"
           rel="noopener noreferrer"
           title="Herunterladen"
+          aria-label="Herunterladen"
         >
           ⬇️
         </a>
-        <button type="button" className="lightbox-button" title="Schließen" onClick={closeLightbox}>
+        <button
+          type="button"
+          className="lightbox-button"
+          title="Schließen"
+          aria-label="Schließen"
+          onClick={closeLightbox}
+        >
           ✕
         </button>
       </div>

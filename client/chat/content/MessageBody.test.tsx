@@ -242,6 +242,18 @@ describe('attachments', () => {
     expect(lightboxStore.getState().picture).toEqual({ url: mediaUrl('/uploads/geheim.png'), filename: 'geheim.png' });
   });
 
+  it.each([
+    ['empty', ''],
+    ['blank', '  \n '],
+  ])('with %s content draw the file alone, with no empty text line above it', (_name, content) => {
+    const { container } = show(content, {
+      attachments: [file({ url: '/uploads/foto.png', filename: 'foto.png', mimetype: 'image/png' })],
+    });
+    const body = container.querySelector('.msg-body');
+    expect(body?.querySelector('.msg-content')).toBeNull();
+    expect(body?.firstElementChild).toContainElement(screen.getByRole('img', { name: 'foto.png' }));
+  });
+
   it('a direct message carries its single attachment', () => {
     const direct: DirectMessage = {
       id: 'd-1',

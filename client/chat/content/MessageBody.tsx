@@ -45,7 +45,8 @@ export function MessageBody({ message, ...context }: MessageBodyProps) {
   const isSticker = stickerReference(content) !== null;
   const addresses = isSticker ? [] : linkAddresses(content);
   const images = isSticker ? [] : imageAddresses(content);
-  const showsText = images.length === 0 || content.trim() !== addresses[0];
+  // A message that carries only an attachment has no text line at all, not an empty one above the file.
+  const showsText = content.trim() !== '' && (images.length === 0 || content.trim() !== addresses[0]);
 
   return (
     <div className="msg-body">

@@ -66,6 +66,16 @@ describe('inline rules', () => {
     ['"#" alone is plain', 'a # b', [t('text', 'a # b')]],
     ['user mention', 'hallo @anna_1!', [t('text', 'hallo '), t('userMention', 'anna_1'), t('text', '!')]],
     ['an empty line has no tokens', '', []],
+    ['"_" around words is italic, as "/me" sends them', '_winkt allen zu_', [t('italic', 'winkt allen zu')]],
+    ['italic words may hold underscores', '_mag snake_case_', [t('italic', 'mag snake_case')]],
+    ['underscores inside a word stay as typed', 'snake_case_name', [t('text', 'snake_case_name')]],
+    [
+      'an underscore mention is no italic',
+      '@anna_1 und @bo_2',
+      [t('userMention', 'anna_1'), t('text', ' und '), t('userMention', 'bo_2')],
+    ],
+    ['italic needs text right inside its underscores', '_ lose _', [t('text', '_ lose _')]],
+    ['double underscores stay underline', '__u__ _k_', [t('underline', 'u'), t('text', ' '), t('italic', 'k')]],
   ])('%s', (_name, line, tokens) => {
     expect(tokenizeInline(line)).toEqual(tokens);
   });
@@ -112,6 +122,46 @@ describe('line rules', () => {
       ],
     ],
     ['a number without blank is plain', '1.eins', [{ kind: 'plain', text: '1.eins' }]],
+    [
+      'a fenced block with its language keeps its lines, blanks and markers as typed',
+      'davor\n```ts\n  const a = **b**;\n\n# kein Titel\n```\ndanach',
+      [
+        { kind: 'plain', text: 'davor' },
+        { kind: 'code', language: 'ts', text: '  const a = **b**;\n\n# kein Titel' },
+        { kind: 'plain', text: 'danach' },
+      ],
+    ],
+    ['a fenced block without a language', '```\nx\n```', [{ kind: 'code', language: null, text: 'x' }]],
+    [
+      'a fence may close at the end of the last code line',
+      '```c++\nint x;```',
+      [{ kind: 'code', language: 'c++', text: 'int x;' }],
+    ],
+    [
+      'an unclosed fence is plain text',
+      '```js\n**a**',
+      [
+        { kind: 'plain', text: '```js' },
+        { kind: 'plain', text: '**a**' },
+      ],
+    ],
+    [
+      'a fence with more than one word after it opens no block',
+      '```zwei Worte\nx\n```',
+      [
+        { kind: 'plain', text: '```zwei Worte' },
+        { kind: 'plain', text: 'x' },
+        { kind: 'plain', text: '```' },
+      ],
+    ],
+    [
+      'two blocks one after the other',
+      '```\na\n```\n```\nb\n```',
+      [
+        { kind: 'code', language: null, text: 'a' },
+        { kind: 'code', language: null, text: 'b' },
+      ],
+    ],
     [
       'plain lines and an empty line',
       'a\nb\n\nc',

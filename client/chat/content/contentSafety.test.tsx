@@ -6,8 +6,20 @@ import { config } from '../../core/config';
 import { MessageContent } from './renderMessageContent';
 import { contentContext } from './testContext';
 
-const ALLOWED_TAGS = new Set(['DIV', 'SPAN', 'CODE', 'STRONG', 'EM', 'U', 'S', 'A', 'BUTTON', 'IMG']);
-const ALLOWED_ATTRIBUTES = new Set(['class', 'style', 'href', 'target', 'rel', 'type', 'src', 'alt', 'title']);
+const ALLOWED_TAGS = new Set(['DIV', 'SPAN', 'PRE', 'CODE', 'STRONG', 'EM', 'U', 'S', 'A', 'BUTTON', 'IMG']);
+const ALLOWED_ATTRIBUTES = new Set([
+  'class',
+  'style',
+  'href',
+  'target',
+  'rel',
+  'type',
+  'src',
+  'alt',
+  'title',
+  'aria-label',
+  'role',
+]);
 
 const PAYLOADS = [
   '<img src=x onerror=alert(1)>',
@@ -44,6 +56,10 @@ const POSITIONS: ((payload: string) => string)[] = [
   (p) => `**${p}`,
   (p) => `||${p}`,
   (p) => `\`\`\`${p}`,
+  (p) => `_${p}_`,
+  (p) => `\`\`\`\n${p}\n\`\`\``,
+  (p) => `\`\`\`\n${p}\n${p}\`\`\``,
+  (p) => `\`\`\`\n${p}`,
 ];
 
 const CORPUS = PAYLOADS.flatMap((payload) => POSITIONS.map((position) => position(payload)));

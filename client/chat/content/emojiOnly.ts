@@ -1,5 +1,6 @@
 import type { ServerEmoji } from '../../core/records';
-import { EMOJI_RUN_SOURCE, SERVER_EMOJI_SOURCE } from './inlineTokens';
+import { SERVER_EMOJI_SOURCE } from '../../core/serverEmojiText';
+import { EMOJI_RUN_SOURCE } from './inlineTokens';
 
 const MOST_PIECES = 10;
 const SERVER_EMOJI_PIECE = new RegExp(`^${SERVER_EMOJI_SOURCE}$`, 'u');

@@ -1,4 +1,6 @@
 // The message content renderer: what one message looks like below its header.
+import './content.css';
+
 export type { ContentContext, MessageContentInput } from './contentInput';
 export { renderMessageContent, MessageContent } from './renderMessageContent';
 export { isEmojiOnly } from './emojiOnly';

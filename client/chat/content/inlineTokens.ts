@@ -1,5 +1,6 @@
 // The inline mark-up of one line as a flat list of tokens. Rules never nest: the captured text of a
 // rule is plain text, so markers inside it stay as typed.
+import { SERVER_EMOJI_SOURCE } from '../../core/serverEmojiText';
 
 export type InlineKind =
   | 'text'
@@ -36,9 +37,6 @@ interface InlineRule {
 /** Characters that make up a Unicode emoji run. */
 export const EMOJI_RUN_SOURCE = '[\\p{Extended_Pictographic}\\uFE0F\\u200D]+';
 
-/** ":" name ":" of a server emoji. */
-export const SERVER_EMOJI_SOURCE = ':([A-Za-z0-9_]+):';
-
 /** An http(s) address up to the next white space. */
 export const ADDRESS_SOURCE = 'https?:\\/\\/\\S+';
 
@@ -49,6 +47,9 @@ const INLINE_RULES: readonly InlineRule[] = [
   { kind: 'bold', pattern: /\*\*([^*]+)\*\*/gu },
   { kind: 'italic', pattern: /\*([^*]+)\*/gu },
   { kind: 'underline', pattern: /__([^_]+)__/gu },
+  // "_text_" is italic too ("/me" sends its words so), but only between word boundaries, so that the
+  // underscores inside names such as snake_case or anna_1 stay as typed.
+  { kind: 'italic', pattern: /(?<![\p{L}\p{N}_])_(?=\S)(.+?)(?<=\S)_(?![\p{L}\p{N}_])/gu },
   { kind: 'strike', pattern: /~~([^~]+)~~/gu },
   { kind: 'spoiler', pattern: /\|\|([^|]+)\|\|/gu },
   { kind: 'serverEmoji', pattern: new RegExp(SERVER_EMOJI_SOURCE, 'gu') },

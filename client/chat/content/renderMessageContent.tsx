@@ -1,5 +1,6 @@
 import { memo, useCallback, useLayoutEffect, useMemo, useRef, type ReactNode } from 'react';
 import type { Channel } from '../../core/records';
+import { CodeBlock } from './CodeBlock';
 import type { ContentContext, MessageContentInput } from './contentInput';
 import { isEmojiOnly } from './emojiOnly';
 import { renderInline } from './InlineContent';
@@ -39,6 +40,8 @@ function renderLine(line: ContentLine, key: number, context: ContentContext): Re
       return <span key={key}>{renderInline(line.text, context)}</span>;
     case 'empty':
       return <div key={key} className="md-empty-line" />;
+    case 'code':
+      return <CodeBlock key={key} text={line.text} language={line.language} />;
   }
 }
 

@@ -22,7 +22,6 @@ export interface MessageMenuActions {
 interface MessageContextMenuProps {
   x: number;
   y: number;
-  flipY: boolean;
   message: ListMessage;
   currentUser: User | null;
   isOwner: boolean;
@@ -33,11 +32,11 @@ interface MessageContextMenuProps {
 
 /** The right-click menu of a message. Every item closes it. */
 export function MessageContextMenu(props: MessageContextMenuProps) {
-  const { x, y, flipY, message, currentUser, isOwner, inChannel, actions, onClose } = props;
+  const { x, y, message, currentUser, isOwner, inChannel, actions, onClose } = props;
   // Own by the author id (`user_id`, else `sender_id`) as for the hover actions, so own direct messages count.
   const own = isOwnMessage(message, currentUser);
   return (
-    <ContextMenu x={x} y={y} flipY={flipY} label="Nachricht" onClose={onClose}>
+    <ContextMenu x={x} y={y} label="Nachricht" onClose={onClose}>
       <MenuItem label="↩ Antworten" onSelect={actions.reply} />
       {own ? <MenuItem label="✏️ Bearbeiten" onSelect={actions.edit} /> : null}
       {inChannel && isOwner ? (

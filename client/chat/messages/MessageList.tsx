@@ -6,6 +6,7 @@ import type { Id } from '../../core/records';
 import { EmptyHistory, type Conversation } from './EmptyHistory';
 import { layoutRows, type ListMessage } from './messageRows';
 import { MessageRow } from './MessageRow';
+import { NewMessageAnnouncer } from './NewMessageAnnouncer';
 import type { RowContext } from './rowContext';
 import { WINDOW_PAGE, windowStart } from './rowWindow';
 import './messages.css';
@@ -194,6 +195,7 @@ export function MessageList(props: MessageListProps) {
           ))}
         </div>
       </div>
+      <NewMessageAnnouncer messages={messages} conversationKey={conversationKey} currentUser={context.currentUser} />
       {stickToBottom ? null : (
         <button type="button" className="scroll-btn" onClick={jumpToEnd}>
           ↓ Neue Nachrichten

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { countText } from '../../core/plural';
 import type { Id, Poll } from '../../core/records';
 import { pollTimeLeft, totalVotes, voteShare } from './pollMath';
 
@@ -71,9 +72,7 @@ export function PollCard({ poll, canClose, onVote, onClose }: PollCardProps) {
         );
       })}
       <div className="poll-footer">
-        <span>
-          {total} {total === 1 ? 'Stimme' : 'Stimmen'}
-        </span>
+        <span>{countText(total, 'Stimme', 'Stimmen')}</span>
         {!closed && canClose ? (
           <button type="button" className="poll-close-btn" onClick={onClose}>
             Umfrage beenden

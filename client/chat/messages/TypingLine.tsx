@@ -1,3 +1,4 @@
+import { pluralForm } from '../../core/plural';
 import type { Id } from '../../core/records';
 
 /** "… tippt..." while someone is typing in the open channel or conversation; nothing otherwise. */
@@ -12,7 +13,7 @@ export function TypingLine({ typingUsers }: { typingUsers: ReadonlyMap<Id, { use
         <span />
       </span>
       <span>
-        {names.join(', ')} {names.length === 1 ? 'tippt' : 'tippen'}...
+        {names.join(', ')} {pluralForm(names.length, 'tippt', 'tippen')}...
       </span>
     </div>
   );

@@ -10,6 +10,7 @@ describe('poll time left', () => {
     ['30 seconds count as one minute', inMs(30_000), 'Endet in 1 Min.'],
     ['5 hours', inMs(5 * 3_600_000), 'Endet in 5 Std.'],
     ['50 hours as days', inMs(50 * 3_600_000), 'Endet in 2 Tagen'],
+    ['30 hours as one day', inMs(30 * 3_600_000), 'Endet in 1 Tag'],
     ['the past', inMs(-1000), 'Beendet'],
     ['exactly now', inMs(0), 'Beendet'],
   ])('%s', (_name, expiresAt, text) => {

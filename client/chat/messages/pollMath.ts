@@ -1,4 +1,5 @@
 // The numbers a poll card shows: time left, totals and shares.
+import { countText } from '../../core/plural';
 import type { Poll } from '../../core/records';
 
 /** "Beendet" or "Endet in …" for the time from `now` until `expiresAt`. */
@@ -8,7 +9,7 @@ export function pollTimeLeft(expiresAt: string, now: number): string {
   const hours = Math.round(ms / 3_600_000);
   if (hours < 1) return `Endet in ${Math.max(1, Math.round(ms / 60_000))} Min.`;
   if (hours < 24) return `Endet in ${hours} Std.`;
-  return `Endet in ${Math.round(hours / 24)} Tagen`;
+  return `Endet in ${countText(Math.round(hours / 24), 'Tag', 'Tagen')}`;
 }
 
 export function totalVotes(poll: Poll): number {

@@ -2,6 +2,7 @@
 // the field, and a click that returns the GIF's address.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { GifServiceConfig } from '../../core/config';
+import { usePopoverPlacement } from '../../shell/usePopoverPlacement';
 import { fetchGifs, type GifChoice } from './gifService';
 import './pickers.css';
 
@@ -54,6 +55,8 @@ export function GifPicker({ service, onPick, onClose }: GifPickerProps) {
   const [query, setQuery] = useState('');
   const { results, loading, load } = useGifResults(service);
   const root = useRef<HTMLDivElement>(null);
+  // Above its button in the composer, moved in from the window's edges.
+  usePopoverPlacement(root, 'parent', { side: 'above', gap: 8 });
   const pending = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   useEffect(() => load(''), [load]);

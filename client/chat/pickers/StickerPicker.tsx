@@ -2,6 +2,7 @@
 // sticker's message text.
 import { useEffect, useRef } from 'react';
 import { mediaUrl } from '../../core/mediaUrl';
+import { usePopoverPlacement } from '../../shell/usePopoverPlacement';
 import type { AvailableSticker } from '../../core/records';
 import './pickers.css';
 import { groupStickers, stickerToken } from './stickerGroups';
@@ -15,6 +16,8 @@ interface StickerPickerProps {
 
 export function StickerPicker({ stickers, onPick, onClose }: StickerPickerProps) {
   const root = useRef<HTMLDivElement>(null);
+  // Above its button in the composer, moved in from the window's edges.
+  usePopoverPlacement(root, 'parent', { side: 'above', gap: 8 });
 
   useEffect(() => {
     const closeOutside = (event: MouseEvent) => {

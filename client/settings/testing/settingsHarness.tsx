@@ -7,7 +7,8 @@ import { DialogHost } from '../../shell/dialogs';
 import { ToastHost } from '../../shell/toasts';
 import { UserSettingsDialog, type SettingsTabContents } from '../UserSettingsDialog';
 
-export type Routes = Record<string, FakeAnswer | ((request: RecordedRequest) => FakeAnswer)>;
+/** A function may answer later, as a slow backend does. */
+export type Routes = Record<string, FakeAnswer | ((request: RecordedRequest) => FakeAnswer | Promise<FakeAnswer>)>;
 
 export const ME: User = { id: 'u-me', username: 'alice', email: 'alice@example.org', status: 'online' };
 

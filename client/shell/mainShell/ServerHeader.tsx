@@ -36,15 +36,33 @@ export function ServerHeader({ shell: store, server }: { shell: ShellStore; serv
         ) : (
           <span className="sidebar-server-name">{server.name}</span>
         )}
-        <button type="button" className="icon-button" title="Invite" onClick={() => shell().toggleInviteBox()}>
+        <button
+          type="button"
+          className="icon-button"
+          title="Invite"
+          aria-label="Einladen"
+          onClick={() => shell().toggleInviteBox()}
+        >
           🔗
         </button>
         {owner ? (
           <>
-            <button type="button" className="icon-button" title="Kanal" onClick={() => shell().toggleChannelCreation()}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Kanal"
+              aria-label="Kanal erstellen"
+              onClick={() => shell().toggleChannelCreation()}
+            >
               +
             </button>
-            <button type="button" className="icon-button" title="Settings" onClick={() => shell().openServerSettings()}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Settings"
+              aria-label="Server-Einstellungen"
+              onClick={() => shell().openServerSettings()}
+            >
               ⚙️
             </button>
           </>

@@ -1,10 +1,14 @@
+import { Suspense } from 'react';
 import { useStore } from 'zustand';
 import { isOwner as ownsServer } from '../../core/access';
+import { lazyView } from '../../core/lazyView';
 import { useSessionStore } from '../../core/sessionStore';
 import { levelOf, useUnreadStore } from '../../core/unreadStore';
-import { ChannelContextMenu } from '../ChannelContextMenu';
-import { ServerContextMenu } from '../ServerContextMenu';
 import type { ShellStore } from '../shellStore';
+
+// The menus come with the first right-click, which leaves room in the first script.
+const ServerContextMenu = lazyView(() => import('../ServerContextMenu'), 'ServerContextMenu');
+const ChannelContextMenu = lazyView(() => import('../ChannelContextMenu'), 'ChannelContextMenu');
 
 /** The server and channel context menus. */
 export function ShellMenus({ shell: store }: { shell: ShellStore }) {
@@ -16,7 +20,7 @@ export function ShellMenus({ shell: store }: { shell: ShellStore }) {
   const channelLevels = useUnreadStore((state) => state.channelLevels);
   const shell = () => store.getState();
   return (
-    <>
+    <Suspense fallback={null}>
       {serverMenu ? (
         <ServerContextMenu
           x={serverMenu.x}
@@ -45,6 +49,6 @@ export function ShellMenus({ shell: store }: { shell: ShellStore }) {
           onClose={() => shell().closeChannelMenu()}
         />
       ) : null}
-    </>
+    </Suspense>
   );
 }

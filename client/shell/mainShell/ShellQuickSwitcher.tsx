@@ -1,7 +1,11 @@
+import { Suspense } from 'react';
 import { useStore } from 'zustand';
-import { QuickSwitcher } from '../QuickSwitcher';
+import { lazyView } from '../../core/lazyView';
 import type { SwitcherResult } from '../quickSwitcherResults';
 import type { ShellStore } from '../shellStore';
+
+// The quick switcher comes with its first opening (Ctrl+K), which leaves room in the first script.
+const QuickSwitcher = lazyView(() => import('../QuickSwitcher'), 'QuickSwitcher');
 
 /** The quick switcher while open; a choice selects its server, channel or conversation. */
 export function ShellQuickSwitcher({ shell: store }: { shell: ShellStore }) {
@@ -24,12 +28,14 @@ export function ShellQuickSwitcher({ shell: store }: { shell: ShellStore }) {
   }
 
   return (
-    <QuickSwitcher
-      servers={servers}
-      channels={selectedServer ? channels : []}
-      users={users}
-      onChoose={choose}
-      onClose={() => store.getState().closeQuickSwitcher()}
-    />
+    <Suspense fallback={null}>
+      <QuickSwitcher
+        servers={servers}
+        channels={selectedServer ? channels : []}
+        users={users}
+        onChoose={choose}
+        onClose={() => store.getState().closeQuickSwitcher()}
+      />
+    </Suspense>
   );
 }

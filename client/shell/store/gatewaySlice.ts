@@ -58,10 +58,26 @@ export function createGatewaySlice(set: ShellSet, get: ShellGet): GatewayOperati
       showToast(REMOVAL_TEXTS[detail.type], 'error', 5000);
     },
     channel_created(detail) {
+      if (detail.channel) unreadStore.getState().listChannel(detail.serverId, detail.channel.id);
       if (detail.serverId === get().selectedServer?.id && detail.channel) get().addChannel(detail.channel);
     },
     category_created(detail) {
       if (detail.serverId === get().selectedServer?.id && detail.category) get().addCategory(detail.category);
+    },
+    category_updated(detail) {
+      if (detail.serverId === get().selectedServer?.id && detail.category) get().addCategory(detail.category);
+    },
+    // The channels stay in view below all categories at once; the reload brings their new places.
+    category_deleted(detail) {
+      if (detail.serverId !== get().selectedServer?.id) return;
+      const { categories, channels } = get();
+      set({
+        categories: categories.filter((category) => category.id !== detail.categoryId),
+        channels: channels.map((channel) =>
+          channel.category_id === detail.categoryId ? { ...channel, category_id: null } : channel,
+        ),
+      });
+      void loadChannels(set, get, detail.serverId);
     },
     channel_deleted(detail) {
       unreadStore.getState().forgetChannel(detail.serverId, detail.channelId);

@@ -102,6 +102,7 @@ export function createListsSlice(set: ShellSet, get: ShellGet): ListFields & Lis
 
     addChannel(channel) {
       set({ channels: replaceOrAppend(get().channels, channel) });
+      unreadStore.getState().listChannel(channel.server_id, channel.id);
     },
 
     addCategory(category) {

@@ -20,24 +20,27 @@ export function arrayOr<T>(value: unknown, fallback: T[]): T[] {
   return Array.isArray(value) ? (value as T[]) : fallback;
 }
 
-/** The unread counts of every server: its channel ids, loaded one server after another in list order. */
+/**
+ * The unread counts of every server: its channel ids, loaded one server after another in list order. Each
+ * server's ids land as they arrive, so a server or channel added meanwhile keeps its own.
+ */
 export async function buildServerChannelIds(servers: Server[]): Promise<void> {
-  const ids = new Map<Id, Id[]>();
   // A failing server is skipped.
   for (const server of servers) {
     const answer = await load(() => serverRequests.serverChannels(server.id));
-    if (answer)
-      ids.set(
-        server.id,
-        arrayOr<Channel>(answer.channels, []).map((channel) => channel.id),
-      );
+    if (answer) unreadStore.getState().listServerChannels(server.id, channelIdsOf(answer.channels));
   }
-  unreadStore.getState().setServerChannelIds(ids);
+}
+
+function channelIdsOf(channels: unknown): Id[] {
+  return arrayOr<Channel>(channels, []).map((channel) => channel.id);
 }
 
 /** The selected server's channels and categories; answers the channels, or null when not applied. */
 export async function loadChannels(set: ShellSet, get: ShellGet, serverId: Id): Promise<Channel[] | null> {
   const answer = await load(() => serverRequests.serverChannels(serverId));
+  // True of the server whether or not it is still open: a server joined or created just now counts too.
+  if (answer) unreadStore.getState().listServerChannels(serverId, channelIdsOf(answer.channels));
   if (!answer || get().selectedServer?.id !== serverId) return null;
   const channels = arrayOr<Channel>(answer.channels, []);
   set({ channels, categories: arrayOr(answer.categories, []) });

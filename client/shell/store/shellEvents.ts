@@ -12,6 +12,8 @@ export const SHELL_EVENTS = [
   'removed_from_server',
   'channel_created',
   'category_created',
+  'category_updated',
+  'category_deleted',
   'channel_deleted',
   'channels_reordered',
   'categories_reordered',

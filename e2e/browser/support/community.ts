@@ -148,6 +148,12 @@ export async function gatewayWriter(token: string) {
       const last = contents.at(-1);
       await waitFor('new_message', (frame) => (frame.message as { content?: string } | undefined)?.content === last);
     },
+    /** Answers a forum post; resolves once the backend has echoed the reply. */
+    async reply(postId: string, content: string) {
+      frames.length = 0;
+      socket.send(JSON.stringify({ type: 'send_message', content, threadId: postId }));
+      await waitFor('new_thread_message', (frame) => frame.threadId === postId);
+    },
     close: () => socket.close(),
   };
 }

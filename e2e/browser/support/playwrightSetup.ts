@@ -12,11 +12,12 @@ import { SERVER_ORIGIN, SERVER_PORT } from './server';
 //   CHROMIUM_PATH         browser binary (default: /usr/bin/chromium)
 //   JUNIT_DIR             folder of the JUnit reports (default: test-results/ in the repo)
 //   KESTRUN_E2E_DATA_DIR  data folder of the server; a fresh temporary one when unset
+//   KESTRUN_E2E_WEB_ROOT  the built client the server serves (default: client/dist)
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const junitDir = path.resolve(process.env.JUNIT_DIR ?? path.join(repoRoot, 'test-results'));
 const serverBinary = path.resolve(repoRoot, process.env.KESTRUN_SERVER_BIN ?? 'build/server/kestrun-server');
-const webRoot = path.join(repoRoot, 'client/dist');
+const webRoot = path.resolve(repoRoot, process.env.KESTRUN_E2E_WEB_ROOT ?? 'client/dist');
 
 if (!existsSync(path.join(webRoot, 'index.html'))) {
   throw new Error(`No built client in ${webRoot}: run "npm run build" in the repository root first.`);

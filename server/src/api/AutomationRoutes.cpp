@@ -72,6 +72,11 @@ void addAutomationRoutes(Router& router, domain::AuthService& auth, domain::Webh
                 201, wire::issuedWebhookToJson(webhooks.create(call.user.id, call.param("channelId"),
                                                                optionalString(body, "name").value_or(""))));
         });
+    routes.post("/webhooks/:webhookId/renew", "Give a webhook a new address; the old one stops working",
+                BodyKind::None, [&](const SignedInCall& call) {
+                    return jsonResponse(200, wire::issuedWebhookToJson(
+                                                 webhooks.renew(call.user.id, call.param("webhookId"))));
+                });
     routes.remove("/webhooks/:webhookId", "Delete a webhook", [&](const SignedInCall& call) {
         webhooks.remove(call.user.id, call.param("webhookId"));
         return successResponse();

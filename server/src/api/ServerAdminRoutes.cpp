@@ -55,6 +55,12 @@ void addServerAdminRoutes(Router& router, domain::AuthService& auth, domain::Ser
                              optionalString(body, "description"), optionalWide(body, "banner_height"));
             return jsonResponse(200, wire::serverToJson(server));
         });
+    routes.post("/servers/:serverId/invite-code",
+                "Give a server a new invite code; the old one stops working", BodyKind::None,
+                [&](const SignedInCall& call) {
+                    return jsonResponse(
+                        200, wire::serverToJson(admin.renewInvite(call.param("serverId"), call.user.id)));
+                });
     routes.remove("/servers/:serverId", "Delete a server", [&](const SignedInCall& call) {
         admin.remove(call.param("serverId"), call.user.id);
         return successResponse();

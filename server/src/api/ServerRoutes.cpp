@@ -73,6 +73,19 @@ void addServerRoutes(Router& router, domain::AuthService& auth, domain::Communit
                     return jsonResponse(201, wire::categoryToJson(community.createCategory(
                                                  call.param("serverId"), call.user.id, name)));
                 });
+    routes.patch("/servers/:serverId/categories/:categoryId", "Rename a category", BodyKind::Json,
+                 [&](const SignedInCall& call) {
+                     auto name = requireString(parseObject(call.request), "name");
+                     return jsonResponse(
+                         200, wire::categoryToJson(community.renameCategory(
+                                  call.param("serverId"), call.param("categoryId"), call.user.id, name)));
+                 });
+    routes.remove(
+        "/servers/:serverId/categories/:categoryId",
+        "Delete a category; its channels stay, below all categories", [&](const SignedInCall& call) {
+            community.deleteCategory(call.param("serverId"), call.param("categoryId"), call.user.id);
+            return successResponse();
+        });
     routes.get(
         "/servers/:serverId/members", "A server's members with their roles", [&](const SignedInCall& call) {
             return jsonResponse(200, wire::listToJson(community.members(call.param("serverId"), call.user.id),

@@ -15,7 +15,9 @@ namespace kestrun::domain {
 
 class AccessGuard;
 
-// Reading a server's audit log, which takes ADMINISTRATOR (the owner holds it): newest first, in pages.
+// Reading a server's audit log, which takes ADMINISTRATOR (the owner holds it): newest first, in pages. The
+// stored entries stay as they were written; each line read carries the names that what its details name by
+// id ("userId", "channelId", "roleIds", ...) has now, so a renamed channel reads with its new name.
 class AuditLog {
   public:
     static constexpr int kDefaultPage = 50;

@@ -7,9 +7,10 @@
 
 namespace kestrun::domain {
 
-void AuditTrail::record(const std::string& serverId, const std::string& actorId, const std::string& action,
+void AuditTrail::record(const std::string& serverId, const std::string& actorId, model::AuditAction action,
                         const boost::json::object& details) {
-    entries_.record({newUuid(), serverId, actorId, action, boost::json::serialize(details), isoTimestamp()});
+    entries_.record({newUuid(), serverId, actorId, std::string(model::auditActionKey(action)),
+                     boost::json::serialize(details), isoTimestamp()});
 }
 
 std::vector<model::AuditEntry> AuditTrail::newest(const std::string& serverId, int limit) {

@@ -25,7 +25,7 @@ model::AutoModSettings AutoMod::save(const std::string& userId, const std::strin
     access_.requireServerRight(serverId, userId, permission::ADMINISTRATOR);
     model::AutoModSettings checked = checkedAutoModSettings(settings);
     rules_.save(serverId, checked);
-    audit_.record(serverId, userId, "automod_updated",
+    audit_.record(serverId, userId, model::AuditAction::AutoModUpdated,
                   {{"enabled", checked.enabled},
                    {"banned_words", checked.banned_words.size()},
                    {"spam_enabled", checked.spam_enabled},

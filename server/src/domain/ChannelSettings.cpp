@@ -8,9 +8,45 @@
 
 namespace kestrun::domain {
 
+namespace {
+
+// The bytes of the white-space character that starts at `at`, 0 for any other: the spaces a name field
+// turns into "-" as it is typed, so that the client's rule and this one give the same name.
+std::size_t spaceAt(const std::string& text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U; };
+    unsigned char first = byte(at);
+    if (first == ' ' || first == '\t') return 1;
+    if (first == 0xC2 && byte(at + 1) == 0xA0) return 2;                          // U+00A0
+    if (first == 0xE1 && byte(at + 1) == 0x9A && byte(at + 2) == 0x80) return 3;  // U+1680
+    unsigned char last = byte(at + 2);
+    if (first == 0xE2 && byte(at + 1) == 0x80 && ((last >= 0x80 && last <= 0x8A) || last == 0xAF))
+        return 3;                                                                 // U+2000 to U+200A, U+202F
+    if (first == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) == 0x9F) return 3;  // U+205F
+    if (first == 0xE3 && byte(at + 1) == 0x80 && byte(at + 2) == 0x80) return 3;  // U+3000
+    if (first == 0xEF && byte(at + 1) == 0xBB && byte(at + 2) == 0xBF) return 3;  // U+FEFF
+    return 0;
+}
+
+}  // namespace
+
 std::string channelName(const std::string& text) {
-    return requireName(text, "Bitte gib einen Kanalnamen ein.",
-                       "Der Kanalname darf höchstens 100 Zeichen lang sein.");
+    std::string trimmed = requireName(text, "Bitte gib einen Kanalnamen ein.",
+                                      "Der Kanalname darf höchstens 100 Zeichen lang sein.");
+    // A run of spaces is one "-", and so is a "-" followed by spaces: typed one key at a time, "a" and two
+    // spaces read "a-" after the first space, and the second one must not make it "a--".
+    std::string name;
+    name.reserve(trimmed.size());
+    for (std::size_t at = 0; at < trimmed.size();) {
+        std::size_t space = spaceAt(trimmed, at);
+        if (space == 0) {
+            name += trimmed[at++];
+            continue;
+        }
+        if (!name.empty() && name.back() == '-') name.pop_back();
+        name += '-';
+        while ((space = spaceAt(trimmed, at)) != 0) at += space;
+    }
+    return name;
 }
 
 bool textChannelFlag(model::ChannelType type, bool wanted) {
@@ -59,7 +95,8 @@ model::Channel ChannelSettings::update(const std::string& serverId, const std::s
     model::Channel changed = withChanges(access.channel, changes);
     channels_.updateChannelSettings(changed);
     changes_.publish(model::change::ChannelUpdated{changed});
-    audit_.record(serverId, userId, "channel_updated", {{"channelId", changed.id}, {"name", changed.name}});
+    audit_.record(serverId, userId, model::AuditAction::ChannelUpdated,
+                  {{"channelId", changed.id}, {"name", changed.name}});
     return changed;
 }
 

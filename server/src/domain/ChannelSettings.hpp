@@ -16,7 +16,8 @@ constexpr int kMaxSlowmodeSeconds = 21600;
 constexpr int kMaxUserLimit = 99;
 constexpr std::size_t kMaxTopicLength = 1024;
 
-// A channel's name as stored: trimmed, not blank, at most 100 characters.
+// A channel's name as stored: trimmed, not blank, at most 100 characters, each run of spaces (with a "-"
+// just before it) one "-".
 std::string channelName(const std::string& text);
 // Announcement and media-only channels are text channels with a flag; other types never carry them.
 bool textChannelFlag(model::ChannelType type, bool wanted);

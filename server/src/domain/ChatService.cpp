@@ -341,7 +341,7 @@ void ChatService::remove(const model::User& remover, const std::string& messageI
         changes_.publish(model::change::MessageDeleted{{channel, {}}, messageId});
         // Removing one's own words is no moderation; removing another's is recorded.
         if (message->user_id != remover.id) {
-            audit_.record(channel->server_id, remover.id, "message_deleted",
+            audit_.record(channel->server_id, remover.id, model::AuditAction::MessageDeleted,
                           {{"messageId", message->id},
                            {"channelId", channel->id},
                            {"channelName", channel->name},

@@ -16,6 +16,17 @@
 
 namespace kestrun::domain {
 
+namespace {
+
+const char* const kCategoryNotFound = "Kategorie nicht gefunden.";
+
+std::string categoryName(const std::string& text) {
+    return requireName(text, "Bitte gib einen Kategorienamen ein.",
+                       "Der Kategoriename darf höchstens 100 Zeichen lang sein.");
+}
+
+}  // namespace
+
 CommunityService::CommunityService(store::Database& database, AccessGuard& access,
                                    PermissionCache& permissions, ChangeSink& changes)
     : access_(access),
@@ -83,7 +94,7 @@ model::Channel CommunityService::createChannel(const std::string& serverId, cons
     model::Channel created = channels_.createChannel(channel);
     changes_.publish(model::change::ChannelCreated{created});
     audit_.record(
-        serverId, userId, "channel_created",
+        serverId, userId, model::AuditAction::ChannelCreated,
         {{"channelId", created.id}, {"name", created.name}, {"type", model::channelTypeName(created.type)}});
     return created;
 }
@@ -95,7 +106,7 @@ void CommunityService::deleteChannel(const std::string& serverId, const std::str
         throw Refusal(RefusalKind::NotFound, refusal_text::kChannelNotFound);
     std::vector<model::PermissionOverwrite> overwrites = channels_.overwrites(channelId);
     channels_.deleteChannel(channelId);
-    audit_.record(serverId, userId, "channel_deleted",
+    audit_.record(serverId, userId, model::AuditAction::ChannelDeleted,
                   {{"channelId", channelId}, {"name", found.channel.name}});
     changes_.publish(model::change::ChannelDeleted{std::move(found.channel), std::move(overwrites)});
 }
@@ -103,14 +114,37 @@ void CommunityService::deleteChannel(const std::string& serverId, const std::str
 model::Category CommunityService::createCategory(const std::string& serverId, const std::string& userId,
                                                  const std::string& name) {
     access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
-    model::Category category{newUuid(), serverId,
-                             requireName(name, "Bitte gib einen Kategorienamen ein.",
-                                         "Der Kategoriename darf höchstens 100 Zeichen lang sein."),
-                             0};
+    model::Category category{newUuid(), serverId, categoryName(name), 0};
     model::Category created = channels_.createCategory(category);
     changes_.publish(model::change::CategoryCreated{created});
-    audit_.record(serverId, userId, "category_created", {{"categoryId", created.id}, {"name", created.name}});
+    audit_.record(serverId, userId, model::AuditAction::CategoryCreated,
+                  {{"categoryId", created.id}, {"name", created.name}});
     return created;
+}
+
+model::Category CommunityService::renameCategory(const std::string& serverId, const std::string& categoryId,
+                                                 const std::string& userId, const std::string& name) {
+    access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
+    auto category = channels_.category(categoryId);
+    if (!category || category->server_id != serverId) throw Refusal(RefusalKind::NotFound, kCategoryNotFound);
+    std::string previous = category->name;
+    category->name = categoryName(name);
+    channels_.renameCategory(category->id, category->name);
+    changes_.publish(model::change::CategoryUpdated{*category});
+    audit_.record(serverId, userId, model::AuditAction::CategoryUpdated,
+                  {{"categoryId", category->id}, {"name", category->name}, {"previousName", previous}});
+    return *category;
+}
+
+void CommunityService::deleteCategory(const std::string& serverId, const std::string& categoryId,
+                                      const std::string& userId) {
+    access_.requireServerRight(serverId, userId, permission::MANAGE_CHANNELS);
+    auto category = channels_.category(categoryId);
+    if (!category || category->server_id != serverId) throw Refusal(RefusalKind::NotFound, kCategoryNotFound);
+    channels_.deleteCategory(*category);
+    changes_.publish(model::change::CategoryDeleted{serverId, category->id});
+    audit_.record(serverId, userId, model::AuditAction::CategoryDeleted,
+                  {{"categoryId", category->id}, {"name", category->name}});
 }
 
 std::vector<model::Member> CommunityService::members(const std::string& serverId, const std::string& userId) {
@@ -204,7 +238,7 @@ model::Server CommunityService::setVisibility(const std::string& serverId, const
     servers_.setPublic(serverId, isPublic, isoTimestamp());
     model::Server server = *servers_.server(serverId);
     changes_.publish(model::change::ServerUpdated{server});
-    audit_.record(serverId, userId, "server_updated", {{"is_public", isPublic}});
+    audit_.record(serverId, userId, model::AuditAction::ServerUpdated, {{"is_public", isPublic}});
     return server;
 }
 

@@ -41,6 +41,12 @@ class CommunityService {
     void deleteChannel(const std::string& serverId, const std::string& channelId, const std::string& userId);
     model::Category createCategory(const std::string& serverId, const std::string& userId,
                                    const std::string& name);
+    // Renaming and deleting a category take the right to manage channels, as making one does. A deleted
+    // category's channels stay, below all categories.
+    model::Category renameCategory(const std::string& serverId, const std::string& categoryId,
+                                   const std::string& userId, const std::string& name);
+    void deleteCategory(const std::string& serverId, const std::string& categoryId,
+                        const std::string& userId);
     std::vector<model::Member> members(const std::string& serverId, const std::string& userId);
     std::vector<model::Role> roles(const std::string& serverId, const std::string& userId);
     model::Server invitePreview(const std::string& inviteCode);

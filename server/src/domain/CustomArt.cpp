@@ -10,8 +10,14 @@
 namespace kestrun::domain {
 namespace {
 
-std::string actionOf(model::ArtKind kind, const char* what) {
-    return std::string(kind == model::ArtKind::Emoji ? "emoji_" : "sticker_") + what;
+model::AuditAction createdAction(model::ArtKind kind) {
+    return kind == model::ArtKind::Emoji ? model::AuditAction::EmojiCreated
+                                         : model::AuditAction::StickerCreated;
+}
+
+model::AuditAction deletedAction(model::ArtKind kind) {
+    return kind == model::ArtKind::Emoji ? model::AuditAction::EmojiDeleted
+                                         : model::AuditAction::StickerDeleted;
 }
 
 const char* idField(model::ArtKind kind) { return kind == model::ArtKind::Emoji ? "emojiId" : "stickerId"; }
@@ -57,7 +63,7 @@ model::ServerArt CustomArt::add(model::ArtKind kind, const std::string& serverId
         if (outcome == store::ArtInsert::NameTaken) throw Refusal(RefusalKind::Conflict, artNameTaken(kind));
         throw Refusal(RefusalKind::BadRequest, artFull(kind));
     }
-    audit_.record(serverId, userId, actionOf(kind, "created"), {{idField(kind), art.id}, {"name", art.name}});
+    audit_.record(serverId, userId, createdAction(kind), {{idField(kind), art.id}, {"name", art.name}});
     return art;
 }
 
@@ -67,7 +73,7 @@ void CustomArt::remove(model::ArtKind kind, const std::string& serverId, const s
     auto removed = art_.remove(kind, serverId, artId);
     if (!removed) throw Refusal(RefusalKind::NotFound, artNotFound(kind));
     release(removed->url);
-    audit_.record(serverId, userId, actionOf(kind, "deleted"),
+    audit_.record(serverId, userId, deletedAction(kind),
                   {{idField(kind), removed->id}, {"name", removed->name}});
 }
 

@@ -124,13 +124,16 @@ model::ForumPost ForumService::createPost(const model::User& author, const std::
     // A new post counts as activity of its own, so it sorts among the recently answered ones.
     post.last_activity = post.created_at;
     forums_.insertPost(post);
+    changes_.publish(model::change::ForumPostCreated{channel, post});
     return post;
 }
 
 void ForumService::toggleUpvote(const std::string& userId, const std::string& postId) {
     PostInForum found = visiblePost(userId, postId);
     refuseWhileTimedOut(memberships_, found.channel.server_id, userId);
-    forums_.toggleUpvote(found.post.id, userId);
+    bool upvoted = forums_.toggleUpvote(found.post.id, userId);
+    changes_.publish(model::change::ForumPostUpvoted{found.channel, found.post.id, userId, upvoted,
+                                                     forums_.upvotes(found.post.id)});
 }
 
 void ForumService::togglePinned(const std::string& userId, const std::string& postId) {

@@ -67,7 +67,8 @@ void MemberModeration::kick(const std::string& serverId, const std::string& acto
     std::string name = nameOf(targetId);
     memberships_.removeMember(serverId, targetId);
     permissions_.invalidate(serverId);
-    audit_.record(serverId, actorId, "member_kicked", {{"userId", targetId}, {"username", name}});
+    audit_.record(serverId, actorId, model::AuditAction::MemberKicked,
+                  {{"userId", targetId}, {"username", name}});
     changes_.publish(model::change::MemberLeft{serverId, targetId, model::change::MemberLeft::Cause::Kicked});
 }
 
@@ -79,7 +80,7 @@ void MemberModeration::ban(const std::string& serverId, const std::string& actor
     if (codePointCount(text) > kMaxBanReasonLength)
         throw Refusal(RefusalKind::BadRequest, "Der Grund darf höchstens 512 Zeichen lang sein.");
     bool wasMember = memberships_.ban(serverId, targetId, newUuid(), text, isoTimestamp());
-    audit_.record(serverId, actorId, "member_banned",
+    audit_.record(serverId, actorId, model::AuditAction::MemberBanned,
                   {{"userId", targetId}, {"username", name}, {"reason", text}});
     if (!wasMember) return;
     permissions_.invalidate(serverId);
@@ -98,7 +99,7 @@ void MemberModeration::timeout(const std::string& serverId, const std::string& a
         throw Refusal(RefusalKind::NotFound, refusal_text::kMemberNotFound);
     boost::json::object details{{"userId", targetId}, {"username", nameOf(targetId)}, {"minutes", minutes}};
     details["until"] = until ? boost::json::value(*until) : boost::json::value(nullptr);
-    audit_.record(serverId, actorId, "member_timed_out", details);
+    audit_.record(serverId, actorId, model::AuditAction::MemberTimedOut, details);
     changes_.publish(model::change::MembersChanged{serverId});
 }
 
@@ -113,7 +114,8 @@ void MemberModeration::unban(const std::string& serverId, const std::string& act
     if (!memberships_.unban(serverId, targetId))
         throw Refusal(RefusalKind::NotFound, "Dieser Benutzer ist auf dem Server nicht gebannt.");
     std::string name = users_.findById(targetId) ? users_.findById(targetId)->username : "";
-    audit_.record(serverId, actorId, "member_unbanned", {{"userId", targetId}, {"username", name}});
+    audit_.record(serverId, actorId, model::AuditAction::MemberUnbanned,
+                  {{"userId", targetId}, {"username", name}});
     changes_.publish(model::change::MembersChanged{serverId});
 }
 

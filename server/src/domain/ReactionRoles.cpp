@@ -108,7 +108,7 @@ void ReactionRoles::bind(const std::string& userId, const std::string& serverId,
     model::ReactionRole made = binding(serverId, channel, message->id, checkedEmoji, role, userId);
     if (!bindings_.insert(made)) throw Refusal(RefusalKind::Conflict, kEmojiTaken);
     audit_.record(
-        serverId, userId, "reaction_role_created",
+        serverId, userId, model::AuditAction::ReactionRoleCreated,
         {{"messageId", made.message_id}, {"emoji", made.emoji}, {"roleId", role.id}, {"role", role.name}});
 }
 
@@ -136,7 +136,7 @@ void ReactionRoles::post(const model::User& user, const std::string& serverId, c
     for (const auto& [emoji, role] : checked)
         made.push_back(binding(serverId, channel, message.id, emoji, role, user.id));
     bindings_.insertAll(made);
-    audit_.record(serverId, user.id, "reaction_role_created",
+    audit_.record(serverId, user.id, model::AuditAction::ReactionRoleCreated,
                   {{"messageId", message.id}, {"pairs", static_cast<std::int64_t>(made.size())}});
 }
 
@@ -150,7 +150,7 @@ void ReactionRoles::remove(const std::string& userId, const std::string& serverI
         throw Refusal(RefusalKind::Forbidden,
                       "Du kannst nur Reaktionsrollen unterhalb deiner höchsten Rolle löschen.");
     bindings_.remove(found->id);
-    audit_.record(serverId, userId, "reaction_role_deleted",
+    audit_.record(serverId, userId, model::AuditAction::ReactionRoleDeleted,
                   {{"messageId", found->message_id},
                    {"emoji", found->emoji},
                    {"roleId", found->role_id},

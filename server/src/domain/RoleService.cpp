@@ -72,7 +72,8 @@ model::Role RoleService::create(const std::string& serverId, const std::string& 
     // Nobody holds the new role yet; only the others' positions moved.
     permissions_.invalidate(serverId);
     changes_.publish(model::change::MembersChanged{serverId});
-    audit_.record(serverId, actorId, "role_created", {{"roleId", created.id}, {"name", created.name}});
+    audit_.record(serverId, actorId, model::AuditAction::RoleCreated,
+                  {{"roleId", created.id}, {"name", created.name}});
     return created;
 }
 
@@ -102,7 +103,8 @@ model::Role RoleService::update(const std::string& serverId, const std::string& 
     Standings before = memberships_.standings(serverId);
     roles_.update(changed);
     announceRoleChange(serverId, before);
-    audit_.record(serverId, actorId, "role_updated", {{"roleId", changed.id}, {"name", changed.name}});
+    audit_.record(serverId, actorId, model::AuditAction::RoleUpdated,
+                  {{"roleId", changed.id}, {"name", changed.name}});
     return changed;
 }
 
@@ -116,7 +118,8 @@ void RoleService::remove(const std::string& serverId, const std::string& roleId,
     Standings before = memberships_.standings(serverId);
     roles_.remove(roleId);
     announceRoleChange(serverId, before);
-    audit_.record(serverId, actorId, "role_deleted", {{"roleId", role.id}, {"name", role.name}});
+    audit_.record(serverId, actorId, model::AuditAction::RoleDeleted,
+                  {{"roleId", role.id}, {"name", role.name}});
 }
 
 void RoleService::reorder(const std::string& serverId, const std::string& actorId,
@@ -131,7 +134,7 @@ void RoleService::reorder(const std::string& serverId, const std::string& actorI
     changes_.publish(model::change::MembersChanged{serverId});
     boost::json::array order;
     for (const auto& id : roleIds) order.push_back(boost::json::string(id));
-    audit_.record(serverId, actorId, "roles_reordered", {{"roleIds", std::move(order)}});
+    audit_.record(serverId, actorId, model::AuditAction::RolesReordered, {{"roleIds", std::move(order)}});
 }
 
 std::vector<model::Role> RoleService::memberRoles(const std::string& serverId, const std::string& targetId,
@@ -173,7 +176,7 @@ void RoleService::give(const std::string& serverId, const std::string& targetId,
     Standings before = memberships_.standings(serverId);
     if (!roles_.give(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
-    audit_.record(serverId, actorId, "member_role_added",
+    audit_.record(serverId, actorId, model::AuditAction::MemberRoleAdded,
                   {{"userId", targetId}, {"roleId", role.id}, {"name", role.name}});
 }
 
@@ -183,7 +186,7 @@ void RoleService::take(const std::string& serverId, const std::string& targetId,
     Standings before = memberships_.standings(serverId);
     if (!roles_.take(serverId, targetId, roleId)) return;
     announceRoleChange(serverId, before);
-    audit_.record(serverId, actorId, "member_role_removed",
+    audit_.record(serverId, actorId, model::AuditAction::MemberRoleRemoved,
                   {{"userId", targetId}, {"roleId", role.id}, {"name", role.name}});
 }
 
@@ -230,7 +233,7 @@ void RoleService::setOverwrite(const std::string& channelId, const std::string& 
     Standings standings = memberships_.standings(serverId);
     publishSight(changes_, sightChanges({access.channel}, {{channelId, before}}, standings,
                                         {{channelId, channels_.overwrites(channelId)}}, standings));
-    audit_.record(serverId, actorId, "channel_permissions_updated",
+    audit_.record(serverId, actorId, model::AuditAction::ChannelPermissionsUpdated,
                   {{"channelId", channelId},
                    {"channelName", access.channel.name},
                    {"roleId", role.id},

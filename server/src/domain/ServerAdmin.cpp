@@ -3,6 +3,7 @@
 #include "domain/AccessGuard.hpp"
 #include "domain/ChangeSink.hpp"
 #include "domain/Clock.hpp"
+#include "domain/Crypto.hpp"
 #include "domain/PermissionCache.hpp"
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
@@ -62,7 +63,17 @@ model::Server ServerAdmin::update(const std::string& serverId, const std::string
     if (current->name != server.name) details["previousName"] = current->name;
     if (current->description != server.description) details["description"] = server.description;
     if (current->banner_height != server.banner_height) details["banner_height"] = server.banner_height;
-    audit_.record(serverId, userId, "server_updated", details);
+    audit_.record(serverId, userId, model::AuditAction::ServerUpdated, details);
+    changes_.publish(model::change::ServerUpdated{server});
+    return server;
+}
+
+model::Server ServerAdmin::renewInvite(const std::string& serverId, const std::string& userId) {
+    access_.requireOwner(serverId, userId);
+    servers_.setInviteCode(serverId, newInviteCode(), isoTimestamp());
+    model::Server server = *servers_.server(serverId);
+    // The codes are not recorded: the log's readers need not learn a code that still works.
+    audit_.record(serverId, userId, model::AuditAction::InviteRenewed, {});
     changes_.publish(model::change::ServerUpdated{server});
     return server;
 }
@@ -77,7 +88,8 @@ model::Server ServerAdmin::setPicture(const std::string& serverId, const std::st
     const char* column = picture == Picture::Banner ? "banner" : "icon";
     servers_.setServerPicture(serverId, column, path, isoTimestamp());
     model::Server server = *servers_.server(serverId);
-    audit_.record(serverId, userId, "server_updated", {{"name", server.name}, {column, path}});
+    audit_.record(serverId, userId, model::AuditAction::ServerUpdated,
+                  {{"name", server.name}, {column, path}});
     changes_.publish(model::change::ServerUpdated{server});
     return server;
 }

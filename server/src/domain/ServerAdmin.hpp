@@ -48,6 +48,8 @@ class ServerAdmin {
                          const std::optional<std::string>& name,
                          const std::optional<std::string>& description,
                          const std::optional<std::int64_t>& bannerHeight);
+    // Gives the server a new invite code: links with the old one lead nowhere from now on.
+    model::Server renewInvite(const std::string& serverId, const std::string& userId);
     // Refuses anyone but the owner; asked before an upload's bytes are kept.
     void requireOwner(const std::string& serverId, const std::string& userId);
     // `path` is a stored upload's url whose bytes showed a picture.

@@ -88,24 +88,47 @@ model::IssuedWebhook Webhooks::create(const std::string& userId, const std::stri
                       "Ein Kanal hat höchstens 10 Webhooks. Lösche erst einen, den du nicht mehr brauchst.");
     std::string token = newSecretToken();
     webhooks_.insert(webhook, hashToken(token));
-    audit_.record(channel.server_id, userId, "webhook_created",
+    audit_.record(channel.server_id, userId, model::AuditAction::WebhookCreated,
                   {{"webhookId", webhook.id},
                    {"name", webhook.name},
                    {"channelId", channel.id},
                    {"channelName", channel.name}});
-    std::string url = publicUrl_ + "/api/webhooks/" + webhook.id + "/" + token;
+    std::string url = addressOf(webhook, token);
     return {std::move(webhook), std::move(token), std::move(url)};
 }
 
-void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
+std::string Webhooks::addressOf(const model::Webhook& webhook, const std::string& token) const {
+    return publicUrl_ + "/api/webhooks/" + webhook.id + "/" + token;
+}
+
+std::pair<model::Webhook, model::Channel> Webhooks::requireManagedWebhook(const std::string& userId,
+                                                                          const std::string& webhookId) {
     auto webhook = webhooks_.find(webhookId);
     if (!webhook || !access_.sees(webhook->channel_id, userId))
         throw Refusal(RefusalKind::NotFound, kWebhookNotFound);
     model::Channel channel = requireManagedChannel(userId, webhook->channel_id);
-    webhooks_.remove(webhook->id);
-    audit_.record(webhook->server_id, userId, "webhook_deleted",
-                  {{"webhookId", webhook->id},
-                   {"name", webhook->name},
+    return {std::move(*webhook), std::move(channel)};
+}
+
+model::IssuedWebhook Webhooks::renew(const std::string& userId, const std::string& webhookId) {
+    auto [webhook, channel] = requireManagedWebhook(userId, webhookId);
+    std::string token = newSecretToken();
+    webhooks_.setTokenHash(webhook.id, hashToken(token));
+    audit_.record(webhook.server_id, userId, model::AuditAction::WebhookRenewed,
+                  {{"webhookId", webhook.id},
+                   {"name", webhook.name},
+                   {"channelId", channel.id},
+                   {"channelName", channel.name}});
+    std::string url = addressOf(webhook, token);
+    return {std::move(webhook), std::move(token), std::move(url)};
+}
+
+void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
+    auto [webhook, channel] = requireManagedWebhook(userId, webhookId);
+    webhooks_.remove(webhook.id);
+    audit_.record(webhook.server_id, userId, model::AuditAction::WebhookDeleted,
+                  {{"webhookId", webhook.id},
+                   {"name", webhook.name},
                    {"channelId", channel.id},
                    {"channelName", channel.name}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/AuditTrail.hpp"
@@ -36,6 +37,8 @@ class Webhooks {
     std::vector<model::Webhook> list(const std::string& userId, const std::string& channelId);
     model::IssuedWebhook create(const std::string& userId, const std::string& channelId,
                                 const std::string& name);
+    // A new token, answered once like the first: the old address stops working at once.
+    model::IssuedWebhook renew(const std::string& userId, const std::string& webhookId);
     void remove(const std::string& userId, const std::string& webhookId);
     // Refuses an unknown webhook or a wrong token alike, as not found.
     model::Message post(const std::string& webhookId, const std::string& token,
@@ -43,6 +46,10 @@ class Webhooks {
 
   private:
     model::Channel requireManagedChannel(const std::string& userId, const std::string& channelId);
+    // The webhook with its channel, for one who manages that channel; not found for one who does not see it.
+    std::pair<model::Webhook, model::Channel> requireManagedWebhook(const std::string& userId,
+                                                                    const std::string& webhookId);
+    std::string addressOf(const model::Webhook& webhook, const std::string& token) const;
 
     AccessGuard& access_;
     ChatService& chat_;

@@ -152,6 +152,18 @@ void ChangeFrames::operator()(const model::change::CategoryCreated& change) {
                                                       {"category", wire::categoryToJson(change.category)}}));
 }
 
+void ChangeFrames::operator()(const model::change::CategoryUpdated& change) {
+    hub_.toServer(change.category.server_id, frameOf({{"type", "category_updated"},
+                                                      {"serverId", change.category.server_id},
+                                                      {"category", wire::categoryToJson(change.category)}}));
+}
+
+void ChangeFrames::operator()(const model::change::CategoryDeleted& change) {
+    hub_.toServer(change.server_id, frameOf({{"type", "category_deleted"},
+                                             {"serverId", change.server_id},
+                                             {"categoryId", change.category_id}}));
+}
+
 void ChangeFrames::operator()(const model::change::MemberJoined& change) {
     hub_.userJoinedServer(change.user_id, change.server_id);
     (*this)(model::change::MembersChanged{change.server_id});
@@ -250,6 +262,27 @@ void ChangeFrames::operator()(const model::change::PresenceVisibilityChanged& ch
         hub_.toPresenceWatchers(change.user.id,
                                 frameOf({{"type", "user_online"}, {"user", std::move(record)}}));
     }
+}
+
+// The forum's post list follows its posts live: those who have the forum open get
+//   "forum_post_created"  {channelId, post}                         a new post, as the list shows it;
+//   "forum_post_upvoted"  {channelId, threadId, upvotes, userId, upvoted}  a post's new count; `upvoted` is
+//                          the voter's own state, for the voter's other windows;
+//   "new_thread_message"  {threadId, message}                       a reply (the list counts it);
+// and every member who sees the forum gets "forum_post_pinned" and "forum_post_archived".
+void ChangeFrames::operator()(const model::change::ForumPostCreated& change) {
+    hub_.toFollowers(change.channel.id, frameOf({{"type", "forum_post_created"},
+                                                 {"channelId", change.channel.id},
+                                                 {"post", wire::forumPostToJson(change.post)}}));
+}
+
+void ChangeFrames::operator()(const model::change::ForumPostUpvoted& change) {
+    hub_.toFollowers(change.channel.id, frameOf({{"type", "forum_post_upvoted"},
+                                                 {"channelId", change.channel.id},
+                                                 {"threadId", change.post_id},
+                                                 {"upvotes", change.upvotes},
+                                                 {"userId", change.user_id},
+                                                 {"upvoted", change.upvoted}}));
 }
 
 // Those who have the forum open show the reply; the author's own sessions need it even when elsewhere.

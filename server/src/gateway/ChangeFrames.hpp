@@ -33,6 +33,8 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::ChannelDeleted& change);
     void operator()(const model::change::ChannelSightChanged& change);
     void operator()(const model::change::CategoryCreated& change);
+    void operator()(const model::change::CategoryUpdated& change);
+    void operator()(const model::change::CategoryDeleted& change);
     void operator()(const model::change::MemberJoined& change);
     void operator()(const model::change::MemberLeft& change);
     void operator()(const model::change::MembersChanged& change);
@@ -45,6 +47,8 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::FriendshipEnded& change);
     void operator()(const model::change::UserUpdated& change);
     void operator()(const model::change::PresenceVisibilityChanged& change);
+    void operator()(const model::change::ForumPostCreated& change);
+    void operator()(const model::change::ForumPostUpvoted& change);
     void operator()(const model::change::ForumReplyCreated& change);
     void operator()(const model::change::ForumPostPinned& change);
     void operator()(const model::change::ForumPostArchived& change);

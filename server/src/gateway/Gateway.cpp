@@ -149,7 +149,7 @@ void Gateway::handle(Session& session, const std::string& text) {
     auto type = textField(frame, "type");
     if (!type) return;
     if (verdict == FrameRate::Verdict::Refused) {
-        refuseOverRate(session, *type, now);
+        refuseOverRate(session, *type, frame, now);
         return;
     }
     auto handler = handlers_.find(*type);
@@ -160,10 +160,10 @@ void Gateway::handle(Session& session, const std::string& text) {
         wire::checkTexts(parsed);
         (this->*(handler->second))(session, frame);
     } catch (const domain::Refusal& refusal) {
-        session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : ""));
+        session.send(refusalFrame(refusal, *type, session.channel ? session.channel->id : "", frame));
     } catch (const std::exception& failure) {
         if (auto refusal = domain::refusalForFailure(failure)) {
-            session.send(refusalFrame(*refusal, *type, session.channel ? session.channel->id : ""));
+            session.send(refusalFrame(*refusal, *type, session.channel ? session.channel->id : "", frame));
             return;
         }
         if (auto count = frameFailures.occurred())
@@ -171,7 +171,7 @@ void Gateway::handle(Session& session, const std::string& text) {
                           *count);
         session.send(
             refusalFrame(domain::Refusal(domain::RefusalKind::Unavailable, domain::refusal_text::kInternal),
-                         *type, session.channel ? session.channel->id : ""));
+                         *type, session.channel ? session.channel->id : "", frame));
     }
 }
 
@@ -184,14 +184,15 @@ void Gateway::closeFlooding(Session& session) {
     session.close(kFlooding);
 }
 
-void Gateway::refuseOverRate(Session& session, const std::string& type, FrameRate::Clock::time_point now) {
+void Gateway::refuseOverRate(Session& session, const std::string& type, const boost::json::object& frame,
+                             FrameRate::Clock::time_point now) {
     // Typing frames come with every key press and tell nobody anything when dropped.
     if (!session.user || type == "typing" || !handlers_.contains(type)) return;
     int seconds = domain::secondsToWait(session.frames.untilFewer(now));
     session.send(refusalFrame(
         domain::Refusal::tooMany(
             "Zu viele Aktionen in kurzer Zeit. Bitte warte " + domain::waitingTime(seconds) + ".", seconds),
-        type, session.channel ? session.channel->id : ""));
+        type, session.channel ? session.channel->id : "", frame));
 }
 
 void Gateway::authenticate(Session& session, const boost::json::object& frame) {

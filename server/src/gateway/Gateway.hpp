@@ -66,7 +66,8 @@ class Gateway {
     // A connection that sends twice its frame rate is closed, once.
     void closeFlooding(Session& session);
     // Tells the sender of a frame over the rate how long to wait; typing and unknown frames are dropped.
-    void refuseOverRate(Session& session, const std::string& type, FrameRate::Clock::time_point now);
+    void refuseOverRate(Session& session, const std::string& type, const boost::json::object& frame,
+                        FrameRate::Clock::time_point now);
     void closed(Session& session);
 
     using FrameHandler = void (Gateway::*)(Session&, const boost::json::object&);

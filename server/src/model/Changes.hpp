@@ -86,6 +86,17 @@ struct CategoryCreated {
     Category category;
 };
 
+// A new name; the category keeps its place.
+struct CategoryUpdated {
+    Category category;
+};
+
+// The category is gone; its channels are below all categories now, after those that were there before.
+struct CategoryDeleted {
+    std::string server_id;
+    std::string category_id;
+};
+
 struct MemberJoined {
     std::string server_id;
     std::string user_id;
@@ -159,6 +170,21 @@ struct PresenceVisibilityChanged {
     bool hidden = false;
 };
 
+// A new post in the forum channel, as its author sees it (no upvotes yet, so as everyone sees it).
+struct ForumPostCreated {
+    Channel channel;
+    ForumPost post;
+};
+
+// A user gave a post their upvote or took it back; `upvotes` is the post's count after it.
+struct ForumPostUpvoted {
+    Channel channel;
+    std::string post_id;
+    std::string user_id;
+    bool upvoted = false;
+    std::int64_t upvotes = 0;
+};
+
 // A reply in the thread of a post of the forum channel.
 struct ForumReplyCreated {
     Channel channel;
@@ -191,11 +217,12 @@ using Change =
     std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
                  change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
                  change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
-                 change::ChannelSightChanged, change::CategoryCreated, change::MemberJoined,
-                 change::MemberLeft, change::MembersChanged, change::ChannelsReordered,
-                 change::CategoriesReordered, change::ServerUpdated, change::ServerDeleted,
-                 change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
-                 change::UserUpdated, change::PresenceVisibilityChanged, change::ForumReplyCreated,
+                 change::ChannelSightChanged, change::CategoryCreated, change::CategoryUpdated,
+                 change::CategoryDeleted, change::MemberJoined, change::MemberLeft, change::MembersChanged,
+                 change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
+                 change::ServerDeleted, change::FriendRequested, change::FriendAccepted,
+                 change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged,
+                 change::ForumPostCreated, change::ForumPostUpvoted, change::ForumReplyCreated,
                  change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
 
 }  // namespace kestrun::model

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ struct AuditLogLine {
     std::string username;  // empty once the actor's account is gone
     std::string details;   // a JSON object
     std::string created_at;
+    // What the details name by id, by the name it has now; an id missing here names something gone.
+    std::map<std::string, std::string> names;
 };
 
 }  // namespace kestrun::model

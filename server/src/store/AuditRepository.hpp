@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ class AuditRepository {
     // `before` when one is named (an entry of another server or none at all gives an empty page).
     std::vector<model::AuditLogLine> page(const std::string& serverId,
                                           const std::optional<std::string>& before, int limit);
+
+    // The names the server's channels, categories, roles, webhooks, emojis and stickers have now, and those
+    // of the users of `userIds` that still have an account, by id.
+    std::map<std::string, std::string> currentNames(const std::string& serverId,
+                                                    const std::vector<std::string>& userIds);
 
   private:
     Database& database_;

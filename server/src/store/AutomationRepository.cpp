@@ -85,6 +85,13 @@ void WebhookRepository::insert(const model::Webhook& webhook, const std::string&
     });
 }
 
+void WebhookRepository::setTokenHash(const std::string& webhookId, const std::string& tokenHash) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE webhooks SET token_hash = :hash WHERE id = :id", soci::use(tokenHash),
+            soci::use(webhookId);
+    });
+}
+
 void WebhookRepository::remove(const std::string& webhookId) {
     database_.write(
         [&](soci::session& sql) { sql << "DELETE FROM webhooks WHERE id = :id", soci::use(webhookId); });

@@ -22,6 +22,8 @@ class WebhookRepository {
     // The webhook with the stored hash of its token, or none for an unknown webhook.
     std::optional<std::pair<model::Webhook, std::string>> withTokenHash(const std::string& webhookId);
     void insert(const model::Webhook& webhook, const std::string& tokenHash);
+    // The old token's hash is overwritten: its address stops working at once.
+    void setTokenHash(const std::string& webhookId, const std::string& tokenHash);
     void remove(const std::string& webhookId);
 
   private:

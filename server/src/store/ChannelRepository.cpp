@@ -132,6 +132,30 @@ model::Category ChannelRepository::createCategory(model::Category category) {
     });
 }
 
+void ChannelRepository::renameCategory(const std::string& categoryId, const std::string& name) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE categories SET name = :name WHERE id = :id", soci::use(name), soci::use(categoryId);
+    });
+}
+
+void ChannelRepository::deleteCategory(const model::Category& category) {
+    database_.write([&](soci::session& sql) {
+        std::optional<int> next;
+        sql << "SELECT MAX(position) + 1 FROM channels WHERE server_id = :server AND category_id IS NULL",
+            soci::use(category.server_id), soci::into(next);
+        std::vector<std::string> moved = selectAll<std::string>(
+            sql, "SELECT id FROM channels WHERE category_id = :category ORDER BY position, id",
+            [](const RowReader& row) { return row.text(0); }, category.id);
+        int position = next.value_or(0);
+        for (const std::string& channelId : moved) {
+            sql << "UPDATE channels SET category_id = NULL, position = :position WHERE id = :id",
+                soci::use(position), soci::use(channelId);
+            ++position;
+        }
+        sql << "DELETE FROM categories WHERE id = :id", soci::use(category.id);
+    });
+}
+
 void ChannelRepository::deleteChannel(const std::string& channelId) {
     // The foreign keys cascade from the channel to its messages, their attachments, reactions, polls,
     // bookmarks and reports, and to the channel's overwrites and mutes.

@@ -26,6 +26,10 @@ class ChannelRepository {
     // Stores the channel at the end of its category; returns it with its position.
     model::Channel createChannel(model::Channel channel);
     model::Category createCategory(model::Category category);
+    void renameCategory(const std::string& categoryId, const std::string& name);
+    // In one transaction: the category's channels move below all categories, after the channels already
+    // there and in their order, and the category goes.
+    void deleteCategory(const model::Category& category);
     // Removes the channel with everything it holds (messages and what hangs on them, overwrites, mutes),
     // in one transaction.
     void deleteChannel(const std::string& channelId);

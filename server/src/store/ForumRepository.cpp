@@ -176,6 +176,15 @@ bool ForumRepository::toggleUpvote(const std::string& postId, const std::string&
     }
 }
 
+std::int64_t ForumRepository::upvotes(const std::string& postId) {
+    return database_.read([&](soci::session& sql) {
+        int count = 0;
+        sql << "SELECT COUNT(*) FROM forum_upvotes WHERE post_id = :post", soci::use(postId),
+            soci::into(count);
+        return static_cast<std::int64_t>(count);
+    });
+}
+
 // `column` is "pinned" or "archived". The update takes the row's lock first, so two toggles at once flip
 // the flag twice rather than both reading the same old value.
 std::optional<bool> ForumRepository::toggleFlag(const std::string& column, const std::string& postId) {

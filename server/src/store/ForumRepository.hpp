@@ -30,6 +30,7 @@ class ForumRepository {
     void insertPost(const model::ForumPost& post);
     // Adds the user's upvote or takes it back; answers whether the user now upvotes the post.
     bool toggleUpvote(const std::string& postId, const std::string& userId);
+    std::int64_t upvotes(const std::string& postId);
     // Flip the flag and answer its new value; nullopt when the post is gone.
     std::optional<bool> togglePinned(const std::string& postId);
     std::optional<bool> toggleArchived(const std::string& postId);

@@ -104,6 +104,14 @@ void ServerRepository::updateServer(const std::string& serverId, const model::Se
     });
 }
 
+void ServerRepository::setInviteCode(const std::string& serverId, const std::string& inviteCode,
+                                     const std::string& updatedAt) {
+    database_.write([&](soci::session& sql) {
+        sql << "UPDATE servers SET invite_code = :code, updated_at = :updated WHERE id = :id",
+            soci::use(inviteCode), soci::use(updatedAt), soci::use(serverId);
+    });
+}
+
 void ServerRepository::setServerPicture(const std::string& serverId, const std::string& column,
                                         const std::string& path, const std::string& updatedAt) {
     // The column is one of two fixed names, never a client's text.

@@ -25,6 +25,9 @@ class ServerRepository {
     void setPublic(const std::string& serverId, bool isPublic, const std::string& updatedAt);
     void updateServer(const std::string& serverId, const model::ServerChanges& changes,
                       const std::string& updatedAt);
+    // The old code stops leading to the server at once.
+    void setInviteCode(const std::string& serverId, const std::string& inviteCode,
+                       const std::string& updatedAt);
     // `column` is "icon" or "banner"; the path is the stored upload's url.
     void setServerPicture(const std::string& serverId, const std::string& column, const std::string& path,
                           const std::string& updatedAt);

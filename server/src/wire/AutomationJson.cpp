@@ -45,11 +45,14 @@ boost::json::object auditLogLineToJson(const model::AuditLogLine& line) {
     boost::system::error_code error;
     boost::json::value details = boost::json::parse(line.details, error);
     if (error || !details.is_object()) details = boost::json::object{};
+    boost::json::object names;
+    for (const auto& [id, name] : line.names) names[id] = name;
     return {{"id", line.id},
             {"action", line.action},
             {"username", line.username},
             {"details", std::move(details)},
-            {"created_at", line.created_at}};
+            {"created_at", line.created_at},
+            {"names", std::move(names)}};
 }
 
 }  // namespace kestrun::wire

@@ -96,3 +96,26 @@ TEST(ModerationRules, ChannelChangesRefuseValuesOutOfRange) {
     edges.user_limit = 0;
     EXPECT_EQ(domain::withChanges(channel, edges).slowmode_seconds, 21600);
 }
+
+// The same names the client's channel-name field writes while it is typed (client/admin/channelName.ts).
+TEST(ModerationRules, ChannelNameTurnsRunsOfSpacesIntoOneDash) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"allgemein", "allgemein"},
+        {"Neue Ideen", "Neue-Ideen"},
+        {"  rund   um\t die Uhr  ", "rund-um-die-Uhr"},
+        // Typed one key at a time: the second space meets the "-" the first one became.
+        {"a- ", "a-"},
+        {"a-  b", "a-b"},
+        {"a--  b", "a--b"},
+        {"schon-gut", "schon-gut"},
+        {"a -b", "a--b"},
+        {"geschützter\xC2\xA0Raum", "geschützter-Raum"},
+        {"breit\xE3\x80\x80\xE2\x80\x83gesetzt", "breit-gesetzt"},
+        {"\xE2\x80\x94Strich", "\xE2\x80\x94Strich"},
+    };
+    for (const auto& [typed, stored] : cases) EXPECT_EQ(domain::channelName(typed), stored) << typed;
+    model::Channel channel{"c1", "s1", "allgemein", model::ChannelType::Text};
+    model::ChannelChanges renamed;
+    renamed.name = "Neue  Ideen";
+    EXPECT_EQ(domain::withChanges(channel, renamed).name, "Neue-Ideen");
+}
