@@ -184,9 +184,9 @@ std::jthread foldOlderMessagesMeanwhile(store::Database& database) {
         std::size_t folded = 0;
         try {
             while (!stop.stop_requested()) {
-                std::size_t met = messages.foldOlderMessages(kBatch);
-                if (met == 0) break;
-                folded += met;
+                std::size_t stored = messages.foldOlderMessages(kBatch);
+                if (stored == 0) break;
+                folded += stored;
             }
         } catch (const std::exception& error) {
             spdlog::warn(

@@ -538,13 +538,16 @@ std::size_t MessageRepository::foldOlderMessages(std::size_t batch) {
         ids.push_back(std::move(row.id));
         contents.push_back(std::move(row.content));
     }
-    database_.write([&](soci::session& sql) {
+    return database_.write([&](soci::session& sql) {
         // Only for the text it was made of: an edit meanwhile has stored its own.
-        sql << "UPDATE messages SET search_folded = :folded WHERE id = :id AND content = :content "
-               "AND search_folded IS NULL",
-            soci::use(folded), soci::use(ids), soci::use(contents);
+        soci::statement update =
+            (sql.prepare
+                 << "UPDATE messages SET search_folded = :folded WHERE id = :id AND content = :content "
+                    "AND search_folded IS NULL",
+             soci::use(folded), soci::use(ids), soci::use(contents));
+        update.execute(true);
+        return static_cast<std::size_t>(update.get_affected_rows());
     });
-    return rows.size();
 }
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,

@@ -32,7 +32,8 @@ class MessageRepository {
     // every word as written first, then those that match in another spelling, each part newest first.
     model::SearchPage search(const model::MessageSearch& search);
     // Stores the folded spellings of up to `batch` messages written before the index held them (they are
-    // found by their words as written meanwhile); answers how many it met, 0 once none are left.
+    // found by their words as written meanwhile); answers how many it stored, 0 once none are left (or all
+    // it met were edited meanwhile, and so hold theirs).
     std::size_t foldOlderMessages(std::size_t batch);
     void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
     void remove(const std::string& messageId);

@@ -143,9 +143,9 @@ TEST_P(MessageSearchStore, FindsOtherSpellingsOnceTheyAreFoldedAndRanksExactMatc
     EXPECT_EQ(found(messages, "müller"), (std::vector<std::string>{"umlaut", "plain", "spelt"}));
     EXPECT_EQ(found(messages, "mueller"), std::vector<std::string>{"spelt"});
     EXPECT_TRUE(found(messages, "strasse").empty());
-    std::size_t met = 0;
-    while (std::size_t batch = messages.foldOlderMessages(3)) met += batch;
-    EXPECT_EQ(met, 4u);
+    std::size_t stored = 0;
+    while (std::size_t batch = messages.foldOlderMessages(3)) stored += batch;
+    EXPECT_EQ(stored, 4u);
     EXPECT_EQ(messages.foldOlderMessages(3), 0u);
 
     messages.insert(message("new", "Übung macht den Meister"));
