@@ -124,12 +124,24 @@ async function measure(origin, fixtureFile) {
     { q: 'xylophon' },
     { q: 'Foto', has: 'image' },
     { q: 'Feierabend', from: fixture.askerName, channelId: fixture.channels[2] },
+    // Other spellings, and the pages after the first.
+    { q: 'strasse' },
+    { q: 'Uebung' },
+    { q: 'grü', page: 2 },
+    { q: 'Eichhörnchen', page: 3 },
   ];
   const rounds = 60;
-  console.log('query                                        hits   p50 ms   p99 ms');
-  for (const params of queries) {
-    const url = `${origin}/api/servers/${fixture.serverId}/search?${new URLSearchParams({ ...params, limit: '25' })}`;
+  console.log('query                                        hits  total   p50 ms   p99 ms');
+  for (const { page = 1, ...params } of queries) {
     const headers = { Authorization: `Bearer ${fixture.askerToken}` };
+    const first = `${origin}/api/servers/${fixture.serverId}/search?${new URLSearchParams({ ...params, limit: '25' })}`;
+    let url = first;
+    // A later page is asked for with the cursor the page before it answered.
+    for (let before = 1; before < page; before += 1) {
+      const answer = await (await fetch(url, { headers })).json();
+      url = `${first}&cursor=${encodeURIComponent(answer.next_cursor ?? '')}`;
+    }
+    let total = '';
     const times = [];
     let hits = 0;
     for (let round = -5; round < rounds; round += 1) {
@@ -139,13 +151,15 @@ async function measure(origin, fixtureFile) {
       if (!response.ok) throw new Error(`${url}: ${response.status} ${JSON.stringify(answer)}`);
       if (round >= 0) times.push(performance.now() - started);
       hits = answer.results.length;
+      total = answer.total === undefined ? '' : `${answer.total_exact === false ? '>' : ''}${answer.total}`;
     }
     times.sort((a, b) => a - b);
-    const label = Object.entries(params)
-      .map(([key, value]) => (key === 'q' ? value : `${key}=${key === 'from' ? 'user' : key === 'channelId' ? 'one' : value}`))
-      .join(' ');
+    const label =
+      Object.entries(params)
+        .map(([key, value]) => (key === 'q' ? value : `${key}=${key === 'from' ? 'user' : key === 'channelId' ? 'one' : value}`))
+        .join(' ') + (page > 1 ? ` page ${page}` : '');
     console.log(
-      `${label.padEnd(44)} ${String(hits).padStart(4)} ${percentile(times, 0.5).toFixed(1).padStart(8)} ${percentile(times, 0.99).toFixed(1).padStart(8)}`,
+      `${label.padEnd(44)} ${String(hits).padStart(4)} ${total.padStart(6)} ${percentile(times, 0.5).toFixed(1).padStart(8)} ${percentile(times, 0.99).toFixed(1).padStart(8)}`,
     );
   }
 }

@@ -193,6 +193,51 @@ describe('its answers', () => {
   });
 });
 
+describe('more results', () => {
+  async function answerPage(query: string, data: object) {
+    const release = pending.get(query)!;
+    pending.delete(query);
+    await act(async () => {
+      release({ status: 200, data });
+      await vi.advanceTimersByTimeAsync(0);
+    });
+  }
+
+  it('"Mehr laden" sends the cursor with the query, limit and filters and adds the page', async () => {
+    const { input } = renderDialog();
+    fireEvent.change(input, { target: { value: 'Treffen' } });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Von: Username' }), { target: { value: '@bob' } });
+    await pass(LIVE_SEARCH_DELAY_MS);
+    await answerPage('Treffen', { results: [result('m-1')], total: 2, total_exact: true, next_cursor: 'e17' });
+    expect(screen.getByText('2 Ergebnisse gefunden')).toBeInTheDocument();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    await pass(0);
+    expect(screen.getByRole('button', { name: 'Lädt...' })).toBeDisabled();
+    expect(urls().at(-1)).toBe('/servers/s-1/search?q=Treffen&limit=25&from=%40bob&cursor=e17');
+    await answerPage('Treffen', { results: [result('m-2')], total: 2, total_exact: true, next_cursor: null });
+    expect(screen.getByText('Nachricht m-1')).toBeInTheDocument();
+    expect(screen.getByText('Nachricht m-2')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: /Mehr laden|Lädt/ })).toBeNull();
+  });
+
+  it('a next page that arrives after the query changed is dropped', async () => {
+    const { input } = renderDialog();
+    fireEvent.change(input, { target: { value: 'Treffen' } });
+    await pass(LIVE_SEARCH_DELAY_MS);
+    await answerPage('Treffen', { results: [result('m-1')], total: 9, total_exact: true, next_cursor: 'e17' });
+    fireEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    await pass(0);
+    fireEvent.change(input, { target: { value: 'Treff' } });
+    await pass(LIVE_SEARCH_DELAY_MS);
+    await answerPage('Treff', { results: [result('m-9')], total: 1, total_exact: true, next_cursor: null });
+    await answerPage('Treffen', { results: [result('m-2')], total: 9, total_exact: true, next_cursor: null });
+    expect(screen.getByText('Nachricht m-9')).toBeInTheDocument();
+    expect(screen.queryByText('Nachricht m-2')).toBeNull();
+    expect(screen.getByText('1 Ergebnis gefunden')).toBeInTheDocument();
+  });
+});
+
 describe('leaving it', () => {
   it("a click on a result opens the result's channel", async () => {
     const { input, onOpenChannel } = renderDialog();

@@ -1,10 +1,17 @@
 import { useEffect, useRef, useState } from 'react';
-import { countText } from '../core/plural';
 import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
 import { useDialogFocus } from '../shell/useDialogFocus';
+import { MoreResults } from './MoreResults';
 import { attachmentLineShort, dateAndTime, textOrAttachment } from './resultText';
-import { MIN_QUERY_LENGTH, searchMessages, type HasFilter, type SearchResult } from './searchRequests';
+import {
+  MIN_QUERY_LENGTH,
+  searchMessages,
+  type HasFilter,
+  type SearchQuery,
+  type SearchResult,
+} from './searchRequests';
+import { scrolledToEnd, useSearchPages } from './useSearchPages';
 import './search.css';
 
 /** The wait after the last change of the query or a filter before the search is sent. */
@@ -28,12 +35,6 @@ interface Filters {
 }
 
 const NO_FILTERS: Filters = { query: '', channelId: '', from: '', has: '' };
-
-/** The results of one query, kept until a newer query answers. */
-interface Answer {
-  query: string;
-  results: SearchResult[];
-}
 
 function ResultEntry({ result, onOpen }: { result: SearchResult; onOpen: () => void }) {
   const attachments = attachmentLineShort(result.attachments?.length ?? 0);
@@ -63,7 +64,8 @@ function ResultEntry({ result, onOpen }: { result: SearchResult; onOpen: () => v
  */
 export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }: LiveSearchDialogProps) {
   const [filters, setFilters] = useState<Filters>(NO_FILTERS);
-  const [answer, setAnswer] = useState<Answer | null>(null);
+  /** The results of one query, kept until a newer query answers. */
+  const pages = useSearchPages(serverId);
   const [busy, setBusy] = useState(false);
   const box = useDialogFocus(onClose);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
@@ -75,15 +77,16 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
   async function search(sent: number, { query, channelId, from, has }: Filters) {
     setBusy(true);
     const author = from.trim();
+    const question: SearchQuery = {
+      q: query,
+      limit: LIVE_SEARCH_LIMIT,
+      ...(channelId ? { channelId } : {}),
+      ...(author ? { from: author } : {}),
+      ...(has ? { has } : {}),
+    };
     try {
-      const results = await searchMessages(serverId, {
-        q: query,
-        limit: LIVE_SEARCH_LIMIT,
-        ...(channelId ? { channelId } : {}),
-        ...(author ? { from: author } : {}),
-        ...(has ? { has } : {}),
-      });
-      if (sent === newest.current) setAnswer({ query, results });
+      const page = await searchMessages(serverId, question);
+      if (sent === newest.current) pages.showFirst(question, page);
     } catch {
       // The previous results stay.
     }
@@ -97,7 +100,7 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
     clearTimeout(timer.current);
     const sent = ++newest.current;
     if (next.query.length < MIN_QUERY_LENGTH) {
-      setAnswer(null);
+      pages.clear();
       setBusy(false);
       return;
     }
@@ -105,6 +108,7 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
   }
 
   const { query, channelId, from, has } = filters;
+  const answer = pages.shown;
   return (
     <div
       className="overlay live-search-overlay"
@@ -161,11 +165,17 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
             <option value="image">Bild</option>
           </select>
         </div>
-        <div className="search-results">
+        <div
+          className="search-results"
+          data-testid="search-results"
+          onScroll={(event) => {
+            if (scrolledToEnd(event.currentTarget)) void pages.loadMore();
+          }}
+        >
           {query.length < MIN_QUERY_LENGTH ? (
             <p className="search-empty">Mindestens 2 Zeichen eingeben</p>
           ) : answer === null ? null : answer.results.length === 0 ? (
-            <p className="search-empty">Keine Ergebnisse für „{answer.query}&quot;</p>
+            <p className="search-empty">Keine Ergebnisse für „{answer.question.q}&quot;</p>
           ) : (
             <>
               <ul className="search-result-list">
@@ -173,7 +183,12 @@ export function LiveSearchDialog({ serverId, channels, onOpenChannel, onClose }:
                   <ResultEntry key={result.id} result={result} onOpen={() => onOpenChannel(result.channel_id)} />
                 ))}
               </ul>
-              <p className="live-search-count">{countText(answer.results.length, 'Ergebnis', 'Ergebnisse')} gefunden</p>
+              <MoreResults
+                shown={answer}
+                loadingMore={pages.loadingMore}
+                onMore={() => void pages.loadMore()}
+                countSuffix="gefunden"
+              />
             </>
           )}
         </div>

@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { recordRequests, type FakeAnswer, type RecordedRequest } from '../core/testing/fakeBackend';
@@ -133,5 +133,114 @@ describe('a result', () => {
     const { onClose } = renderDialog();
     await userEvent.click(screen.getByRole('button', { name: 'Schließen' }));
     expect(onClose).toHaveBeenCalledOnce();
+  });
+});
+
+describe('the number of results and more of them', () => {
+  const numbered = (n: number): SearchResult => ({ ...found, id: `m-${n}`, content: `Treffer ${n}` });
+  const cursorOf = (request: RecordedRequest) => new URL(request.url, 'http://x').searchParams.get('cursor');
+
+  /** Three pages of two, the last without a cursor. */
+  function pagesOfTwo(total = 6, totalExact = true) {
+    answer = (request) => {
+      const page = Number(cursorOf(request) ?? '0');
+      return {
+        status: 200,
+        data: {
+          results: [numbered(page * 2 + 1), numbered(page * 2 + 2)],
+          total,
+          total_exact: totalExact,
+          next_cursor: page < 2 ? String(page + 1) : null,
+        },
+      };
+    };
+  }
+
+  it.each<[string, number, boolean, string]>([
+    ['one', 1, true, '1 Ergebnis'],
+    ['the total, not the page', 30, true, '30 Ergebnisse'],
+    ['a lower bound', 1001, false, 'Mehr als 1.000 Ergebnisse'],
+  ])('names %s', async (_name, total, totalExact, text) => {
+    answer = () => ({ status: 200, data: { results: [found], total, total_exact: totalExact, next_cursor: null } });
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen{Enter}');
+    expect(await screen.findByRole('status')).toHaveTextContent(text);
+  });
+
+  it('an answer without a total counts its results and offers no more', async () => {
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen{Enter}');
+    expect(await screen.findByRole('status')).toHaveTextContent('1 Ergebnis');
+    expect(screen.queryByRole('button', { name: 'Mehr laden' })).toBeNull();
+  });
+
+  it('"Mehr laden" asks for the next page with the same question and adds it, until the last', async () => {
+    pagesOfTwo();
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen');
+    await userEvent.type(screen.getByRole('textbox', { name: 'von @user' }), '@bob');
+    await userEvent.click(screen.getByRole('button', { name: 'Suchen' }));
+    expect(await screen.findByText('Treffer 2')).toBeInTheDocument();
+    expect(screen.getByRole('status')).toHaveTextContent('6 Ergebnisse');
+
+    await userEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    expect(await screen.findByText('Treffer 4')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    expect(await screen.findByText('Treffer 6')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Mehr laden' })).toBeNull();
+    const shown = screen.getAllByRole('button', { name: /Treffer/ }).map((button) => button.textContent ?? '');
+    expect(shown.map((text) => /Treffer \d/.exec(text)?.[0])).toEqual([1, 2, 3, 4, 5, 6].map((n) => `Treffer ${n}`));
+    expect(urls()).toEqual([
+      'GET /servers/s-1/search?q=Treffen&from=%40bob',
+      'GET /servers/s-1/search?q=Treffen&from=%40bob&cursor=1',
+      'GET /servers/s-1/search?q=Treffen&from=%40bob&cursor=2',
+    ]);
+  });
+
+  it('scrolling to the end of the list loads the next page, once while it is on its way', async () => {
+    pagesOfTwo();
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen{Enter}');
+    await screen.findByText('Treffer 2');
+    const list = screen.getByTestId('search-results');
+    Object.defineProperties(list, {
+      scrollHeight: { configurable: true, value: 1000 },
+      clientHeight: { configurable: true, value: 400 },
+      scrollTop: { configurable: true, writable: true, value: 0 },
+    });
+    fireEvent.scroll(list);
+    expect(requests).toHaveLength(1);
+    list.scrollTop = 600;
+    fireEvent.scroll(list);
+    fireEvent.scroll(list);
+    expect(await screen.findByText('Treffer 4')).toBeInTheDocument();
+    expect(requests.map(cursorOf)).toEqual([null, '1']);
+  });
+
+  it('a next page that fails keeps the results and the button to try again', async () => {
+    pagesOfTwo();
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen{Enter}');
+    await screen.findByText('Treffer 2');
+    answer = () => ({ status: 500, data: { error: 'kaputt' } });
+    await userEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    expect(await screen.findByRole('button', { name: 'Mehr laden' })).toBeEnabled();
+    expect(screen.getByText('Treffer 1')).toBeInTheDocument();
+    pagesOfTwo();
+    await userEvent.click(screen.getByRole('button', { name: 'Mehr laden' }));
+    expect(await screen.findByText('Treffer 4')).toBeInTheDocument();
+  });
+
+  it('a new search replaces the pages shown', async () => {
+    pagesOfTwo();
+    const { input } = renderDialog();
+    await userEvent.type(input, 'Treffen{Enter}');
+    await userEvent.click(await screen.findByRole('button', { name: 'Mehr laden' }));
+    await screen.findByText('Treffer 4');
+    answer = () => ({ status: 200, data: { results: [found], total: 1, total_exact: true, next_cursor: null } });
+    await userEvent.type(input, '{Enter}');
+    expect(await screen.findByText('Das Treffen ist am Freitag')).toBeInTheDocument();
+    expect(screen.queryByText('Treffer 1')).toBeNull();
+    expect(screen.getByRole('status')).toHaveTextContent('1 Ergebnis');
   });
 });

@@ -2,8 +2,17 @@ import { useState } from 'react';
 import type { Channel, Id } from '../core/records';
 import { Avatar } from '../shell/Avatar';
 import { DialogFrame } from '../shell/DialogFrame';
+import { MoreResults } from './MoreResults';
 import { attachmentsLine, dayAndTime } from './resultText';
-import { MIN_QUERY_LENGTH, searchMessages, type HasFilter, type SearchResult } from './searchRequests';
+import {
+  MIN_QUERY_LENGTH,
+  searchMessages,
+  type HasFilter,
+  type SearchPage,
+  type SearchQuery,
+  type SearchResult,
+} from './searchRequests';
+import { scrolledToEnd, useSearchPages } from './useSearchPages';
 import './search.css';
 
 interface MessageSearchDialogProps {
@@ -14,8 +23,10 @@ interface MessageSearchDialogProps {
   onClose: () => void;
 }
 
-/** Before the first search, while one runs, or its results. */
-type Outcome = { kind: 'idle' } | { kind: 'searching' } | { kind: 'done'; results: SearchResult[] };
+/** Before the first search, while one runs, or once its first page is shown. */
+type Outcome = 'idle' | 'searching' | 'done';
+
+const NOTHING_FOUND: SearchPage = { results: [], total: 0, totalExact: true, nextCursor: null };
 
 function ResultEntry({ result, onOpen }: { result: SearchResult; onOpen: () => void }) {
   const attachments = attachmentsLine(result.attachments?.length ?? 0);
@@ -41,26 +52,32 @@ export function MessageSearchDialog({ serverId, channel, onOpenResult, onClose }
   const [from, setFrom] = useState('');
   const [has, setHas] = useState<HasFilter | ''>('');
   const [onlyChannel, setOnlyChannel] = useState(false);
-  const [outcome, setOutcome] = useState<Outcome>({ kind: 'idle' });
+  const [outcome, setOutcome] = useState<Outcome>('idle');
+  const pages = useSearchPages(serverId);
 
   async function search() {
     const q = query.trim();
     if (q.length < MIN_QUERY_LENGTH) return;
     const author = from.trim();
-    setOutcome({ kind: 'searching' });
-    let results: SearchResult[];
+    setOutcome('searching');
+    pages.clear();
+    const question: SearchQuery = {
+      q,
+      ...(onlyChannel && channel ? { channelId: channel.id } : {}),
+      ...(author ? { from: author } : {}),
+      ...(has ? { has } : {}),
+    };
+    let page: SearchPage;
     try {
-      results = await searchMessages(serverId, {
-        q,
-        ...(onlyChannel && channel ? { channelId: channel.id } : {}),
-        ...(author ? { from: author } : {}),
-        ...(has ? { has } : {}),
-      });
+      page = await searchMessages(serverId, question);
     } catch {
-      results = [];
+      page = NOTHING_FOUND;
     }
-    setOutcome({ kind: 'done', results });
+    pages.showFirst(question, page);
+    setOutcome('done');
   }
+
+  const shown = pages.shown;
 
   return (
     <DialogFrame label="Nachrichten durchsuchen" className="message-search" onClose={onClose}>
@@ -102,19 +119,28 @@ export function MessageSearchDialog({ serverId, channel, onOpenResult, onClose }
           Suchen
         </button>
       </div>
-      <div className="search-results">
-        {outcome.kind === 'idle' ? (
+      <div
+        className="search-results"
+        data-testid="search-results"
+        onScroll={(event) => {
+          if (scrolledToEnd(event.currentTarget)) void pages.loadMore();
+        }}
+      >
+        {outcome === 'idle' ? (
           <p className="search-empty">Suchbegriff eingeben und Enter drücken (mind. 2 Zeichen).</p>
-        ) : outcome.kind === 'searching' ? (
+        ) : outcome === 'searching' || !shown ? (
           <p className="search-empty">Suche...</p>
-        ) : outcome.results.length === 0 ? (
+        ) : shown.results.length === 0 ? (
           <p className="search-empty">Keine Ergebnisse gefunden.</p>
         ) : (
-          <ul className="search-result-list">
-            {outcome.results.map((result) => (
-              <ResultEntry key={result.id} result={result} onOpen={() => onOpenResult(result)} />
-            ))}
-          </ul>
+          <>
+            <ul className="search-result-list">
+              {shown.results.map((result) => (
+                <ResultEntry key={result.id} result={result} onOpen={() => onOpenResult(result)} />
+              ))}
+            </ul>
+            <MoreResults shown={shown} loadingMore={pages.loadingMore} onMore={() => void pages.loadMore()} />
+          </>
         )}
       </div>
     </DialogFrame>

@@ -7,6 +7,7 @@ import {
   dateOnly,
   dayAndTime,
   matchingBookmarks,
+  resultCount,
   textOrAttachment,
 } from './resultText';
 
@@ -69,5 +70,23 @@ describe('bookmark filter', () => {
     ['nirgends', []],
   ])('%j keeps %j by content, author or channel, case-insensitive', (text, ids) => {
     expect(matchingBookmarks(bookmarks, text).map((entry) => entry.id)).toEqual(ids);
+  });
+});
+
+describe('result count', () => {
+  it.each<[number, boolean, string]>([
+    [1, true, '1 Ergebnis'],
+    [2, true, '2 Ergebnisse'],
+    [0, true, '0 Ergebnisse'],
+    [1000, true, '1.000 Ergebnisse'],
+    // At least that many: a round number below it.
+    [1001, false, 'Mehr als 1.000 Ergebnisse'],
+    [444, false, 'Mehr als 400 Ergebnisse'],
+    [400, false, 'Mehr als 300 Ergebnisse'],
+    [26, false, 'Mehr als 20 Ergebnisse'],
+    [7, false, 'Mehr als 6 Ergebnisse'],
+    [12345, false, 'Mehr als 10.000 Ergebnisse'],
+  ])('%i (exact: %s) reads %j', (total, exact, text) => {
+    expect(resultCount(total, exact)).toBe(text);
   });
 });

@@ -42,6 +42,25 @@ export function attachmentLineShort(count: number): string | null {
   return count > 0 ? `📎 ${countText(count, 'Anhang', 'Anhänge')}` : null;
 }
 
+const COUNT = new Intl.NumberFormat('de-DE');
+
+/** The largest number below `atLeast` with one leading digit and zeros after it (443 → 400, 1001 → 1000). */
+function roundBelow(atLeast: number): number {
+  const below = Math.max(0, atLeast - 1);
+  if (below < 10) return below;
+  const step = 10 ** Math.floor(Math.log10(below));
+  return Math.floor(below / step) * step;
+}
+
+/**
+ * How many messages a search found: "1 Ergebnis", "25 Ergebnisse"; when the server only knows that there
+ * are at least `total`, a round number below it: "Mehr als 1.000 Ergebnisse".
+ */
+export function resultCount(total: number, exact: boolean): string {
+  if (!exact) return `Mehr als ${COUNT.format(roundBelow(total))} Ergebnisse`;
+  return total === 1 ? '1 Ergebnis' : `${COUNT.format(total)} Ergebnisse`;
+}
+
 /** The bookmarks whose content, author or channel name holds the text, case-insensitive. */
 export function matchingBookmarks(bookmarks: readonly Bookmark[], text: string): Bookmark[] {
   const needle = text.toLowerCase();

@@ -27,6 +27,25 @@ export interface SearchQuery {
   from?: string;
   has?: HasFilter;
   limit?: number;
+  /** Where the page before ended: its `nextCursor`. */
+  cursor?: string;
+}
+
+/** One page of the matches, and how many there are in all. */
+export interface SearchPage {
+  results: SearchResult[];
+  /** All matches, or the bound beyond which the server stops counting when `totalExact` is false. */
+  total: number;
+  totalExact: boolean;
+  /** Asks for the next page; null on the last one. */
+  nextCursor: string | null;
+}
+
+interface SearchAnswer {
+  results?: SearchResult[];
+  total?: number;
+  total_exact?: boolean;
+  next_cursor?: string | null;
 }
 
 /** The query part of a search: the fields that are set, each value encoded as apiPath encodes one. */
@@ -37,12 +56,20 @@ function queryText(query: SearchQuery): string {
     .join('&');
 }
 
-/** The messages of the server that match; an answer without results counts as none. */
-export async function searchMessages(serverId: Id, query: SearchQuery): Promise<SearchResult[]> {
+/**
+ * A page of the messages of the server that match; an answer without results counts as none, one
+ * without a total as all there are.
+ */
+export async function searchMessages(serverId: Id, query: SearchQuery): Promise<SearchPage> {
   const path = `${apiPath`/servers/${serverId}/search`}?${queryText(query)}`;
-  const answer = await apiClient.get<{ results?: SearchResult[] } | null>(path);
-  const results = answer.data?.results;
-  return Array.isArray(results) ? results : [];
+  const answer = (await apiClient.get<SearchAnswer | null>(path)).data;
+  const results = Array.isArray(answer?.results) ? answer.results : [];
+  return {
+    results,
+    total: typeof answer?.total === 'number' ? answer.total : results.length,
+    totalExact: answer?.total_exact !== false,
+    nextCursor: typeof answer?.next_cursor === 'string' && answer.next_cursor ? answer.next_cursor : null,
+  };
 }
 
 /** Removes the user's bookmark of a message: the path names the message, not the bookmark. */

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { openAppAs, sharedServer } from './support/community';
+import { gatewayWriter, openAppAs, sharedServer } from './support/community';
 
 // The ways back to an older message: the message search, the live search, the bookmarks and the pins.
 // Each ends in the channel of the message, with the message highlighted.
@@ -102,4 +102,61 @@ test('search, bookmarks and pins each lead to their message in its channel', asy
 
   await ownerApp.context.close();
   await memberApp.context.close();
+});
+
+test('the message search finds words without their diacritics, as written first, and loads more on demand', async ({
+  browser,
+  request,
+}) => {
+  test.setTimeout(60_000);
+  const { owner, server, news } = await sharedServer(request, 'Schreibweisen');
+  const writer = await gatewayWriter(owner.token);
+  const rounds = Array.from({ length: 54 }, (_, i) => `Runde ${i + 1}: Übung am Abend`);
+  await writer.sayMany(news.id, [
+    'Übung macht den Meister',
+    'Herr Mueller kommt später',
+    'Frau Müller kommt auch',
+    'Die Straße ist gesperrt',
+    ...rounds,
+  ]);
+  writer.close();
+  const { page, context } = await openAppAs(browser, owner);
+  await page.getByRole('button', { name: server.name, exact: true }).click();
+  await page.locator('.panel-item', { hasText: news.name }).click();
+
+  await page.getByTitle('Nachrichten durchsuchen').click();
+  const search = page.getByRole('dialog', { name: 'Nachrichten durchsuchen' });
+  const input = search.getByPlaceholder('Nachrichten durchsuchen...');
+  const results = search.locator('.search-result');
+  async function ask(text: string) {
+    await input.fill(text);
+    await input.press('Enter');
+  }
+
+  await ask('strasse');
+  await expect(results).toHaveText([/Die Straße ist gesperrt/]);
+  await expect(search.getByRole('status')).toHaveText('1 Ergebnis');
+
+  // The spelling as written first, then the others.
+  await ask('mueller');
+  await expect(results).toHaveText([/Herr Mueller kommt später/, /Frau Müller kommt auch/]);
+  await expect(search.getByRole('status')).toHaveText('2 Ergebnisse');
+
+  // 55 matches: a page of 25, the next one when the list is scrolled to its end, the rest by the button.
+  await ask('ubung');
+  await expect(search.getByRole('status')).toHaveText('55 Ergebnisse');
+  await expect(results).toHaveCount(25);
+  await expect(results.first()).toContainText('Runde 54: Übung am Abend');
+  await search.getByTestId('search-results').evaluate((list) => {
+    list.scrollTop = list.scrollHeight;
+  });
+  await expect(results).toHaveCount(50);
+  await search.getByRole('button', { name: 'Mehr laden' }).click();
+  await expect(results).toHaveCount(55);
+  await expect(results.last()).toContainText('Übung macht den Meister');
+  await expect(search.getByRole('button', { name: 'Mehr laden' })).toHaveCount(0);
+  await results.last().scrollIntoViewIfNeeded();
+  await page.screenshot({ path: '/tmp/search-shots/search-all-pages.png' });
+
+  await context.close();
 });

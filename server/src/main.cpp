@@ -1,7 +1,10 @@
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <stop_token>
+#include <thread>
 
 #include "admin/AdminCommands.hpp"
 #include "api/Application.hpp"
@@ -53,6 +56,7 @@
 #include "ops/PrivateFolder.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
+#include "store/MessageRepository.hpp"
 #include "store/Migrations.hpp"
 #include "store/SweepLeadership.hpp"
 #include "store/UploadReferences.hpp"
@@ -170,6 +174,34 @@ void keepDataPrivate(const config::Config& config) {
             config.upload_dir.string());
 }
 
+// Messages stored before the search knew other spellings get theirs while the server already serves; they
+// are found by their words as written meanwhile. Several nodes doing it at once only repeat work.
+std::jthread foldOlderMessagesMeanwhile(store::Database& database) {
+    return std::jthread([&database](std::stop_token stop) {
+        constexpr std::size_t kBatch = 1000;
+        store::MessageRepository messages(database);
+        auto began = std::chrono::steady_clock::now();
+        std::size_t folded = 0;
+        try {
+            while (!stop.stop_requested()) {
+                std::size_t stored = messages.foldOlderMessages(kBatch);
+                if (stored == 0) break;
+                folded += stored;
+            }
+        } catch (const std::exception& error) {
+            spdlog::warn(
+                "computing the other spellings of older messages stopped ({}); the next start goes on",
+                error.what());
+            return;
+        }
+        if (folded > 0) {
+            std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            spdlog::info("other spellings of {} messages from before computed in {:.1f} s", folded,
+                         took.count());
+        }
+    });
+}
+
 int serve(const config::Config& config) {
     spdlog::set_level(spdlog::level::from_str(config.log_level));
     ops::DescriptorLimit descriptors = ops::raiseDescriptorLimit();
@@ -185,6 +217,7 @@ int serve(const config::Config& config) {
     spdlog::info("database ready ({} migrations applied, {} connections)", applied, config.database_pool);
     if (std::size_t filled = domain::LookAlikeNames(database).fillMissing())
         spdlog::info("look-alike forms of {} names from before computed", filled);
+    std::jthread folding = foldOlderMessagesMeanwhile(database);
 
     mail::MailQueue mailQueue(makeMailDelivery(config));
     domain::AuthSettings authSettings;

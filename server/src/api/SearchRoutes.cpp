@@ -30,10 +30,18 @@ void addSearchRoutes(Router& router, domain::AuthService& auth, domain::MessageS
         .get("/servers/:serverId/search", "Search a server's messages", [&search](const SignedInCall& call) {
             const std::string& query = call.request.query;
             domain::SearchQuestion question{queryValue(query, "q").value_or(""),
-                                            queryValue(query, "channelId"), queryValue(query, "from"),
-                                            queryValue(query, "has"), limitOf(query)};
-            auto hits = search.search(call.user.id, call.param("serverId"), question);
-            return jsonResponse(200, {{"results", wire::listToJson(hits, wire::searchHitToJson)}});
+                                            queryValue(query, "channelId"),
+                                            queryValue(query, "from"),
+                                            queryValue(query, "has"),
+                                            limitOf(query),
+                                            queryValue(query, "cursor")};
+            auto answer = search.search(call.user.id, call.param("serverId"), question);
+            boost::json::value next = nullptr;
+            if (answer.next_cursor) next = *answer.next_cursor;
+            return jsonResponse(200, {{"results", wire::listToJson(answer.hits, wire::searchHitToJson)},
+                                      {"total", answer.total},
+                                      {"total_exact", answer.total_exact},
+                                      {"next_cursor", std::move(next)}});
         });
 }
 

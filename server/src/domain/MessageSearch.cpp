@@ -1,5 +1,6 @@
 #include "domain/MessageSearch.hpp"
 
+#include <charconv>
 #include <map>
 
 #include "domain/AccessGuard.hpp"
@@ -29,6 +30,16 @@ int limitOf(const std::optional<int>& limit) {
     return std::min(*limit, MessageSearch::kMaxLimit);
 }
 
+// A name as the author filter takes it: an "@" before it, as the mention is written, is not part of it.
+std::string authorName(const std::string& from) {
+    std::string name = trim(from);
+    if (!name.empty() && name.front() == '@') name = trim(name.substr(1));
+    return name;
+}
+
+const char* const kBadCursor =
+    "Die Suche kann an dieser Stelle nicht fortgesetzt werden. Bitte suche erneut.";
+
 // The colour of the member's highest role other than the everyone role; none without such a role.
 std::optional<std::string> roleColorOf(const model::MemberStanding& standing) {
     const model::Role* highest = nullptr;
@@ -45,8 +56,26 @@ std::optional<std::string> roleColorOf(const model::MemberStanding& standing) {
 MessageSearch::MessageSearch(store::Database& database, AccessGuard& access)
     : access_(access), database_(database) {}
 
-std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, const std::string& serverId,
-                                                    const SearchQuestion& question) {
+std::string MessageSearch::cursorText(const model::SearchCursor& cursor) {
+    return std::string(cursor.exact ? "e" : "f") + (cursor.before ? std::to_string(*cursor.before) : "");
+}
+
+model::SearchCursor MessageSearch::cursorOf(const std::string& text) {
+    if (text.empty() || (text[0] != 'e' && text[0] != 'f'))
+        throw Refusal(RefusalKind::BadRequest, kBadCursor);
+    model::SearchCursor cursor{text[0] == 'e', std::nullopt};
+    if (text.size() == 1) return cursor;
+    long long before = 0;
+    auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), before);
+    if (error != std::errc() || end != text.data() + text.size() || before < 0) {
+        throw Refusal(RefusalKind::BadRequest, kBadCursor);
+    }
+    cursor.before = before;
+    return cursor;
+}
+
+SearchAnswer MessageSearch::search(const std::string& userId, const std::string& serverId,
+                                   const SearchQuestion& question) {
     store::ChannelRepository channels(database_);
     store::MessageRepository messages(database_);
     store::PeopleRepository people(database_);
@@ -63,6 +92,7 @@ std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, c
     search.words = store::searchWords(text);
     search.has = attachmentKindOf(question.has);
     search.limit = limitOf(question.limit);
+    if (question.cursor && !question.cursor->empty()) search.cursor = cursorOf(*question.cursor);
 
     // Only channels the asker sees now; a named channel must be one of them.
     std::map<std::string, model::Channel> visible;
@@ -80,19 +110,21 @@ std::vector<model::SearchHit> MessageSearch::search(const std::string& userId, c
     } else {
         for (const auto& [id, channel] : visible) search.channel_ids.push_back(id);
     }
-    if (question.from && !trim(*question.from).empty()) {
-        auto authorId = people.userIdByNameKey(usernameKey(trim(*question.from)));
+    if (question.from && !authorName(*question.from).empty()) {
+        auto authorId = people.userIdByNameKey(usernameKey(authorName(*question.from)));
         if (!authorId) return {};
         search.author_id = *authorId;
     }
 
-    std::vector<model::SearchHit> hits;
-    for (model::Message& message : messages.search(search)) {
+    model::SearchPage page = messages.search(search);
+    SearchAnswer answer{{}, page.total, page.total_exact, std::nullopt};
+    if (page.next) answer.next_cursor = cursorText(*page.next);
+    for (model::Message& message : page.messages) {
         const model::Channel& channel = visible.at(message.channel_id);
         auto color = roleColorOf(access_.audience(channel, {}).standing(message.user_id));
-        hits.push_back({std::move(message), channel.name, std::move(color)});
+        answer.hits.push_back({std::move(message), channel.name, std::move(color)});
     }
-    return hits;
+    return answer;
 }
 
 }  // namespace kestrun::domain

@@ -28,8 +28,13 @@ class MessageRepository {
     std::optional<model::Message> find(const std::string& messageId);
     // The channel's pinned messages, oldest first.
     std::vector<model::Message> pinned(const std::string& channelId);
-    // The messages the search finds, newest first, at most `search.limit`.
-    std::vector<model::Message> search(const model::MessageSearch& search);
+    // A page of at most `search.limit` messages the search finds from its cursor on: those that match
+    // every word as written first, then those that match in another spelling, each part newest first.
+    model::SearchPage search(const model::MessageSearch& search);
+    // Stores the folded spellings of up to `batch` messages written before the index held them (they are
+    // found by their words as written meanwhile); answers how many it stored, 0 once none are left (or all
+    // it met were edited meanwhile, and so hold theirs).
+    std::size_t foldOlderMessages(std::size_t batch);
     void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
     void remove(const std::string& messageId);
 

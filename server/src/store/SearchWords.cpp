@@ -2,59 +2,11 @@
 
 #include <cstdint>
 
+#include "store/WordCharacters.hpp"
+#include "store/WordFolding.hpp"
+
 namespace kestrun::store {
 namespace {
-
-constexpr std::uint32_t kInvalid = 0xFFFD;
-
-// Decodes the UTF-8 sequence at `at` and moves past it; a byte that starts no valid sequence (stray,
-// overlong, surrogate or beyond U+10FFFF) reads as U+FFFD and is skipped alone.
-std::uint32_t nextCodePoint(const std::string& text, std::size_t& at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    std::uint32_t first = byte(at);
-    std::size_t length = first < 0x80           ? 1
-                         : (first >> 5) == 0x6  ? 2
-                         : (first >> 4) == 0xE  ? 3
-                         : (first >> 3) == 0x1E ? 4
-                                                : 0;
-    std::uint32_t code = length == 1 ? first : first & (0x7F >> length);
-    bool valid = length != 0 && at + length <= text.size();
-    for (std::size_t i = 1; valid && i < length; ++i) {
-        valid = (byte(at + i) & 0xC0) == 0x80;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && code >= kSmallest[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    at += valid ? length : 1;
-    return valid ? code : kInvalid;
-}
-
-// Letters and decimal digits make words. Beyond ASCII the blocks of punctuation, symbols, combining
-// marks and pictographs separate words, as both engines' tokenizers do; other letters are kept for them.
-bool isWordCharacter(std::uint32_t code) {
-    if (code < 0x80) {
-        return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
-    }
-    if (code < 0xC0) return code == 0xAA || code == 0xB5 || code == 0xBA;
-    if (code == 0xD7 || code == 0xF7) return false;
-    struct Range {
-        std::uint32_t from, to;
-    };
-    static constexpr Range kSeparators[] = {
-        {0x02C2, 0x02C5},   {0x02D2, 0x02DF}, {0x0300, 0x036F},  // modifier symbols, combining marks
-        {0x2000, 0x2BFF},                                        // punctuation, symbols, arrows, dingbats
-        {0x3000, 0x303F},                                        // CJK punctuation
-        {0xE000, 0xF8FF},                                        // private use
-        {0xFE00, 0xFE0F},   {0xFE30, 0xFE4F}, {0xFF01, 0xFF0F},  // variation selectors, forms
-        {0xD800, 0xDFFF},   {0xFFF0, 0xFFFF},                    // surrogates, specials
-        {0x1F000, 0x1FAFF},                                      // pictographs
-        {0xE0000, 0xE007F},                                      // tags
-    };
-    for (const Range& range : kSeparators) {
-        if (code >= range.from && code <= range.to) return false;
-    }
-    return true;
-}
 
 std::size_t characterCount(const std::string& word) {
     std::size_t count = 0;
@@ -73,6 +25,29 @@ std::string quoted(const std::string& word, char quote) {
         text += c;
     }
     return text + quote;
+}
+
+// The word and its folded spellings, each once.
+std::vector<std::string> spellingsOf(const std::string& word) {
+    std::vector<std::string> spellings{word};
+    for (std::string& form : foldedForms(word)) {
+        if (form != word) spellings.push_back(std::move(form));
+    }
+    return spellings;
+}
+
+std::string fts5Phrase(const std::string& word, bool prefix) {
+    return quoted(word, '"') + (prefix ? "*" : "");
+}
+
+// Inside a quoted lexeme a backslash escapes the next character; words hold none, but stay safe.
+std::string tsLexeme(const std::string& word, bool prefix) {
+    std::string escaped;
+    for (char c : word) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return quoted(escaped, '\'') + (prefix ? ":*" : "");
 }
 
 }  // namespace
@@ -106,8 +81,7 @@ std::string fts5Query(const std::vector<std::string>& words) {
     std::string query;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += ' ';
-        query += quoted(words[i], '"');
-        if (matchesAsPrefix(words, i)) query += '*';
+        query += fts5Phrase(words[i], matchesAsPrefix(words, i));
     }
     return query;
 }
@@ -116,14 +90,61 @@ std::string tsQuery(const std::vector<std::string>& words) {
     std::string query;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (!query.empty()) query += " & ";
-        // Inside a quoted lexeme a backslash escapes the next character; words hold none, but stay safe.
-        std::string escaped;
-        for (char c : words[i]) {
-            if (c == '\\') escaped += '\\';
-            escaped += c;
+        query += tsLexeme(words[i], matchesAsPrefix(words, i));
+    }
+    return query;
+}
+
+std::string fts5ExactQuery(const std::vector<std::string>& words) {
+    return words.empty() ? "" : "content : (" + fts5Query(words) + ")";
+}
+
+std::string fts5ForgivingQuery(const std::vector<std::string>& words) {
+    std::string query;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!query.empty()) query += " AND ";
+        std::string group;
+        for (const std::string& spelling : spellingsOf(words[i])) {
+            group += (group.empty() ? "(" : " OR ") + fts5Phrase(spelling, matchesAsPrefix(words, i));
         }
-        query += quoted(escaped, '\'');
-        if (matchesAsPrefix(words, i)) query += ":*";
+        query += group + ")";
+    }
+    return query;
+}
+
+namespace {
+
+// The lexemes of the word's spellings, `|`-separated; `others` leaves out the word as written.
+std::string tsSpellings(const std::vector<std::string>& words, std::size_t index, bool others) {
+    std::string group;
+    bool prefix = matchesAsPrefix(words, index);
+    auto add = [&](const std::string& lexeme) {
+        group += (group.empty() ? "" : " | ") + tsLexeme(lexeme, prefix);
+    };
+    for (const std::string& spelling : spellingsOf(words[index])) {
+        if (!others || spelling != words[index]) add(spelling);
+        // Only a spelling without diacritics can be another's.
+        if (foldedForms(spelling).empty()) add("~" + spelling);
+    }
+    return group;
+}
+
+}  // namespace
+
+std::string tsForgivingQuery(const std::vector<std::string>& words) {
+    std::string query;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!query.empty()) query += " & ";
+        query += "(" + tsSpellings(words, i, false) + ")";
+    }
+    return query;
+}
+
+std::string tsOtherSpellingQuery(const std::vector<std::string>& words) {
+    std::string query;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!query.empty()) query += " | ";
+        query += tsSpellings(words, i, true);
     }
     return query;
 }

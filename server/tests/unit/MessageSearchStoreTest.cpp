@@ -39,15 +39,38 @@ model::Message message(const std::string& id, const std::string& content) {
     return m;
 }
 
-std::vector<std::string> found(store::MessageRepository& messages, const std::string& text,
+model::MessageSearch searchFor(const std::string& text,
                                std::optional<model::AttachmentKind> has = std::nullopt) {
     model::MessageSearch search;
     search.words = store::searchWords(text);
     search.has = has;
     search.channel_ids = {"c1"};
+    return search;
+}
+
+std::vector<std::string> idsOf(const model::SearchPage& page) {
     std::vector<std::string> ids;
-    for (const auto& m : messages.search(search)) ids.push_back(m.id);
+    for (const auto& m : page.messages) ids.push_back(m.id);
     return ids;
+}
+
+std::vector<std::string> found(store::MessageRepository& messages, const std::string& text,
+                               std::optional<model::AttachmentKind> has = std::nullopt) {
+    return idsOf(messages.search(searchFor(text, has)));
+}
+
+// Messages written straight into the table, as an older server stored them: without their other spellings.
+void insertOlder(store::Database& database,
+                 const std::vector<std::pair<std::string, std::string>>& messages) {
+    database.write([&](soci::session& sql) {
+        long long sequence = 1;
+        for (const auto& [id, content] : messages) {
+            sql << "INSERT INTO messages (id, channel_id, user_id, username, content, created_at, sequence) "
+                   "VALUES (:id, 'c1', 'u1', 'Anna', :content, 'now', :sequence)",
+                soci::use(id), soci::use(content), soci::use(sequence);
+            ++sequence;
+        }
+    });
 }
 
 }  // namespace
@@ -103,6 +126,115 @@ TEST_P(MessageSearchStore, IndexesOlderMessagesAndFollowsEveryChange) {
             sql << "INSERT INTO message_search (message_search) VALUES ('integrity-check')";
         }));
     }
+}
+
+TEST_P(MessageSearchStore, FindsOtherSpellingsOnceTheyAreFoldedAndRanksExactMatchesFirst) {
+    TestDatabase test(GetParam());
+    store::migrate(test.database(), migrationsBefore(16, true));
+    seedServer(test.database());
+    insertOlder(test.database(), {{"umlaut", "Frau Müller kommt"},
+                                  {"spelt", "Frau Mueller kommt"},
+                                  {"plain", "Frau Muller kommt"},
+                                  {"street", "Die Straße ist frei"}});
+    store::migrate(test.database(), migrationsBefore(16, false));
+    store::MessageRepository messages(test.database());
+
+    // Before their spellings are computed, older messages are found as written only.
+    EXPECT_EQ(found(messages, "müller"), (std::vector<std::string>{"umlaut", "plain", "spelt"}));
+    EXPECT_EQ(found(messages, "mueller"), std::vector<std::string>{"spelt"});
+    EXPECT_TRUE(found(messages, "strasse").empty());
+    std::size_t stored = 0;
+    while (std::size_t batch = messages.foldOlderMessages(3)) stored += batch;
+    EXPECT_EQ(stored, 4u);
+    EXPECT_EQ(messages.foldOlderMessages(3), 0u);
+
+    messages.insert(message("new", "Übung macht den Meister"));
+    struct Case {
+        std::string text;
+        std::vector<std::string> ids;
+    } cases[] = {
+        // The exact match first, then the other spellings, newest first.
+        {"Müller", {"umlaut", "plain", "spelt"}},
+        {"mueller", {"spelt", "umlaut"}},
+        {"muller", {"plain", "umlaut"}},
+        {"MUL", {"plain", "umlaut"}},
+        {"strasse", {"street"}},
+        {"STRASSE", {"street"}},
+        {"straße", {"street"}},
+        {"ubung", {"new"}},
+        {"Uebung", {"new"}},
+        {"Ueb", {"new"}},
+        {"frau muller", {"plain", "umlaut"}},
+        {"kommt", {"plain", "spelt", "umlaut"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(found(messages, c.text), c.ids);
+    }
+
+    // An edit keeps the spellings current.
+    messages.updateContent("new", "Die Übung fällt aus", "2026-01-01T01:00:00.000Z");
+    EXPECT_EQ(found(messages, "fallt"), std::vector<std::string>{"new"});
+    EXPECT_TRUE(found(messages, "meister").empty());
+    messages.remove("street");
+    EXPECT_TRUE(found(messages, "strasse").empty());
+    if (GetParam() == "sqlite") {
+        EXPECT_NO_THROW(test.database().write([](soci::session& sql) {
+            sql << "INSERT INTO message_search (message_search) VALUES ('integrity-check')";
+        }));
+    }
+}
+
+TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
+    TestDatabase test(GetParam());
+    store::migrate(test.database());
+    seedServer(test.database());
+    store::MessageRepository messages(test.database());
+    // Seven exact matches and five in another spelling, interleaved in time.
+    std::vector<std::string> exact, other;
+    for (int i = 0; i < 12; ++i) {
+        std::string id = "m" + std::to_string(i);
+        bool umlaut = i % 2 == 0 || i == 11;
+        messages.insert(
+            message(id, umlaut ? "Grüße Nummer " + std::to_string(i) : "Gruesse " + std::to_string(i)));
+        (umlaut ? exact : other).insert((umlaut ? exact : other).begin(), id);
+    }
+    ASSERT_EQ(exact.size(), 7u);
+    std::vector<std::string> expected = exact;
+    expected.insert(expected.end(), other.begin(), other.end());
+
+    for (int limit : {1, 3, 7, 12, 20}) {
+        SCOPED_TRACE(limit);
+        model::MessageSearch search = searchFor("grüße");
+        search.limit = limit;
+        std::vector<std::string> all;
+        for (int pages = 0; pages < 20; ++pages) {
+            model::SearchPage page = messages.search(search);
+            EXPECT_EQ(page.total, 12);
+            EXPECT_TRUE(page.total_exact);
+            EXPECT_LE(page.messages.size(), static_cast<std::size_t>(limit));
+            auto ids = idsOf(page);
+            all.insert(all.end(), ids.begin(), ids.end());
+            if (!page.next) break;
+            search.cursor = *page.next;
+        }
+        EXPECT_EQ(all, expected);
+    }
+
+    // Past the bound the count stops: one more than it says "more than" that many.
+    test.database().write([](soci::session& sql) {
+        for (int i = 0; i < model::SearchPage::kCountedAtMost; ++i) {
+            std::string id = "bulk" + std::to_string(i);
+            long long sequence = 1000 + i;
+            sql << "INSERT INTO messages (id, channel_id, user_id, username, content, created_at, sequence, "
+                   "search_folded) VALUES (:id, 'c1', 'u1', 'Anna', 'Gruesse', 'now', :sequence, '')",
+                soci::use(id), soci::use(sequence);
+        }
+    });
+    model::SearchPage page = messages.search(searchFor("grüße"));
+    EXPECT_EQ(page.total, model::SearchPage::kCountedAtMost + 1);
+    EXPECT_FALSE(page.total_exact);
+    EXPECT_EQ(idsOf(page).front(), exact.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MessageSearchStore, testing::ValuesIn(testEngines()));
