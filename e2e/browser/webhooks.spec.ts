@@ -1,21 +1,32 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type APIRequestContext, type Browser } from '@playwright/test';
 import { openAppAs, sharedServer } from './support/community';
 
 // An outside program posts through a webhook the owner made in the server settings; a member reading the
 // channel sees the message arrive under the name the program gave it, marked as a webhook's post.
 
-test('a message posted to a webhook address arrives live for a member', async ({ browser, request }) => {
-  const { owner, member, server, talk } = await sharedServer(request, 'Webhooks');
-  const ownerApp = await openAppAs(browser, owner);
-  await ownerApp.page.getByRole('button', { name: server.name, exact: true }).click();
+/** The owner of a fresh server makes a webhook for its talk channel in the server settings. */
+async function ownerMakesWebhook(browser: Browser, request: APIRequestContext, serverName: string, hook: string) {
+  const community = await sharedServer(request, serverName);
+  const ownerApp = await openAppAs(browser, community.owner);
+  await ownerApp.page.getByRole('button', { name: community.server.name, exact: true }).click();
   await ownerApp.page.getByTitle('Settings', { exact: true }).click();
   const settings = ownerApp.page.getByRole('dialog', { name: 'Server-Einstellungen' });
   await settings.getByRole('tab', { name: '🔗 Webhooks' }).click();
-  await settings.getByRole('combobox', { name: 'Kanal' }).selectOption({ label: `#${talk.name}` });
-  await settings.getByPlaceholder('Webhook-Name').fill('Baustelle');
+  await settings.getByRole('combobox', { name: 'Kanal' }).selectOption({ label: `#${community.talk.name}` });
+  await settings.getByPlaceholder('Webhook-Name').fill(hook);
   await settings.getByRole('button', { name: '+ Erstellen' }).click();
-  const addressField = settings.getByRole('textbox', { name: 'Adresse von Baustelle' });
+  const addressField = settings.getByRole('textbox', { name: `Adresse von ${hook}` });
   await expect(addressField).toHaveValue(/\/api\/webhooks\/[0-9a-f-]+\/[A-Za-z0-9_-]{43}$/);
+  return { ...community, ownerApp, settings, addressField };
+}
+
+test('a message posted to a webhook address arrives live for a member', async ({ browser, request }) => {
+  const { owner, member, server, talk, ownerApp, addressField } = await ownerMakesWebhook(
+    browser,
+    request,
+    'Webhooks',
+    'Baustelle',
+  );
   const address = await addressField.inputValue();
 
   const memberApp = await openAppAs(browser, member);
@@ -70,17 +81,12 @@ test('a message posted to a webhook address arrives live for a member', async ({
 });
 
 test('a renewed webhook address replaces the old one, which posts nothing more', async ({ browser, request }) => {
-  const { owner, member, server, talk } = await sharedServer(request, 'Umzug');
-  const ownerApp = await openAppAs(browser, owner);
-  await ownerApp.page.getByRole('button', { name: server.name, exact: true }).click();
-  await ownerApp.page.getByTitle('Settings', { exact: true }).click();
-  const settings = ownerApp.page.getByRole('dialog', { name: 'Server-Einstellungen' });
-  await settings.getByRole('tab', { name: '🔗 Webhooks' }).click();
-  await settings.getByRole('combobox', { name: 'Kanal' }).selectOption({ label: `#${talk.name}` });
-  await settings.getByPlaceholder('Webhook-Name').fill('Melder');
-  await settings.getByRole('button', { name: '+ Erstellen' }).click();
-  const addressField = settings.getByRole('textbox', { name: 'Adresse von Melder' });
-  await expect(addressField).toHaveValue(/\/api\/webhooks\/[0-9a-f-]+\/[A-Za-z0-9_-]{43}$/);
+  const { member, server, talk, ownerApp, settings, addressField } = await ownerMakesWebhook(
+    browser,
+    request,
+    'Umzug',
+    'Melder',
+  );
   const old = await addressField.inputValue();
 
   await settings.getByRole('button', { name: '🔄 Adresse erneuern' }).click();

@@ -53,6 +53,13 @@ model::WebhookPost checkedPost(model::WebhookPost post) {
     return post;
 }
 
+// What the audit log keeps of an action on a webhook: which one, and in which channel.
+boost::json::object auditDetails(const model::Webhook& webhook, const model::Channel& channel) {
+    return {{"webhookId", webhook.id},
+            {"name", webhook.name},
+            {"channelId", channel.id},
+            {"channelName", channel.name}};
+}
 }  // namespace
 
 Webhooks::Webhooks(store::Database& database, AccessGuard& access, ChatService& chat, SharedLimit& limits,
@@ -92,10 +99,7 @@ model::IssuedWebhook Webhooks::create(const std::string& userId, const std::stri
     std::string token = newSecretToken();
     webhooks.insert(webhook, hashToken(token));
     audit_.record(channel.server_id, userId, model::AuditAction::WebhookCreated,
-                  {{"webhookId", webhook.id},
-                   {"name", webhook.name},
-                   {"channelId", channel.id},
-                   {"channelName", channel.name}});
+                  auditDetails(webhook, channel));
     std::string url = addressOf(webhook, token);
     return {std::move(webhook), std::move(token), std::move(url)};
 }
@@ -118,10 +122,7 @@ model::IssuedWebhook Webhooks::renew(const std::string& userId, const std::strin
     std::string token = newSecretToken();
     store::WebhookRepository(database_).setTokenHash(webhook.id, hashToken(token));
     audit_.record(webhook.server_id, userId, model::AuditAction::WebhookRenewed,
-                  {{"webhookId", webhook.id},
-                   {"name", webhook.name},
-                   {"channelId", channel.id},
-                   {"channelName", channel.name}});
+                  auditDetails(webhook, channel));
     std::string url = addressOf(webhook, token);
     return {std::move(webhook), std::move(token), std::move(url)};
 }
@@ -130,10 +131,7 @@ void Webhooks::remove(const std::string& userId, const std::string& webhookId) {
     auto [webhook, channel] = requireManagedWebhook(userId, webhookId);
     store::WebhookRepository(database_).remove(webhook.id);
     audit_.record(webhook.server_id, userId, model::AuditAction::WebhookDeleted,
-                  {{"webhookId", webhook.id},
-                   {"name", webhook.name},
-                   {"channelId", channel.id},
-                   {"channelName", channel.name}});
+                  auditDetails(webhook, channel));
 }
 
 model::Message Webhooks::post(const std::string& webhookId, const std::string& token,
