@@ -8,6 +8,7 @@ const junitDir = process.env.JUNIT_DIR ?? 'test-results';
 export default defineConfig({
   test: {
     include: ['api/**/*.test.ts'],
+    setupFiles: ['api/sanitizerCheck.ts'],
     environment: 'node',
     // The files share one database; migrations and fixtures must not race.
     fileParallelism: false,
