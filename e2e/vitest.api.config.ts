@@ -1,7 +1,8 @@
 import { defineConfig } from 'vitest/config';
 
-// Black-box tests of the HTTP API against a real kestrun-server process. KESTRUN_API_SUITE names the
-// database engine of this run (sqlite or postgresql) and so the results file.
+// Black-box tests of the HTTP API against a real kestrun-server process (KESTRUN_SERVER_BIN, by default
+// build/server/kestrun-server). KESTRUN_API_SUITE names the run (sqlite, postgresql, or sqlite-sanitize for
+// the sanitizer build on SQLite) and so the results file.
 const suite = process.env.KESTRUN_API_SUITE ?? 'sqlite';
 const junitDir = process.env.JUNIT_DIR ?? 'test-results';
 

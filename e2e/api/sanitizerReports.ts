@@ -8,9 +8,9 @@ import { expect } from 'vitest';
 // was running or, for a server stopped in `afterAll`, its file. The report is kept in the results folder,
 // where it can be read after the run.
 
-/** What the sanitizers write to stderr before they end a process. */
+/** What the sanitizers write to stderr before they end a process; UBSan's line is "file:line:column: runtime error: …". */
 const REPORT =
-  /ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: |SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)/;
+  /ERROR: (AddressSanitizer|LeakSanitizer)|SUMMARY: (AddressSanitizer|UndefinedBehaviorSanitizer)|:\d+:\d+: runtime error: /;
 
 export interface SanitizerFault {
   /** The command, e.g. "kestrun-server admin export". */
@@ -33,12 +33,17 @@ export function hasSanitizerReport(output: string): boolean {
 
 /**
  * Looks at a process that has ended: with a sanitizer's report in its output, the output is written to
- * `<results>/sanitizer/` and the fault is noted for `takeSanitizerFaults`.
+ * `folder` (by default `<results>/sanitizer/`) and the fault is noted for `takeSanitizerFaults`.
  */
-export function noteExit(what: string, output: string, code: number | null, signal: NodeJS.Signals | null): void {
+export function noteExit(
+  what: string,
+  output: string,
+  code: number | null,
+  signal: NodeJS.Signals | null,
+  folder = resultsFolder(),
+): void {
   if (!hasSanitizerReport(output)) return;
   kept += 1;
-  const folder = resultsFolder();
   mkdirSync(folder, { recursive: true });
   const testFile = path.basename(expect.getState().testPath ?? 'unknown', '.ts');
   const file = path.join(folder, `${testFile}-${process.pid}-${kept}.log`);
