@@ -53,7 +53,7 @@ describe('sanitizer reports', () => {
     expect(path.dirname(faults[0]!.file)).toBe(folder);
     const kept = readFileSync(faults[0]!.file, 'utf8');
     expect(kept).toContain('kestrun-server --log-level=warn\n');
-    expect(kept).toContain(`test: ${expect.getState().currentTestName}\n`);
+    expect(kept).toContain(`during or after the test: ${expect.getState().currentTestName}\n`);
     expect(kept).toContain('ended with signal SIGABRT\n');
     expect(kept).toContain('ERROR: AddressSanitizer: stack-use-after-scope');
     expect(takeSanitizerFaults()).toEqual([]);

@@ -49,7 +49,7 @@ export function noteExit(
   const file = path.join(folder, `${testFile}-${process.pid}-${kept}.log`);
   const test = expect.getState().currentTestName ?? '(outside a test)';
   const ending = signal ? `signal ${signal}` : `exit code ${code}`;
-  writeFileSync(file, `${what}\ntest: ${test}\nended with ${ending}\n\n${output}`);
+  writeFileSync(file, `${what}\nduring or after the test: ${test}\nended with ${ending}\n\n${output}`);
   faults.push({ what, file });
 }
 
