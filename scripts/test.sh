@@ -3,7 +3,8 @@
 # kestrun-server on SQLite and on a throw-away PostgreSQL, two nodes of a cluster (scripts/cluster.sh) on
 # PostgreSQL and Redis behind a load balancer, client unit tests, the desktop host under Xvfb and
 # browser tests in Chromium, voice among them through the real voice server in a network namespace of its own,
-# and the desktop host's native screen share watched from Chromium there.
+# and the desktop host's native screen share watched from Chromium there. The C++ unit tests and the API tests
+# on SQLite run once more against a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Ends with one line "N passed, N failed" over all suites; exits non-zero when anything failed.
 #   scripts/test.sh                        sets up, builds and runs every suite
 #   scripts/test.sh --only NAME [--only …] the same set-up and build, then only the named suites
@@ -17,12 +18,19 @@ jobs=$(nproc)
 
 # The suites in the order they run: short name, title, the JUnit file (in test-results/, without .xml) the
 # summary requires of it or "-", and the command. `with_postgres VAR` hands the command the throw-away
-# PostgreSQL's URL in VAR; it is started only when a chosen suite needs it.
+# PostgreSQL's URL in VAR; it is started only when a chosen suite needs it. `sanitized` runs the command with
+# the sanitizers' settings; the sanitizer build (build-sanitize/) is made only when a chosen suite needs it.
 suites() {
     suite lint "Format and lint" lint scripts/lint.sh
     suite unit "C++ unit tests" server-unit with_postgres KESTRUN_TEST_POSTGRES \
         ctest --test-dir build --output-on-failure --parallel "$jobs" --output-junit "$results/server-unit.xml"
+    suite unit-sanitize "C++ unit tests with ASan and UBSan" server-unit-sanitize sanitized \
+        with_postgres KESTRUN_TEST_POSTGRES ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs" \
+        --output-junit "$results/server-unit-sanitize.xml"
     suite api-sqlite "API tests on SQLite" api-sqlite env KESTRUN_API_SUITE=sqlite npm run --silent test:api -w e2e
+    suite api-sqlite-sanitize "API tests on SQLite with ASan and UBSan" api-sqlite-sanitize sanitized \
+        env KESTRUN_API_SUITE=sqlite-sanitize KESTRUN_SERVER_BIN="$PWD/build-sanitize/server/kestrun-server" \
+        npm run --silent test:api -w e2e
     suite api-postgresql "API tests on PostgreSQL" api-postgresql with_postgres KESTRUN_TEST_DATABASE \
         env KESTRUN_API_SUITE=postgresql npm run --silent test:api -w e2e
     suite cluster "Two nodes on PostgreSQL and Redis" - npm run --silent test:cluster -w e2e
@@ -34,12 +42,19 @@ suites() {
 }
 
 # First pass over the table: learn the names, titles and needs without running anything.
-names=() titles=() postgres_suites=()
+names=() titles=() postgres_suites=() sanitize_suites=()
 results="" pgurl=""
 suite() {
     names+=("$1")
     titles+=("$2")
-    [[ "$4" != with_postgres ]] || postgres_suites+=("$1")
+    local word
+    for word in "${@:4}"; do
+        case "$word" in
+        sanitized) sanitize_suites+=("$1") ;;
+        with_postgres) postgres_suites+=("$1") ;;
+        *) break ;;
+        esac
+    done
 }
 suites
 
@@ -47,7 +62,7 @@ usage() {
     echo "usage: scripts/test.sh [--only SUITE]…   (without --only: every suite)"
     echo "suites, in the order they run:"
     local i
-    for i in "${!names[@]}"; do printf '  %-16s %s\n' "${names[$i]}" "${titles[$i]}"; done
+    for i in "${!names[@]}"; do printf '  %-20s %s\n' "${names[$i]}" "${titles[$i]}"; done
 }
 
 known() {
@@ -99,6 +114,11 @@ export KESTRUN_SETUP_TESTS=1 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 scripts/setup.sh || exit 1
 # The browser tests hand the GIF picker's requests for this address to a stand-in of the GIF service.
 BUILD_TESTING=ON VITE_GIF_API_URL=http://gif-service.invalid VITE_GIF_API_KEY=E2EGIFKEY000 scripts/build.sh || exit 1
+needs_sanitize=0
+for name in "${sanitize_suites[@]}"; do ! chosen "$name" || needs_sanitize=1; done
+if ((needs_sanitize)); then
+    scripts/build.sh sanitize || exit 1
+fi
 
 results="$PWD/test-results"
 rm -rf "$results"
@@ -119,6 +139,16 @@ with_postgres() {
     local variable="$1"
     shift
     env "$variable=$pgurl" "$@"
+}
+
+# Any report ends the process: a leak at exit, a bad access or undefined behaviour fails the test that
+# caused it (the API tests keep the report in test-results/sanitizer/).
+sanitized() {
+    (
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        "$@"
+    )
 }
 
 # Second pass: run the chosen suites and note the results files the summary must find.

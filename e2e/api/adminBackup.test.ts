@@ -7,6 +7,7 @@ import { promisify } from 'node:util';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { OpenClients, type Frame } from './gatewayClient';
+import { noteExit } from './sanitizerReports';
 import { call, register, serverBinary, startServer, type Account, type TestServer } from './testServer';
 
 // A backup taken from a running server restores into a fresh database and data folder, on either engine.
@@ -65,13 +66,25 @@ function settingsOf(server: TestServer, database = postgres): string[] {
 
 function admin(args: string[], settings: string[]) {
   const run = spawnSync(serverBinary, ['admin', ...args, ...settings], { encoding: 'utf8' });
+  noteExit(`kestrun-server admin ${args.join(' ')}`, run.stderr + run.stdout, run.status, run.signal);
   return { status: run.status, out: run.stdout, err: run.stderr };
 }
 
 /** Runs the export without blocking, so gateway traffic goes on meanwhile. */
 async function exportWhileRunning(server: TestServer, file: string): Promise<{ out: string; err: string }> {
-  const { stdout, stderr } = await running(serverBinary, ['admin', 'export', file, ...settingsOf(server)]);
-  return { out: stdout, err: stderr };
+  try {
+    const { stdout, stderr } = await running(serverBinary, ['admin', 'export', file, ...settingsOf(server)]);
+    return { out: stdout, err: stderr };
+  } catch (error) {
+    const failed = error as { stdout?: string; stderr?: string; code?: number; signal?: NodeJS.Signals };
+    noteExit(
+      'kestrun-server admin export',
+      `${failed.stderr ?? ''}${failed.stdout ?? ''}`,
+      failed.code ?? null,
+      failed.signal ?? null,
+    );
+    throw error;
+  }
 }
 
 async function history(server: TestServer, account: Account, channelId: string): Promise<Message[]> {

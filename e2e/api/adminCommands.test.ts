@@ -1,6 +1,7 @@
 import { spawnSync } from 'node:child_process';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
+import { noteExit } from './sanitizerReports';
 import { call, register, serverBinary, startServer, uniqueAccount, type TestServer } from './testServer';
 
 // The operator's commands act on the running server's database from the shell.
@@ -21,6 +22,7 @@ function admin(args: string[], input = '') {
   const settings = [`--data-dir=${server.dataDir}`, `--public-url=${server.origin}`];
   if (database) settings.push(`--database=${database}`);
   const run = spawnSync(serverBinary, ['admin', ...args, ...settings], { input, encoding: 'utf8' });
+  noteExit(`kestrun-server admin ${args.join(' ')}`, run.stderr + run.stdout, run.status, run.signal);
   return { status: run.status, out: run.stdout, err: run.stderr };
 }
 

@@ -5,6 +5,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { noteExit } from './sanitizerReports';
+
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const serverBinary = process.env.KESTRUN_SERVER_BIN ?? path.join(repoRoot, 'build/server/kestrun-server');
 
@@ -130,7 +132,13 @@ export async function launchServer(
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));
-  const exited = new Promise<number | null>((resolve) => child.once('exit', (code) => resolve(code)));
+  // 'close' comes once stderr is read to its end, so a sanitizer's report is whole when it is looked at.
+  const exited = new Promise<number | null>((resolve) =>
+    child.once('close', (code, signal) => {
+      noteExit(`kestrun-server ${args.join(' ')}`.trim(), log, code, signal);
+      resolve(code);
+    }),
+  );
   const server = { process: child, output: () => log, exited };
   await waitUntilHealthy(origin, server);
   return server;

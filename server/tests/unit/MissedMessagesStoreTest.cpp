@@ -15,11 +15,13 @@ class MissedMessagesStore : public testing::TestWithParam<std::string> {
     void SetUp() override {
         store::migrate(test.database());
         test.database().write([](soci::session& sql) {
-            for (const char* user : {"u1", "u2", "u3"}) {
+            for (const std::string user : {"u1", "u2", "u3"}) {
+                // soci::use binds by reference and the one-line statement runs as the line ends, after its
+                // temporaries are gone: the values it reads must outlive the line.
+                const std::string email = user + "@example.org";
                 sql << "INSERT INTO users (id, username, username_key, email, password_hash, created_at) "
                        "VALUES (:id, :name, :key, :email, 'h', 'now')",
-                    soci::use(std::string(user)), soci::use(std::string(user)), soci::use(std::string(user)),
-                    soci::use(std::string(user) + "@example.org");
+                    soci::use(user), soci::use(user), soci::use(user), soci::use(email);
             }
             sql << "INSERT INTO servers (id, name, invite_code, owner_id, created_at, updated_at) "
                    "VALUES ('s1', 'Club', 'inv', 'u1', 'now', 'now')";
