@@ -55,6 +55,7 @@ websocket { listen: "127.0.0.1:$nats_port", no_tls: true }
 max_pending: 256MB
 CONF
     curve_fanout_record() {  # side run asked json
+        record "curve_fanout_followers@$3" "$1" "$2" "$(json_field "$4" followers)"
         record "curve_fanout_fps@$3" "$1" "$2" "$(json_field "$4" framesPerSecond)"
         record "curve_fanout_p99_ms@$3" "$1" "$2" "$(json_field "$4" p99)"
         record "curve_fanout_cpu_us@$3" "$1" "$2" "$(json_field "$4" cpuUsPerFrame)"
@@ -65,13 +66,13 @@ CONF
             asked=${asked//,/}
             followers=$(fit_connections "$asked" "fan-out followers")
             # Every point is offered about the same frames per second: ~20,000 at the steady rate (4 messages/s
-            # at 5,000 followers, as in the fan-out row) and ~400,000 in the burst, more than any target here
-            # delivers; the message rates stay within what one sender connection keeps up.
-            steady=$((20000 / followers)) burst=$((400000 / followers))
+            # at 5,000 followers, as in the fan-out row) and ~1,000,000 in the burst, more than any target
+            # delivers on two cores (400,000 was not: NATS took all of it).
+            steady=$((20000 / followers)) burst=$((1000000 / followers))
             ((steady >= 1)) || steady=1
             ((steady <= 20)) || steady=20
             ((burst >= 10)) || burst=10
-            ((burst <= 500)) || burst=500
+            ((burst <= 1000)) || burst=1000
             export FANOUT_PROCESSES=$fanout_processes FANOUT_STEADY_RATE=$steady FANOUT_BURST_RATE=$burst
 
             start_kestrun "$port"

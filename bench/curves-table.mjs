@@ -81,8 +81,16 @@ const fanoutReferences = [
   ['nats', 'NATS'],
   ['ws', 'ws'],
 ];
+/** The smallest number of connections a point's runs reached, where a limit cut it short. */
+const reachedOf = (figure, point) => {
+  const counts = [...values.entries()].filter(([key]) => key.startsWith(`${figure}@${point} `)).flatMap(([, runs]) => [...runs.values()]);
+  return counts.length ? Math.min(...counts) : point;
+};
+const notes = [];
+
 for (const point of pointsOf('curve_fanout_fps')) {
-  const label = `${thousands(point)} followers`;
+  const reached = reachedOf('curve_fanout_followers', point);
+  const label = `${thousands(point)} followers${reached < point ? ` (${thousands(reached)} ran)` : ''}`;
   // The goals of the fan-out row hold at every point of its curve.
   line(label, point, 'curve_fanout_fps', 'fan-out frames/s', fanoutReferences, [
     { side: 'nats', ratioAtLeast: 1.1 },
@@ -92,15 +100,22 @@ for (const point of pointsOf('curve_fanout_fps')) {
   line(label, point, 'curve_fanout_cpu_us', 'server CPU µs per delivered frame', fanoutReferences, []);
 }
 for (const point of pointsOf('curve_idle_kib')) {
-  const opened = values.get(`curve_idle_opened@${point} kestrun`);
-  const reached = opened ? Math.min(...opened.values()) : point;
+  const reached = reachedOf('curve_idle_opened', point);
   const label = `${thousands(point)} idle${reached < point ? ` (${thousands(reached)} opened)` : ''}`;
   line(label, point, 'curve_idle_kib', 'RSS per signed-in idle connection, KiB', [], [{ atMost: 5 }]);
   line(label, point, 'curve_idle_open_s', 'time to open and sign in all, s', [], []);
   // The goal names 50,000 connections: a point that a limit cut short has not shown it.
   const rows = table.length;
   line(label, point, 'curve_idle_rss_mb', 'server RSS with them, MB', [], point === 50000 ? [{ below: 400 }] : []);
-  if (table.length > rows && point === 50000 && reached < point) table.at(-1)[6] = 'not reached';
+  if (table.length > rows && point === 50000 && reached < point) {
+    table.at(-1)[6] = 'not reached';
+    const perConnection = median([...values.get(`curve_idle_kib@${point} kestrun`).values()]);
+    const rssMb = median([...values.get(`curve_idle_rss_mb@${point} kestrun`).values()]);
+    const estimate = rssMb + ((point - reached) * perConnection * 1024) / 1e6;
+    notes.push(
+      `estimate, not a measurement: at ${format(perConnection)} KiB per connection ${thousands(point)} idle connections would hold ~${format(estimate)} MB (goal < 400 MB)`,
+    );
+  }
 }
 for (const point of pointsOf('curve_rest_rps')) {
   const label = `${point} connections`;
@@ -116,7 +131,5 @@ for (const [i, row] of table.entries()) {
   console.log(`| ${row.map((cell, column) => String(cell).padEnd(widths[column])).join(' | ')} |`);
   if (i === 0) console.log(`|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`);
 }
-if (notesFile && existsSync(notesFile)) {
-  const notes = readFileSync(notesFile, 'utf8').split('\n').filter(Boolean);
-  if (notes.length) console.log(`\nNotes:\n${notes.map((text) => `- ${text}`).join('\n')}`);
-}
+if (notesFile && existsSync(notesFile)) notes.unshift(...readFileSync(notesFile, 'utf8').split('\n').filter(Boolean));
+if (notes.length) console.log(`\nNotes:\n${notes.map((text) => `- ${text}`).join('\n')}`);

@@ -131,7 +131,10 @@ async function publishFor(publish, rate, seconds, padBytes) {
   for (let i = 0; i < count; i += 1) {
     const stamp = `ts=${Date.now()}`;
     publish(stamp + ' '.repeat(Math.max(0, padBytes - stamp.length)));
-    await sleep(Math.max(0, start + ((i + 1) * 1000) / rate - Date.now()));
+    const ahead = start + ((i + 1) * 1000) / rate - Date.now();
+    // A timer waits at least a millisecond: behind the schedule, only yield so the socket gets written.
+    if (ahead > 0) await sleep(ahead);
+    else await new Promise((resolve) => setImmediate(resolve));
   }
   return count;
 }
