@@ -48,7 +48,7 @@ fanout_processes=${#client_core_list[@]}
 json_field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(v ?? "")' "$1" "$2"; }
 
 curve_fanout() {
-    local port=$((base + 10)) nats_port=$((base + 11)) ws_port=$((base + 12)) run asked followers steady burst pad line side
+    local port=$((base + 10)) nats_port=$((base + 11)) ws_port=$((base + 12)) run asked followers steady burst_messages pad line side
     cat > "$scratch/curve-nats.conf" << CONF
 listen: 127.0.0.1:$((base + 13))
 websocket { listen: "127.0.0.1:$nats_port", no_tls: true }
@@ -65,15 +65,18 @@ CONF
         for asked in ${BENCH_CURVE_FOLLOWERS:-1000 5000 20000}; do
             asked=${asked//,/}
             followers=$(fit_connections "$asked" "fan-out followers")
-            # Every point is offered about the same frames per second: ~20,000 at the steady rate (4 messages/s
-            # at 5,000 followers, as in the fan-out row) and ~1,000,000 in the burst, more than any target
-            # delivers on two cores (400,000 was not: NATS took all of it).
-            steady=$((20000 / followers)) burst=$((1000000 / followers))
+            # Every point is offered the same at the steady rate, ~20,000 frames/s (4 messages/s at 5,000
+            # followers, as in the fan-out row). The burst offers ~2,000,000 frames within half a second, far
+            # more than any target delivers then (NATS delivered all of a 1,000,000 frames/s burst spread over
+            # 5 s), but at most 800 messages to a follower: kestrun-server rightly closes a follower with more
+            # than --socket-queue-limit (1,024) unsent messages, which would measure that rule instead.
+            steady=$((20000 / followers)) burst_messages=$((2000000 / followers))
             ((steady >= 1)) || steady=1
             ((steady <= 20)) || steady=20
-            ((burst >= 10)) || burst=10
-            ((burst <= 1000)) || burst=1000
-            export FANOUT_PROCESSES=$fanout_processes FANOUT_STEADY_RATE=$steady FANOUT_BURST_RATE=$burst
+            ((burst_messages >= 10)) || burst_messages=10
+            ((burst_messages <= 800)) || burst_messages=800
+            export FANOUT_PROCESSES=$fanout_processes FANOUT_STEADY_RATE=$steady
+            export FANOUT_BURST_RATE=$((burst_messages * 2)) FANOUT_BURST_SECONDS=0.5
 
             start_kestrun "$port"
             sources_for "$followers"
@@ -106,7 +109,7 @@ CONF
                 note "fan-out $asked, ws: the load client failed or ran out of time"
             stop "$side"
             [[ -z "$line" ]] || curve_fanout_record ws "$run" "$asked" "$line"
-            unset FANOUT_PROCESSES FANOUT_STEADY_RATE FANOUT_BURST_RATE
+            unset FANOUT_PROCESSES FANOUT_STEADY_RATE FANOUT_BURST_RATE FANOUT_BURST_SECONDS
         done
     done
 }

@@ -46,12 +46,14 @@ expand_cores() {
     echo "${list[@]}"
 }
 allowed=" $(expand_cores "$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)") "
-read -ra server_core_list <<< "$(expand_cores "$cores")"
+expanded=$(expand_cores "$cores") || exit 2
+read -ra server_core_list <<< "$expanded"
 for core in "${server_core_list[@]}"; do
     [[ "$allowed" == *" $core "* ]] || { echo "core $core of --cores is not one this process may use ($allowed)" >&2; exit 2; }
 done
 if [[ -n "$client_cores" ]]; then
-    read -ra client_core_list <<< "$(expand_cores "$client_cores")"
+    expanded=$(expand_cores "$client_cores") || exit 2
+    read -ra client_core_list <<< "$expanded"
     for core in "${client_core_list[@]}"; do
         [[ "$allowed" == *" $core "* ]] || { echo "core $core of --client-cores is not one this process may use" >&2; exit 2; }
     done

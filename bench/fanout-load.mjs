@@ -11,7 +11,8 @@
 // memory per idle follower, the bytes of one delivered frame.
 //   node bench/fanout-load.mjs <kestrun|nats|ws> <ws-url> <server-pid> [followers=5000] [origin]
 // Tuning through the environment: FANOUT_PROCESSES (2), FANOUT_PAD_BYTES (padding for the references),
-// FANOUT_STEADY_RATE (4 messages/s for 5 s), FANOUT_BURST_RATE (40 messages/s for 5 s), FANOUT_SOURCE_ADDRESSES
+// FANOUT_STEADY_RATE (4 messages/s for 5 s), FANOUT_BURST_RATE (40 messages/s) for FANOUT_BURST_SECONDS (5),
+// FANOUT_SOURCE_ADDRESSES
 // (loopback addresses the followers' sockets are bound to in turn, so that many followers do not run out of
 // one address's client ports; none: the system picks).
 import { execFileSync, fork } from 'node:child_process';
@@ -127,7 +128,7 @@ async function openSender(kind, url, token, channelId) {
 
 async function publishFor(publish, rate, seconds, padBytes) {
   const start = Date.now();
-  const count = rate * seconds;
+  const count = Math.max(1, Math.round(rate * seconds));
   for (let i = 0; i < count; i += 1) {
     const stamp = `ts=${Date.now()}`;
     publish(stamp + ' '.repeat(Math.max(0, padBytes - stamp.length)));
@@ -185,6 +186,7 @@ async function main() {
   const padBytes = Number(process.env.FANOUT_PAD_BYTES ?? 0);
   const steadyRate = Number(process.env.FANOUT_STEADY_RATE ?? 4);
   const burstRate = Number(process.env.FANOUT_BURST_RATE ?? 40);
+  const burstSeconds = Number(process.env.FANOUT_BURST_SECONDS ?? 5);
   const sources = (process.env.FANOUT_SOURCE_ADDRESSES ?? '').split(',').filter(Boolean);
   const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
@@ -218,7 +220,7 @@ async function main() {
   const publish = await openSender(kind, url, token, channelId);
   const ticksBefore = cpuTicks(serverPid);
   const steady = await phase(children, publish, followers, steadyRate, 5, padBytes);
-  const burst = await phase(children, publish, followers, burstRate, 5, padBytes);
+  const burst = await phase(children, publish, followers, burstRate, burstSeconds, padBytes);
   const ticks = cpuTicks(serverPid) - ticksBefore;
   for (const c of children) c.child.send({ op: 'close' });
   console.log(
