@@ -66,17 +66,18 @@ CONF
             asked=${asked//,/}
             followers=$(fit_connections "$asked" "fan-out followers")
             # Every point is offered the same at the steady rate, ~20,000 frames/s (4 messages/s at 5,000
-            # followers, as in the fan-out row). The burst offers ~2,000,000 frames within half a second, far
-            # more than any target delivers then (NATS delivered all of a 1,000,000 frames/s burst spread over
-            # 5 s), but at most 800 messages to a follower: kestrun-server rightly closes a follower with more
-            # than --socket-queue-limit (1,024) unsent messages, which would measure that rule instead.
-            steady=$((20000 / followers)) burst_messages=$((2000000 / followers))
+            # followers, as in the fan-out row). The burst offers ~500,000 frames within a quarter of a second,
+            # far more than any target delivers then (NATS delivered all of a 1,000,000 frames/s burst spread
+            # over 5 s). Not more: kestrun-server rightly closes followers once all of them together hold more
+            # than --socket-queue-total-bytes (256 MiB) unsent, or one holds more than --socket-queue-limit
+            # (1,024) messages, and a larger burst would measure those rules instead.
+            steady=$((20000 / followers)) burst_messages=$((500000 / followers))
             ((steady >= 1)) || steady=1
             ((steady <= 20)) || steady=20
             ((burst_messages >= 10)) || burst_messages=10
             ((burst_messages <= 800)) || burst_messages=800
             export FANOUT_PROCESSES=$fanout_processes FANOUT_STEADY_RATE=$steady
-            export FANOUT_BURST_RATE=$((burst_messages * 2)) FANOUT_BURST_SECONDS=0.5
+            export FANOUT_BURST_RATE=$((burst_messages * 4)) FANOUT_BURST_SECONDS=0.25
 
             start_kestrun "$port"
             sources_for "$followers"
