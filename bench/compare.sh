@@ -2,15 +2,30 @@
 # Measures kestrun-server, the web client and the desktop host beside reference programs on this machine and
 # prints one table: each figure as median [min–max] over alternating runs, with the reference's figure and
 # the ratio of each run to the reference run beside it.
-#   bench/compare.sh [runs=3] [rows=rest,fanout,list,script,host]
+#   bench/compare.sh [--cores LIST] [--client-cores LIST] [runs=3] [rows=rest,fanout,list,script,host]
+# The row `curves` (not run unless named) measures how the server grows with load (bench/compare-curves.sh).
 # Starts everything itself on loopback, on ports from BENCH_PORT_BASE (19100) on, with scratch in
 # BENCH_SCRATCH (/tmp/bench). Each run measures the system and its reference one after the other, so both see
 # the same background load; on a shared machine the ratios hold better than the absolute figures.
+# The servers under test and their references run on the cores of --cores (default 0,1) and the load clients
+# on the machine's other cores (or those of --client-cores), so that both sides get the same processors.
 # KESTRUN_BUILD_DIR selects the build folder (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${1:-3}"
-rows="${2:-rest,fanout,list,script,host}"
+cores=0,1
+client_cores=
+positional=()
+while (($#)); do
+    case "$1" in
+        --cores) cores="$2"; shift 2 ;;
+        --cores=*) cores="${1#*=}"; shift ;;
+        --client-cores) client_cores="$2"; shift 2 ;;
+        --client-cores=*) client_cores="${1#*=}"; shift ;;
+        *) positional+=("$1"); shift ;;
+    esac
+done
+runs="${positional[0]:-3}"
+rows="${positional[1]:-rest,fanout,list,script,host}"
 base="${BENCH_PORT_BASE:-19100}"
 scratch="${BENCH_SCRATCH:-/tmp/bench}"
 build="${KESTRUN_BUILD_DIR:-build}"
@@ -18,6 +33,50 @@ build="${KESTRUN_BUILD_DIR:-build}"
 server_bin="${KESTRUN_SERVER_BIN:-$build/server/kestrun-server}"
 ulimit -n "$(ulimit -Hn)"
 mkdir -p "$scratch"
+
+# "0-2,5" → "0 1 2 5"; refuses anything else.
+expand_cores() {
+    local part list=() from to core
+    [[ "$1" =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] || { echo "not a core list: $1" >&2; return 1; }
+    IFS=, read -ra parts <<< "$1"
+    for part in "${parts[@]}"; do
+        from=${part%-*} to=${part#*-}
+        for ((core = from; core <= to; core++)); do list+=("$core"); done
+    done
+    echo "${list[@]}"
+}
+allowed=" $(expand_cores "$(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status)") "
+expanded=$(expand_cores "$cores") || exit 2
+read -ra server_core_list <<< "$expanded"
+for core in "${server_core_list[@]}"; do
+    [[ "$allowed" == *" $core "* ]] || { echo "core $core of --cores is not one this process may use ($allowed)" >&2; exit 2; }
+done
+if [[ -n "$client_cores" ]]; then
+    expanded=$(expand_cores "$client_cores") || exit 2
+    read -ra client_core_list <<< "$expanded"
+    for core in "${client_core_list[@]}"; do
+        [[ "$allowed" == *" $core "* ]] || { echo "core $core of --client-cores is not one this process may use" >&2; exit 2; }
+    done
+else
+    client_core_list=()
+    for core in $allowed; do
+        [[ " ${server_core_list[*]} " == *" $core "* ]] || client_core_list+=("$core")
+    done
+    # The load clients need two cores of their own to keep up; fewer and they share the servers' cores.
+    if ((${#client_core_list[@]} < 2)); then client_core_list=("${server_core_list[@]}"); fi
+fi
+# More than 16 cores would not be used by the clients; keeping the list short keeps taskset's argument short.
+client_core_list=("${client_core_list[@]:0:16}")
+server_cores=$(tr ' ' , <<< "${server_core_list[*]}")
+client_cores=$(tr ' ' , <<< "${client_core_list[*]}")
+if [[ "$server_cores" == "$client_cores" ]]; then
+    echo "servers and load clients share cores $server_cores: too few other cores free, so ratios hold but absolute figures are lower" >&2
+else
+    echo "servers under test and references on cores $server_cores; load clients on cores $client_cores" >&2
+fi
+# Commands, not functions: started with & they are the process itself (taskset execs), so $! is its pid.
+on_server_cores=(taskset -c "$server_cores")
+on_client_cores=(taskset -c "$client_cores")
 results="$scratch/results.tsv"
 : > "$results"
 pids=()
@@ -46,7 +105,7 @@ field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 start_kestrun() {
     local data
     data=$(mktemp -d "$scratch/kestrun-data.XXXXXX")
-    "$server_bin" --listen "127.0.0.1:$1" --data-dir "$data" --log-level warn \
+    "${on_server_cores[@]}" "$server_bin" --listen "127.0.0.1:$1" --data-dir "$data" --log-level warn \
         --auth-rate-per-address 0 --auth-rate-per-account 0 --message-rate 0 --upload-rate 0 --link-preview-rate 0 \
         --friend-request-rate 0 --gateway-frame-rate 0 --gateway-connections-per-user 0 \
         --unauthenticated-connections-per-address 0 &
@@ -92,7 +151,7 @@ http {
     }
 }
 CONF
-    nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" &
+    "${on_server_cores[@]}" nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" &
     local nginx=$!
     pids+=("$nginx")
     wait_http "http://127.0.0.1:$nginx_port/me.json"
@@ -101,14 +160,14 @@ CONF
     nginx_processes="$nginx $(pgrep -P "$nginx" | tr '\n' ' ')"
     for run in $(seq 1 "$runs"); do
         before=$(cpu_ticks "$kestrun")
-        line=$("$load" 127.0.0.1 "$port" /api/users/me "$connections" "$seconds" "Authorization: Bearer $token")
+        line=$("${on_client_cores[@]}" "$load" 127.0.0.1 "$port" /api/users/me "$connections" "$seconds" "Authorization: Bearer $token")
         after=$(cpu_ticks "$kestrun")
         record "rest_rps" kestrun "$run" "$(field rps <<< "$line")"
         record "rest_p99_ms" kestrun "$run" "$(field p99_ms <<< "$line")"
         record "rest_cores" kestrun "$run" "$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s }')"
         # shellcheck disable=SC2086
         before=$(cpu_ticks $nginx_processes)
-        line=$("$load" 127.0.0.1 "$nginx_port" /me.json "$connections" "$seconds")
+        line=$("${on_client_cores[@]}" "$load" 127.0.0.1 "$nginx_port" /me.json "$connections" "$seconds")
         # shellcheck disable=SC2086
         after=$(cpu_ticks $nginx_processes)
         record "rest_rps" reference "$run" "$(field rps <<< "$line")"
@@ -137,24 +196,24 @@ max_pending: 256MB
 CONF
     for run in $(seq 1 "$runs"); do
         start_kestrun "$port"
-        line=$(node bench/fanout-load.mjs kestrun "ws://127.0.0.1:$port/ws" "$server" "$followers" "http://127.0.0.1:$port")
+        line=$("${on_client_cores[@]}" node bench/fanout-load.mjs kestrun "ws://127.0.0.1:$port/ws" "$server" "$followers" "http://127.0.0.1:$port")
         stop "$server"
         fanout_record kestrun "$run" "$line"
         pad=$(node -e 'console.log(JSON.parse(process.argv[1]).frameBytes)' "$line")
 
-        nats-server -c "$scratch/nats.conf" > "$scratch/nats.log" 2>&1 &
+        "${on_server_cores[@]}" nats-server -c "$scratch/nats.conf" > "$scratch/nats.log" 2>&1 &
         local nats=$!
         pids+=("$nats")
         wait_port "$nats_port"
-        line=$(FANOUT_PAD_BYTES=$pad node bench/fanout-load.mjs nats "ws://127.0.0.1:$nats_port" "$nats" "$followers")
+        line=$(FANOUT_PAD_BYTES=$pad "${on_client_cores[@]}" node bench/fanout-load.mjs nats "ws://127.0.0.1:$nats_port" "$nats" "$followers")
         stop "$nats"
         fanout_record nats "$run" "$line"
 
-        node bench/ws-broadcast.mjs "$ws_port" &
+        "${on_server_cores[@]}" node bench/ws-broadcast.mjs "$ws_port" &
         local broadcaster=$!
         pids+=("$broadcaster")
         wait_port "$ws_port"
-        line=$(FANOUT_PAD_BYTES=$pad node bench/fanout-load.mjs ws "ws://127.0.0.1:$ws_port" "$broadcaster" "$followers")
+        line=$(FANOUT_PAD_BYTES=$pad "${on_client_cores[@]}" node bench/fanout-load.mjs ws "ws://127.0.0.1:$ws_port" "$broadcaster" "$followers")
         stop "$broadcaster"
         fanout_record ws "$run" "$line"
     done
@@ -190,9 +249,16 @@ host_row() {
     stop "$server"
 }
 
+# shellcheck source=bench/compare-curves.sh
+source bench/compare-curves.sh
+
 wants rest && rest_row
 wants fanout && fanout_row
 wants list && list_row
 wants script && script_row
 wants host && host_row
-node bench/compare-table.mjs "$results" "$runs"
+wants curves && curves_row
+if wants rest || wants fanout || wants list || wants script || wants host; then
+    node bench/compare-table.mjs "$results" "$runs"
+fi
+if wants curves; then node bench/curves-table.mjs "$results" "$runs" "$scratch/curve-notes.txt" "$server_cores" "$client_cores"; fi

@@ -11,8 +11,11 @@
 // memory per idle follower, the bytes of one delivered frame.
 //   node bench/fanout-load.mjs <kestrun|nats|ws> <ws-url> <server-pid> [followers=5000] [origin]
 // Tuning through the environment: FANOUT_PROCESSES (2), FANOUT_PAD_BYTES (padding for the references),
-// FANOUT_STEADY_RATE (4 messages/s for 5 s), FANOUT_BURST_RATE (40 messages/s for 5 s).
-import { fork } from 'node:child_process';
+// FANOUT_STEADY_RATE (4 messages/s for 5 s), FANOUT_BURST_RATE (40 messages/s) for FANOUT_BURST_SECONDS (5),
+// FANOUT_SOURCE_ADDRESSES
+// (loopback addresses the followers' sockets are bound to in turn, so that many followers do not run out of
+// one address's client ports; none: the system picks).
+import { execFileSync, fork } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import WebSocket from 'ws';
@@ -35,7 +38,9 @@ function countMarkers(data, tally) {
 /** Opens one follower; answers once it is subscribed, after which `onData` sees every frame. */
 function openFollower(target, onData) {
   return new Promise((resolve, reject) => {
-    const socket = new WebSocket(target.url, { perMessageDeflate: false });
+    const options = { perMessageDeflate: false };
+    if (target.localAddress) options.localAddress = target.localAddress;
+    const socket = new WebSocket(target.url, options);
     let subscribed = false;
     const ready = () => {
       subscribed = true;
@@ -87,6 +92,11 @@ async function runFollowers() {
 }
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+/** User and system CPU ticks of the process, all its threads. */
+const cpuTicks = (pid) => {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+};
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** The children, each answering one order at a time. */
@@ -118,11 +128,14 @@ async function openSender(kind, url, token, channelId) {
 
 async function publishFor(publish, rate, seconds, padBytes) {
   const start = Date.now();
-  const count = rate * seconds;
+  const count = Math.max(1, Math.round(rate * seconds));
   for (let i = 0; i < count; i += 1) {
     const stamp = `ts=${Date.now()}`;
     publish(stamp + ' '.repeat(Math.max(0, padBytes - stamp.length)));
-    await sleep(Math.max(0, start + ((i + 1) * 1000) / rate - Date.now()));
+    const ahead = start + ((i + 1) * 1000) / rate - Date.now();
+    // A timer waits at least a millisecond: behind the schedule, only yield so the socket gets written.
+    if (ahead > 0) await sleep(ahead);
+    else await new Promise((resolve) => setImmediate(resolve));
   }
   return count;
 }
@@ -173,6 +186,9 @@ async function main() {
   const padBytes = Number(process.env.FANOUT_PAD_BYTES ?? 0);
   const steadyRate = Number(process.env.FANOUT_STEADY_RATE ?? 4);
   const burstRate = Number(process.env.FANOUT_BURST_RATE ?? 40);
+  const burstSeconds = Number(process.env.FANOUT_BURST_SECONDS ?? 5);
+  const sources = (process.env.FANOUT_SOURCE_ADDRESSES ?? '').split(',').filter(Boolean);
+  const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 
   let token;
   let channelId;
@@ -189,15 +205,23 @@ async function main() {
   const rssBefore = rssKiB(serverPid);
   const shares = children.map(() => []);
   for (let i = 0; i < followers; i += 1)
-    shares[i % processes].push({ kind, url, token: tokens[i % Math.max(1, tokens.length)], channelId });
+    shares[i % processes].push({
+      kind,
+      url,
+      token: tokens[i % Math.max(1, tokens.length)],
+      channelId,
+      localAddress: sources.length ? sources[i % sources.length] : undefined,
+    });
   const opening = Date.now();
   await Promise.all(children.map((c, i) => c.ask({ op: 'open', targets: shares[i] })));
   const openSeconds = (Date.now() - opening) / 1000;
   await sleep(2000);
   const rssIdle = rssKiB(serverPid);
   const publish = await openSender(kind, url, token, channelId);
+  const ticksBefore = cpuTicks(serverPid);
   const steady = await phase(children, publish, followers, steadyRate, 5, padBytes);
-  const burst = await phase(children, publish, followers, burstRate, 5, padBytes);
+  const burst = await phase(children, publish, followers, burstRate, burstSeconds, padBytes);
+  const ticks = cpuTicks(serverPid) - ticksBefore;
   for (const c of children) c.child.send({ op: 'close' });
   console.log(
     JSON.stringify({
@@ -211,6 +235,7 @@ async function main() {
       p99: steady.p99,
       steadyDelivered: `${steady.delivered}/${steady.expected}`,
       frameBytes: steady.frameBytes,
+      cpuUsPerFrame: Number(((ticks / ticksPerSecond) * 1e6 / Math.max(1, steady.delivered + burst.delivered)).toFixed(3)),
     }),
   );
   process.exit(0);
