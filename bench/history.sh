@@ -51,31 +51,34 @@ reactions_sql="INSERT INTO reactions (message_id, emoji, user_id, sequence)
 INSERT INTO reactions (message_id, emoji, user_id, sequence)
     SELECT id, 'heart', user_id, sequence + 1 FROM messages WHERE sequence % 29 = 0;"
 
-# The queries the server runs for a join and for a page of older messages, with this run's values; each
-# line of the file given runs one EXPLAIN through the command given ("sqlite3 FILE" or "psql -At URL -c").
+# The queries the server runs for a join and for a page of older messages (server/src/store/
+# ChannelPageQueries.cpp) with this run's values, each explained through the command given ("sqlite3 FILE"
+# or "psql -At URL -c").
 explain_queries() {
-    local run="$1" prefix="$2" channel quiet newest ids
+    local run="$1" prefix="$2" channel quiet newest
     channel=$(node -e 'console.log(require(process.argv[1]).channels[0])' "$work/fixture.json")
     quiet=$(node -e 'console.log(require(process.argv[1]).channels[1])' "$work/fixture.json")
     newest=$(node -e 'const f = require(process.argv[1]); console.log(f[f.length - 100])' "$work/focused.json")
     local columns="m.id, m.channel_id, COALESCE(m.webhook_id, m.user_id), m.username, m.avatar, m.content,
         m.created_at, m.edited_at, m.pinned, m.reply_to_id, r.username, r.content, m.webhook_id"
     local from="FROM messages m LEFT JOIN messages r ON r.id = m.reply_to_id"
-    ids=$($run "SELECT string_agg(quote, ', ') FROM (SELECT '''' || id || '''' AS quote FROM messages
-        WHERE channel_id = '$channel' ORDER BY sequence DESC LIMIT 100) newest" 2> /dev/null ||
-        $run "SELECT group_concat(quote, ', ') FROM (SELECT '''' || id || '''' AS quote FROM messages
+    local target
+    target=$($run "SELECT sequence FROM messages WHERE id = '$newest' AND channel_id = '$channel'")
+    local range
+    range=$($run "SELECT min(sequence) || ' AND ' || max(sequence) FROM (SELECT sequence FROM messages
         WHERE channel_id = '$channel' ORDER BY sequence DESC LIMIT 100) newest")
-    local target="(SELECT t.sequence FROM messages t WHERE t.id = '$newest')"
-    local -a labels=("join: the newest 100" "join: the newest 100 of the quiet channel" "older page: the 50 before" "older page: it and the 50 after"
-        "attachments of a page" "reactions of a page" "polls of a page")
+    local details="FROM messages m JOIN"
+    local page="ON d.message_id = m.id WHERE m.channel_id = '$channel' AND (m.sequence + 0) BETWEEN $range"
+    local -a labels=("join: the newest 100" "join: the newest 100 of the quiet channel" "older page: the 50 before"
+        "older page: it and the 50 after" "attachments of a page" "reactions of a page" "polls of a page")
     local -a queries=(
-        "SELECT $columns $from WHERE m.channel_id = '$channel' ORDER BY m.sequence DESC LIMIT 100"
-        "SELECT $columns $from WHERE m.channel_id = '$quiet' ORDER BY m.sequence DESC LIMIT 100"
-        "SELECT $columns $from WHERE m.channel_id = '$channel' AND m.sequence < $target ORDER BY m.sequence DESC LIMIT 50"
-        "SELECT $columns $from WHERE m.channel_id = '$channel' AND m.sequence >= $target ORDER BY m.sequence LIMIT 51"
-        "SELECT message_id, url, filename, mimetype, size, is_spoiler FROM message_attachments WHERE message_id IN ($ids) ORDER BY message_id, position"
-        "SELECT message_id, emoji, user_id FROM reactions WHERE message_id IN ($ids) ORDER BY message_id, sequence"
-        "SELECT message_id, id, question, allow_multiple, anonymous, closed, expires_at FROM polls WHERE message_id IN ($ids)"
+        "SELECT $columns $from WHERE m.channel_id = '$channel' ORDER BY (m.sequence + 0) DESC LIMIT 100"
+        "SELECT $columns $from WHERE m.channel_id = '$quiet' ORDER BY (m.sequence + 0) DESC LIMIT 100"
+        "SELECT $columns $from WHERE m.channel_id = '$channel' AND (m.sequence + 0) < $target ORDER BY (m.sequence + 0) DESC LIMIT 50"
+        "SELECT $columns $from WHERE m.channel_id = '$channel' AND (m.sequence + 0) >= $target ORDER BY (m.sequence + 0) LIMIT 51"
+        "SELECT d.message_id, d.url, d.filename, d.mimetype, d.size, d.is_spoiler $details message_attachments d $page ORDER BY d.message_id, d.position"
+        "SELECT d.message_id, d.emoji, d.user_id $details reactions d $page ORDER BY d.message_id, d.sequence"
+        "SELECT d.message_id, d.id, d.question, d.allow_multiple, d.anonymous, d.closed, d.expires_at $details polls d $page"
     )
     for i in "${!queries[@]}"; do
         echo "--- ${labels[$i]}"

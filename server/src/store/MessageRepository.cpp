@@ -55,13 +55,21 @@ std::vector<model::Message> withDetails(soci::session& sql, const std::string& c
         high = std::max(high, row.sequence);
         messages.push_back(std::move(row.message));
     }
-    message_rows::fillDetails(sql, messages,
-                              [&](const std::string& columns, const std::string& table, const std::string& order,
-                                  const std::function<void(const RowReader&)>& visit) {
-                                  eachRow(sql, channel_pages::details(columns, table, order), visit, channelId,
-                                          low, high);
-                              });
+    message_rows::fillDetails(
+        sql, messages,
+        [&](const std::string& columns, const std::string& table, const std::string& order,
+            const std::function<void(const RowReader&)>& visit) {
+            eachRow(sql, channel_pages::details(columns, table, order), visit, channelId, low, high);
+        });
     return messages;
+}
+
+// The message's sequence when the channel holds it.
+std::optional<long long> placeOf(soci::session& sql, const std::string& channelId,
+                                 const std::string& messageId) {
+    return selectOne<long long>(
+        sql, channel_pages::place(),
+        [](const RowReader& row) { return static_cast<long long>(row.integer(0)); }, messageId, channelId);
 }
 
 template <class... Uses>
@@ -78,7 +86,6 @@ std::string attachmentKinds(const std::vector<model::Attachment>& attachments) {
     }
     return image && file ? "image file" : image ? "image" : file ? "file" : "";
 }
-
 
 const char* const kDirectColumns =
     "m.id, m.sender_id, m.receiver_id, m.username, m.avatar, m.content, m.created_at, m.edited_at, "
@@ -109,11 +116,11 @@ model::DirectMessage readDirect(const RowReader& row) {
 std::vector<model::DirectMessage> selectDirect(soci::session& sql, const std::string& where,
                                                const std::vector<std::string>& params) {
     std::vector<model::DirectMessage> messages;
-    message_rows::forEachRowIn(sql,
-                 std::string("SELECT ") + kDirectColumns +
-                     " FROM direct_messages m LEFT JOIN direct_messages r ON r.id = m.reply_to_id WHERE " +
-                     where,
-                 params, [&](const RowReader& row) { messages.push_back(readDirect(row)); });
+    message_rows::forEachRowIn(
+        sql,
+        std::string("SELECT ") + kDirectColumns +
+            " FROM direct_messages m LEFT JOIN direct_messages r ON r.id = m.reply_to_id WHERE " + where,
+        params, [&](const RowReader& row) { messages.push_back(readDirect(row)); });
     return messages;
 }
 
@@ -172,12 +179,12 @@ std::optional<std::vector<model::Message>> MessageRepository::around(const std::
                                                                      const std::string& messageId,
                                                                      int reach) {
     return database_.read([&](soci::session& sql) -> std::optional<std::vector<model::Message>> {
-        auto rows = pageRows(sql, channel_pages::from(reach + 1), channelId, messageId, channelId);
-        // The message itself comes first among these when the channel holds it.
-        if (rows.empty()) return std::nullopt;
-        auto earlier = pageRows(sql, channel_pages::before(reach), channelId, messageId, channelId);
-        rows.insert(rows.begin(), std::make_move_iterator(earlier.rbegin()),
-                    std::make_move_iterator(earlier.rend()));
+        auto at = placeOf(sql, channelId, messageId);
+        if (!at) return std::nullopt;
+        auto rows = pageRows(sql, channel_pages::before(reach), channelId, *at);
+        std::reverse(rows.begin(), rows.end());
+        auto from = pageRows(sql, channel_pages::from(reach + 1), channelId, *at);
+        rows.insert(rows.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
         return withDetails(sql, channelId, std::move(rows));
     });
 }
@@ -185,13 +192,9 @@ std::optional<std::vector<model::Message>> MessageRepository::around(const std::
 std::optional<std::vector<model::Message>> MessageRepository::after(const std::string& channelId,
                                                                     const std::string& messageId, int limit) {
     return database_.read([&](soci::session& sql) -> std::optional<std::vector<model::Message>> {
-        auto messages = page(sql, channelId, channel_pages::after(limit), channelId, messageId, channelId);
-        if (!messages.empty()) return messages;
-        auto held = selectOne<int>(
-            sql, "SELECT 1 FROM messages WHERE id = :id AND channel_id = :channel",
-            [](const RowReader& row) { return static_cast<int>(row.integer(0)); }, messageId, channelId);
-        if (!held) return std::nullopt;
-        return messages;
+        auto at = placeOf(sql, channelId, messageId);
+        if (!at) return std::nullopt;
+        return page(sql, channelId, channel_pages::after(limit), channelId, *at);
     });
 }
 
@@ -206,8 +209,6 @@ std::vector<model::Message> MessageRepository::pinned(const std::string& channel
                                     {channelId});
     });
 }
-
-
 
 void MessageRepository::updateContent(const std::string& messageId, const std::string& content,
                                       const std::string& editedAt) {

@@ -72,12 +72,13 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages, cons
                   std::string emoji = row.text(1);
                   auto it = std::find_if(reactions.begin(), reactions.end(),
                                          [&](const model::Reaction& r) { return r.emoji == emoji; });
-                  if (it == reactions.end()) it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
+                  if (it == reactions.end())
+                      it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
                   it->users.push_back(row.text(2));
               });
     std::map<std::string, model::Message*> byPoll;
-    detailsOf("d.message_id, d.id, d.question, d.allow_multiple, d.anonymous, d.closed, d.expires_at", "polls", "",
-              [&](const RowReader& row) {
+    detailsOf("d.message_id, d.id, d.question, d.allow_multiple, d.anonymous, d.closed, d.expires_at",
+              "polls", "", [&](const RowReader& row) {
                   model::Message* message = messageOf(row.text(0));
                   if (message == nullptr) return;
                   message->poll = model::Poll{row.text(1), row.text(2),        {}, row.flag(3), row.flag(4),

@@ -27,8 +27,9 @@ model::Message read(const RowReader& row);
 
 // Reads the details of the messages the query finds, for one kind of detail `d`: the query is
 // "SELECT <columns> FROM <table> d <which messages> <order>", with `columns` and `order` naming `d`.
-using DetailQuery = std::function<void(const std::string& columns, const std::string& table,
-                                       const std::string& order, const std::function<void(const RowReader&)>&)>;
+using DetailQuery =
+    std::function<void(const std::string& columns, const std::string& table, const std::string& order,
+                       const std::function<void(const RowReader&)>&)>;
 
 // Adds attachments, reactions and polls to the messages, with one query for each kind whatever their
 // number; a detail of a message that is not among them is left out.

@@ -78,11 +78,11 @@ std::vector<Found> collect(soci::session& sql, const std::string& query,
 double estimatedMatches(soci::session& sql, const std::string& match, const std::string& words) {
     double estimate = 0;
     message_rows::forEachRowIn(sql, "EXPLAIN (FORMAT JSON) SELECT 1 FROM messages m WHERE " + match, {words},
-                 [&](const RowReader& row) {
-                     std::string plan = row.text(0);
-                     std::size_t at = plan.find("\"Plan Rows\":");
-                     if (at != std::string::npos) estimate = std::atof(plan.c_str() + at + 12);
-                 });
+                               [&](const RowReader& row) {
+                                   std::string plan = row.text(0);
+                                   std::size_t at = plan.find("\"Plan Rows\":");
+                                   if (at != std::string::npos) estimate = std::atof(plan.c_str() + at + 12);
+                               });
     return estimate;
 }
 
@@ -166,7 +166,7 @@ Counted countMatches(soci::session& sql, Engine engine, const model::MessageSear
     auto count = [&](const std::string& query, const std::vector<std::string>& params) {
         int counted = 0;
         message_rows::forEachRowIn(sql, "SELECT COUNT(*) FROM (" + query + ") counted", params,
-                     [&](const RowReader& row) { counted = static_cast<int>(row.integer(0)); });
+                                   [&](const RowReader& row) { counted = static_cast<int>(row.integer(0)); });
         return counted;
     };
     auto bounded = [&](int found, bool exact) {
