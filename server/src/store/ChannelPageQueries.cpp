@@ -25,14 +25,6 @@ std::string before(int limit) { return rows(" AND " + kOrder + " < :place", "DES
 
 std::string from(int limit) { return rows(" AND " + kOrder + " >= :place", "ASC", limit); }
 
-std::string around(int reach) {
-    // Names of their own for the second half's values: SQLite binds a repeated name once.
-    std::string later = from(reach + 1);
-    for (const std::string name : {":channel", ":place"})
-        later.replace(later.find(name), name.size(), name + "_later");
-    return "SELECT * FROM (" + before(reach) + ") earlier UNION ALL SELECT * FROM (" + later + ") later";
-}
-
 std::string after(int limit) { return rows(" AND " + kOrder + " > :place", "ASC", limit); }
 
 std::string details(const std::string& columns, const std::string& table, const std::string& order) {

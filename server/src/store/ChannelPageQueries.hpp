@@ -18,9 +18,6 @@ std::string newest(int limit);
 std::string before(int limit);
 // The message and up to `limit - 1` after it, oldest first (bound: channel, its place).
 std::string from(int limit);
-// Both of these in one query, for up to `reach` messages on each side (bound: channel, its place, channel,
-// its place); the rows come in no order.
-std::string around(int reach);
 // Up to `limit` messages after the message, oldest first (bound: channel, its place).
 std::string after(int limit);
 // One kind of detail `d` of the channel's messages with a sequence from the first to the last of a page

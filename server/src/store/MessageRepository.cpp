@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "store/ChannelPageQueries.hpp"
 #include "store/Database.hpp"
@@ -180,9 +181,10 @@ std::optional<std::vector<model::Message>> MessageRepository::around(const std::
     return database_.read([&](soci::session& sql) -> std::optional<std::vector<model::Message>> {
         auto at = placeOf(sql, channelId, messageId);
         if (!at) return std::nullopt;
-        auto rows = pageRows(sql, channel_pages::around(reach), channelId, *at, channelId, *at);
-        std::sort(rows.begin(), rows.end(),
-                  [](const PageRow& a, const PageRow& b) { return a.sequence < b.sequence; });
+        auto rows = pageRows(sql, channel_pages::before(reach), channelId, *at);
+        std::reverse(rows.begin(), rows.end());
+        auto from = pageRows(sql, channel_pages::from(reach + 1), channelId, *at);
+        rows.insert(rows.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
         return withDetails(sql, channelId, std::move(rows));
     });
 }

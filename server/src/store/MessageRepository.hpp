@@ -11,7 +11,7 @@ namespace kestrun::store {
 class Database;
 
 // Channel messages with their attachments, reactions, polls and reply previews; direct messages. A page of
-// a channel's history costs the same few queries however long the channel is (store/ChannelPageQueries).
+// a channel's history costs the same few queries however long the channel is (messages_by_channel).
 class MessageRepository {
   public:
     explicit MessageRepository(Database& database) : database_(database) {}

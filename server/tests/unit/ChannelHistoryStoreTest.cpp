@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 
 #include "TestDatabase.hpp"
 #include "store/ChannelPageQueries.hpp"
@@ -184,7 +183,6 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
         {"before", plan(store::channel_pages::before(50), channel, place)},
         {"from", plan(store::channel_pages::from(51), channel, place)},
         {"after", plan(store::channel_pages::after(100), channel, place)},
-        {"around", plan(store::channel_pages::around(50), channel, place, channel, place)},
         {"details", plan(store::channel_pages::details("d.emoji", "reactions", " ORDER BY d.message_id"),
                          channel, low, high)},
     };
@@ -201,9 +199,8 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
                         continue;
                     }
                     numbered += "$" + std::to_string(++count);
-                    while (
-                        i + 1 < query.size() &&
-                        (std::isalnum(static_cast<unsigned char>(query[i + 1])) != 0 || query[i + 1] == '_'))
+                    while (i + 1 < query.size() &&
+                           (std::isalnum(static_cast<unsigned char>(query[i + 1])) != 0))
                         ++i;
                 }
                 sql << "SET plan_cache_mode = force_generic_plan";
@@ -221,7 +218,6 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
         plans.push_back({"before, compiled", generic(store::channel_pages::before(50), at)});
         plans.push_back({"from, compiled", generic(store::channel_pages::from(51), at)});
         plans.push_back({"after, compiled", generic(store::channel_pages::after(100), at)});
-        plans.push_back({"around, compiled", generic(store::channel_pages::around(50), at + ", " + at)});
         plans.push_back({"details, compiled", generic(store::channel_pages::details("d.emoji", "reactions",
                                                                                     " ORDER BY d.message_id"),
                                                       "'c3', 100, 3000")});
@@ -231,8 +227,7 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
         EXPECT_NE(text.find("messages_by_channel_page"), std::string::npos);
         EXPECT_EQ(text.find("messages_by_sequence"), std::string::npos);
         if (sqlite) {
-            // Only the halves of a compound query are read whole, as they come.
-            EXPECT_FALSE(std::regex_search(text, std::regex(R"(SCAN (m|r|messages)\b)")));
+            EXPECT_EQ(text.find("SCAN"), std::string::npos);
         } else {
             // At this size a hash join may read the replied-to messages `r` or the reactions whole; the
             // channel's own rows come through its index all the same.
