@@ -1,6 +1,8 @@
 // Message search benchmark, in three steps that bench/search.sh runs against one fresh server:
 //   node bench/search.mjs setup <origin> <fixture.json>       accounts, a server with channels (one hidden)
-//   node bench/search.mjs generate <fixture.json> <dir> <n>   n messages as CSV files for the database's import
+//   node bench/search.mjs generate <fixture.json> <dir> <n> [channel]
+//       n messages as CSV files for the database's import; with a channel, all n of them in that channel and
+//       a tenth as many besides in the others, in between, some of them replies (bench/history.sh)
 //   node bench/search.mjs hide-sql <fixture.json>             SQL that hides one channel from the members
 //   node bench/search.mjs measure <origin> <fixture.json>     p50/p99 of ten typical searches over HTTP
 import { createWriteStream, readFileSync, writeFileSync } from 'node:fs';
@@ -80,14 +82,18 @@ function random(seed) {
   };
 }
 
-async function generate(fixtureFile, dir, count) {
+async function generate(fixtureFile, dir, count, focus) {
   const fixture = JSON.parse(readFileSync(fixtureFile, 'utf8'));
   const next = random(20261215);
   const pick = (list) => list[Math.floor(next() * list.length)];
   const messages = createWriteStream(path.join(dir, 'messages.csv'));
   const attachments = createWriteStream(path.join(dir, 'attachments.csv'));
+  const others = fixture.channels.filter((channel) => channel !== focus);
+  // The ids of the focused channel's messages, oldest first.
+  const focused = [];
+  const total = focus ? count + Math.floor(count / 10) : count;
   const start = Date.parse('2024-01-01T00:00:00Z');
-  for (let i = 0; i < count; i += 1) {
+  for (let i = 0; i < total; i += 1) {
     const words = [];
     const length = 3 + Math.floor(next() * 12);
     for (let w = 0; w < length; w += 1) words.push(WORDS[Math.floor(WORDS.length * next() ** 2.5)]);
@@ -96,7 +102,17 @@ async function generate(fixtureFile, dir, count) {
     const user = pick(fixture.users);
     const time = start + i * 30_000;
     const id = `bench-${i.toString(36).padStart(8, '0')}`;
-    const row = [id, pick(fixture.channels), user.id, user.username, content, new Date(time).toISOString(), time * 1000];
+    let channel;
+    let reply = '';
+    if (!focus) channel = pick(fixture.channels);
+    // The first of the others falls quiet after the first tenth: its newest messages are far back.
+    else if (i % 11 === 10) channel = i < total / 10 ? pick(others) : pick(others.slice(1));
+    else {
+      channel = focus;
+      if (focused.length > 5 && next() < 0.05) reply = focused[focused.length - 1 - Math.floor(next() * 5)];
+      focused.push(id);
+    }
+    const row = [id, channel, user.id, user.username, content, new Date(time).toISOString(), time * 1000, reply];
     if (!messages.write(`${row.join(',')}\n`)) await new Promise((resolve) => messages.once('drain', resolve));
     if (next() < 0.03) {
       const image = next() < 0.6;
@@ -105,6 +121,7 @@ async function generate(fixtureFile, dir, count) {
     }
   }
   await Promise.all([messages, attachments].map((stream) => new Promise((resolve) => stream.end(resolve))));
+  if (focus) writeFileSync(path.join(dir, 'focused.json'), JSON.stringify(focused));
 }
 
 function percentile(sorted, share) {
@@ -165,7 +182,7 @@ async function measure(origin, fixtureFile) {
 }
 
 if (step === 'setup') await setup(args[0], args[1]);
-else if (step === 'generate') await generate(args[0], args[1], Number(args[2]));
+else if (step === 'generate') await generate(args[0], args[1], Number(args[2]), args[3]);
 else if (step === 'hide-sql') {
   const fixture = JSON.parse(readFileSync(args[0], 'utf8'));
   console.log(

@@ -15,6 +15,7 @@ bin="${KESTRUN_SERVER_BIN:-build/server/kestrun-server}"
 count="${1:-1000000}"
 engines="${2:-sqlite postgresql}"
 pgport="${KESTRUN_BENCH_PG_PORT:-55432}"
+source bench/fill-messages.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-bench-search.XXXXXX")
 chmod 755 "$work"
@@ -56,36 +57,13 @@ wait_folded() {
     echo "other spellings of the older messages: $(echo "$(seconds) - $began" | bc) s after the start"
 }
 
-# What the server records of each message's attachments when it stores the message.
-kinds_sql="UPDATE messages SET attachment_kinds = trim(
-    CASE WHEN EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = messages.id
-                      AND substr(a.mimetype, 1, 6) = 'image/') THEN 'image' ELSE '' END || ' ' ||
-    CASE WHEN EXISTS (SELECT 1 FROM message_attachments a WHERE a.message_id = messages.id
-                      AND substr(a.mimetype, 1, 6) <> 'image/') THEN 'file' ELSE '' END)
-WHERE id IN (SELECT message_id FROM message_attachments);"
-
 for engine in $engines; do
     echo "=== $engine, $count messages"
     if [[ "$engine" == sqlite ]]; then
         start_server sqlite ""
         db="$work/data-sqlite/kestrun.db"
         began=$(seconds)
-        sqlite3 "$db" <<SQL
-.timeout 60000
-CREATE TEMP TABLE m_in (id, channel_id, user_id, username, content, created_at, sequence);
-CREATE TEMP TABLE a_in (message_id, position, url, filename, mimetype, size);
-.import --csv $work/messages.csv m_in
-.import --csv $work/attachments.csv a_in
-BEGIN;
-INSERT INTO messages (id, channel_id, user_id, username, content, created_at, sequence)
-    SELECT id, channel_id, user_id, username, content, created_at, CAST(sequence AS INTEGER) FROM m_in;
-INSERT INTO message_attachments (message_id, position, url, filename, mimetype, size)
-    SELECT message_id, CAST(position AS INTEGER), url, filename, mimetype, CAST(size AS INTEGER) FROM a_in;
-$kinds_sql
-$(node bench/search.mjs hide-sql "$work/fixture.json")
-COMMIT;
-ANALYZE;
-SQL
+        import_messages_sqlite "$db" "$work" "$(node bench/search.mjs hide-sql "$work/fixture.json")"
         echo "import with indexing: $(echo "$(seconds) - $began" | bc) s"
         # The server keeps each server's channel rights once read; a restart sees the hidden channel.
         stop_server
@@ -105,14 +83,7 @@ SQL
         url=$(scripts/postgres.sh start "$work/pg" "$pgport")
         start_server postgresql "$url"
         began=$(seconds)
-        psql -q "$url" -v ON_ERROR_STOP=1 <<SQL
-\copy messages (id, channel_id, user_id, username, content, created_at, sequence) FROM '$work/messages.csv' CSV
-\copy message_attachments (message_id, position, url, filename, mimetype, size) FROM '$work/attachments.csv' CSV
-$kinds_sql
-$(node bench/search.mjs hide-sql "$work/fixture.json")
-VACUUM ANALYZE messages;
-VACUUM ANALYZE message_attachments;
-SQL
+        import_messages_postgresql "$url" "$work" "$(node bench/search.mjs hide-sql "$work/fixture.json")"
         echo "import with indexing: $(echo "$(seconds) - $began" | bc) s"
         stop_server
         began=$(seconds)

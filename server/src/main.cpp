@@ -56,7 +56,7 @@
 #include "ops/PrivateFolder.hpp"
 #include "preview/LinkPreviewService.hpp"
 #include "store/Database.hpp"
-#include "store/MessageRepository.hpp"
+#include "store/MessageSearchRepository.hpp"
 #include "store/Migrations.hpp"
 #include "store/SweepLeadership.hpp"
 #include "store/UploadReferences.hpp"
@@ -179,7 +179,7 @@ void keepDataPrivate(const config::Config& config) {
 std::jthread foldOlderMessagesMeanwhile(store::Database& database) {
     return std::jthread([&database](std::stop_token stop) {
         constexpr std::size_t kBatch = 1000;
-        store::MessageRepository messages(database);
+        store::MessageSearchRepository messages(database);
         auto began = std::chrono::steady_clock::now();
         std::size_t folded = 0;
         try {

@@ -147,8 +147,11 @@ std::vector<model::Message> MessageActions::pins(const std::string& userId, cons
 std::vector<model::Message> MessageActions::around(const std::string& userId, const std::string& channelId,
                                                    const std::string& messageId) {
     store::MessageRepository messages(database_);
-    ChannelMessage found = visibleMessage(userId, channelId, messageId);
-    return messages.around(found.channel.id, found.message.id, kAroundReach);
+    model::Channel channel = access_.requireChannelRight(channelId, userId, permission::SEE_CHANNELS).channel;
+    // The page itself tells whether the channel holds the message: no lookup of it beforehand.
+    auto page = messages.around(channel.id, messageId, kAroundReach);
+    if (!page) throw Refusal(RefusalKind::NotFound, kMessageNotFound);
+    return std::move(*page);
 }
 
 void MessageActions::report(const std::string& userId, const std::string& messageId,

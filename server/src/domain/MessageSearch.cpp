@@ -8,7 +8,7 @@
 #include "domain/Refusal.hpp"
 #include "domain/Validation.hpp"
 #include "store/ChannelRepository.hpp"
-#include "store/MessageRepository.hpp"
+#include "store/MessageSearchRepository.hpp"
 #include "store/PeopleRepository.hpp"
 #include "store/SearchWords.hpp"
 
@@ -77,7 +77,7 @@ model::SearchCursor MessageSearch::cursorOf(const std::string& text) {
 SearchAnswer MessageSearch::search(const std::string& userId, const std::string& serverId,
                                    const SearchQuestion& question) {
     store::ChannelRepository channels(database_);
-    store::MessageRepository messages(database_);
+    store::MessageSearchRepository messages(database_);
     store::PeopleRepository people(database_);
     access_.requireMember(serverId, userId);
     std::string text = trim(question.text);

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "model/MessageSearch.hpp"
 #include "model/Messages.hpp"
 
 namespace kestrun::store {
 
 class Database;
 
-// Channel messages with their attachments, reactions, polls and reply previews; direct messages.
+// Channel messages with their attachments, reactions, polls and reply previews; direct messages. A page of
+// a channel's history costs the same few queries however long the channel is (messages_by_channel).
 class MessageRepository {
   public:
     explicit MessageRepository(Database& database) : database_(database) {}
@@ -19,8 +19,10 @@ class MessageRepository {
     void insert(const model::Message& message);
     // The channel's newest `limit` messages, oldest first, with every detail filled in.
     std::vector<model::Message> latest(const std::string& channelId, int limit);
-    // The message and up to `reach` messages of its channel before and after it, oldest first.
-    std::vector<model::Message> around(const std::string& channelId, const std::string& messageId, int reach);
+    // The message and up to `reach` messages of its channel before and after it, oldest first; nullopt when
+    // the channel holds no message of that id.
+    std::optional<std::vector<model::Message>> around(const std::string& channelId,
+                                                      const std::string& messageId, int reach);
     // The channel's messages after `messageId`, oldest first, at most `limit`; nullopt when the channel
     // holds no message of that id (any more).
     std::optional<std::vector<model::Message>> after(const std::string& channelId,
@@ -28,13 +30,6 @@ class MessageRepository {
     std::optional<model::Message> find(const std::string& messageId);
     // The channel's pinned messages, oldest first.
     std::vector<model::Message> pinned(const std::string& channelId);
-    // A page of at most `search.limit` messages the search finds from its cursor on: those that match
-    // every word as written first, then those that match in another spelling, each part newest first.
-    model::SearchPage search(const model::MessageSearch& search);
-    // Stores the folded spellings of up to `batch` messages written before the index held them (they are
-    // found by their words as written meanwhile); answers how many it stored, 0 once none are left (or all
-    // it met were edited meanwhile, and so hold theirs).
-    std::size_t foldOlderMessages(std::size_t batch);
     void updateContent(const std::string& messageId, const std::string& content, const std::string& editedAt);
     void remove(const std::string& messageId);
 

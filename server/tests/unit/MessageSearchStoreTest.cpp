@@ -3,6 +3,7 @@
 #include "TestDatabase.hpp"
 #include "store/ChannelRepository.hpp"
 #include "store/MessageRepository.hpp"
+#include "store/MessageSearchRepository.hpp"
 #include "store/Migrations.hpp"
 #include "store/SearchWords.hpp"
 
@@ -54,9 +55,9 @@ std::vector<std::string> idsOf(const model::SearchPage& page) {
     return ids;
 }
 
-std::vector<std::string> found(store::MessageRepository& messages, const std::string& text,
+std::vector<std::string> found(store::MessageSearchRepository& searching, const std::string& text,
                                std::optional<model::AttachmentKind> has = std::nullopt) {
-    return idsOf(messages.search(searchFor(text, has)));
+    return idsOf(searching.search(searchFor(text, has)));
 }
 
 // Messages written straight into the table, as an older server stored them: without their other spellings.
@@ -105,22 +106,23 @@ TEST_P(MessageSearchStore, IndexesOlderMessagesAndFollowsEveryChange) {
     // The message written before the index existed is found once the migration ran, also by its image.
     store::migrate(test.database(), migrationsBefore(8, false));
     store::MessageRepository messages(test.database());
-    EXPECT_EQ(found(messages, "grüsse"), std::vector<std::string>{"old"});
-    EXPECT_EQ(found(messages, "KÖL"), std::vector<std::string>{"old"});
-    EXPECT_EQ(found(messages, "köln", model::AttachmentKind::Image), std::vector<std::string>{"old"});
-    EXPECT_TRUE(found(messages, "köln", model::AttachmentKind::File).empty());
+    store::MessageSearchRepository searching(test.database());
+    EXPECT_EQ(found(searching, "grüsse"), std::vector<std::string>{"old"});
+    EXPECT_EQ(found(searching, "KÖL"), std::vector<std::string>{"old"});
+    EXPECT_EQ(found(searching, "köln", model::AttachmentKind::Image), std::vector<std::string>{"old"});
+    EXPECT_TRUE(found(searching, "köln", model::AttachmentKind::File).empty());
 
     messages.insert(message("new", "Grüße zurück"));
-    EXPECT_EQ(found(messages, "grü"), (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(found(searching, "grü"), (std::vector<std::string>{"new", "old"}));
     messages.updateContent("new", "Schönen Abend", "2026-01-01T01:00:00.000Z");
-    EXPECT_EQ(found(messages, "grü"), std::vector<std::string>{"old"});
-    EXPECT_EQ(found(messages, "abend"), std::vector<std::string>{"new"});
+    EXPECT_EQ(found(searching, "grü"), std::vector<std::string>{"old"});
+    EXPECT_EQ(found(searching, "abend"), std::vector<std::string>{"new"});
     messages.remove("old");
-    EXPECT_TRUE(found(messages, "köln").empty());
+    EXPECT_TRUE(found(searching, "köln").empty());
 
     // A deleted channel takes its messages out of the index; the index still agrees with the table.
     store::ChannelRepository(test.database()).deleteChannel("c1");
-    EXPECT_TRUE(found(messages, "abend").empty());
+    EXPECT_TRUE(found(searching, "abend").empty());
     if (GetParam() == "sqlite") {
         EXPECT_NO_THROW(test.database().write([](soci::session& sql) {
             sql << "INSERT INTO message_search (message_search) VALUES ('integrity-check')";
@@ -138,15 +140,16 @@ TEST_P(MessageSearchStore, FindsOtherSpellingsOnceTheyAreFoldedAndRanksExactMatc
                                   {"street", "Die Straße ist frei"}});
     store::migrate(test.database(), migrationsBefore(16, false));
     store::MessageRepository messages(test.database());
+    store::MessageSearchRepository searching(test.database());
 
     // Before their spellings are computed, older messages are found as written only.
-    EXPECT_EQ(found(messages, "müller"), (std::vector<std::string>{"umlaut", "plain", "spelt"}));
-    EXPECT_EQ(found(messages, "mueller"), std::vector<std::string>{"spelt"});
-    EXPECT_TRUE(found(messages, "strasse").empty());
+    EXPECT_EQ(found(searching, "müller"), (std::vector<std::string>{"umlaut", "plain", "spelt"}));
+    EXPECT_EQ(found(searching, "mueller"), std::vector<std::string>{"spelt"});
+    EXPECT_TRUE(found(searching, "strasse").empty());
     std::size_t stored = 0;
-    while (std::size_t batch = messages.foldOlderMessages(3)) stored += batch;
+    while (std::size_t batch = searching.foldOlderMessages(3)) stored += batch;
     EXPECT_EQ(stored, 4u);
-    EXPECT_EQ(messages.foldOlderMessages(3), 0u);
+    EXPECT_EQ(searching.foldOlderMessages(3), 0u);
 
     messages.insert(message("new", "Übung macht den Meister"));
     struct Case {
@@ -169,15 +172,15 @@ TEST_P(MessageSearchStore, FindsOtherSpellingsOnceTheyAreFoldedAndRanksExactMatc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(found(messages, c.text), c.ids);
+        EXPECT_EQ(found(searching, c.text), c.ids);
     }
 
     // An edit keeps the spellings current.
     messages.updateContent("new", "Die Übung fällt aus", "2026-01-01T01:00:00.000Z");
-    EXPECT_EQ(found(messages, "fallt"), std::vector<std::string>{"new"});
-    EXPECT_TRUE(found(messages, "meister").empty());
+    EXPECT_EQ(found(searching, "fallt"), std::vector<std::string>{"new"});
+    EXPECT_TRUE(found(searching, "meister").empty());
     messages.remove("street");
-    EXPECT_TRUE(found(messages, "strasse").empty());
+    EXPECT_TRUE(found(searching, "strasse").empty());
     if (GetParam() == "sqlite") {
         EXPECT_NO_THROW(test.database().write([](soci::session& sql) {
             sql << "INSERT INTO message_search (message_search) VALUES ('integrity-check')";
@@ -190,6 +193,7 @@ TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
     store::migrate(test.database());
     seedServer(test.database());
     store::MessageRepository messages(test.database());
+    store::MessageSearchRepository searching(test.database());
     // Seven exact matches and five in another spelling, interleaved in time.
     std::vector<std::string> exact, other;
     for (int i = 0; i < 12; ++i) {
@@ -209,7 +213,7 @@ TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
         search.limit = limit;
         std::vector<std::string> all;
         for (int pages = 0; pages < 20; ++pages) {
-            model::SearchPage page = messages.search(search);
+            model::SearchPage page = searching.search(search);
             EXPECT_EQ(page.total, 12);
             EXPECT_TRUE(page.total_exact);
             EXPECT_LE(page.messages.size(), static_cast<std::size_t>(limit));
@@ -231,7 +235,7 @@ TEST_P(MessageSearchStore, PagesThroughEveryMatchOnceAndCountsThem) {
                 soci::use(id), soci::use(sequence);
         }
     });
-    model::SearchPage page = messages.search(searchFor("grüße"));
+    model::SearchPage page = searching.search(searchFor("grüße"));
     EXPECT_EQ(page.total, model::SearchPage::kCountedAtMost + 1);
     EXPECT_FALSE(page.total_exact);
     EXPECT_EQ(idsOf(page).front(), exact.front());
