@@ -82,7 +82,9 @@ bool Hub::see(const std::string& userId, const std::string& otherId) const {
     auto one = users_.find(userId);
     auto other = users_.find(otherId);
     if (one == users_.end() || other == users_.end() || userId == otherId) return false;
-    if (one->second.friends.count(otherId) > 0 || one->second.partners.count(otherId) > 0) return true;
+    for (const auto& [state, id] : {std::pair{one, otherId}, std::pair{other, userId}}) {
+        if (state->second.friends.count(id) > 0 || state->second.partners.count(id) > 0) return true;
+    }
     const auto& servers = other->second.servers;
     return std::any_of(one->second.servers.begin(), one->second.servers.end(),
                        [&](const std::string& serverId) { return servers.count(serverId) > 0; });
