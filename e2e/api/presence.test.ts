@@ -46,9 +46,14 @@ afterAll(async () => {
 
 describe('presence', () => {
   it('reaches server mates, friends and conversation partners, and no stranger', async () => {
-    const [viewer, mate, friend, partner, stranger, strangersMate] = await Promise.all(
-      ['Viewer', 'Mate', 'Friend', 'Partner', 'Stranger', 'Other'].map((name) => register(server, name)),
-    );
+    const [viewer, mate, friend, partner, stranger, strangersMate] = await Promise.all([
+      register(server, 'Viewer'),
+      register(server, 'Mate'),
+      register(server, 'Friend'),
+      register(server, 'Partner'),
+      register(server, 'Stranger'),
+      register(server, 'Other'),
+    ]);
     await newCommunity(server, viewer, 'Gemeinsam', [mate]);
     await newCommunity(server, stranger, 'Woanders', [strangersMate]);
     await befriend(viewer, friend);
@@ -109,9 +114,12 @@ describe('presence', () => {
   });
 
   it('of a server’s online members reaches a newcomer in one list, and the newcomer’s reaches them', async () => {
-    const [owner, member, hidden, newcomer] = await Promise.all(
-      ['Gründerin', 'Mitglied', 'Versteckt', 'Neu'].map((name) => register(server, name)),
-    );
+    const [owner, member, hidden, newcomer] = await Promise.all([
+      register(server, 'Gründerin'),
+      register(server, 'Mitglied'),
+      register(server, 'Versteckt'),
+      register(server, 'Neu'),
+    ]);
     const community = await newCommunity(server, owner, 'Treffpunkt', [member, hidden]);
     expect((await patch(hidden, '/users/me/settings', { show_online_status: false })).status).toBe(200);
     const [ownerLive, memberLive, newcomerLive] = [await signIn(owner), await signIn(member), await signIn(newcomer)];
