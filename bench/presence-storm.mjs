@@ -43,7 +43,7 @@ const ids = users.map((user) => user.user.id);
 const memberships = users.map(() => new Set());
 for (let u = 0; u < userCount; u += 1) {
   if (u < serverCount) memberships[u].add(u);
-  const wanted = 1 + pick(3);
+  const wanted = Math.min(1 + pick(3), serverCount);
   while (memberships[u].size < wanted) memberships[u].add(pick(serverCount));
 }
 const servers = [];
