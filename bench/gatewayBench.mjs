@@ -6,12 +6,28 @@ import WebSocket from 'ws';
 /** The resident memory of the process, in KiB. */
 export const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
-async function post(origin, path, body, token) {
+/** POSTs a JSON body to the API; answers the parsed answer, throws on any status but 2xx. */
+export async function post(origin, path, body, token) {
   const headers = { 'Content-Type': 'application/json' };
   if (token) headers.Authorization = `Bearer ${token}`;
   const response = await fetch(`${origin}/api${path}`, { method: 'POST', headers, body: JSON.stringify(body ?? {}) });
   if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
   return response.json();
+}
+
+/** Registers `userCount` users named after `prefix`, `parallel` at a time; answers their sign-in answers in order. */
+export async function registerUsers(origin, prefix, userCount, parallel = 8) {
+  const tag = Date.now().toString(36);
+  const users = new Array(userCount);
+  let next = 0;
+  async function worker() {
+    for (let i = next++; i < userCount; i = next++) {
+      const name = `${prefix}${tag}${i}`;
+      users[i] = await post(origin, '/auth/register', { username: name, email: `${name}@example.org`, password: 'benchmark-passwort' });
+    }
+  }
+  await Promise.all(Array.from({ length: parallel }, worker));
+  return users;
 }
 
 /** Registers `userCount` users named after `prefix`, all members of one new server; answers them and its text channel. */

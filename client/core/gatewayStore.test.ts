@@ -494,7 +494,17 @@ describe('typing', () => {
 });
 
 describe('presence', () => {
-  const bob = { id: 'u-bob', username: 'bob', status: 'online' };
+  const cleared = {
+    avatar: null,
+    custom_status: null,
+    custom_status_emoji: null,
+    activity: null,
+    active_frame_class: null,
+    active_name_class: null,
+    active_list_class: null,
+    active_speaking_ring_class: null,
+  };
+  const bob = { id: 'u-bob', username: 'bob', status: 'online', ...cleared };
 
   it('online_users_list merges and keeps the entries already held', () => {
     const { state, socket } = connected();
@@ -510,7 +520,25 @@ describe('presence', () => {
 
     expect(Object.fromEntries(state().onlineUsers)).toEqual({
       'u-bob': bob,
-      'u-carol': { id: 'u-carol', username: 'carol' },
+      'u-carol': { id: 'u-carol', username: 'carol', ...cleared },
+    });
+  });
+
+  it.each([
+    ['online_users_list', (user: object) => ({ type: 'online_users_list', users: [user] })],
+    ['user_online', (user: object) => ({ type: 'user_online', user })],
+  ])('%s reads the live fields a record leaves out as cleared and keeps those it carries', (_type, frameOf) => {
+    const { state, socket } = connected();
+    socket.receive(
+      frameOf({ id: 'u-dora', username: 'dora', status: 'idle', activity: 'Schach', activity_type: 'playing' }),
+    );
+    expect(state().onlineUsers.get('u-dora')).toStrictEqual({
+      id: 'u-dora',
+      username: 'dora',
+      status: 'idle',
+      ...cleared,
+      activity: 'Schach',
+      activity_type: 'playing',
     });
   });
 

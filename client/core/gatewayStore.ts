@@ -134,6 +134,28 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
+/** The live fields a presence record leaves out when they hold nothing. */
+const CLEARABLE_LIVE_FIELDS = [
+  'avatar',
+  'custom_status',
+  'custom_status_emoji',
+  'activity',
+  'active_frame_class',
+  'active_name_class',
+  'active_list_class',
+  'active_speaking_ring_class',
+] as const;
+
+/**
+ * A presence record as the online map holds it: the gateway sends a live field only when it has a value, and
+ * views let an online entry's field win over the older member record, so a field left out is a cleared one.
+ */
+function onlineEntry(user: User): User {
+  const entry = { ...user };
+  for (const field of CLEARABLE_LIVE_FIELDS) entry[field] ??= null;
+  return entry;
+}
+
 function hasId<T>(value: unknown): value is T & { id: Id } {
   return isObject(value) && typeof value.id === 'string';
 }
@@ -336,11 +358,12 @@ export function createGatewayStore(options: GatewayStoreOptions): StoreApi<Gatew
         const users = listOf<User>(frame.users);
         if (!users) return;
         const next = new Map(get().onlineUsers);
-        for (const user of users) if (!next.has(user.id)) next.set(user.id, user);
+        for (const user of users) if (!next.has(user.id)) next.set(user.id, onlineEntry(user));
         set({ onlineUsers: next });
       },
       user_online(frame) {
-        if (hasId<User>(frame.user)) set({ onlineUsers: new Map(get().onlineUsers).set(frame.user.id, frame.user) });
+        if (hasId<User>(frame.user))
+          set({ onlineUsers: new Map(get().onlineUsers).set(frame.user.id, onlineEntry(frame.user)) });
       },
       user_offline(frame) {
         const { onlineUsers } = get();

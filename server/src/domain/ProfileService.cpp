@@ -37,9 +37,10 @@ void ProfileService::announce(const model::User& user, std::vector<std::string> 
     store::PeopleRepository people(database_);
     store::MembershipRepository memberships(database_);
     if (fields.empty()) return;
+    std::vector<std::string> contacts = people.conversationPartners(user.id);
+    for (std::string& friendId : friendIds(user.id)) contacts.push_back(std::move(friendId));
     changes_.publish(model::change::UserUpdated{user, std::move(fields), memberships.serverIdsOf(user.id),
-                                                people.conversationPartners(user.id),
-                                                presenceHidden(user.id)});
+                                                std::move(contacts), presenceHidden(user.id)});
 }
 
 void ProfileService::checkWearable(const std::string& userId, const std::string& slot,
@@ -117,6 +118,11 @@ model::UserSettings ProfileService::settings(const std::string& userId) {
 bool ProfileService::presenceHidden(const std::string& userId) {
     store::PeopleRepository people(database_);
     return !people.settings(userId).show_online_status;
+}
+
+std::vector<std::string> ProfileService::conversationPartnerIds(const std::string& userId) {
+    store::PeopleRepository people(database_);
+    return people.unblockedConversationPartners(userId);
 }
 
 std::vector<std::string> ProfileService::friendIds(const std::string& userId) {

@@ -37,6 +37,9 @@ class ProfileService {
     bool presenceHidden(const std::string& userId);
     // Who the user is friends with; friends see each other's presence.
     std::vector<std::string> friendIds(const std::string& userId);
+    // Who the user has a direct conversation with, unless either blocked the other; they see each
+    // other's presence too.
+    std::vector<std::string> conversationPartnerIds(const std::string& userId);
 
     // `path` is a stored upload whose bytes showed a picture. The picture it replaces is removed when
     // nothing else names it any more.

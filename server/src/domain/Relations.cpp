@@ -98,6 +98,7 @@ void Relations::block(const std::string& userId, const std::string& otherId) {
     people.block(userId, otherId, isoTimestamp());
     if (friendship && friendship->status == "accepted")
         changes_.publish(model::change::FriendshipEnded{userId, otherId});
+    changes_.publish(model::change::UserBlocked{userId, otherId});
 }
 
 void Relations::unblock(const std::string& userId, const std::string& otherId) {

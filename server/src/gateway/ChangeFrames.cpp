@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
+#include <iterator>
 
 #include "domain/AccessGuard.hpp"
 #include "domain/PermissionCache.hpp"
@@ -41,6 +42,14 @@ void toPlace(Hub& hub, const model::change::MessagePlace& place, const Frame& fr
     } else {
         hub.toUsers({place.conversation.first, place.conversation.second}, frame);
     }
+}
+
+// The users of `after` who are not in `before`; both sorted, as the hub answers them.
+std::vector<std::string> newcomers(const std::vector<std::string>& before,
+                                   const std::vector<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    return added;
 }
 
 }  // namespace
@@ -85,9 +94,21 @@ void ChangeFrames::operator()(const model::change::MessageDeleted& change) {
     toPlace(hub_, change.place, frameOf({{"type", "message_deleted"}, {"messageId", change.message_id}}));
 }
 
+// The first message between two who did not see each other lets each see the other's presence.
 void ChangeFrames::operator()(const model::change::DirectMessageCreated& change) {
-    hub_.toUsers({change.message.sender_id, change.message.receiver_id},
+    const std::string& senderId = change.message.sender_id;
+    const std::string& receiverId = change.message.receiver_id;
+    bool saw = hub_.see(senderId, receiverId);
+    hub_.setPartners(senderId, receiverId, true);
+    hub_.toUsers({senderId, receiverId},
                  frameOf({{"type", "new_dm"}, {"message", wire::directMessageToJson(change.message)}}));
+    if (saw || !hub_.see(senderId, receiverId)) return;
+    for (auto [userId, otherId] : {std::pair{senderId, receiverId}, std::pair{receiverId, senderId}}) {
+        if (auto presence = hub_.visiblePresence(otherId)) {
+            hub_.toUsers({userId}, std::make_shared<const std::string>(
+                                       "{\"type\":\"user_online\",\"user\":" + *presence + "}"));
+        }
+    }
 }
 
 void ChangeFrames::operator()(const model::change::ReactionsChanged& change) {
@@ -164,8 +185,25 @@ void ChangeFrames::operator()(const model::change::CategoryDeleted& change) {
                                              {"categoryId", change.category_id}}));
 }
 
+// Those who see each other only through this server start to see each other's presence: the newcomer gets
+// them in one list, each of them the newcomer.
 void ChangeFrames::operator()(const model::change::MemberJoined& change) {
+    std::vector<std::string> before = hub_.presenceWatchers(change.user_id);
     hub_.userJoinedServer(change.user_id, change.server_id);
+    std::vector<std::string> met = newcomers(before, hub_.presenceWatchers(change.user_id));
+    if (!met.empty()) {
+        std::string users = "[";
+        for (const auto& userId : met) {
+            if (auto presence = hub_.visiblePresence(userId))
+                users += (users.size() > 1 ? "," : "") + *presence;
+        }
+        if (users.size() > 1)
+            hub_.toUsers({change.user_id}, std::make_shared<const std::string>(
+                                               "{\"type\":\"online_users_list\",\"users\":" + users + "]}"));
+        if (auto presence = hub_.visiblePresence(change.user_id))
+            hub_.toUsers(met, std::make_shared<const std::string>(
+                                  "{\"type\":\"user_online\",\"user\":" + *presence + "}"));
+    }
     (*this)(model::change::MembersChanged{change.server_id});
 }
 
@@ -176,7 +214,15 @@ void ChangeFrames::operator()(const model::change::MemberLeft& change) {
         hub_.toUsers({change.user_id},
                      frameOf({{"type", type}, {"serverId", change.server_id}, {"memberId", change.user_id}}));
     }
+    std::vector<std::string> before = hub_.presenceWatchers(change.user_id);
     hub_.userLeftServer(change.user_id, change.server_id);
+    // Those who saw each other only through this server lose sight of each other's presence.
+    std::vector<std::string> parted = newcomers(hub_.presenceWatchers(change.user_id), before);
+    if (!parted.empty()) {
+        hub_.toUsers(parted, frameOf({{"type", "user_offline"}, {"userId", change.user_id}}));
+        for (const auto& userId : parted)
+            hub_.toUsers({change.user_id}, frameOf({{"type", "user_offline"}, {"userId", userId}}));
+    }
     voice_.leaveServer(change.user_id, change.server_id);
     (*this)(model::change::MembersChanged{change.server_id});
     // The one who left is no longer among the server's members, yet their list must go too.
@@ -236,24 +282,34 @@ void ChangeFrames::operator()(const model::change::FriendshipEnded& change) {
     hub_.toUsers({change.other_id}, frameOf({{"type", "user_offline"}, {"userId", change.user_id}}));
 }
 
-// The changed fields go to the user's server mates, conversation partners and own sessions; the address
-// never leaves with them. Others read a user who hides their presence as offline whatever status is chosen.
+// The changed fields go to the user's server mates, friends, conversation partners and own sessions; the
+// address never leaves with them. Others read a user who hides their presence as offline whatever status is
+// chosen.
 void ChangeFrames::operator()(const model::change::UserUpdated& change) {
     boost::json::object record = wire::userToJson(change.user, wire::EmailField::Omit);
-    hub_.setPresence(change.user.id, boost::json::serialize(record));
+    hub_.setPresence(change.user.id, boost::json::serialize(wire::presenceToJson(change.user)));
     boost::json::object changed{{"id", change.user.id}};
     for (const std::string& field : change.fields) {
         if (const auto* value = record.if_contains(field)) changed[field] = *value;
     }
     hub_.toUsers({change.user.id}, frameOf({{"type", "user_updated"}, {"user", changed}}));
     if (change.presence_hidden && changed.contains("status")) changed["status"] = "offline";
-    hub_.toServersAnd(change.server_ids, change.partner_ids, change.user.id,
+    hub_.toServersAnd(change.server_ids, change.contact_ids, change.user.id,
                       frameOf({{"type", "user_updated"}, {"user", changed}}));
+}
+
+// Who blocked or was blocked and saw the other only through their conversation sees them offline.
+void ChangeFrames::operator()(const model::change::UserBlocked& change) {
+    bool saw = hub_.see(change.blocker_id, change.blocked_id);
+    hub_.setPartners(change.blocker_id, change.blocked_id, false);
+    if (!saw || hub_.see(change.blocker_id, change.blocked_id)) return;
+    hub_.toUsers({change.blocker_id}, frameOf({{"type", "user_offline"}, {"userId", change.blocked_id}}));
+    hub_.toUsers({change.blocked_id}, frameOf({{"type", "user_offline"}, {"userId", change.blocker_id}}));
 }
 
 // To the others the user goes offline, or comes online again, as if the connection had closed or opened.
 void ChangeFrames::operator()(const model::change::PresenceVisibilityChanged& change) {
-    boost::json::object record = wire::userToJson(change.user, wire::EmailField::Omit);
+    boost::json::object record = wire::presenceToJson(change.user);
     if (!hub_.setHidden(change.user.id, change.hidden)) return;
     if (change.hidden) {
         hub_.toPresenceWatchers(change.user.id,

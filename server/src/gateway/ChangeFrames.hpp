@@ -45,6 +45,7 @@ class ChangeFrames : public domain::ChangeSink {
     void operator()(const model::change::FriendRequested& change);
     void operator()(const model::change::FriendAccepted& change);
     void operator()(const model::change::FriendshipEnded& change);
+    void operator()(const model::change::UserBlocked& change);
     void operator()(const model::change::UserUpdated& change);
     void operator()(const model::change::PresenceVisibilityChanged& change);
     void operator()(const model::change::ForumPostCreated& change);

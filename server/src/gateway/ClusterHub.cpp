@@ -86,16 +86,18 @@ boost::json::object ClusterHub::addOperation(const SessionRecord& record) const 
             {"user", record.user_id},
             {"servers", textArray(record.server_ids)},
             {"friends", textArray(record.friend_ids)},
+            {"partners", textArray(record.partner_ids)},
             {"presence", record.presence_json},
             {"hidden", record.hidden}};
 }
 
 bool ClusterHub::add(Key session, std::shared_ptr<http::SocketConnection> connection,
                      const std::string& userId, const std::vector<std::string>& serverIds,
-                     std::string presenceJson, bool hidden, const std::vector<std::string>& friendIds) {
-    SessionRecord record{session, userId, serverIds, friendIds, presenceJson, hidden};
+                     std::string presenceJson, bool hidden, const std::vector<std::string>& friendIds,
+                     const std::vector<std::string>& partnerIds) {
+    SessionRecord record{session, userId, serverIds, friendIds, presenceJson, hidden, partnerIds};
     bool first = Hub::add(session, std::move(connection), userId, serverIds, std::move(presenceJson), hidden,
-                          friendIds);
+                          friendIds, partnerIds);
     boost::json::object operation = addOperation(record);
     bus_.keep(sessionName(session), boost::json::serialize(operation) + "\n");
     publish(std::move(operation));
@@ -118,6 +120,11 @@ std::optional<std::vector<std::string>> ClusterHub::remove(Key session, bool* hi
 bool ClusterHub::setFriends(const std::string& userId, const std::string& otherId, bool friends) {
     publish({{"op", "friends"}, {"user", userId}, {"other", otherId}, {"friends", friends}});
     return Hub::setFriends(userId, otherId, friends);
+}
+
+void ClusterHub::setPartners(const std::string& userId, const std::string& otherId, bool partners) {
+    publish({{"op", "partners"}, {"user", userId}, {"other", otherId}, {"partners", partners}});
+    Hub::setPartners(userId, otherId, partners);
 }
 
 void ClusterHub::setPresence(const std::string& userId, std::string presenceJson) {
@@ -256,6 +263,11 @@ void ClusterHub::apply(const boost::json::object& operation, const std::string& 
                         operation.at("friends").as_bool());
         return;
     }
+    if (op == "partners") {
+        Hub::setPartners(textOf(operation, "user"), textOf(operation, "other"),
+                         operation.at("partners").as_bool());
+        return;
+    }
     if (op == "presence") return Hub::setPresence(textOf(operation, "user"), textOf(operation, "presence"));
     if (op == "hidden") {
         Hub::setHidden(textOf(operation, "user"), operation.at("hidden").as_bool());
@@ -299,8 +311,9 @@ void ClusterHub::addRemote(const boost::json::object& operation, bool announce) 
     }
     std::string presence = textOf(operation, "presence");
     bool hidden = operation.at("hidden").as_bool();
-    bool first = Hub::add(key, nullptr, userId, textsOf(operation, "servers"), presence, hidden,
-                          textsOf(operation, "friends"));
+    bool first = Hub::add(
+        key, nullptr, userId, textsOf(operation, "servers"), presence, hidden, textsOf(operation, "friends"),
+        operation.contains("partners") ? textsOf(operation, "partners") : std::vector<std::string>{});
     if (announce && first && !hidden) {
         Hub::toUsers(presenceWatchers(userId), std::make_shared<const std::string>(
                                                    "{\"type\":\"user_online\",\"user\":" + presence + "}"));

@@ -73,9 +73,11 @@ class ClusterHub : public Hub {
 
     bool add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
              const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden = false,
-             const std::vector<std::string>& friendIds = {}) override;
+             const std::vector<std::string>& friendIds = {},
+             const std::vector<std::string>& partnerIds = {}) override;
     std::optional<std::vector<std::string>> remove(Key session, bool* hidden = nullptr) override;
     bool setFriends(const std::string& userId, const std::string& otherId, bool friends) override;
+    void setPartners(const std::string& userId, const std::string& otherId, bool partners) override;
     void setPresence(const std::string& userId, std::string presenceJson) override;
     bool setHidden(const std::string& userId, bool hidden) override;
     void userJoinedServer(const std::string& userId, const std::string& serverId) override;

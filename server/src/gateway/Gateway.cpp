@@ -229,10 +229,10 @@ void Gateway::authenticate(Session& session, const boost::json::object& frame) {
     }
     connection->authenticated();
     auto serverIds = community_.serverIdsOf(user.id);
-    boost::json::object presence = wire::userToJson(user, wire::EmailField::Omit);
+    boost::json::object presence = wire::presenceToJson(user);
     bool hidden = profiles_.presenceHidden(user.id);
     bool first = hub_.add(&session, connection, user.id, serverIds, boost::json::serialize(presence), hidden,
-                          profiles_.friendIds(user.id));
+                          profiles_.friendIds(user.id), profiles_.conversationPartnerIds(user.id));
     session.send({{"type", "auth_success"}});
 
     std::string users = "[";

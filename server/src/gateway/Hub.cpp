@@ -6,7 +6,7 @@ namespace kestrun::gateway {
 
 bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, const std::string& userId,
               const std::vector<std::string>& serverIds, std::string presenceJson, bool hidden,
-              const std::vector<std::string>& friendIds) {
+              const std::vector<std::string>& friendIds, const std::vector<std::string>& partnerIds) {
     std::lock_guard lock(mutex_);
     sessions_[session] = Entry{std::move(connection), userId, "", ""};
     UserState& user = users_[userId];
@@ -15,6 +15,7 @@ bool Hub::add(Key session, std::shared_ptr<http::SocketConnection> connection, c
     user.presenceJson = std::move(presenceJson);
     user.hidden = hidden;
     user.friends.insert(friendIds.begin(), friendIds.end());
+    user.partners.insert(partnerIds.begin(), partnerIds.end());
     for (const auto& serverId : serverIds) {
         user.servers.insert(serverId);
         serverUsers_[serverId].insert(userId);
@@ -57,6 +58,33 @@ bool Hub::setFriends(const std::string& userId, const std::string& otherId, bool
         }
     }
     if (one == users_.end() || other == users_.end()) return false;
+    if (one->second.partners.count(otherId) > 0) return true;
+    const auto& servers = other->second.servers;
+    return std::any_of(one->second.servers.begin(), one->second.servers.end(),
+                       [&](const std::string& serverId) { return servers.count(serverId) > 0; });
+}
+
+void Hub::setPartners(const std::string& userId, const std::string& otherId, bool partners) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, partnerId] : {std::pair{userId, otherId}, std::pair{otherId, userId}}) {
+        auto state = users_.find(id);
+        if (state == users_.end()) continue;
+        if (partners) {
+            state->second.partners.insert(partnerId);
+        } else {
+            state->second.partners.erase(partnerId);
+        }
+    }
+}
+
+bool Hub::see(const std::string& userId, const std::string& otherId) const {
+    std::lock_guard lock(mutex_);
+    auto one = users_.find(userId);
+    auto other = users_.find(otherId);
+    if (one == users_.end() || other == users_.end() || userId == otherId) return false;
+    for (const auto& [state, id] : {std::pair{one, otherId}, std::pair{other, userId}}) {
+        if (state->second.friends.count(id) > 0 || state->second.partners.count(id) > 0) return true;
+    }
     const auto& servers = other->second.servers;
     return std::any_of(one->second.servers.begin(), one->second.servers.end(),
                        [&](const std::string& serverId) { return servers.count(serverId) > 0; });
@@ -71,8 +99,10 @@ std::optional<std::string> Hub::visiblePresence(const std::string& userId) const
 
 std::set<std::string> Hub::watchersOf(const std::string& userId, const UserState& user) const {
     std::set<std::string> watchers = onlineIn(user.servers);
-    for (const auto& friendId : user.friends) {
-        if (users_.count(friendId) > 0) watchers.insert(friendId);
+    for (const auto* contacts : {&user.friends, &user.partners}) {
+        for (const auto& contactId : *contacts) {
+            if (users_.count(contactId) > 0) watchers.insert(contactId);
+        }
     }
     watchers.erase(userId);
     return watchers;
@@ -344,7 +374,8 @@ std::vector<Hub::SessionRecord> Hub::connectedSessions() const {
                            {user.servers.begin(), user.servers.end()},
                            {user.friends.begin(), user.friends.end()},
                            user.presenceJson,
-                           user.hidden});
+                           user.hidden,
+                           {user.partners.begin(), user.partners.end()}});
     }
     return records;
 }

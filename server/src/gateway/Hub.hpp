@@ -28,17 +28,23 @@ class Hub {
     virtual ~Hub() = default;
 
     // Registers an authenticated session; returns true when it is the user's first. A `hidden` user shows as
-    // offline to everyone else. A user's presence is seen by their server mates and their friends.
+    // offline to everyone else. A user's presence is seen by their server mates, their friends and their
+    // conversation partners.
     virtual bool add(Key session, std::shared_ptr<http::SocketConnection> connection,
                      const std::string& userId, const std::vector<std::string>& serverIds,
                      std::string presenceJson, bool hidden = false,
-                     const std::vector<std::string>& friendIds = {});
+                     const std::vector<std::string>& friendIds = {},
+                     const std::vector<std::string>& partnerIds = {});
     // Forgets a session. When it was the user's last, returns the online users who saw the user's presence;
     // `hidden` then tells whether they saw the user as offline anyway.
     virtual std::optional<std::vector<std::string>> remove(Key session, bool* hidden = nullptr);
     // Two users became friends, or stopped being friends. Answers whether they still see each other's
-    // presence through a shared server.
+    // presence through a shared server or a conversation.
     virtual bool setFriends(const std::string& userId, const std::string& otherId, bool friends);
+    // Two users wrote each other directly, or one of them blocked the other.
+    virtual void setPartners(const std::string& userId, const std::string& otherId, bool partners);
+    // Whether both are online and see each other's presence.
+    bool see(const std::string& userId, const std::string& otherId) const;
     // The user's presence record (as JSON text) while the user is online and not hidden.
     std::optional<std::string> visiblePresence(const std::string& userId) const;
     // The user's presence record (as JSON text) changed.
@@ -99,6 +105,7 @@ class Hub {
         std::vector<std::string> friend_ids;
         std::string presence_json;
         bool hidden = false;
+        std::vector<std::string> partner_ids;
     };
     std::vector<SessionRecord> connectedSessions() const;
 
@@ -114,6 +121,7 @@ class Hub {
         std::set<Key> sessions;
         std::set<std::string> servers;
         std::set<std::string> friends;
+        std::set<std::string> partners;
         std::string presenceJson;
         bool hidden = false;
     };

@@ -154,13 +154,20 @@ struct FriendshipEnded {
     std::string other_id;
 };
 
+// A user blocked another: the two no longer see each other through their conversation.
+struct UserBlocked {
+    std::string blocker_id;
+    std::string blocked_id;
+};
+
 // Fields of a user's record changed. `fields` names them as the record does. The members of the user's
-// servers hear of it, and `partner_ids`, the users with a direct conversation with the user.
+// servers hear of it, and `contact_ids`: the user's friends and those with a direct conversation with the
+// user.
 struct UserUpdated {
     User user;
     std::vector<std::string> fields;
     std::vector<std::string> server_ids;
-    std::vector<std::string> partner_ids;
+    std::vector<std::string> contact_ids;
     bool presence_hidden = false;
 };
 
@@ -213,16 +220,15 @@ struct ServerEventRemoved {
 
 namespace kestrun::model {
 
-using Change =
-    std::variant<change::MessageCreated, change::MessageEdited, change::MessageDeleted,
-                 change::DirectMessageCreated, change::ReactionsChanged, change::PollChanged,
-                 change::PinChanged, change::ChannelCreated, change::ChannelUpdated, change::ChannelDeleted,
-                 change::ChannelSightChanged, change::CategoryCreated, change::CategoryUpdated,
-                 change::CategoryDeleted, change::MemberJoined, change::MemberLeft, change::MembersChanged,
-                 change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
-                 change::ServerDeleted, change::FriendRequested, change::FriendAccepted,
-                 change::FriendshipEnded, change::UserUpdated, change::PresenceVisibilityChanged,
-                 change::ForumPostCreated, change::ForumPostUpvoted, change::ForumReplyCreated,
-                 change::ForumPostPinned, change::ForumPostArchived, change::ServerEventRemoved>;
+using Change = std::variant<
+    change::MessageCreated, change::MessageEdited, change::MessageDeleted, change::DirectMessageCreated,
+    change::ReactionsChanged, change::PollChanged, change::PinChanged, change::ChannelCreated,
+    change::ChannelUpdated, change::ChannelDeleted, change::ChannelSightChanged, change::CategoryCreated,
+    change::CategoryUpdated, change::CategoryDeleted, change::MemberJoined, change::MemberLeft,
+    change::MembersChanged, change::ChannelsReordered, change::CategoriesReordered, change::ServerUpdated,
+    change::ServerDeleted, change::FriendRequested, change::FriendAccepted, change::FriendshipEnded,
+    change::UserBlocked, change::UserUpdated, change::PresenceVisibilityChanged, change::ForumPostCreated,
+    change::ForumPostUpvoted, change::ForumReplyCreated, change::ForumPostPinned, change::ForumPostArchived,
+    change::ServerEventRemoved>;
 
 }  // namespace kestrun::model

@@ -251,6 +251,19 @@ std::vector<std::string> PeopleRepository::conversationPartners(const std::strin
     });
 }
 
+std::vector<std::string> PeopleRepository::unblockedConversationPartners(const std::string& userId) {
+    return database_.read([&](soci::session& sql) {
+        return selectAll<std::string>(
+            sql,
+            "SELECT partners.id FROM (SELECT receiver_id AS id FROM direct_messages WHERE sender_id = :sent "
+            "UNION SELECT sender_id AS id FROM direct_messages WHERE receiver_id = :received) partners "
+            "WHERE NOT EXISTS (SELECT 1 FROM blocks WHERE (blocker_id = :blocker AND blocked_id = "
+            "partners.id) "
+            "OR (blocker_id = partners.id AND blocked_id = :blocked))",
+            [](const RowReader& row) { return row.text(0); }, userId, userId, userId, userId);
+    });
+}
+
 bool PeopleRepository::updateUser(
     const std::string& userId, const std::vector<std::pair<std::string, std::optional<std::string>>>& columns,
     const std::optional<NameForms>& newName, const std::optional<std::optional<std::string>>& statusLineEnd) {

@@ -50,6 +50,8 @@ class PeopleRepository {
 
     // Everyone the user has a direct conversation with.
     std::vector<std::string> conversationPartners(const std::string& userId);
+    // The conversation partners neither of whom blocked the other.
+    std::vector<std::string> unblockedConversationPartners(const std::string& userId);
 
     // The forms of a new user name: the unique case-folded key and the look-alike skeleton.
     struct NameForms {

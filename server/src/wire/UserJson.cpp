@@ -33,4 +33,21 @@ boost::json::object userToJson(const model::User& user, EmailField email) {
     return json;
 }
 
+boost::json::object presenceToJson(const model::User& user) {
+    boost::json::object json{{"id", user.id}, {"username", user.username}, {"status", user.status}};
+    auto put = [&json](const char* field, const std::optional<std::string>& text) {
+        if (text) json[field] = *text;
+    };
+    put("avatar", user.avatar);
+    put("custom_status", user.custom_status);
+    put("custom_status_emoji", user.custom_status_emoji);
+    put("activity", user.activity);
+    put("activity_type", user.activity_type);
+    put("active_frame_class", user.active_frame_class);
+    put("active_name_class", user.active_name_class);
+    put("active_list_class", user.active_list_class);
+    put("active_speaking_ring_class", user.active_speaking_ring_class);
+    return json;
+}
+
 }  // namespace kestrun::wire

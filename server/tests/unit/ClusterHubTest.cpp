@@ -330,3 +330,25 @@ TEST(ClusterHub, ANodeTakenForLostWhileCutOffKeepsItsSeatsAndBringsItsUsersBack)
     EXPECT_EQ(watcher->count(R"({"type":"user_online","user":{"id":"carl"}})"), 1u);
     EXPECT_EQ(watcher->count(R"("userId":"carl","channelId":"sprache","action":"join")"), 2u);
 }
+
+TEST(ClusterHub, ConversationPartnersSeeEachOtherAcrossNodesAndToANodeThatStartsLater) {
+    ClusterFixture fixture;
+    std::vector<gateway::ClusterHub*> alone;
+    Node late("n3", alone);
+    int dora = 0;
+    fixture.one.hub.add(&dora, std::make_shared<RecordingConnection>(), "dora", {}, R"({"id":"dora"})", false,
+                        {}, {"bert"});
+    for (auto* node : {&fixture.one, &fixture.two}) {
+        for (const auto& [key, message] : node->bus.kept) late.hub.receive(message);
+    }
+    EXPECT_TRUE(fixture.two.hub.see("bert", "dora"));
+    EXPECT_TRUE(late.hub.see("dora", "bert"));
+
+    // A message between carl (n1) and bert (n2) who share no server, then a block, told on n1.
+    fixture.one.hub.setPartners("carl", "bert", true);
+    EXPECT_EQ(
+        fixture.receivers(fixture.two.hub, [](auto& hub, auto& f) { hub.toPresenceWatchers("carl", f); }),
+        "anna-follows anna-idle bert");
+    fixture.one.hub.setPartners("bert", "carl", false);
+    EXPECT_FALSE(fixture.two.hub.see("bert", "carl"));
+}

@@ -201,3 +201,48 @@ TEST(Hub, FriendsSeeEachOthersPresenceWithoutASharedServer) {
     EXPECT_EQ(*watchers, (std::vector<std::string>{"bert"}));
     EXPECT_EQ(hub.visiblePresence("dora"), std::nullopt);
 }
+
+TEST(Hub, ConversationPartnersSeeEachOtherUntilTheConversationIsBlocked) {
+    gateway::Hub hub;
+    std::map<std::string, std::shared_ptr<RecordingConnection>> connections;
+    std::map<std::string, int> keys{{"fynn", 0}, {"gina", 0}, {"hugo", 0}};
+    auto open = [&](const std::string& userId, const std::vector<std::string>& servers,
+                    const std::vector<std::string>& partners) {
+        connections[userId] = std::make_shared<RecordingConnection>();
+        hub.add(&keys.at(userId), connections[userId], userId, servers, "{\"id\":\"" + userId + "\"}", false,
+                {}, partners);
+    };
+    open("fynn", {}, {"gina"});
+    open("gina", {"s1"}, {"fynn"});
+    open("hugo", {"s1"}, {});
+    auto listedFor = [&](const std::string& userId) {
+        std::string ids;
+        for (const auto& presence : hub.onlineAround(userId)) ids += presence;
+        return ids;
+    };
+
+    struct Pair {
+        const char* one;
+        const char* other;
+        bool see;
+    } pairs[] = {{"fynn", "gina", true},  {"gina", "fynn", true},  {"gina", "hugo", true},
+                 {"fynn", "hugo", false}, {"fynn", "fynn", false}, {"fynn", "nobody", false}};
+    for (const auto& pair : pairs)
+        EXPECT_EQ(hub.see(pair.one, pair.other), pair.see) << pair.one << " and " << pair.other;
+    EXPECT_EQ(listedFor("fynn"), R"({"id":"fynn"}{"id":"gina"})");
+
+    // A friendship ending leaves the conversation's sight; a block ends it.
+    hub.setFriends("fynn", "gina", true);
+    EXPECT_TRUE(hub.setFriends("fynn", "gina", false));
+    hub.setPartners("gina", "fynn", false);
+    EXPECT_FALSE(hub.see("fynn", "gina"));
+    EXPECT_EQ(listedFor("fynn"), R"({"id":"fynn"})");
+    EXPECT_EQ(hub.presenceWatchers("gina"), (std::vector<std::string>{"hugo"}));
+
+    // A first message between two who share nothing: they see each other from then on.
+    hub.setPartners("hugo", "fynn", true);
+    EXPECT_TRUE(hub.see("fynn", "hugo"));
+    auto watchers = hub.remove(&keys.at("fynn"));
+    ASSERT_TRUE(watchers);
+    EXPECT_EQ(*watchers, (std::vector<std::string>{"hugo"}));
+}
