@@ -149,34 +149,9 @@ curve_rest() {
     start_kestrun "$port"
     local kestrun=$server token
     token=$(register "$port" curvebench)
-    local nginx_dir="$scratch/curve-nginx"
-    rm -rf "$nginx_dir"
-    mkdir -p "$nginx_dir/root" "$nginx_dir/logs"
-    curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/users/me" > "$nginx_dir/root/me.json"
-    chmod -R a+rX "$nginx_dir"
     # One nginx worker per core it may use, as nginx's own "auto" would pick.
-    cat > "$nginx_dir/nginx.conf" << CONF
-worker_processes $workers;
-daemon off;
-pid $nginx_dir/nginx.pid;
-error_log stderr warn;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    keepalive_requests 1000000;
-    client_body_temp_path $nginx_dir/body;
-    proxy_temp_path $nginx_dir/proxy;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $nginx_dir/root;
-        location / { default_type application/json; }
-    }
-}
-CONF
-    "${on_server_cores[@]}" nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" &
-    local nginx=$!
-    pids+=("$nginx")
-    wait_http "http://127.0.0.1:$nginx_port/me.json"
+    start_nginx "$scratch/curve-nginx" "$port" "$token" "$nginx_port" "$workers"
+    local nginx=$server
     for run in $(seq 1 "$runs"); do
         for connections in ${BENCH_CURVE_CONNECTIONS:-16 64 256}; do
             line=$("${on_client_cores[@]}" "$load" 127.0.0.1 "$port" /api/users/me "$connections" "$seconds" \

@@ -120,21 +120,16 @@ register() {
         "http://127.0.0.1:$1/api/auth/register" | python3 -c 'import json, sys; print(json.load(sys.stdin)["token"])'
 }
 
-# --- GET /api/users/me beside nginx serving a file of the same bytes -----------------------------------------
-rest_row() {
-    local port=$((base + 1)) nginx_port=$((base + 2)) seconds="${BENCH_REST_SECONDS:-10}" connections=64
-    ninja -C "$build" kestrun-http-load > /dev/null
-    local load="$build/bench/kestrun-http-load"
-    start_kestrun "$port"
-    local kestrun=$server token
-    token=$(register "$port" restbench)
-    local nginx_dir="$scratch/nginx"
+# nginx in folder $1 serving what GET /api/users/me of the kestrun-server on port $2 answers with token $3, as
+# /me.json on port $4 with $5 worker processes, on the servers' cores; sets $server to its pid.
+start_nginx() {
+    local nginx_dir="$1"
     rm -rf "$nginx_dir"
     mkdir -p "$nginx_dir/root" "$nginx_dir/logs"
-    curl -sf -H "Authorization: Bearer $token" "http://127.0.0.1:$port/api/users/me" > "$nginx_dir/root/me.json"
+    curl -sf -H "Authorization: Bearer $3" "http://127.0.0.1:$2/api/users/me" > "$nginx_dir/root/me.json"
     chmod -R a+rX "$nginx_dir"
     cat > "$nginx_dir/nginx.conf" << CONF
-worker_processes 2;
+worker_processes $5;
 daemon off;
 pid $nginx_dir/nginx.pid;
 error_log stderr warn;
@@ -145,16 +140,28 @@ http {
     client_body_temp_path $nginx_dir/body;
     proxy_temp_path $nginx_dir/proxy;
     server {
-        listen 127.0.0.1:$nginx_port;
+        listen 127.0.0.1:$4;
         root $nginx_dir/root;
         location / { default_type application/json; }
     }
 }
 CONF
     "${on_server_cores[@]}" nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" &
-    local nginx=$!
-    pids+=("$nginx")
-    wait_http "http://127.0.0.1:$nginx_port/me.json"
+    server=$!
+    pids+=("$server")
+    wait_http "http://127.0.0.1:$4/me.json"
+}
+
+# --- GET /api/users/me beside nginx serving a file of the same bytes -----------------------------------------
+rest_row() {
+    local port=$((base + 1)) nginx_port=$((base + 2)) seconds="${BENCH_REST_SECONDS:-10}" connections=64
+    ninja -C "$build" kestrun-http-load > /dev/null
+    local load="$build/bench/kestrun-http-load"
+    start_kestrun "$port"
+    local kestrun=$server token
+    token=$(register "$port" restbench)
+    start_nginx "$scratch/nginx" "$port" "$token" "$nginx_port" 2
+    local nginx=$server
     local hz run before after line nginx_processes
     hz=$(getconf CLK_TCK)
     nginx_processes="$nginx $(pgrep -P "$nginx" | tr '\n' ' ')"
