@@ -13,7 +13,7 @@ import { DialogHost } from '../shell/dialogs';
 import { authenticatedShell, resetShellWorld, textChannel } from '../shell/testing/shellHarness';
 import { ToastHost } from '../shell/toasts';
 import type { ChatStore } from './chatStore';
-import { forwardText, HIGHLIGHT_MS } from './messageOperations';
+import { forwardText, HIGHLIGHT_MS, POLL_NOT_CONNECTED_TEXT } from './messageOperations';
 
 const me = { id: 'u-me', username: 'alice' };
 const serverA: Server = { id: 's-a', name: 'Alpha', owner_id: 'u-me' };
@@ -319,6 +319,21 @@ describe('composer-side operations', () => {
       },
     ]);
     expect(chat.getState().replyTo).toBeNull();
+  });
+
+  it('without a connection a poll sends nothing, says so and keeps the reply target', async () => {
+    render(createElement(ToastHost));
+    const { chat, socket } = openShell();
+    chat.getState().startReply(message('m-3', 'a1'));
+    gatewayStore.setState({ connection: 'closed' });
+    socket.sent.length = 0;
+    const sent = chat
+      .getState()
+      .createPoll({ question: 'Q', options: ['a', 'b'], allowMultiple: false, anonymous: false, durationHours: null });
+    expect(sent).toBe(false);
+    expect(socket.frames()).toEqual([]);
+    expect(chat.getState().replyTo?.id).toBe('m-3');
+    expect(await screen.findByText(POLL_NOT_CONNECTED_TEXT)).toBeInTheDocument();
   });
 
   it('in a conversation a poll sends nothing', () => {

@@ -11,6 +11,9 @@ import type { ChatHostStore } from './chatHost';
 import * as chatRequests from './chatRequests';
 import type { ListMessage } from './messages/messageRows';
 
+/** Without a connection the poll stays in its dialog, to be created once the connection bar is gone. */
+export const POLL_NOT_CONNECTED_TEXT = 'Keine Verbindung – die Umfrage wurde nicht erstellt und bleibt im Dialog.';
+
 export const HIGHLIGHT_MS = 2500;
 /** How many messages before a given one the backend answers with those around it. */
 export const AROUND_REACH = 50;
@@ -51,7 +54,8 @@ export interface MessageOperations {
   bookmarkMessage: (message: ListMessage) => Promise<void>;
   messageLink: (message: ListMessage) => string;
   forwardTo: (target: ForwardTarget) => void;
-  createPoll: (poll: NewPoll) => void;
+  /** False when nothing was sent: no channel open, or no connection (then the user is told). */
+  createPoll: (poll: NewPoll) => boolean;
   jumpToMessage: (serverId: Id | null, channelId: Id, messageId: Id) => Promise<void>;
   /**
    * Shows the answered message of a reply: in a channel by the jump; in a conversation, which has no load
@@ -223,11 +227,16 @@ export function createMessageOperations({ set, get, host }: ChatAccess): Message
     },
 
     createPoll(poll) {
-      if (!shell().selectedChannel) return;
+      if (!shell().selectedChannel) return false;
+      const gateway = gatewayStore.getState();
+      if (gateway.connection !== 'authenticated') {
+        showToast(POLL_NOT_CONNECTED_TEXT, 'error');
+        return false;
+      }
       const { question, options, allowMultiple, anonymous, durationHours } = poll;
-      const replyTo = get().replyTo?.id ?? null;
-      gatewayStore.getState().sendPoll(question, options, allowMultiple, anonymous, durationHours, replyTo);
+      gateway.sendPoll(question, options, allowMultiple, anonymous, durationHours, get().replyTo?.id ?? null);
       set({ replyTo: null });
+      return true;
     },
 
     async jumpToMessage(serverId, channelId, messageId) {

@@ -87,4 +87,20 @@ describe('create-poll dialog', () => {
       '7 Tage',
     ]);
   });
+  it.each([
+    ['closes once the poll is handed on', undefined, 1],
+    ['stays open with what was typed when nothing was sent', false, 0],
+  ])('%s', async (_name, answer, closes) => {
+    const onCreate = vi.fn(() => answer);
+    const onClose = vi.fn();
+    render(<CreatePollDialog onCreate={onCreate} onClose={onClose} />);
+    await userEvent.type(screen.getByPlaceholderText('Was möchtest du fragen?'), 'Pizza?');
+    await userEvent.type(screen.getByPlaceholderText('Option 1'), 'Ja');
+    await userEvent.type(screen.getByPlaceholderText('Option 2'), 'Nein');
+    await userEvent.click(screen.getByRole('button', { name: 'Erstellen' }));
+    expect(onCreate).toHaveBeenCalledTimes(1);
+    expect(onClose).toHaveBeenCalledTimes(closes);
+    expect(screen.getByPlaceholderText('Was möchtest du fragen?')).toHaveValue('Pizza?');
+    expect(screen.getByRole('button', { name: 'Erstellen' })).toBeEnabled();
+  });
 });

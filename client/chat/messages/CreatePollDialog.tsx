@@ -17,8 +17,8 @@ const DURATIONS: readonly { label: string; hours: number | null }[] = [
 ];
 
 interface CreatePollDialogProps {
-  /** Hands the poll to the shell; the dialog closes once this returns. */
-  onCreate: (poll: NewPoll) => void | Promise<void>;
+  /** Hands the poll to the shell; the dialog closes once this returns, unless it says false (nothing sent). */
+  onCreate: (poll: NewPoll) => boolean | void | Promise<boolean | void>;
   onClose: () => void;
 }
 
@@ -37,12 +37,13 @@ export function CreatePollDialog({ onCreate, onClose }: CreatePollDialogProps) {
   async function create() {
     if (!ready) return;
     setCreating(true);
+    let sent: boolean | void;
     try {
-      await onCreate({ question: question.trim(), options: filled, allowMultiple, anonymous, durationHours });
+      sent = await onCreate({ question: question.trim(), options: filled, allowMultiple, anonymous, durationHours });
     } finally {
       setCreating(false);
     }
-    onClose();
+    if (sent !== false) onClose();
   }
 
   return (
