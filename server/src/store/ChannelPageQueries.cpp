@@ -27,10 +27,33 @@ std::string from(int limit) { return rows(" AND " + kOrder + " >= :place", "ASC"
 
 std::string after(int limit) { return rows(" AND " + kOrder + " > :place", "ASC", limit); }
 
-std::string details(const std::string& columns, const std::string& table, const std::string& order) {
-    return "SELECT " + columns + " FROM messages m JOIN " + table +
-           " d ON d.message_id = m.id WHERE m.channel_id = :channel AND " + kOrder + " >= :low AND " +
-           kOrder + " <= :high" + order;
+std::string details() {
+    // Each kind walks the page's range by the channel's index on its own: one shared subquery of the page's
+    // messages would be materialised and scanned. Names differ per kind so that both engines bind them in
+    // the order written.
+    std::string text;
+    int kind = 0;
+    auto add = [&](const std::string& columns, const std::string& joins) {
+        const std::string n = std::to_string(kind++);
+        text += (text.empty() ? "SELECT " : " UNION ALL SELECT ") + columns + " FROM messages m " + joins +
+                " WHERE m.channel_id = :channel" + n + " AND " + kOrder + " >= :low" + n + " AND " + kOrder +
+                " <= :high" + n;
+    };
+    // Columns: kind, message, three texts, a text that may be missing, three numbers, the order within the
+    // message. Typed NULLs, as PostgreSQL types a column of the union by its first two parts.
+    add("0, d.message_id, d.url, d.filename, d.mimetype, CAST(NULL AS TEXT), d.size, d.is_spoiler, "
+        "CAST(NULL AS BIGINT), d.position",
+        "JOIN message_attachments d ON d.message_id = m.id");
+    add("1, d.message_id, d.emoji, d.user_id, NULL, NULL, NULL, NULL, NULL, d.sequence",
+        "JOIN reactions d ON d.message_id = m.id");
+    add("2, d.message_id, d.id, d.question, NULL, d.expires_at, d.allow_multiple, d.anonymous, d.closed, 0",
+        "JOIN polls d ON d.message_id = m.id");
+    add("3, d.message_id, o.poll_id, o.id, o.text, o.emoji, NULL, NULL, NULL, o.position",
+        "JOIN polls d ON d.message_id = m.id JOIN poll_options o ON o.poll_id = d.id");
+    add("4, d.message_id, o.id, v.user_id, u.username, NULL, NULL, NULL, NULL, 0",
+        "JOIN polls d ON d.message_id = m.id JOIN poll_options o ON o.poll_id = d.id JOIN poll_votes v ON "
+        "v.option_id = o.id JOIN users u ON u.id = v.user_id");
+    // Voters of an option come by name.
+    return text + " ORDER BY 1, 2, 10, 5";
 }
-
 }  // namespace kestrun::store::channel_pages

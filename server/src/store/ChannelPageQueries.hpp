@@ -20,8 +20,9 @@ std::string before(int limit);
 std::string from(int limit);
 // Up to `limit` messages after the message, oldest first (bound: channel, its place).
 std::string after(int limit);
-// One kind of detail `d` of the channel's messages with a sequence from the first to the last of a page
-// (bound: channel, lowest sequence, highest sequence).
-std::string details(const std::string& columns, const std::string& table, const std::string& order);
-
+// Every detail of the channel's messages with a sequence from the first to the last of a page, in one
+// query: attachments, reactions, polls, their options and votes (bound for each of these five in turn:
+// channel, lowest sequence, highest sequence). Each row holds its kind first (a DetailKind), then the
+// message's id; message_rows::addDetails reads them.
+std::string details();
 }  // namespace kestrun::store::channel_pages

@@ -44,7 +44,7 @@ void eachRow(soci::session& sql, const std::string& query, const std::function<v
 }
 
 // The page's messages in the order of `rows`, with their details read by the range of the page's places:
-// one compiled query for each kind of detail, whatever the page holds.
+// one compiled query for all of them, whatever the page holds.
 std::vector<model::Message> withDetails(soci::session& sql, const std::string& channelId,
                                         std::vector<PageRow> rows) {
     std::vector<model::Message> messages;
@@ -55,12 +55,10 @@ std::vector<model::Message> withDetails(soci::session& sql, const std::string& c
         high = std::max(high, row.sequence);
         messages.push_back(std::move(row.message));
     }
-    message_rows::fillDetails(
-        sql, messages,
-        [&](const std::string& columns, const std::string& table, const std::string& order,
-            const std::function<void(const RowReader&)>& visit) {
-            eachRow(sql, channel_pages::details(columns, table, order), visit, channelId, low, high);
-        });
+    message_rows::addDetails(messages, [&](const std::function<void(const RowReader&)>& visit) {
+        eachRow(sql, channel_pages::details(), visit, channelId, low, high, channelId, low, high, channelId,
+                low, high, channelId, low, high, channelId, low, high);
+    });
     return messages;
 }
 

@@ -48,6 +48,19 @@ model::Message read(const RowReader& row) {
     return message;
 }
 
+namespace {
+
+// Reactions of one emoji stay together, in the order their first one was given.
+void addReaction(model::Message& message, const std::string& emoji, std::string userId) {
+    auto& reactions = message.reactions;
+    auto it = std::find_if(reactions.begin(), reactions.end(),
+                           [&](const model::Reaction& r) { return r.emoji == emoji; });
+    if (it == reactions.end()) it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
+    it->users.push_back(std::move(userId));
+}
+
+}  // namespace
+
 void fillDetails(soci::session& sql, std::vector<model::Message>& messages, const DetailQuery& detailsOf) {
     if (messages.empty()) return;
     std::map<std::string, model::Message*> byId;
@@ -66,15 +79,8 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages, cons
               });
     detailsOf("d.message_id, d.emoji, d.user_id", "reactions", " ORDER BY d.message_id, d.sequence",
               [&](const RowReader& row) {
-                  model::Message* message = messageOf(row.text(0));
-                  if (message == nullptr) return;
-                  auto& reactions = message->reactions;
-                  std::string emoji = row.text(1);
-                  auto it = std::find_if(reactions.begin(), reactions.end(),
-                                         [&](const model::Reaction& r) { return r.emoji == emoji; });
-                  if (it == reactions.end())
-                      it = reactions.insert(reactions.end(), model::Reaction{emoji, {}});
-                  it->users.push_back(row.text(2));
+                  if (model::Message* message = messageOf(row.text(0)))
+                      addReaction(*message, row.text(1), row.text(2));
               });
     std::map<std::string, model::Message*> byPoll;
     detailsOf("d.message_id, d.id, d.question, d.allow_multiple, d.anonymous, d.closed, d.expires_at",
@@ -112,6 +118,51 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages, cons
             byOption[row.text(0)]->voter_ids.push_back(row.text(1));
             byOption[row.text(0)]->voter_names.push_back(row.text(2));
         });
+}
+
+void addDetails(std::vector<model::Message>& messages,
+                const std::function<void(const std::function<void(const RowReader&)>&)>& readRows) {
+    if (messages.empty()) return;
+    std::map<std::string, model::Message*> byId;
+    for (auto& message : messages) byId[message.id] = &message;
+    // An option's place among its poll's: the options grow while they are read.
+    std::map<std::string, std::pair<model::Poll*, std::size_t>> byOption;
+    // The rows come by kind, polls before their options and options before their votes, so each finds
+    // what it belongs to; a page read by its range may meet the detail of a message stored after it.
+    readRows([&](const RowReader& row) {
+        auto found = byId.find(row.text(1));
+        if (found == byId.end()) return;
+        model::Message& message = *found->second;
+        switch (row.integer(0)) {
+            case 0:
+                message.attachments.push_back(
+                    {row.text(2), row.text(3), row.text(4), row.integer(6), row.flag(7)});
+                break;
+            case 1:
+                addReaction(message, row.text(2), row.text(3));
+                break;
+            case 2:
+                message.poll = model::Poll{row.text(2), row.text(3),        {}, row.flag(6), row.flag(7),
+                                           row.flag(8), row.optionalText(5)};
+                break;
+            case 3:
+                if (message.poll && message.poll->id == row.text(2)) {
+                    auto& options = message.poll->options;
+                    options.push_back({row.text(3), row.text(4), row.optionalText(5), {}, {}});
+                    byOption[options.back().id] = {&*message.poll, options.size() - 1};
+                }
+                break;
+            case 4:
+                if (auto place = byOption.find(row.text(2)); place != byOption.end()) {
+                    auto& [poll, index] = place->second;
+                    poll->options[index].voter_ids.push_back(row.text(3));
+                    poll->options[index].voter_names.push_back(row.text(4));
+                }
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 std::vector<model::Message> select(soci::session& sql, const std::string& where,
