@@ -152,6 +152,57 @@ TEST_P(ChannelHistoryStore, AMessageTheChannelDoesNotHoldHasNoPageAround) {
     EXPECT_TRUE(messages.latest("c0", 100).empty());
 }
 
+TEST_P(ChannelHistoryStore, APageHoldsEveryFieldOfAPollAndItsVoters) {
+    model::Message m;
+    m.id = "c0-poll";
+    m.channel_id = "c0";
+    m.user_id = m.username = "u1";
+    m.content = "Umfrage";
+    m.created_at = "2026-01-01T00:00:00.000Z";
+    m.poll = model::Poll{"poll-1",
+                         "Wohin?",
+                         {{"o1", "Berg", {}, {}, {}}, {"o2", "See", {}, {}, {}}, {"o3", "Stadt", {}, {}, {}}},
+                         true,
+                         true,
+                         false,
+                         std::string("2026-02-01T00:00:00.000Z")};
+    messages.insert(m);
+    post("c0", 1);
+    for (const std::string user : {"u3", "u1", "u2"}) {
+        actions.vote("poll-1", user, [](const std::vector<std::string>&) {
+            return std::vector<std::string>{"o1", "o3"};
+        });
+    }
+    test.database().write([](soci::session& sql) {
+        sql << "UPDATE polls SET closed = 1 WHERE id = 'poll-1'";
+        sql << "UPDATE poll_options SET emoji = '🏔' WHERE id = 'o1'";
+    });
+    auto page = messages.around("c0", "c0-1", 5);
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->size(), 2U);
+    auto alone = messages.find("c0-poll");
+    ASSERT_TRUE(alone.has_value() && alone->poll.has_value());
+    const auto& poll = page->front().poll;
+    ASSERT_TRUE(poll.has_value());
+    const std::vector<const model::Poll*> both = {&*poll, &*alone->poll};
+    for (const model::Poll* p : both) {
+        EXPECT_EQ(p->question, "Wohin?");
+        EXPECT_TRUE(p->allow_multiple);
+        EXPECT_TRUE(p->anonymous);
+        EXPECT_TRUE(p->closed);
+        EXPECT_EQ(p->expires_at, std::optional<std::string>("2026-02-01T00:00:00.000Z"));
+        ASSERT_EQ(p->options.size(), 3U);
+        EXPECT_EQ(p->options[0].emoji, std::optional<std::string>("🏔"));
+        EXPECT_EQ(p->options[1].emoji, std::nullopt);
+        // Voters by name, whatever the order they voted in; an option nobody chose has none.
+        EXPECT_EQ(p->options[0].voter_ids, (std::vector<std::string>{"u1", "u2", "u3"}));
+        EXPECT_EQ(p->options[0].voter_names, (std::vector<std::string>{"u1", "u2", "u3"}));
+        EXPECT_TRUE(p->options[1].voter_ids.empty());
+        EXPECT_EQ(p->options[2].voter_names, (std::vector<std::string>{"u1", "u2", "u3"}));
+    }
+    EXPECT_FALSE(page->back().poll.has_value());
+}
+
 // Among many channels, each page query reads the channel's own rows by its index: never the whole table,
 // nor all messages in order of sequence while it skips those of other channels.
 TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
