@@ -57,7 +57,7 @@ std::vector<model::Message> withDetails(soci::session& sql, const std::string& c
     }
     message_rows::addDetails(messages, [&](const std::function<void(const RowReader&)>& visit) {
         eachRow(sql, channel_pages::details(), visit, channelId, low, high, channelId, low, high, channelId,
-                low, high, channelId, low, high, channelId, low, high);
+                low, high);
     });
     return messages;
 }

@@ -125,10 +125,8 @@ void addDetails(std::vector<model::Message>& messages,
     if (messages.empty()) return;
     std::map<std::string, model::Message*> byId;
     for (auto& message : messages) byId[message.id] = &message;
-    // An option's place among its poll's: the options grow while they are read.
-    std::map<std::string, std::pair<model::Poll*, std::size_t>> byOption;
-    // The rows come by kind, polls before their options and options before their votes, so each finds
-    // what it belongs to; a page read by its range may meet the detail of a message stored after it.
+    // The rows come by kind, and a poll's by the options' order and then the voters' names; a page read by
+    // its range may meet the detail of a message stored after it.
     readRows([&](const RowReader& row) {
         auto found = byId.find(row.text(1));
         if (found == byId.end()) return;
@@ -141,24 +139,20 @@ void addDetails(std::vector<model::Message>& messages,
             case 1:
                 addReaction(message, row.text(2), row.text(3));
                 break;
-            case 2:
-                message.poll = model::Poll{row.text(2), row.text(3),        {}, row.flag(6), row.flag(7),
-                                           row.flag(8), row.optionalText(5)};
-                break;
-            case 3:
-                if (message.poll && message.poll->id == row.text(2)) {
-                    auto& options = message.poll->options;
-                    options.push_back({row.text(3), row.text(4), row.optionalText(5), {}, {}});
-                    byOption[options.back().id] = {&*message.poll, options.size() - 1};
+            case 2: {
+                if (!message.poll || message.poll->id != row.text(2)) {
+                    message.poll = model::Poll{row.text(2), row.text(3),        {}, row.flag(6), row.flag(7),
+                                               row.flag(8), row.optionalText(5)};
                 }
+                if (row.isNull(4)) break;
+                auto& options = message.poll->options;
+                if (options.empty() || options.back().id != row.text(4))
+                    options.push_back({row.text(4), row.text(10), row.optionalText(11), {}, {}});
+                if (row.isNull(12)) break;
+                options.back().voter_ids.push_back(row.text(12));
+                options.back().voter_names.push_back(row.text(13));
                 break;
-            case 4:
-                if (auto place = byOption.find(row.text(2)); place != byOption.end()) {
-                    auto& [poll, index] = place->second;
-                    poll->options[index].voter_ids.push_back(row.text(3));
-                    poll->options[index].voter_names.push_back(row.text(4));
-                }
-                break;
+            }
             default:
                 break;
         }

@@ -234,8 +234,8 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
         {"before", plan(store::channel_pages::before(50), channel, place)},
         {"from", plan(store::channel_pages::from(51), channel, place)},
         {"after", plan(store::channel_pages::after(100), channel, place)},
-        {"details", plan(store::channel_pages::details(), channel, low, high, channel, low, high, channel,
-                         low, high, channel, low, high, channel, low, high)},
+        {"details",
+         plan(store::channel_pages::details(), channel, low, high, channel, low, high, channel, low, high)},
     };
     if (!sqlite) {
         // A compiled query keeps one plan for every channel, made without knowing which: that plan must
@@ -270,7 +270,7 @@ TEST_P(ChannelHistoryStore, PageQueriesWalkTheChannelIndex) {
         plans.push_back({"from, compiled", generic(store::channel_pages::from(51), at)});
         plans.push_back({"after, compiled", generic(store::channel_pages::after(100), at)});
         std::string range = "'c3', 100, 3000";
-        for (int kind = 1; kind < 5; ++kind) range += ", 'c3', 100, 3000";
+        for (int kind = 1; kind < 3; ++kind) range += ", 'c3', 100, 3000";
         plans.push_back({"details, compiled", generic(store::channel_pages::details(), range)});
     }
     for (const auto& [name, text] : plans) {
