@@ -69,17 +69,14 @@ explain_queries() {
         WHERE channel_id = '$channel' ORDER BY sequence DESC LIMIT 100) newest")
     local page="WHERE m.channel_id = '$channel' AND (m.sequence + 0) BETWEEN $range"
     local details="SELECT 0, d.message_id, d.url, d.filename, d.mimetype, CAST(NULL AS TEXT), d.size, d.is_spoiler,
-            CAST(NULL AS BIGINT), d.position, CAST(NULL AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT),
-            CAST(NULL AS TEXT) FROM messages m JOIN message_attachments d ON d.message_id = m.id $page
-        UNION ALL SELECT 1, d.message_id, d.emoji, d.user_id, NULL, NULL, NULL, NULL, NULL, d.sequence, NULL, NULL,
-            NULL, NULL FROM messages m JOIN reactions d ON d.message_id = m.id $page
-        UNION ALL SELECT 2, d.message_id, d.id, d.question, o.id, d.expires_at, d.allow_multiple, d.anonymous,
-            d.closed, o.position, o.text, o.emoji, v.user_id, u.username FROM messages m
-            JOIN polls d ON d.message_id = m.id LEFT JOIN poll_options o ON o.poll_id = d.id
-            LEFT JOIN poll_votes v ON v.option_id = o.id LEFT JOIN users u ON u.id = v.user_id $page
-        ORDER BY 1, 2, 10, 5, 14"
+            CAST(NULL AS BIGINT), d.position FROM messages m JOIN message_attachments d ON d.message_id = m.id $page
+        UNION ALL SELECT 1, d.message_id, d.emoji, d.user_id, NULL, NULL, NULL, NULL, NULL, d.sequence
+            FROM messages m JOIN reactions d ON d.message_id = m.id $page
+        UNION ALL SELECT 2, d.message_id, d.id, d.question, NULL, d.expires_at, d.allow_multiple, d.anonymous,
+            d.closed, 0 FROM messages m JOIN polls d ON d.message_id = m.id $page
+        ORDER BY 1, 2, 10"
     local -a labels=("join: the newest 100" "join: the newest 100 of the quiet channel" "older page: the 50 before"
-        "older page: it and the 50 after" "details of a page: attachments, reactions, polls with options and votes")
+        "older page: it and the 50 after" "details of a page: attachments, reactions, polls")
     local -a queries=(
         "SELECT $columns $from WHERE m.channel_id = '$channel' ORDER BY (m.sequence + 0) DESC LIMIT 100"
         "SELECT $columns $from WHERE m.channel_id = '$quiet' ORDER BY (m.sequence + 0) DESC LIMIT 100"

@@ -40,21 +40,14 @@ std::string details() {
                 " <= :high" + n;
     };
     // Columns: kind, message, three texts, a text that may be missing, three numbers, the order within the
-    // message, then an option's text and emoji and a voter's id and name. Typed NULLs, as PostgreSQL types a
-    // column of the union by its first two parts.
+    // message. Typed NULLs, as PostgreSQL types a column of the union by its first two parts.
     add("0, d.message_id, d.url, d.filename, d.mimetype, CAST(NULL AS TEXT), d.size, d.is_spoiler, "
-        "CAST(NULL AS BIGINT), d.position, CAST(NULL AS TEXT), CAST(NULL AS TEXT), CAST(NULL AS TEXT), "
-        "CAST(NULL AS TEXT)",
+        "CAST(NULL AS BIGINT), d.position",
         "JOIN message_attachments d ON d.message_id = m.id");
-    add("1, d.message_id, d.emoji, d.user_id, NULL, NULL, NULL, NULL, NULL, d.sequence, NULL, NULL, NULL, "
-        "NULL",
+    add("1, d.message_id, d.emoji, d.user_id, NULL, NULL, NULL, NULL, NULL, d.sequence",
         "JOIN reactions d ON d.message_id = m.id");
-    // A poll comes once for each vote of each option, so the page's messages are walked once for all three.
-    add("2, d.message_id, d.id, d.question, o.id, d.expires_at, d.allow_multiple, d.anonymous, d.closed, "
-        "o.position, o.text, o.emoji, v.user_id, u.username",
-        "JOIN polls d ON d.message_id = m.id LEFT JOIN poll_options o ON o.poll_id = d.id "
-        "LEFT JOIN poll_votes v ON v.option_id = o.id LEFT JOIN users u ON u.id = v.user_id");
-    // An option's rows stay together, its voters by name.
-    return text + " ORDER BY 1, 2, 10, 5, 14";
+    add("2, d.message_id, d.id, d.question, NULL, d.expires_at, d.allow_multiple, d.anonymous, d.closed, 0",
+        "JOIN polls d ON d.message_id = m.id");
+    return text + " ORDER BY 1, 2, 10";
 }
 }  // namespace kestrun::store::channel_pages

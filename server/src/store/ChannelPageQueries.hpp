@@ -21,8 +21,8 @@ std::string from(int limit);
 // Up to `limit` messages after the message, oldest first (bound: channel, its place).
 std::string after(int limit);
 // Every detail of the channel's messages with a sequence from the first to the last of a page, in one
-// query: attachments, reactions, polls with their options and votes (bound for each of these three in
-// turn: channel, lowest sequence, highest sequence). Each row holds its kind first (a DetailKind), then the
+// query: attachments, reactions and polls (bound for each of these three in turn: channel, lowest sequence,
+// highest sequence). Each row holds its kind first (a DetailKind), then the
 // message's id; message_rows::addDetails reads them.
 std::string details();
 }  // namespace kestrun::store::channel_pages

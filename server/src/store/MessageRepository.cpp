@@ -44,7 +44,7 @@ void eachRow(soci::session& sql, const std::string& query, const std::function<v
 }
 
 // The page's messages in the order of `rows`, with their details read by the range of the page's places:
-// one compiled query for all of them, whatever the page holds.
+// one compiled query for all kinds, whatever the page holds, and the options and votes of its polls.
 std::vector<model::Message> withDetails(soci::session& sql, const std::string& channelId,
                                         std::vector<PageRow> rows) {
     std::vector<model::Message> messages;
@@ -55,7 +55,7 @@ std::vector<model::Message> withDetails(soci::session& sql, const std::string& c
         high = std::max(high, row.sequence);
         messages.push_back(std::move(row.message));
     }
-    message_rows::addDetails(messages, [&](const std::function<void(const RowReader&)>& visit) {
+    message_rows::addDetails(sql, messages, [&](const std::function<void(const RowReader&)>& visit) {
         eachRow(sql, channel_pages::details(), visit, channelId, low, high, channelId, low, high, channelId,
                 low, high);
     });

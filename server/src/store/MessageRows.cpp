@@ -59,6 +59,36 @@ void addReaction(model::Message& message, const std::string& emoji, std::string 
     it->users.push_back(std::move(userId));
 }
 
+// Polls are few: their options and votes are read by the polls' ids.
+void addPollOptions(soci::session& sql, std::map<std::string, model::Message*>& byPoll) {
+    std::vector<std::string> pollIds;
+    for (const auto& [id, message] : byPoll) pollIds.push_back(id);
+    std::map<std::string, model::PollOption*> byOption;
+    forEachRowIn(sql,
+                 "SELECT poll_id, id, text, emoji FROM poll_options WHERE poll_id IN (" +
+                     placeholders(pollIds.size()) + ") ORDER BY poll_id, position",
+                 pollIds, [&](const RowReader& row) {
+                     auto& options = byPoll[row.text(0)]->poll->options;
+                     options.push_back({row.text(1), row.text(2), row.optionalText(3), {}, {}});
+                 });
+    std::vector<std::string> optionIds;
+    for (auto& [id, message] : byPoll) {
+        for (auto& option : message->poll->options) {
+            optionIds.push_back(option.id);
+            byOption[option.id] = &option;
+        }
+    }
+    forEachRowIn(
+        sql,
+        "SELECT v.option_id, v.user_id, u.username FROM poll_votes v JOIN users u ON u.id = v.user_id "
+        "WHERE v.option_id IN (" +
+            placeholders(optionIds.size()) + ") ORDER BY u.username",
+        optionIds, [&](const RowReader& row) {
+            byOption[row.text(0)]->voter_ids.push_back(row.text(1));
+            byOption[row.text(0)]->voter_names.push_back(row.text(2));
+        });
+}
+
 }  // namespace
 
 void fillDetails(soci::session& sql, std::vector<model::Message>& messages, const DetailQuery& detailsOf) {
@@ -91,42 +121,15 @@ void fillDetails(soci::session& sql, std::vector<model::Message>& messages, cons
                                               row.flag(5), row.optionalText(6)};
                   byPoll[row.text(1)] = message;
               });
-    // Polls are few: their options and votes are read by the polls' ids.
-    std::vector<std::string> pollIds;
-    for (const auto& [id, message] : byPoll) pollIds.push_back(id);
-    std::map<std::string, model::PollOption*> byOption;
-    forEachRowIn(sql,
-                 "SELECT poll_id, id, text, emoji FROM poll_options WHERE poll_id IN (" +
-                     placeholders(pollIds.size()) + ") ORDER BY poll_id, position",
-                 pollIds, [&](const RowReader& row) {
-                     auto& options = byPoll[row.text(0)]->poll->options;
-                     options.push_back({row.text(1), row.text(2), row.optionalText(3), {}, {}});
-                 });
-    std::vector<std::string> optionIds;
-    for (auto& [id, message] : byPoll) {
-        for (auto& option : message->poll->options) {
-            optionIds.push_back(option.id);
-            byOption[option.id] = &option;
-        }
-    }
-    forEachRowIn(
-        sql,
-        "SELECT v.option_id, v.user_id, u.username FROM poll_votes v JOIN users u ON u.id = v.user_id "
-        "WHERE v.option_id IN (" +
-            placeholders(optionIds.size()) + ") ORDER BY u.username",
-        optionIds, [&](const RowReader& row) {
-            byOption[row.text(0)]->voter_ids.push_back(row.text(1));
-            byOption[row.text(0)]->voter_names.push_back(row.text(2));
-        });
+    addPollOptions(sql, byPoll);
 }
 
-void addDetails(std::vector<model::Message>& messages,
+void addDetails(soci::session& sql, std::vector<model::Message>& messages,
                 const std::function<void(const std::function<void(const RowReader&)>&)>& readRows) {
     if (messages.empty()) return;
-    std::map<std::string, model::Message*> byId;
+    std::map<std::string, model::Message*> byId, byPoll;
     for (auto& message : messages) byId[message.id] = &message;
-    // The rows come by kind, and a poll's by the options' order and then the voters' names; a page read by
-    // its range may meet the detail of a message stored after it.
+    // A page read by its range may meet the detail of a message stored after it.
     readRows([&](const RowReader& row) {
         auto found = byId.find(row.text(1));
         if (found == byId.end()) return;
@@ -139,24 +142,16 @@ void addDetails(std::vector<model::Message>& messages,
             case 1:
                 addReaction(message, row.text(2), row.text(3));
                 break;
-            case 2: {
-                if (!message.poll || message.poll->id != row.text(2)) {
-                    message.poll = model::Poll{row.text(2), row.text(3),        {}, row.flag(6), row.flag(7),
-                                               row.flag(8), row.optionalText(5)};
-                }
-                if (row.isNull(4)) break;
-                auto& options = message.poll->options;
-                if (options.empty() || options.back().id != row.text(4))
-                    options.push_back({row.text(4), row.text(10), row.optionalText(11), {}, {}});
-                if (row.isNull(12)) break;
-                options.back().voter_ids.push_back(row.text(12));
-                options.back().voter_names.push_back(row.text(13));
+            case 2:
+                message.poll = model::Poll{row.text(2), row.text(3),        {}, row.flag(6), row.flag(7),
+                                           row.flag(8), row.optionalText(5)};
+                byPoll[message.poll->id] = &message;
                 break;
-            }
             default:
                 break;
         }
     });
+    addPollOptions(sql, byPoll);
 }
 
 std::vector<model::Message> select(soci::session& sql, const std::string& where,

@@ -35,9 +35,10 @@ using DetailQuery =
 // number; a detail of a message that is not among them is left out.
 void fillDetails(soci::session& sql, std::vector<model::Message>& messages, const DetailQuery& detailsOf);
 
-// Adds every detail to the messages from the rows of channel_pages::details, which `readRows` hands to
-// its visitor; a detail of a message that is not among them is left out.
-void addDetails(std::vector<model::Message>& messages,
+// Adds attachments, reactions and polls to the messages from the rows of channel_pages::details, which
+// `readRows` hands to its visitor, then the polls' options and votes; a detail of a message that is not
+// among them is left out.
+void addDetails(soci::session& sql, std::vector<model::Message>& messages,
                 const std::function<void(const std::function<void(const RowReader&)>&)>& readRows);
 
 // The messages found by `where` (over `m`, bound as :p0, :p1, …) with every detail, read by their ids.
