@@ -47,6 +47,20 @@ fanout_processes=${#client_core_list[@]}
 
 json_field() { node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; console.log(v ?? "")' "$1" "$2"; }
 
+# Fan-out of the reference `kind` (named `label` in notes) just started with pid $4 and listening on port $3, with
+# the frame size ($pad), followers, point and run of the caller.
+curve_fanout_reference() {
+    local kind="$1" label="$2" port="$3" side="$4" line
+    pids+=("$side")
+    wait_port "$port"
+    sources_for "$followers"
+    line=$(FANOUT_PAD_BYTES=$pad FANOUT_SOURCE_ADDRESSES=$sources "${on_client_cores[@]}" timeout 400 \
+        node bench/fanout-load.mjs "$kind" "ws://127.0.0.1:$port" "$side" "$followers") ||
+        note "fan-out $asked, $label: the load client failed or ran out of time"
+    stop "$side"
+    [[ -z "$line" ]] || curve_fanout_record "$kind" "$run" "$asked" "$line"
+}
+
 curve_fanout() {
     local port=$((base + 10)) nats_port=$((base + 11)) ws_port=$((base + 12)) run asked followers steady burst_messages pad line side
     cat > "$scratch/curve-nats.conf" << CONF
@@ -90,26 +104,9 @@ CONF
             [[ -z "$line" ]] || pad=$(json_field "$line" frameBytes)
 
             "${on_server_cores[@]}" nats-server -c "$scratch/curve-nats.conf" > "$scratch/curve-nats.log" 2>&1 &
-            side=$!
-            pids+=("$side")
-            wait_port "$nats_port"
-            sources_for "$followers"
-            line=$(FANOUT_PAD_BYTES=$pad FANOUT_SOURCE_ADDRESSES=$sources "${on_client_cores[@]}" timeout 400 \
-                node bench/fanout-load.mjs nats "ws://127.0.0.1:$nats_port" "$side" "$followers") ||
-                note "fan-out $asked, NATS: the load client failed or ran out of time"
-            stop "$side"
-            [[ -z "$line" ]] || curve_fanout_record nats "$run" "$asked" "$line"
-
+            curve_fanout_reference nats NATS "$nats_port" $!
             "${on_server_cores[@]}" node bench/ws-broadcast.mjs "$ws_port" &
-            side=$!
-            pids+=("$side")
-            wait_port "$ws_port"
-            sources_for "$followers"
-            line=$(FANOUT_PAD_BYTES=$pad FANOUT_SOURCE_ADDRESSES=$sources "${on_client_cores[@]}" timeout 400 \
-                node bench/fanout-load.mjs ws "ws://127.0.0.1:$ws_port" "$side" "$followers") ||
-                note "fan-out $asked, ws: the load client failed or ran out of time"
-            stop "$side"
-            [[ -z "$line" ]] || curve_fanout_record ws "$run" "$asked" "$line"
+            curve_fanout_reference ws ws "$ws_port" $!
             unset FANOUT_PROCESSES FANOUT_STEADY_RATE FANOUT_BURST_RATE FANOUT_BURST_SECONDS
         done
     done

@@ -1,26 +1,10 @@
 // Prints the table of bench/compare.sh from its results file (figure, side, run, value per line): each
 // figure as median [min–max] over the runs, the reference beside it and the ratio of paired runs.
 //   node bench/compare-table.mjs <results.tsv> <runs>
-import { readFileSync } from 'node:fs';
+import { median, readResults, spread } from './results.mjs';
 
 const [file, runs] = process.argv.slice(2);
-const values = new Map(); // "figure side" → Map(run → value)
-for (const line of readFileSync(file, 'utf8').split('\n')) {
-  const [figure, side, run, value] = line.split('\t');
-  if (!value || Number.isNaN(Number(value))) continue;
-  const key = `${figure} ${side}`;
-  if (!values.has(key)) values.set(key, new Map());
-  values.get(key).set(run, Number(value));
-}
-
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const format = (n) => (Math.abs(n) >= 100 ? n.toFixed(0) : Math.abs(n) >= 10 ? n.toFixed(1) : n.toFixed(2));
-const spread = (list) =>
-  list.length === 0 ? '–' : list.length === 1 ? format(list[0]) : `${format(median(list))} [${format(Math.min(...list))}–${format(Math.max(...list))}]`;
+const values = readResults(file);
 
 // figure, what it is, reference side and its name, goal on the own median or on the ratio.
 const rows = [

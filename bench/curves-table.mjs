@@ -3,29 +3,11 @@
 // notes of the run (limits that cut a point short, the time it took).
 //   node bench/curves-table.mjs <results.tsv> <runs> <notes.txt> <server cores> <client cores>
 import { existsSync, readFileSync } from 'node:fs';
+import { format, median, readResults, spread } from './results.mjs';
 
 const [file, runs, notesFile, serverCores, clientCores] = process.argv.slice(2);
-const values = new Map(); // "figure@point side" → Map(run → value)
-for (const line of readFileSync(file, 'utf8').split('\n')) {
-  const [figure, side, run, value] = line.split('\t');
-  if (!figure?.startsWith('curve_') || value === undefined || value === '' || Number.isNaN(Number(value))) continue;
-  const key = `${figure} ${side}`;
-  if (!values.has(key)) values.set(key, new Map());
-  values.get(key).set(run, Number(value));
-}
+const values = readResults(file, (figure) => figure.startsWith('curve_'));
 
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const format = (n) => (Math.abs(n) >= 100 ? n.toFixed(0) : Math.abs(n) >= 10 ? n.toFixed(1) : n.toFixed(2));
-const spread = (list) =>
-  list.length === 0
-    ? '–'
-    : list.length === 1
-      ? format(list[0])
-      : `${format(median(list))} [${format(Math.min(...list))}–${format(Math.max(...list))}]`;
 const thousands = (n) => Number(n).toLocaleString('en-US');
 
 /** Every point of a figure that was measured, in ascending order. */
